@@ -1,7 +1,9 @@
-# quor_add_test(<name> LABEL <unit|gui|integration> SOURCES ... [LIBS ...] [TIMEOUT s])
+# quor_add_test(<name> LABEL <unit|gui|integration> SOURCES ... [LIBS ...] [TIMEOUT s] [QT_APP])
 # One GoogleTest executable per area; every test case becomes a CTest test carrying the label.
+# QT_APP gives the executable a main() that makes a QApplication first (timers, hand-offs to
+# the main thread, widgets); otherwise GoogleTest's own main is used.
 function(quor_add_test name)
-  cmake_parse_arguments(QT "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(QT "QT_APP" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT QT_LABEL)
     set(QT_LABEL unit)
   endif()
@@ -9,7 +11,12 @@ function(quor_add_test name)
     set(QT_TIMEOUT 300)
   endif()
   add_executable(${name} ${QT_SOURCES})
-  target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(QT_QT_APP)
+    set(_main quor_test_qtmain)
+  else()
+    set(_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${QT_LIBS} quor_test_support GTest::gtest GTest::gmock ${_main} Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QUOR_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"

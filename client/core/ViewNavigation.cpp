@@ -1,0 +1,5 @@
+#include "client/core/ViewNavigation.h"
+
+ViewNavigation::ViewNavigation(QObject* parent) : QObject(parent) {}
+
+ViewNavigation::~ViewNavigation() = default;

@@ -1,0 +1,14 @@
+#include "client/core/state/SharedInstances.h"
+
+SharedInstances& SharedInstances::shared() {
+    static SharedInstances instance;
+    return instance;
+}
+
+void SharedInstances::reset() {
+    sharedDatabaseController.set(nullptr);
+    sharedViewNavigation.set(nullptr);
+    sharedLoginModal.set(nullptr);
+    sharedLoginUtil.set(nullptr);
+    sharedWS1Auth.set(nullptr);
+}

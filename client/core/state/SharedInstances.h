@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/foundation/Guarded.h"
+
+#include <memory>
+
+class DatabaseController;
+class ViewNavigation;
+class LoginModal;
+class LoginUtil;
+class QuorWS1Auth;
+
+// Objects that several classes reuse rather than making their own.
+class SharedInstances {
+public:
+    static SharedInstances& shared();
+    void reset();
+
+    Guarded<std::shared_ptr<DatabaseController>> sharedDatabaseController;
+    // A spare controller (no interface objects) for notifications, analytics and server lists.
+    Guarded<std::shared_ptr<ViewNavigation>> sharedViewNavigation;
+    Guarded<std::shared_ptr<LoginModal>> sharedLoginModal;
+    Guarded<std::shared_ptr<LoginUtil>> sharedLoginUtil;
+    Guarded<std::shared_ptr<QuorWS1Auth>> sharedWS1Auth;
+};

@@ -1,0 +1,57 @@
+#include "client/core/QuorReadConfig.h"
+#include "client/core/ViewNavigation.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Logger.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Standard error becomes the client's log file. The file is created readable by the user
+// alone: it holds job and user names.
+bool attachLogFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return std::freopen(name.constData(), "a+", stderr) != nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Everything logged before the log file is trimmed and attached is held back, so that the
+    // trimming never sees this run's lines and none of them is lost.
+    Logger::holdLines();
+    Logger::log(QStringLiteral("main:: main Method: starts"));
+    ViewNavigation spare;
+
+    const QString applicationSupport = Folders::applicationSupport();
+    Logger::log(QStringLiteral("(\n    \"%1\"\n)").arg(applicationSupport));
+    const QString clientFolder = Folders::clientFolder();
+    if (!QFileInfo::exists(clientFolder) && !QDir().mkpath(clientFolder)) {
+        Logger::log(QStringLiteral("Error: Create QUOR folder failed %1").arg(clientFolder));
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quor-duzidudi"));
+    QApplication::setOrganizationName(QStringLiteral("Quor"));
+
+    QuorReadConfig config;
+    config.readConfig();
+
+    spare.clearLogFiles();
+    attachLogFile(Folders::clientLogFile());
+    Logger::releaseHeldLines();
+
+    return QApplication::exec();
+}

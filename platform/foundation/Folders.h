@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Every location the client uses, in one place. User folders follow HOME and the XDG
+// variables; machine-wide ones come from SystemFolders and sit under $QUOR_ROOT.
+class Folders {
+public:
+    // $XDG_DATA_HOME, else ~/.local/share.
+    static QString applicationSupport();
+    // The client's own folder "QUOR" in Application Support: log, preference plist, "Quor.bin"
+    // and compressed jobs.
+    static QString clientFolder();
+    // "Quor.log" in the client folder.
+    static QString clientLogFile();
+    // The job store "FileTracking.sqlite", directly in Application Support.
+    static QString jobStoreFile();
+    // The XDG documents folder.
+    static QString documents();
+    // $XDG_CONFIG_HOME, else ~/.config.
+    static QString configHome();
+    // The user's per-user autostart folder.
+    static QString autostart();
+
+    static QString spoolFolder(const QString& userName);
+    static QString systemPreferencePlist();
+    static QString machineCaches();
+    static QString installerLog();
+
+    // The folder the running program lies in, and the install prefix above it.
+    static QString executableFolder();
+    static QString installPrefix();
+};

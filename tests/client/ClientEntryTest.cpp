@@ -1,0 +1,126 @@
+#include "client/core/UncaughtExceptionHandler.h"
+#include "client/core/ViewNavigation.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// The log's birth time cannot be set, so each case moves the clock forward instead: a log
+// written now is "created N days ago" when the clock says today + N days.
+struct TrimCase {
+    const char* name;
+    int clockDaysAhead;
+    int modifiedDaysBeforeClock; // < 0: leave the real modification time (now)
+    bool writeLog;
+    QStringList lines;                   // "%D-n" stands for the clock's day minus n
+    std::optional<QStringList> expected; // nullopt: no log left
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QString expand(const QString& line, const QDateTime& clock) {
+    QString out = line;
+    for (int back = 0; back < 12; ++back) {
+        out.replace(QStringLiteral("%D-%1").arg(back), clock.addDays(-back).toString("yyyy-MM-dd"));
+    }
+    return out;
+}
+
+class LogTrimming : public ::testing::TestWithParam<TrimCase> {
+protected:
+    void TearDown() override { Clock::setNowForTesting(std::nullopt); }
+};
+
+TEST_P(LogTrimming, KeepsTheLinesOfTheLastFourDays) {
+    const TrimCase& c = GetParam();
+    TestEnvironment env;
+    const QDateTime clock = QDateTime::currentDateTime().addDays(c.clockDaysAhead);
+    const QString log = Folders::clientLogFile();
+    QStringList content;
+    for (const QString& line : c.lines) {
+        content << expand(line, clock);
+    }
+    if (c.writeLog) {
+        ASSERT_TRUE(TestEnvironment::writeFile(log, content.join('\n').toUtf8()));
+        if (c.modifiedDaysBeforeClock >= 0) {
+            QFile file(log);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(clock.addDays(-c.modifiedDaysBeforeClock),
+                                         QFileDevice::FileModificationTime));
+        }
+    }
+    Clock::setNowForTesting(clock);
+
+    ViewNavigation().clearLogFiles();
+
+    if (!c.expected) {
+        EXPECT_FALSE(QFileInfo::exists(log));
+    } else {
+        QStringList expected;
+        for (const QString& line : *c.expected) {
+            expected << expand(line, clock);
+        }
+        EXPECT_EQ(QString::fromUtf8(TestEnvironment::readFile(log)), expected.join('\n'));
+    }
+    EXPECT_FALSE(QFileInfo::exists(Folders::clientFolder() + "/Quor1.log"));
+}
+
+const QStringList kMixed{"%D-9 10:00:00 old line",    "undated before",
+                         "%D-1 09:00:00 yesterday é", "  continuation",
+                         "%D-0 08:00:00 today",       ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogTrimming,
+    ::testing::Values(TrimCase{"young", 3, 10, true, kMixed, kMixed},
+                      TrimCase{"oldAndIdle", 6, -1, true, kMixed, std::nullopt},
+                      TrimCase{"trimmedFromYesterday", 6, 1, true, kMixed,
+                               QStringList{"%D-1 09:00:00 yesterday é", "  continuation",
+                                           "%D-0 08:00:00 today", ""}},
+                      TrimCase{"threeDaysBackStillKept",
+                               6,
+                               0,
+                               true,
+                               {"%D-5 x", "%D-3 kept", "tail"},
+                               QStringList{"%D-3 kept", "tail"}},
+                      TrimCase{"noDatedLine", 6, 1, true, {"%D-8 old", "undated"}, std::nullopt},
+                      TrimCase{"noLogYet", 6, 1, false, {}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UncaughtExceptionHandler, LogsTheExceptionAndTheStack) {
+    // The handler writes to standard error; capture it through a pipe.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    HandleExceptions(std::make_exception_ptr(std::runtime_error("boom")));
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    const QString text = QString::fromUtf8(out);
+    EXPECT_TRUE(text.contains("ViewNavigation:: HandleExceptions: starts"));
+    EXPECT_TRUE(
+        text.contains("The app has encountered an unhandled exception: std::runtime_error: boom"));
+    EXPECT_TRUE(text.contains("ViewNavigation:: HandleExceptions: Stack Trace : ("));
+    EXPECT_TRUE(text.contains("ViewNavigation:: HandleExceptions: ends"));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestEnvironment::TestEnvironment() {
+    QDir().mkpath(home());
+    QDir().mkpath(quorRoot());
+    setVariable("HOME", home().toUtf8());
+    setVariable("XDG_DATA_HOME", QByteArray());
+    setVariable("XDG_CONFIG_HOME", QByteArray());
+    setVariable("XDG_CACHE_HOME", QByteArray());
+    setVariable("QUOR_ROOT", quorRoot().toUtf8());
+}
+
+TestEnvironment::~TestEnvironment() {
+    for (const auto& [name, value] : saved_) {
+        if (value) {
+            qputenv(name.constData(), *value);
+        } else {
+            qunsetenv(name.constData());
+        }
+    }
+}
+
+void TestEnvironment::setVariable(const char* name, const QByteArray& value) {
+    if (saved_.find(name) == saved_.end()) {
+        saved_[name] =
+            qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+    if (value.isEmpty()) {
+        qunsetenv(name);
+    } else {
+        qputenv(name, value);
+    }
+}
+
+QString TestEnvironment::home() const {
+    return dir_.path() + QStringLiteral("/home");
+}
+
+QString TestEnvironment::quorRoot() const {
+    return dir_.path() + QStringLiteral("/root");
+}
+
+QString TestEnvironment::applicationSupport() const {
+    return home() + QStringLiteral("/.local/share");
+}
+
+bool TestEnvironment::writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+QByteArray TestEnvironment::readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TestEnvironment::binaryFolder() {
+    return QStringLiteral(QUOR_TEST_BINARY_DIR "/bin");
+}
+
+QString TestEnvironment::sourceFolder() {
+    return QStringLiteral(QUOR_TEST_SOURCE_DIR);
+}
