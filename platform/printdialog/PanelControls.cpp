@@ -1,0 +1,57 @@
+#include "platform/printdialog/PanelControls.h"
+
+#include "platform/printdialog/PdeTrace.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QWidget>
+
+bool PanelControls::operate(QWidget* root, const QString& controlName, const QString& value,
+                            QString* error) {
+    PDE_TRACE("PanelControls", "operate");
+    QString ignored;
+    QString& why = error ? *error : ignored;
+    if (!root) {
+        why = QStringLiteral("no panel view");
+        return false;
+    }
+    QWidget* control = root->findChild<QWidget*>(controlName);
+    if (!control) {
+        why = QStringLiteral("no control %1").arg(controlName);
+        return false;
+    }
+    if (control->isHidden() || !control->isEnabled()) {
+        why = QStringLiteral("control %1 is hidden or disabled").arg(controlName);
+        return false;
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        const QString v = value.toLower();
+        bool on = false;
+        if (v == QLatin1String("on") || v == QLatin1String("true") || v == QLatin1String("1")) {
+            on = true;
+        } else if (v != QLatin1String("off") && v != QLatin1String("false") &&
+                   v != QLatin1String("0")) {
+            why = QStringLiteral("check box %1 takes on or off, not %2").arg(controlName, value);
+            return false;
+        }
+        if ((box->checkState() != Qt::Unchecked) != on) {
+            box->click();
+        }
+        return true;
+    }
+    if (auto* popUp = qobject_cast<QComboBox*>(control)) {
+        int index = popUp->findData(value);
+        if (index < 0) {
+            index = popUp->findText(value);
+        }
+        if (index < 0) {
+            why = QStringLiteral("pop-up %1 has no item %2").arg(controlName, value);
+            return false;
+        }
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+        return true;
+    }
+    why = QStringLiteral("%1 is neither a check box nor a pop-up").arg(controlName);
+    return false;
+}

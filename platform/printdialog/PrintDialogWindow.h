@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class PrintDialogHost;
+class QLabel;
+class QTabWidget;
+class QTextEdit;
+
+// The window a person uses: one tab per panel, a summary of the marked choices, and Print and
+// Cancel. Print closes the panels and submits the document to the queue.
+class PrintDialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    PrintDialogWindow(PrintDialogHost& host, QString document, QString title,
+                      QWidget* parent = nullptr);
+
+    // The job id of the last print, or 0.
+    int jobId() const { return jobId_; }
+
+private:
+    void print();
+    void refreshSummary();
+
+    PrintDialogHost& host_;
+    QString document_;
+    QString title_;
+    QTabWidget* tabs_ = nullptr;
+    QTextEdit* summary_ = nullptr;
+    QLabel* status_ = nullptr;
+    int jobId_ = 0;
+};

@@ -1,0 +1,67 @@
+#include "printdialog/PpdFixtures.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+HostRun runPdeHost(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUOR_TEST_BINARY_DIR "/bin/pde-host"), args);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return HostRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(PdeHostTool, BatchRunTurnsPanelControlsIntoJobOptions) {
+    const HostRun run = runPdeHost({"--batch", "--ppd", pdeFixturePpd(kFullPpd), "--control",
+                                "runMaintenanceCycleBeforPrintingButton=on", "--control",
+                                "fileOutputPopUpButton=Both", "--control",
+                                "_jobSpoolCheckBox=on", "--choice", "OutputBin=Lower"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The PPD also names a plug-in this host does not have: it is skipped with a message.
+    EXPECT_TRUE(run.err.contains("NotOurs")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("option: ZEDrumClean=true\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("option: ZEFileOutput=Both\n"));
+    EXPECT_TRUE(run.out.contains("option: OutputBin=Lower\n"));
+    EXPECT_TRUE(run.out.contains("option: com.zepwork.print.Quality2.JobSpool=true\n"));
+    EXPECT_TRUE(run.out.contains("summary: Printer Settings: Job Copy: Print and Save\n"));
+    EXPECT_FALSE(run.out.contains("job:"));
+}
+
+TEST(PdeHostTool, RefusesWhatAPersonCouldNotDo) {
+    const QString ppd = pdeFixturePpd(kFullPpd);
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Rotate sort is disabled while collation is off.
+        {{"--control", "collateButton=off", "--control", "rotateSortButton=on"}, 2, "disabled"},
+        {{"--control", "noSuchControl=on"}, 2, "no panel has control"},
+        {{"--control", "mediaTypePopUpButton=Vellum"}, 2, "no item"},
+        {{"--choice", "ZEManualFeed=True", "--choice", "MediaType=Transparency"}, 2, "refused"},
+        {{"--pde", "../quor-printdialog/ZEPPSPrtOpt"}, 2, "not a plug-in name"},
+        {{"--choice", "novalue"}, 1, "KEY=CHOICE"},
+    };
+    for (const Case& c : cases) {
+        const HostRun run = runPdeHost(QStringList{"--batch", "--ppd", ppd} + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+    EXPECT_EQ(runPdeHost({"--batch"}).exitCode, 1);
+    EXPECT_EQ(runPdeHost({"--batch", "--queue", "q"}).exitCode, 1);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The PPDs of the print dialog tests, in tests/fixtures/ppd.
+inline QString pdeFixturePpd(const char* name) {
+    return QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/") + QLatin1String(name);
+}
+
+inline const char* kFullPpd = "pde-tessel-full.ppd";
+inline const char* kMiniPpd = "pde-tessel-mini.ppd";
+inline const char* kBarePpd = "pde-tessel-bare.ppd";

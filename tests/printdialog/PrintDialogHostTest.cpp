@@ -1,0 +1,206 @@
+#include "platform/printdialog/PrintDialogHost.h"
+#include "platform/printdialog/PrintDialogPlugin.h"
+#include "printdialog/PpdFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A panel that records every call the host makes, to check their order.
+class RecordingPanel : public PrintDialogPanel {
+public:
+    RecordingPanel(QStringList* log, QString id, QStringList keys)
+        : log_(log), id_(std::move(id)), keys_(std::move(keys)) {}
+
+    QString panelName() override { return note("panelName"), id_; }
+    QString panelKind() override { return note("panelKind"), QStringLiteral("kind.") + id_; }
+    QStringList supportedPPDOptionKeys() override { return note("supportedPPDOptionKeys"), keys_; }
+    bool restoreValuesAndReturnError() override { return note("restoreValuesAndReturnError"), true; }
+    QWidget* panelView() override { return note("panelView"), nullptr; }
+    void willShow() override { note("willShow"); }
+    void PPDOptionKeyValueDidChange(const QString& key, const QString& choice) override {
+        note("PPDOptionKeyValueDidChange " + key + "=" + choice);
+    }
+    bool shouldHide() override { return note("shouldHide"), true; }
+    bool saveValuesAndReturnError() override { return note("saveValuesAndReturnError"), save; }
+    PanelSummary summaryInfo() override { return note("summaryInfo"), PanelSummary{{"a", "b"}}; }
+    std::optional<bool> shouldPrint() override { return note("shouldPrint"), print; }
+
+    bool save = true;
+    std::optional<bool> print;
+
+private:
+    void note(const QString& call) { log_->append(id_ + ": " + call); }
+    QStringList* log_;
+    QString id_;
+    QStringList keys_;
+};
+
+class RecordingPlugin : public PrintDialogPlugin {
+public:
+    explicit RecordingPlugin(QStringList* log) : log_(log) {}
+    bool initWithBundle(const PluginBundle&) override { return true; }
+    std::optional<PrintDialogPanelList> PDEPanelsForType(const QString& type,
+                                                         PDEPluginCallback* host) override {
+        seenType = type;
+        if (refuse) {
+            return std::nullopt;
+        }
+        PrintDialogPanelList list;
+        auto panel = std::make_unique<RecordingPanel>(log_, "P", QStringList{"MediaType"});
+        last = panel.get();
+        list.push_back(std::move(panel));
+        return list;
+    }
+    bool refuse = false;
+    QString seenType;
+    RecordingPanel* last = nullptr;
+
+private:
+    QStringList* log_;
+};
+
+std::unique_ptr<PrintDialogHost> fullHost() {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
+    EXPECT_TRUE(host) << error.toStdString();
+    return host;
+}
+
+} // namespace
+
+TEST(PrintDialogHost, OpensPpdWithDefaultsMarked) {
+    auto host = fullHost();
+    EXPECT_EQ(host->markedChoice("ZEResolution"), "NORMAL");
+    EXPECT_EQ(host->markedChoice("ZEHDD"), "True");
+    EXPECT_TRUE(host->markedChoice("NoSuchOption").isNull());
+    EXPECT_FALSE(host->canPrint());
+    ASSERT_NE(host->pageFormat(), nullptr);
+    EXPECT_EQ(host->pageFormat()->paperName, "A4");
+    EXPECT_EQ(host->pageFormat()->widthPoints, 595);
+
+    QString error;
+    EXPECT_FALSE(PrintDialogHost::forPpdFile(pdeFixturePpd("no-such.ppd"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PrintDialogHost, MarksAcceptedChoicesAndRefusesConflictsAndUnknownChoices) {
+    auto host = fullHost();
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZEManualFeed", "True"));
+    EXPECT_EQ(host->markedChoice("ZEManualFeed"), "True");
+
+    // Transparencies cannot be fed by hand: refused, and nothing else moves.
+    const auto before = host->jobOptions();
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("MediaType", "Transparency"));
+    EXPECT_EQ(host->markedChoice("MediaType"), "Plain");
+    EXPECT_EQ(host->jobOptions(), before);
+
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("MediaType", "Labels"));
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("MediaType", "Vellum"));
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("NoSuchOption", "True"));
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("MediaType", QString()));
+    EXPECT_EQ(host->markedChoice("MediaType"), "Labels");
+}
+
+TEST(PrintDialogHost, PrintSettingsAnswerKeyNotFound) {
+    auto host = fullHost();
+    PrintSettings* settings = host->printSettings();
+    ASSERT_NE(settings, nullptr);
+    QString value = "untouched";
+    EXPECT_EQ(settings->getValue("com.zepwork.print.Quality2.JobSpool", &value),
+              PrintSettings::kPMKeyNotFound);
+    EXPECT_EQ(value, "untouched");
+    EXPECT_EQ(settings->setValue("com.zepwork.print.Quality2.JobSpool", "True"),
+              PrintSettings::kNoErr);
+    EXPECT_EQ(settings->getValue("com.zepwork.print.Quality2.JobSpool", &value),
+              PrintSettings::kNoErr);
+    EXPECT_EQ(value, "True");
+    EXPECT_EQ(settings->setValue("", "x"), PrintSettings::kParamErr);
+    EXPECT_EQ(settings->getValue("", &value), PrintSettings::kParamErr);
+}
+
+TEST(PrintDialogHost, JobOptionsCarryEveryMarkedChoiceAndPrintSetting) {
+    auto host = fullHost();
+    ASSERT_TRUE(host->willChangePPDOptionKeyValue("ZEDrumClean", "True"));
+    ASSERT_TRUE(host->willChangePPDOptionKeyValue("ZEFileOutput", "Save"));
+    host->printSettings()->setValue("com.zepwork.print.Quality2.JobSpool", "True");
+    host->printSettings()->setValue("com.zepwork.note", "Mixed Case Text");
+    // A print setting named like a PPD option loses to the marked choice.
+    host->printSettings()->setValue("OutputBin", "Lower");
+
+    QMap<QString, QString> options;
+    for (const auto& [name, value] : host->jobOptions()) {
+        EXPECT_FALSE(options.contains(name)) << name.toStdString();
+        options.insert(name, value);
+    }
+    EXPECT_EQ(options.value("ZEDrumClean"), "true");
+    EXPECT_EQ(options.value("ZERotateSort"), "false");
+    EXPECT_EQ(options.value("ZEFileOutput"), "Save");
+    EXPECT_EQ(options.value("ZEResolution"), "NORMAL");
+    EXPECT_EQ(options.value("PageSize"), "A4");
+    EXPECT_EQ(options.value("OutputBin"), "Upper");
+    EXPECT_EQ(options.value("com.zepwork.print.Quality2.JobSpool"), "true");
+    EXPECT_EQ(options.value("com.zepwork.note"), "Mixed Case Text");
+}
+
+TEST(PrintDialogHost, DrivesPanelsInDialogOrderAndReportsChangesToOwners) {
+    auto host = fullHost();
+    QStringList log;
+    RecordingPlugin plugin(&log);
+    QString error;
+    ASSERT_TRUE(host->addPanelsFrom(plugin, "Recording", &error));
+    EXPECT_EQ(plugin.seenType, kPrintDialogPaneType);
+    host->openPanels();
+    ASSERT_TRUE(host->markChoice("MediaType", "Labels"));
+    ASSERT_TRUE(host->markChoice("OutputBin", "Lower")); // not the panel's key: no report
+    ASSERT_TRUE(host->closePanels(&error)) << error.toStdString();
+    EXPECT_EQ(log, (QStringList{"P: panelName", "P: panelKind", "P: supportedPPDOptionKeys",
+                                "P: restoreValuesAndReturnError", "P: panelView", "P: willShow",
+                                "P: PPDOptionKeyValueDidChange MediaType=Labels", "P: shouldHide",
+                                "P: saveValuesAndReturnError", "P: summaryInfo",
+                                "P: shouldPrint"}));
+    EXPECT_EQ(host->panels().at(0).kind, "kind.P");
+    EXPECT_EQ(host->panels().at(0).summary.value("a"), "b");
+}
+
+TEST(PrintDialogHost, PanelsCanHoldThePrintBack) {
+    auto host = fullHost();
+    QStringList log;
+    RecordingPlugin plugin(&log);
+    QString error;
+    ASSERT_TRUE(host->addPanelsFrom(plugin, "Recording", &error));
+    host->openPanels();
+    plugin.last->save = false;
+    EXPECT_FALSE(host->closePanels(&error));
+    EXPECT_TRUE(error.contains("could not save")) << error.toStdString();
+    plugin.last->save = true;
+    plugin.last->print = false;
+    EXPECT_FALSE(host->closePanels(&error));
+    plugin.last->print = true;
+    EXPECT_TRUE(host->closePanels(&error));
+
+    // Printing without a queue is an error, not a silent drop.
+    EXPECT_EQ(host->submitJob(pdeFixturePpd(kFullPpd), "t", &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PrintDialogHost, PluginWithoutPanelListIsReported) {
+    auto host = fullHost();
+    QStringList log;
+    RecordingPlugin plugin(&log);
+    plugin.refuse = true;
+    QString error;
+    EXPECT_FALSE(host->addPanelsFrom(plugin, "Recording", &error));
+    EXPECT_TRUE(host->panels().empty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PrintDialogHost, QueueNamesAndServersAreChecked) {
+    for (const char* bad : {"", "a/b", "a b", "../x", "q#1", "q?x"}) {
+        EXPECT_FALSE(PpdFile::isValidQueueName(QString::fromUtf8(bad))) << bad;
+    }
+    EXPECT_TRUE(PpdFile::isValidQueueName("Tessel_TG-1.test"));
+    QString error;
+    EXPECT_FALSE(CupsConnection::connect("127.0.0.1:notaport", &error));
+    EXPECT_TRUE(error.contains("port"));
+}
