@@ -15,7 +15,8 @@ bool OnlyIntegerValueFormatter::isPartialStringValid(const QString& partialStrin
         ++pos;
     }
     const qsizetype start = pos;
-    if (pos < size && (partialString[pos] == QLatin1Char('-') || partialString[pos] == QLatin1Char('+'))) {
+    if (pos < size &&
+        (partialString[pos] == QLatin1Char('-') || partialString[pos] == QLatin1Char('+'))) {
         ++pos;
     }
     const qsizetype digits = pos;

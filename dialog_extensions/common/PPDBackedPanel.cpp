@@ -136,7 +136,9 @@ PanelSummary PPDBackedPanel::summaryInfo() {
     return summary;
 }
 
-void PPDBackedPanel::setView(QWidget* view) { pdeView_ = view; }
+void PPDBackedPanel::setView(QWidget* view) {
+    pdeView_ = view;
+}
 
 void PPDBackedPanel::connectOwnedControls() {
     for (int i = 0; i < optionCount(); ++i) {

@@ -41,14 +41,17 @@ PrinterSettingPDE::PrinterSettingPDE(PDEPluginCallback* host, std::unique_ptr<Pl
     setDefaults();
 }
 
-QString PrinterSettingPDE::panelKind() { return QString::fromLatin1(kPanelKind); }
+QString PrinterSettingPDE::panelKind() {
+    return QString::fromLatin1(kPanelKind);
+}
 
 bool PrinterSettingPDE::isChoice(Row row, const QString& value) const {
     const auto current = choice(row);
     return current && *current == value;
 }
 
-template <typename T> void PrinterSettingPDE::setEnabled(const char* outletName, bool enabled) const {
+template <typename T>
+void PrinterSettingPDE::setEnabled(const char* outletName, bool enabled) const {
     if (T* control = outlet<T>(QString::fromLatin1(outletName))) {
         control->setEnabled(enabled);
     }
@@ -148,8 +151,8 @@ bool PrinterSettingPDE::restoreValuesAndReturnError() {
             setNewChoice(row, keyword);
         }
     }
-    PrintSettings* settings = pdePluginCallbackObject() ? pdePluginCallbackObject()->printSettings()
-                                                        : nullptr;
+    PrintSettings* settings =
+        pdePluginCallbackObject() ? pdePluginCallbackObject()->printSettings() : nullptr;
     if (!settings) {
         return true;
     }
@@ -253,8 +256,7 @@ void PrinterSettingPDE::updateUI() {
     // Rotate sort needs the hard disk and collated copies.
     showOption(Row::RotateSort);
     if (optionHandle(Row::RotateSort)) {
-        const bool collate =
-            choice(Row::Collate).value_or(kTrue) == kTrue;
+        const bool collate = choice(Row::Collate).value_or(kTrue) == kTrue;
         setEnabled<QCheckBox>("rotateSortButton", isChoice(Row::HDD, kTrue) && collate);
     }
     for (Row row : {Row::EnvRotate, Row::OutputBin, Row::FileOutput}) {
@@ -267,8 +269,8 @@ void PrinterSettingPDE::requestNewScreenSelection() {
     auto* popUp = outlet<QComboBox>(QStringLiteral("_screenSelectionPopupButton"));
     if (popUp && popUp->currentIndex() >= 0 && pdePluginCallbackObject()) {
         // The PPD's mark is what this pop-up shows; the answer changes nothing here.
-        pdePluginCallbackObject()->willChangePPDOptionKeyValue(
-            QStringLiteral("ZEScreenSelection"), popUp->currentData().toString());
+        pdePluginCallbackObject()->willChangePPDOptionKeyValue(QStringLiteral("ZEScreenSelection"),
+                                                               popUp->currentData().toString());
     }
     updateUI();
 }
@@ -288,8 +290,8 @@ void PrinterSettingPDE::requestNewHighGlossMode(QObject* sender) {
 
 bool PrinterSettingPDE::saveValuesAndReturnError() {
     PDE_TRACE("PrinterSettingPDE", "saveValuesAndReturnError");
-    PrintSettings* settings = pdePluginCallbackObject() ? pdePluginCallbackObject()->printSettings()
-                                                        : nullptr;
+    PrintSettings* settings =
+        pdePluginCallbackObject() ? pdePluginCallbackObject()->printSettings() : nullptr;
     if (!settings) {
         return false;
     }

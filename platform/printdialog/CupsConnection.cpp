@@ -45,8 +45,7 @@ std::unique_ptr<CupsConnection> CupsConnection::connect(const QString& server, Q
     }
     auto connection = std::make_unique<CupsConnection>();
     connection->http_.reset(http);
-    connection->server_ = host.startsWith(QLatin1Char('/'))
-                              ? host
-                              : QStringLiteral("%1:%2").arg(host).arg(port);
+    connection->server_ =
+        host.startsWith(QLatin1Char('/')) ? host : QStringLiteral("%1:%2").arg(host).arg(port);
     return connection;
 }

@@ -93,7 +93,9 @@ QString PluginBundle::name() const {
     return base;
 }
 
-QString PluginBundle::infoValue(const QString& key) const { return info_.value(key); }
+QString PluginBundle::infoValue(const QString& key) const {
+    return info_.value(key);
+}
 
 QString PluginBundle::executablePath() const {
     const QString file = infoValue(QStringLiteral("CFBundleExecutable"));
@@ -150,7 +152,8 @@ QString PluginBundle::resourcePath(const QString& fileName) const {
     }
     const QDir resources(QDir(bundlePath_).filePath(QStringLiteral("Resources")));
     if (!language_.isEmpty()) {
-        const QString localized = resources.filePath(language_ + QStringLiteral(".lproj/") + fileName);
+        const QString localized =
+            resources.filePath(language_ + QStringLiteral(".lproj/") + fileName);
         if (QFileInfo(localized).isFile()) {
             return localized;
         }

@@ -81,7 +81,8 @@ std::unique_ptr<LoadedPlugin> PluginFolder::load(const QString& bundleName, QStr
         return nullptr;
     }
     const auto abi = reinterpret_cast<QuorPdeAbiVersion>(library->resolve(QUOR_PDE_ABI_SYMBOL));
-    const auto factory = reinterpret_cast<QuorPdeFactory>(library->resolve(QUOR_PDE_FACTORY_SYMBOL));
+    const auto factory =
+        reinterpret_cast<QuorPdeFactory>(library->resolve(QUOR_PDE_FACTORY_SYMBOL));
     if (!abi || !factory) {
         why = QStringLiteral("%1 is not a print dialog plug-in").arg(modulePath);
         return nullptr;

@@ -18,8 +18,8 @@ public:
     CupsOptionList& operator=(const CupsOptionList&) = delete;
 
     void add(const QString& name, const QString& value) {
-        count_ = cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count_,
-                               &options_);
+        count_ =
+            cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count_, &options_);
     }
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
@@ -81,9 +81,13 @@ PrintDialogHost::~PrintDialogHost() {
     plugins_.clear();
 }
 
-ppd_file_t* PrintDialogHost::ppdFile() { return ppd_ ? ppd_->get() : nullptr; }
+ppd_file_t* PrintDialogHost::ppdFile() {
+    return ppd_ ? ppd_->get() : nullptr;
+}
 
-PrintSettings* PrintDialogHost::printSettings() { return &settings_; }
+PrintSettings* PrintDialogHost::printSettings() {
+    return &settings_;
+}
 
 const PageFormat* PrintDialogHost::pageFormat() {
     ppd_file_t* ppd = ppdFile();
@@ -100,7 +104,9 @@ const PageFormat* PrintDialogHost::pageFormat() {
     return &pageFormat_;
 }
 
-const QueuePrinter* PrintDialogHost::PMPrinter() { return &printer_; }
+const QueuePrinter* PrintDialogHost::PMPrinter() {
+    return &printer_;
+}
 
 QList<QPair<QByteArray, QByteArray>> PrintDialogHost::markedChoices() const {
     QList<QPair<QByteArray, QByteArray>> marks;

@@ -20,16 +20,16 @@ HostRun runPdeHost(const QStringList& args) {
     process.start(QStringLiteral(QUOR_TEST_BINARY_DIR "/bin/pde-host"), args);
     EXPECT_TRUE(process.waitForFinished(60000));
     return HostRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-               QString::fromUtf8(process.readAllStandardError())};
+                   QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace
 
 TEST(PdeHostTool, BatchRunTurnsPanelControlsIntoJobOptions) {
     const HostRun run = runPdeHost({"--batch", "--ppd", pdeFixturePpd(kFullPpd), "--control",
-                                "runMaintenanceCycleBeforPrintingButton=on", "--control",
-                                "fileOutputPopUpButton=Both", "--control",
-                                "_jobSpoolCheckBox=on", "--choice", "OutputBin=Lower"});
+                                    "runMaintenanceCycleBeforPrintingButton=on", "--control",
+                                    "fileOutputPopUpButton=Both", "--control",
+                                    "_jobSpoolCheckBox=on", "--choice", "OutputBin=Lower"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     // The PPD also names a plug-in this host does not have: it is skipped with a message.
     EXPECT_TRUE(run.err.contains("NotOurs")) << run.err.toStdString();

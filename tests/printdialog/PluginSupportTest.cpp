@@ -25,9 +25,8 @@ TEST(StringsTable, ReadsKeysValuesCommentsAndEscapes) {
 
 TEST(PluginBundle, ReadsInfoStringsAndResourcesRelativeToItsFolder) {
     QString error;
-    const auto bundle =
-        PluginBundle::open(QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/pde/TestFrame.plugin"),
-                           &error);
+    const auto bundle = PluginBundle::open(
+        QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/pde/TestFrame.plugin"), &error);
     ASSERT_TRUE(bundle) << error.toStdString();
     EXPECT_EQ(bundle->name(), "TestFrame");
     EXPECT_EQ(bundle->shortVersion(), "2.5.1");
@@ -37,7 +36,8 @@ TEST(PluginBundle, ReadsInfoStringsAndResourcesRelativeToItsFolder) {
     EXPECT_EQ(bundle->localizedString("TestPanelTitle", "x"), "Frame \"Test\" Panel");
     EXPECT_EQ(bundle->localizedString("qualityText", " "), "");
     EXPECT_EQ(bundle->localizedString("nothing", " "), " ");
-    EXPECT_TRUE(bundle->resourcePath("Localizable.strings").endsWith("en.lproj/Localizable.strings"));
+    EXPECT_TRUE(
+        bundle->resourcePath("Localizable.strings").endsWith("en.lproj/Localizable.strings"));
     EXPECT_TRUE(bundle->resourcePath("../Info.plist").isEmpty());
     EXPECT_TRUE(bundle->imagePath("none").isEmpty());
 
@@ -48,7 +48,8 @@ TEST(PluginFolder, TakesOnlyBundleNamesFromThePpd) {
     QString error;
     const auto ppd = PpdFile::openFile(pdeFixturePpd(kFullPpd), &error);
     ASSERT_TRUE(ppd) << error.toStdString();
-    EXPECT_EQ(PluginFolder::bundleNamesFromPpd(ppd->get()), (QStringList{"ZEPPSPrtOpt", "NotOurs"}));
+    EXPECT_EQ(PluginFolder::bundleNamesFromPpd(ppd->get()),
+              (QStringList{"ZEPPSPrtOpt", "NotOurs"}));
     EXPECT_TRUE(PluginFolder::bundleNamesFromPpd(nullptr).isEmpty());
 
     for (const char* bad : {"", "..", ".hidden", "a/b", "../ZEPPSPrtOpt", "a b", "x\n"}) {

@@ -15,7 +15,9 @@ public:
     QString panelName() override { return note("panelName"), id_; }
     QString panelKind() override { return note("panelKind"), QStringLiteral("kind.") + id_; }
     QStringList supportedPPDOptionKeys() override { return note("supportedPPDOptionKeys"), keys_; }
-    bool restoreValuesAndReturnError() override { return note("restoreValuesAndReturnError"), true; }
+    bool restoreValuesAndReturnError() override {
+        return note("restoreValuesAndReturnError"), true;
+    }
     QWidget* panelView() override { return note("panelView"), nullptr; }
     void willShow() override { note("willShow"); }
     void PPDOptionKeyValueDidChange(const QString& key, const QString& choice) override {
@@ -154,11 +156,11 @@ TEST(PrintDialogHost, DrivesPanelsInDialogOrderAndReportsChangesToOwners) {
     ASSERT_TRUE(host->markChoice("MediaType", "Labels"));
     ASSERT_TRUE(host->markChoice("OutputBin", "Lower")); // not the panel's key: no report
     ASSERT_TRUE(host->closePanels(&error)) << error.toStdString();
-    EXPECT_EQ(log, (QStringList{"P: panelName", "P: panelKind", "P: supportedPPDOptionKeys",
-                                "P: restoreValuesAndReturnError", "P: panelView", "P: willShow",
-                                "P: PPDOptionKeyValueDidChange MediaType=Labels", "P: shouldHide",
-                                "P: saveValuesAndReturnError", "P: summaryInfo",
-                                "P: shouldPrint"}));
+    EXPECT_EQ(log,
+              (QStringList{"P: panelName", "P: panelKind", "P: supportedPPDOptionKeys",
+                           "P: restoreValuesAndReturnError", "P: panelView", "P: willShow",
+                           "P: PPDOptionKeyValueDidChange MediaType=Labels", "P: shouldHide",
+                           "P: saveValuesAndReturnError", "P: summaryInfo", "P: shouldPrint"}));
     EXPECT_EQ(host->panels().at(0).kind, "kind.P");
     EXPECT_EQ(host->panels().at(0).summary.value("a"), "b");
 }

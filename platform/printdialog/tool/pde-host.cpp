@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
         return kFailed;
     }
     const PluginFolder folder(PluginFolder::defaultFolder());
-    const QStringList names = parser.isSet(plugin) ? parser.values(plugin)
-                                                   : PluginFolder::bundleNamesFromPpd(host->ppdFile());
+    const QStringList names = parser.isSet(plugin)
+                                  ? parser.values(plugin)
+                                  : PluginFolder::bundleNamesFromPpd(host->ppdFile());
     for (const QString& name : names) {
         auto loaded = folder.load(name, &error);
         if (!loaded) {
