@@ -2,7 +2,6 @@
 #include "dialog_extensions/FakePdeHost.h"
 #include "dialog_extensions/common/OnlyIntegerValueFormatter.h"
 #include "dialog_extensions/common/PopUpButtonCommon.h"
-#include "printdialog/QtTestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,7 +81,6 @@ struct Opened {
 };
 
 Opened open(const char* ppd) {
-    qtTestApp();
     Opened o{std::make_unique<FakePdeHost>(ppd), nullptr};
     o.panel = std::make_unique<FramePanel>(o.host.get());
     o.panel->panelView();
@@ -201,7 +199,6 @@ TEST(PPDBackedPanel, WrapsCheckBoxTitlesFromThirtyEightCharacters) {
 }
 
 TEST(PopUpButtonCommon, FillsItemsFromTheOptionInPpdOrder) {
-    qtTestApp();
     FakePdeHost host(kFullPpd);
     QComboBox popUp;
     popUp.addItem("stale");

@@ -1,7 +1,6 @@
 #include "dialog_extensions/FakePdeHost.h"
 #include "platform/printdialog/PanelControls.h"
 #include "platform/printdialog/PluginFolder.h"
-#include "printdialog/QtTestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +51,6 @@ struct Panel {
 };
 
 Panel openPanel(const char* ppd, bool show = true) {
-    qtTestApp();
     Panel p{std::make_unique<FakePdeHost>(ppd), nullptr};
     auto panels = printerSettingsPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
     EXPECT_TRUE(panels && panels->size() == 1);
