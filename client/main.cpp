@@ -1,3 +1,4 @@
+#include "client/core/DatabaseController.h"
 #include "client/core/QuorReadConfig.h"
 #include "client/core/ViewNavigation.h"
 #include "platform/foundation/Folders.h"
@@ -45,6 +46,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quor-duzidudi"));
     QApplication::setOrganizationName(QStringLiteral("Quor"));
+
+    // From here on every recorded step lands in the job store.
+    DatabaseController::installAsTrackingRecorder();
 
     QuorReadConfig config;
     config.readConfig();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 TestEnvironment::TestEnvironment() {
     QDir().mkpath(home());
@@ -12,6 +13,10 @@ TestEnvironment::TestEnvironment() {
     setVariable("XDG_CONFIG_HOME", QByteArray());
     setVariable("XDG_CACHE_HOME", QByteArray());
     setVariable("QUOR_ROOT", quorRoot().toUtf8());
+    // QSettings settles its user folder once per process; point it at this HOME.
+    const QString config = home() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
 }
 
 TestEnvironment::~TestEnvironment() {
