@@ -1,6 +1,6 @@
+#include "platform/printdialog/PrintDialogWindow.h"
 #include "platform/printdialog/PluginFolder.h"
 #include "platform/printdialog/PrintDialogHost.h"
-#include "platform/printdialog/PrintDialogWindow.h"
 #include "printdialog/PpdFixtures.h"
 
 #include <QPushButton>

@@ -1,0 +1,97 @@
+#include "peers/cupsd/ChildProcess.h"
+#include "peers/cupsd/CupsdFixture.h"
+#include "printdialog/PpdFixtures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <regex>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const char* kDocument = "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n"
+                        "/Helvetica findfont 12 scalefont setfont 72 720 moveto (PDE) show\n"
+                        "showpage\n%%EOF\n";
+
+// Prints the document through pde-host in unattended mode and answers the job id (0 when
+// pde-host did not print) with what it said.
+int printWithPdeHost(const CupsdFixture& cupsd, const std::string& queue,
+                     const std::filesystem::path& document,
+                     const std::vector<std::string>& controls, std::string* said) {
+    ChildProcessSpec spec;
+    spec.program = QUOR_TEST_BINARY_DIR "/bin/pde-host";
+    spec.arguments = {"pde-host", "--batch", "--server", cupsd.server(),
+                      "--queue",  queue,     "--title",  "pde end to end"};
+    for (const std::string& control : controls) {
+        spec.arguments.push_back("--control");
+        spec.arguments.push_back(control);
+    }
+    spec.arguments.push_back(document.string());
+    spec.environment = ChildProcess::environment({{"QT_QPA_PLATFORM", "offscreen"}});
+    const ChildProcessResult result = ChildProcess::run(spec);
+    *said = result.out + result.err;
+    std::smatch match;
+    if (result.exitStatus != 0 ||
+        !std::regex_search(result.out, match, std::regex("job: (\\d+)"))) {
+        return 0;
+    }
+    return std::stoi(match[1].str());
+}
+
+} // namespace
+
+TEST(PdeHostCupsd, PrinterSettingsChoicesReachTheFilterInsideCupsd) {
+    CupsdFixture::Options options;
+    options.filters = {ZEPPS_PROGRAM};
+    CupsdFixture cupsd(options);
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    const std::string ppd = pdeFixturePpd(kFullPpd).toStdString();
+    ASSERT_TRUE(cupsd.addQueue("tessel-chosen", ppd, error)) << error;
+    ASSERT_TRUE(cupsd.addQueue("tessel-plain", ppd, error)) << error;
+    const std::filesystem::path document = cupsd.base() / "document.ps";
+    std::ofstream(document) << kDocument;
+
+    // A person ticks drum cleaning, job spool and rotate sort in the printer-settings panel.
+    std::string said;
+    const int chosenJob = printWithPdeHost(cupsd, "tessel-chosen", document,
+                                           {"runMaintenanceCycleBeforPrintingButton=on",
+                                            "_jobSpoolCheckBox=on", "rotateSortButton=on"},
+                                           &said);
+    ASSERT_GT(chosenJob, 0) << said;
+    EXPECT_THAT(said, HasSubstr("option: ZEDrumClean=true"));
+    const auto chosen = cupsd.waitForJob(chosenJob, error);
+    ASSERT_TRUE(chosen) << error << cupsd.errorLog();
+    EXPECT_EQ(chosen->stateText, "completed") << chosen->stateMessage << cupsd.errorLog();
+    EXPECT_THAT(chosen->output, HasSubstr("@PJL SET ZEPDRUMCLEANINGMODE = ON\n"));
+    EXPECT_THAT(chosen->output, HasSubstr("@PJL ZEPSPOOL MODE=ALL\n"));
+    EXPECT_THAT(chosen->output, HasSubstr("@PJL SET ZEPROTATESORTABLE=ENABLE\n"));
+    EXPECT_THAT(chosen->output, HasSubstr("%!PS"));
+
+    // The same document with the panel left as the PPD has it.
+    const int plainJob = printWithPdeHost(cupsd, "tessel-plain", document, {}, &said);
+    ASSERT_GT(plainJob, 0) << said;
+    const auto plain = cupsd.waitForJob(plainJob, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(plain->stateText, "completed") << plain->stateMessage;
+    EXPECT_THAT(plain->output, HasSubstr("@PJL SET ZEPDRUMCLEANINGMODE = OFF\n"));
+    EXPECT_THAT(plain->output, Not(HasSubstr("ZEPSPOOL MODE=ALL")));
+    EXPECT_THAT(plain->output, Not(HasSubstr("ZEPROTATESORTABLE")));
+}
+
+TEST(PdeHostCupsd, ReportsAQueueTheServerDoesNotHave) {
+    CupsdFixture cupsd(CupsdFixture::Options{});
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    std::string said;
+    EXPECT_EQ(printWithPdeHost(cupsd, "no-such-queue",
+                               QUOR_TEST_SOURCE_DIR "/fixtures/ppd/"
+                                                    "pde-tessel-full.ppd",
+                               {}, &said),
+              0);
+    EXPECT_THAT(said, HasSubstr("no-such-queue"));
+}
