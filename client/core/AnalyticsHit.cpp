@@ -1,6 +1,7 @@
 #include "client/core/AnalyticsHit.h"
 
 #include "client/core/AppVersionNumber.h"
+#include "client/core/ServiceSettings.h"
 #include "client/core/state/BundleConfig.h"
 #include "platform/foundation/SystemVersion.h"
 #include "platform/foundation/UserDefaults.h"
@@ -63,6 +64,7 @@ QStringList AnalyticsHit::secretValues() {
         take(UserDefaults::string(QString::fromLatin1(key)));
     }
     take(BundleConfig::shared().userPassword.get());
+    take(ServiceSettings::passwordPassphrase());
     // The longest first, so that a secret holding another is removed whole.
     std::sort(secrets.begin(), secrets.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });

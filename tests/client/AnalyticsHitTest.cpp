@@ -33,9 +33,15 @@ QList<QPair<QString, QString>> decodeForm(const QByteArray& body) {
     return out;
 }
 
+// Every case reads the user defaults (for the values a hit must never carry): keep them private.
+class AnalyticsHitBody : public ::testing::Test {
+protected:
+    TestEnvironment env_;
+};
+
 } // namespace
 
-TEST(AnalyticsHit, FieldsComeInTheFixedOrderOfEachKind) {
+TEST_F(AnalyticsHitBody, FieldsComeInTheFixedOrderOfEachKind) {
     const QStringList head{"v", "tid", "cid", "an", "av", "t", "cd"};
     const QStringList tail{"cd1", "cd2", "cd3"};
     EXPECT_EQ(names(AnalyticsHit::event(kContext, "Login", "a", "Login screen")),
@@ -45,7 +51,7 @@ TEST(AnalyticsHit, FieldsComeInTheFixedOrderOfEachKind) {
     EXPECT_EQ(names(AnalyticsHit::screenView(kContext, "Feedback screen")), head + tail);
 }
 
-TEST(AnalyticsHit, BodyOfAnEventIsExact) {
+TEST_F(AnalyticsHitBody, BodyOfAnEventIsExact) {
     EXPECT_EQ(AnalyticsHit::event(kContext, "Print Process", "File uploaded for fileid : 42",
                                   "print screen")
                   .body(),
@@ -55,7 +61,7 @@ TEST(AnalyticsHit, BodyOfAnEventIsExact) {
                          "&cd1=Debian+GNU%2FLinux&cd2=12&cd3=MAC"));
 }
 
-TEST(AnalyticsHit, MissingValuesAreWrittenAsTheMissingText) {
+TEST_F(AnalyticsHitBody, MissingValuesAreWrittenAsTheMissingText) {
     const AnalyticsHit hit =
         AnalyticsHit::screenView(AnalyticsHit::Context{}, "Lab Timeout Screen");
     const auto fields = decodeForm(hit.body());
@@ -64,7 +70,7 @@ TEST(AnalyticsHit, MissingValuesAreWrittenAsTheMissingText) {
     EXPECT_EQ(fields[8], qMakePair(QString("cd2"), QString("(null)")));
 }
 
-TEST(AnalyticsHit, ValuesAreFormEncodedSoNoneAddsOrOverridesAField) {
+TEST_F(AnalyticsHitBody, ValuesAreFormEncodedSoNoneAddsOrOverridesAField) {
     const struct {
         const char* value;
         const char* encoded;
@@ -82,16 +88,15 @@ TEST(AnalyticsHit, ValuesAreFormEncodedSoNoneAddsOrOverridesAField) {
     }
 }
 
-TEST(AnalyticsHit, TextOutsideAsciiIsMadeAsciiLossily) {
+TEST_F(AnalyticsHitBody, TextOutsideAsciiIsMadeAsciiLossily) {
     EXPECT_EQ(AnalyticsHit::lossyAscii(QStringLiteral("Müller Éva")), "Muller Eva");
     EXPECT_EQ(AnalyticsHit::lossyAscii(QStringLiteral("日本 ✓ 😀")), "?? ? ?");
     EXPECT_EQ(AnalyticsHit::lossyAscii(QStringLiteral("plain")), "plain");
 }
 
-TEST(AnalyticsHit, NoStoredPasswordTokenOrSessionValueIsEverSent) {
-    TestEnvironment env;
-    const QStringList keys{"passwordSession", "password", "passWord", "client_auth_token",
-                           "getPassword"};
+TEST_F(AnalyticsHitBody, NoStoredPasswordTokenOrSessionValueIsEverSent) {
+    const QStringList keys{"passwordSession",   "password",    "passWord",
+                           "client_auth_token", "getPassword", "passwordPassphrase"};
     for (const QString& key : keys) {
         UserDefaults::setValue(key, key + QStringLiteral("-s3cr3t"));
     }
@@ -114,8 +119,7 @@ TEST(AnalyticsHit, NoStoredPasswordTokenOrSessionValueIsEverSent) {
     BundleConfig::shared().reset();
 }
 
-TEST(AnalyticsHit, CollectorAddressIsASettingWithItsCollectPath) {
-    TestEnvironment env;
+TEST_F(AnalyticsHitBody, CollectorAddressIsASettingWithItsCollectPath) {
     UserDefaults::remove(AnalyticsHit::collectorAddressKey());
     EXPECT_EQ(AnalyticsHit::collectUrl(),
               QUrl(AnalyticsHit::defaultCollectorAddress() + QStringLiteral("/collect")));

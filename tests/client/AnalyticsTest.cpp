@@ -4,7 +4,6 @@
 #include "peers/AnalyticsCollectorPeer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpPostConnection.h"
-#include "support/RunEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -18,8 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-[[maybe_unused]] auto* const kRun = ::testing::AddGlobalTestEnvironment(new RunEnvironment);
 
 const QByteArray kHead = "v=1&tid=QR-40729316-1&cid=%28null%29&an=Quor-DuzidUdi&av=2.1.7";
 const QByteArray kTail = "&cd1=Debian+GNU%2FLinux&cd2=12&cd3=MAC";

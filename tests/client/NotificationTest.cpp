@@ -1,7 +1,6 @@
 #include "client/core/ViewNavigation.h"
 #include "platform/appkit/UserNotifier.h"
 #include "platform/foundation/UserDefaults.h"
-#include "support/RunEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,6 @@
 #include <thread>
 
 namespace {
-
-[[maybe_unused]] auto* const kRun = ::testing::AddGlobalTestEnvironment(new RunEnvironment);
 
 // Records what the desktop notifier is handed. The notifier talks to a bus that does not
 // exist, so nothing reaches the desktop of whoever runs the tests.
