@@ -38,6 +38,10 @@ std::filesystem::path SystemFolders::filterWorkFolder() {
     return machineCaches() / "ZEPWORK";
 }
 
+std::filesystem::path SystemFolders::filterPrivateFolder() {
+    return systemPath("/var/lib/ZEPWORK");
+}
+
 std::filesystem::path SystemFolders::machineCaches() {
     return systemPath("/var/cache");
 }

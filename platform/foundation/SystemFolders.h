@@ -23,6 +23,8 @@ public:
     static std::filesystem::path jobAccountingTable();
     // Folder of the filter's job copy files.
     static std::filesystem::path filterWorkFolder();
+    // Folder only the filter's user may read: per-user authentication secrets.
+    static std::filesystem::path filterPrivateFolder();
     // Machine-wide caches folder.
     static std::filesystem::path machineCaches();
     // The package installer's log.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The copy of a job stream that the filter keeps on request. The name is claimed exclusively
+// and never through a link, so two jobs started in the same second never share a file.
+class CopyFile {
+public:
+    // Creates "<baseName>.ps" in folder, or "<baseName> - 1.ps", " - 2.ps" ... when taken.
+    // Answers nothing when no file can be made.
+    static std::unique_ptr<CopyFile> create(const std::filesystem::path& folder,
+                                            const std::string& baseName);
+    ~CopyFile();
+    CopyFile(const CopyFile&) = delete;
+    CopyFile& operator=(const CopyFile&) = delete;
+
+    // Appends data; a failed write is remembered.
+    void write(std::string_view data);
+    // Closes the file and makes it readable (0644). False when any write or the close failed.
+    bool close();
+    bool failed() const { return failed_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    CopyFile(std::FILE* file, std::filesystem::path path);
+
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    bool failed_ = false;
+};

@@ -1,0 +1,115 @@
+#include "filter/DynamicPPD.h"
+
+#include "filter/SettingsProlog.h"
+#include "filter/ValueChecks.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool isStorableValue(std::string_view value) {
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '\'' || c == '\\' || c == '{' ||
+            c == '}') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> splitFields(std::string_view value) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t comma = value.find(',', start);
+        if (comma == std::string_view::npos) {
+            comma = value.size();
+        }
+        // Runs of commas count as one separator.
+        if (comma > start) {
+            fields.emplace_back(value.substr(start, comma - start));
+        }
+        start = comma + 1;
+    }
+    return fields;
+}
+
+} // namespace
+
+bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value) {
+    if (!key || !value || !ValueChecks::isPpdKeyword(*key) || !isStorableValue(*value)) {
+        return false;
+    }
+    // Stored as "*<key>: <value>".
+    if (1 + key->size() + 2 + value->size() > ValueChecks::kPpdMaxLine) {
+        return false;
+    }
+    const std::string line = "PPD:" + *key + "=" + *value + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    return true;
+}
+
+bool writeUAInfoToDynamicPPD(const std::string& key, const user_auth_data_t& data) {
+    if (!data.userName || !ValueChecks::isHexText(*data.userName) || !data.scrambledAccountId ||
+        !ValueChecks::isHexText(*data.scrambledAccountId) || !data.useFlag ||
+        !(ValueChecks::isDigits(*data.useFlag) || ValueChecks::isBoolean(*data.useFlag))) {
+        return false;
+    }
+    return writeToDynamicPPD(key, *data.userName + "," +
+                                      std::string(UserAuthSecretStore::kPlaceholder) + "," +
+                                      *data.scrambledAccountId + "," + *data.useFlag);
+}
+
+OptionalText composePosAdjValue(const JobOptions& options) {
+    const OptionalText mode = options.value("ZEAdjMode");
+    const OptionalText reset = options.value("ZEAPResetAdj");
+    if (!mode || !reset || !options.has("ZENoPrtAdj") || !ValueChecks::isBoolean(*mode) ||
+        !ValueChecks::isBoolean(*reset)) {
+        return std::nullopt;
+    }
+    std::string value = *mode;
+    for (const AdjustmentEntry& entry : kAdjustmentEntries) {
+        const OptionalText field = options.value(entry.optionKey);
+        if (!field || !ValueChecks::isNumber(*field)) {
+            return std::nullopt;
+        }
+        value.append(",").append(*field);
+    }
+    value.append(",").append(*reset);
+    return value;
+}
+
+OptionalText composeWhiteAdjValue(const JobOptions& options) {
+    const OptionalText x = options.value("ZEWhiteAdjX");
+    const OptionalText y = options.value("ZEWhiteAdjY");
+    if (!x || !y || !ValueChecks::isNumber(*x) || !ValueChecks::isNumber(*y)) {
+        return std::nullopt;
+    }
+    return *x + "," + *y;
+}
+
+bool readStoredUserAuth(ppd_file_t* ppd, const std::string& user, const UserAuthSecretStore& store,
+                        user_auth_data_t& data) {
+    const OptionalText stored = getPpdAttributeValue(ppd, "UAData" + user);
+    if (!stored) {
+        return false;
+    }
+    const std::vector<std::string> fields = splitFields(*stored);
+    const auto field = [&](std::size_t i) -> OptionalText {
+        return i < fields.size() ? OptionalText(fields[i]) : std::nullopt;
+    };
+    data.userName = field(0);
+    data.password = field(1);
+    if (data.password && *data.password == UserAuthSecretStore::kPlaceholder) {
+        data.password = store.load(user);
+    }
+    if (const OptionalText account = field(2)) {
+        data.scrambledAccountId = account;
+    }
+    data.useFlag = field(3);
+    data.authType = getPpdAttributeValue(ppd, "ZEAuthType-" + user);
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "filter/Utility.h"
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct PpdCloser {
+    void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
+};
+// The queue's PPD as the print library reads it.
+using PpdHandle = std::unique_ptr<ppd_file_t, PpdCloser>;
+
+// The job options, split into name/value pairs by the print library's option parser. Every
+// lookup goes through the parsed pairs, never through the raw options text.
+class JobOptions {
+public:
+    explicit JobOptions(const char* text);
+    ~JobOptions();
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+
+    // The value of the first option whose name equals name ignoring case.
+    OptionalText value(std::string_view name) const;
+    bool has(std::string_view name) const { return value(name).has_value(); }
+    // Whether the option is present with exactly this value.
+    bool is(std::string_view name, std::string_view expected) const;
+
+    int count() const { return count_; }
+    const cups_option_t* options() const { return options_; }
+
+private:
+    int count_ = 0;
+    cups_option_t* options_ = nullptr;
+};
+
+OptionalText getCupsOptionValue(const cups_option_t* options, int count, std::string_view name);
+// The marked choice of a PPD option; the filter marks only the PPD's own defaults, so this is
+// the default choice the PPD declares.
+OptionalText getMarkedChoiceStr(ppd_file_t* ppd, const char* keyword);
+// The value of a PPD attribute (any specifier), or nothing.
+OptionalText getPpdAttributeValue(ppd_file_t* ppd, const std::string& name);

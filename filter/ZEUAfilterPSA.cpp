@@ -1,0 +1,426 @@
+#include "filter/ZEUAfilterPSA.h"
+
+#include "filter/DynamicPPD.h"
+#include "filter/JobAccounting.h"
+#include "filter/JobOptions.h"
+#include "filter/SettingsProlog.h"
+#include "filter/UserAuthScrambler.h"
+#include "filter/UserAuthSecretStore.h"
+#include "filter/ValueChecks.h"
+#include "platform/foundation/SystemFolders.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t kDocumentBlock = 4096;
+
+// Quoted PJL field: "<opening><value>\"\n".
+void printQuotedLine(bool printerFlag, CopyFile* copyFile, std::string_view opening,
+                     const OptionalText& value) {
+    print(opening, printerFlag, copyFile);
+    printOptional(value, printerFlag, copyFile);
+    print("\"\n", printerFlag, copyFile);
+}
+
+OptionalText cleaned(const OptionalText& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return ValueChecks::pjlText(*text);
+}
+
+OptionalText argument(int argc, char* argv[], int index) {
+    if (index >= argc || argv[index] == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(argv[index]);
+}
+
+bool isJapaneseModel(const std::string& zeUser) {
+    return zeUser == "JP1" || zeUser == "JPOEM1";
+}
+
+// The document, closed at the end unless it is standard input.
+struct DocumentCloser {
+    void operator()(std::FILE* file) const {
+        if (file != nullptr && file != stdin) {
+            std::fclose(file);
+        }
+    }
+};
+using DocumentHandle = std::unique_ptr<std::FILE, DocumentCloser>;
+
+} // namespace
+
+void print(std::string_view text, bool printerFlag, CopyFile* copyFile) {
+    if (text.empty()) {
+        return;
+    }
+    if (printerFlag) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    if (copyFile != nullptr) {
+        copyFile->write(text);
+    }
+}
+
+void printOptional(const OptionalText& text, bool printerFlag, CopyFile* copyFile) {
+    if (text) {
+        print(std::string_view(*text), printerFlag, copyFile);
+    }
+}
+
+void printUAInfo(bool printerFlag, CopyFile* copyFile, const user_auth_data_t& data) {
+    print("@PJL ZEPUSERREQUIREMENT LANGUAGE=MJL\n", printerFlag, copyFile);
+    const bool accountForm = data.useFlag && !data.useFlag->empty() && (*data.useFlag)[0] == '1';
+    if (accountForm) {
+        print("@PJL ZEPACCESSCONTROL ACCOUNT=\"", printerFlag, copyFile);
+        printOptional(cleaned(data.userName), printerFlag, copyFile);
+        print("\" PASSWORD=\"", printerFlag, copyFile);
+        printOptional(cleaned(data.password), printerFlag, copyFile);
+        print("\" TYPE=2\n", printerFlag, copyFile);
+
+        std::string accountName;
+        // A user name that does not unscramble names no account: the comment is left out.
+        if (data.outputManagement && *data.outputManagement == "True" && data.userName &&
+            decryptUserAuthStrings(*data.userName, accountName)) {
+            accountName = ValueChecks::pjlText(accountName);
+            if (data.authType && *data.authType != "PrinterDefault") {
+                print("@PJL COMMENT ACCOUNTNAME=\"" + accountName + "\" ACCOUNTTYPE=\"" +
+                          ValueChecks::pjlText(*data.authType) + "\"\n",
+                      printerFlag, copyFile);
+            } else {
+                print("@PJL COMMENT ACCOUNTNAME=\"" + accountName + "\"\n", printerFlag, copyFile);
+            }
+        }
+    } else {
+        print("@PJL ZEPACCESSCONTROL ID=\"", printerFlag, copyFile);
+        printOptional(cleaned(data.scrambledAccountId), printerFlag, copyFile);
+        print("\" TYPE=2\n", printerFlag, copyFile);
+    }
+    print("@PJL ZEPMFPJOB TYPE=PCPRINTJOB\n", printerFlag, copyFile);
+    print("@PJL ZEPENDOFSYSTEMCOMMAND\n", printerFlag, copyFile);
+}
+
+bool isNormalPrint(const secure_print_data_t* data) {
+    if (data == nullptr || !data->printType) {
+        return true;
+    }
+    return *data->printType != "Secure" && *data->printType != "Spool";
+}
+
+void printJobSpool(bool printerFlag, CopyFile* copyFile, const OptionalText& jobSpool) {
+    print(jobSpool && *jobSpool == "true" ? "@PJL ZEPSPOOL MODE=ALL\n" : "@PJL\n", printerFlag,
+          copyFile);
+}
+
+void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_t& data) {
+    const bool secure = !isNormalPrint(&data);
+    // The PIN stands unquoted in its line; one that could end the line or the value early is
+    // refused, and the job goes on as a secure job without a PIN.
+    const bool pinFits = data.password && ValueChecks::isPjlToken(*data.password);
+    if (secure && data.password && !pinFits) {
+        std::fputs("ERROR: secure print password refused: it holds blanks, quotes or control "
+                   "characters\n",
+                   stderr);
+    }
+    if (secure && data.jobName && pinFits) {
+        print("@PJL ZEPSECURE PASSWORD=", printerFlag, copyFile);
+        print(*data.password, printerFlag, copyFile);
+        if (*data.printType == "Spool") {
+            print(" PERMANENT=ON", printerFlag, copyFile);
+        }
+        print("\n@PJL JOB NAME=\"", printerFlag, copyFile);
+        printOptional(data.jobName->empty() ? data.title : cleaned(data.jobName), printerFlag,
+                      copyFile);
+        print("\"\n", printerFlag, copyFile);
+        return;
+    }
+    printQuotedLine(printerFlag, copyFile, "@PJL JOB NAME=\"", data.title);
+}
+
+void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t& data) {
+    const bool utf8 = data.japanese == 0;
+    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"ComputerName=",
+                    Utility::resize(ValueChecks::pjlText(Utility::hostName()), 60, utf8));
+    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"UserName=",
+                    Utility::resize(data.userName, 60, utf8));
+    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"PortName=", data.queueName);
+
+    const std::time_t now = Utility::jobTime();
+    std::tm local{};
+    localtime_r(&now, &local);
+    char reception[128];
+    std::snprintf(reception, sizeof(reception),
+                  "@PJL ZEPAUXJOBINFO DATA=\"ReceptionTime=%02d:%02d:%02d %04d/%02d/%02d\"\n",
+                  local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    print(reception, printerFlag, copyFile);
+
+    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"DocumentName=",
+                    Utility::resize(data.title, 60, utf8));
+    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"MultiPage=",
+                    Utility::resize(data.nupText, 10, utf8));
+    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"ApplicationName=",
+                    Utility::resize(data.applicationName.value_or(""), 60, utf8));
+
+    if (data.userAuth) {
+        print("@PJL ZEPJOBACCOUNTJOB USERID=\"", printerFlag, copyFile);
+    } else {
+        // The account id stands unquoted; one that could end the line early leaves it out.
+        if (!data.accountId || !ValueChecks::isPjlToken(*data.accountId)) {
+            return;
+        }
+        print("@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=", printerFlag, copyFile);
+        printOptional(data.accountId, printerFlag, copyFile);
+        print(" USERID=\"", printerFlag, copyFile);
+    }
+    printOptional(Utility::resize(data.accountUserName, 80, utf8), printerFlag, copyFile);
+    print("\" JOBNAME=\"", printerFlag, copyFile);
+    printOptional(Utility::resize(data.title, 80, utf8), printerFlag, copyFile);
+    print("\"\n", printerFlag, copyFile);
+}
+
+void printRotateSortable(bool printerFlag, CopyFile* copyFile, const OptionalText& rotateSort,
+                         const OptionalText& copies) {
+    if (!rotateSort || *rotateSort != "true") {
+        return;
+    }
+    print("@PJL SET ZEPROTATESORTABLE=ENABLE\n", printerFlag, copyFile);
+    print("@PJL SET ZEPROTATESORTMODE=TRANCEMITONCE\n", printerFlag, copyFile);
+    if (copies && ValueChecks::isDigits(*copies)) {
+        print("@PJL SET QTY=" + *copies + "\n", printerFlag, copyFile);
+    }
+    print("@PJL SET COPIES=1\n", printerFlag, copyFile);
+}
+
+void printDrumCleaning(bool printerFlag, CopyFile* copyFile, const OptionalText& drumClean) {
+    if (!drumClean) {
+        return;
+    }
+    print(*drumClean == "true" ? "@PJL SET ZEPDRUMCLEANINGMODE = ON\n"
+                               : "@PJL SET ZEPDRUMCLEANINGMODE = OFF\n",
+          printerFlag, copyFile);
+}
+
+int filterMain(int argc, char* argv[]) {
+    // A printer stream that goes away must show as a write error, not end the process quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n",
+                     argc > 0 ? argv[0] : "ZEPPS");
+        return 1;
+    }
+
+    // 1. The document.
+    DocumentHandle document(argc == 7 ? std::fopen(argv[6], "rb") : stdin);
+    if (!document) {
+        std::perror("ERROR: unable to open print file - ");
+        return 255;
+    }
+
+    // 2. The user and the per-user keys.
+    const std::string user = argv[2] != nullptr ? argv[2] : "";
+    const std::string uaDataKey = "UAData" + user;
+    const std::string posAdjKey = "PosAdj" + user;
+    const std::string whiteAdjKey = "WhiteAdj" + user;
+    const std::string authTypeKey = "ZEAuthType-" + user;
+
+    // 3. The queue's PPD; without it every lookup finds nothing.
+    const char* ppdPath = std::getenv("PPD");
+    if (ppdPath == nullptr) {
+        std::fputs("ERROR: PPD environment variable not set!\n", stderr);
+    }
+    PpdHandle ppd(ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr);
+    if (!ppd) {
+        std::fprintf(stderr, "ERROR: Unable to load PPD file \"%s\"!\n",
+                     ppdPath != nullptr ? ppdPath : "(null)");
+    } else {
+        // Only the PPD's own defaults are marked: the job's choices reach the printer through
+        // the PPD's feature code, not through the filter.
+        ppdMarkDefaults(ppd.get());
+    }
+
+    // 4. Model, job accounting and the stored-authentication switch.
+    const std::string zeUser = getPpdAttributeValue(ppd.get(), "ZEUSER").value_or("ERROR");
+    const int japanese = isJapaneseModel(zeUser) ? 1 : 0;
+    std::string accountId;
+    std::string accountUserName;
+    if (!getJAinformation(accountId, accountUserName, user)) {
+        accountId = "0";
+        accountUserName = user;
+    }
+    std::string scrambledAccountId = obfuscateStrType2(accountId);
+    const std::string zeType = getPpdAttributeValue(ppd.get(), "ZETYPE").value_or("UNKNOWN");
+
+    // 5. The job options.
+    const JobOptions options(argv[5]);
+    const bool collate = options.is("com.apple.print.PrintSettings.PMCopyCollate..b.", "true");
+    const OptionalText rotateSort = collate ? std::nullopt : options.value("ZERotateSort");
+    const OptionalText fileOutput = options.value("ZEFileOutput");
+    const bool noPrintAdjust = options.is("ZENoPrtAdj", "true");
+    const OptionalText drumClean = options.value("ZEDrumClean");
+    const OptionalText jobSpool = options.value("com.zepwork.print.Quality2.JobSpool");
+    const OptionalText outputManagement = getMarkedChoiceStr(ppd.get(), "ZEOutputManagement");
+
+    // 6. Position and white adjustment back into the PPD, also for a store-only job.
+    writeToDynamicPPD(posAdjKey, composePosAdjValue(options));
+    writeToDynamicPPD(whiteAdjKey, composeWhiteAdjValue(options));
+
+    // 7. Orientation and N-up number.
+    const OptionalText orientation = options.value("orientation-requested");
+    const bool landscape = orientation && !orientation->empty() && (*orientation)[0] == '4';
+    const OptionalText nupText = options.value("number-up").value_or("1");
+
+    // 8. Where the stream goes.
+    bool printerFlag = false;
+    bool wantCopy = false;
+    if (!noPrintAdjust) {
+        if (fileOutput && *fileOutput == "Save") {
+            wantCopy = true;
+        } else {
+            printerFlag = true;
+            wantCopy = fileOutput && *fileOutput != "Off";
+        }
+    }
+
+    // 9. The copy file.
+    std::unique_ptr<CopyFile> copyFile;
+    if (wantCopy) {
+        const std::filesystem::path folder = SystemFolders::filterWorkFolder();
+        const std::string baseName = Utility::getFileName(Utility::jobTime());
+        if (!baseName.empty() && Utility::createDirectoryToCaches(folder.filename().string())) {
+            copyFile = CopyFile::create(folder, baseName);
+        }
+        if (!copyFile && !printerFlag) {
+            // Saving was the only output: without the copy the job would vanish.
+            std::fprintf(stderr, "ERROR: unable to create the job copy in \"%s\"\n",
+                         folder.c_str());
+            return 1;
+        }
+    }
+    CopyFile* copy = copyFile.get();
+
+    // 10. User authentication.
+    user_auth_data_t userAuth;
+    userAuth.scrambledAccountId = scrambledAccountId;
+    userAuth.outputManagement = outputManagement;
+    int eojCount = 1;
+    const OptionalText useUserAuth = options.value("ZEUseUserAuth");
+    const OptionalText uaUserName = options.value("ZEUAUserName");
+    const OptionalText uaPassword = options.value("ZEUAPassword");
+    const UserAuthSecretStore secretStore;
+    bool writeBlock = false;
+    if (useUserAuth && uaUserName && uaPassword) {
+        userAuth.useFlag = useUserAuth;
+        userAuth.userName = uaUserName;
+        userAuth.password = uaPassword;
+        userAuth.authType = options.value("com.zepwork.print.pde.UserAuth.type");
+        // The password never goes into the PPD, which every client may fetch: it is kept in the
+        // filter's private store and the PPD holds a placeholder.
+        std::string error;
+        if (!ValueChecks::isPpdKeyword(uaDataKey)) {
+            // The user cannot be named in a PPD keyword; nothing is stored.
+        } else if (!secretStore.store(user, *uaPassword, error)) {
+            std::fprintf(stderr, "ERROR: unable to store the user authentication data - %s\n",
+                         error.c_str());
+        } else if (writeUAInfoToDynamicPPD(uaDataKey, userAuth) && userAuth.authType) {
+            writeToDynamicPPD(authTypeKey, userAuth.authType);
+        }
+        writeBlock = true;
+    } else if (zeType == "USERAUTH") {
+        readStoredUserAuth(ppd.get(), user, secretStore, userAuth);
+        writeBlock = true;
+    }
+    if (writeBlock) {
+        print(kUEL, printerFlag, copy);
+        print("@PJL JOB\n", printerFlag, copy);
+        printUAInfo(printerFlag, copy, userAuth);
+        eojCount = 2;
+    }
+
+    // 11. and 12. The job-settings lines.
+    print(kUEL, printerFlag, copy);
+    secure_print_data_t secure;
+    secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
+    secure.title = Utility::replaceControlCharacter(argument(argc, argv, 3));
+    secure.jobName = options.value("com.zepwork.print.SecurePrint.Name");
+    secure.password = options.value("com.zepwork.print.SecurePrint.Password");
+    if (isNormalPrint(&secure)) {
+        printJobSpool(printerFlag, copy, jobSpool);
+    }
+    printJobType(printerFlag, copy, secure);
+
+    job_account_data_t account;
+    account.title = secure.title;
+    account.accountUserName = ValueChecks::pjlText(accountUserName);
+    account.userName = ValueChecks::pjlText(user);
+    account.queueName = cleaned(argument(argc, argv, 0));
+    account.nupText = cleaned(nupText);
+    account.applicationName = cleaned(options.value("com.apple.print.JobInfo.PMApplicationName"));
+    account.accountId = accountId;
+    account.userAuth = writeBlock;
+    account.japanese = japanese;
+    if (japanese != 0) {
+        account.title = Utility::utf8ToSjis(account.title);
+        account.userName = Utility::utf8ToSjis(account.userName);
+        account.queueName = Utility::utf8ToSjis(account.queueName);
+        account.nupText = Utility::utf8ToSjis(account.nupText);
+        account.applicationName = Utility::utf8ToSjis(account.applicationName);
+        account.accountId = Utility::utf8ToSjis(account.accountId);
+    }
+    printJAInfo(printerFlag, copy, account);
+    printRotateSortable(printerFlag, copy, rotateSort, argument(argc, argv, 4));
+    printDrumCleaning(printerFlag, copy, drumClean);
+
+    // 13. and 14. PostScript and the settings prolog.
+    print("@PJL ENTER LANGUAGE=POSTSCRIPT\n", printerFlag, copy);
+    print("%!PS-Adobe-3.0\n", printerFlag, copy);
+    printSettingsProlog(printerFlag, copy, options, landscape, nupText);
+
+    // 15. The document, unchanged.
+    bool readFailed = false;
+    if (printerFlag || copy != nullptr) {
+        char block[kDocumentBlock];
+        for (;;) {
+            const std::size_t got = std::fread(block, 1, sizeof(block), document.get());
+            if (got == 0) {
+                readFailed = std::ferror(document.get()) != 0;
+                break;
+            }
+            print(std::string_view(block, got), printerFlag, copy);
+        }
+    }
+    const int readError = errno;
+
+    // 16. The trailer; the last UEL reaches the printer stream in every case.
+    print("\x04", printerFlag, copy);
+    print(kUEL, printerFlag, copy);
+    for (int i = 0; i < eojCount; ++i) {
+        print("@PJL EOJ\n", printerFlag, copy);
+    }
+    print(kUEL, true, copy);
+
+    // 17. Close everything; any fault on the way means the job did not reach its outputs.
+    int status = 0;
+    if (readFailed) {
+        std::fprintf(stderr, "ERROR: unable to read print file - %s\n", std::strerror(readError));
+        status = 1;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "ERROR: unable to write print data - %s\n", std::strerror(errno));
+        status = 1;
+    }
+    if (copyFile && !copyFile->close()) {
+        std::fprintf(stderr, "ERROR: unable to write the job copy \"%s\"\n",
+                     copyFile->path().c_str());
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,5 @@
+#include "filter/ZEUAfilterPSA.h"
+
+int main(int argc, char* argv[]) {
+    return filterMain(argc, argv);
+}
