@@ -212,6 +212,8 @@ void printDrumCleaning(bool printerFlag, CopyFile* copyFile, const OptionalText&
 int filterMain(int argc, char* argv[]) {
     // A printer stream that goes away must show as a write error, not end the process quietly.
     std::signal(SIGPIPE, SIG_IGN);
+    // Likewise a copy file that reaches the file size limit.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc != 6 && argc != 7) {
         std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n",
                      argc > 0 ? argv[0] : "ZEPPS");

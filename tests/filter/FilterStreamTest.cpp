@@ -1,0 +1,422 @@
+// Direct runs of ZEPPS under the CUPS filter convention: the job stream byte for byte, the
+// option tables of the header and the prolog, the outputs and the failures.
+#include "filter/FilterSandbox.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDocument = std::string("%!PS-Adobe-3.0\n%%Title: plan\n/x 1 def\n") +
+                              std::string("\0\x04\x1b binary\n", 12) + "showpage\n%%EOF\n";
+
+std::string uel() {
+    return kUel;
+}
+
+// The stream of the plain job that most cases start from: user alice, title
+// "Quarterly report", queue ORVQ, no options, the US model.
+std::string plainHeader() {
+    return uel() + "@PJL\n" +
+           "@PJL JOB NAME=\"Quarterly report\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"ComputerName=printhost\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"UserName=alice\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"PortName=ORVQ\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"ReceptionTime=08:20:00 2026/12/13\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"DocumentName=Quarterly report\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"MultiPage=1\"\n"
+           "@PJL ZEPAUXJOBINFO DATA=\"ApplicationName=\"\n"
+           "@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=0 USERID=\"alice\" JOBNAME=\"Quarterly report\"\n"
+           "@PJL ENTER LANGUAGE=POSTSCRIPT\n"
+           "%!PS-Adobe-3.0\n"
+           "[{\n"
+           "globaldict /ZE@Orientation 0 put\n"
+           "globaldict /ZE@NupNumber 1 put\n"
+           "<</ProcessColorModel /DeviceCMYK>> setpagedevice \n"
+           "} stopped cleartomark\n";
+}
+
+std::string plainTrailer() {
+    return "\x04" + uel() + "@PJL EOJ\n" + uel();
+}
+
+class FilterStreamTest : public ::testing::Test {
+protected:
+    std::vector<std::string> args(const std::string& options, bool withFile = true,
+                                  const std::string& title = "Quarterly report",
+                                  const std::string& copies = "1") {
+        std::vector<std::string> result = {"ORVQ", "7", "alice", title, copies, options};
+        if (withFile) {
+            result.push_back(document_.string());
+        }
+        return result;
+    }
+    ChildProcessResult runJob(const std::string& options,
+                              const std::string& title = "Quarterly report",
+                              const std::string& ppd = "orvale-ps.ppd",
+                              const std::string& copies = "1") {
+        return sandbox_.run(args(options, true, title, copies), FilterSandbox::fixturePpd(ppd));
+    }
+
+    FilterSandbox sandbox_;
+    fs::path document_ = sandbox_.writeFile("job.ps", kDocument);
+    fs::path ppd_ = FilterSandbox::fixturePpd("orvale-ps.ppd");
+};
+
+TEST_F(FilterStreamTest, SevenArgumentsReadTheDocumentFile) {
+    const ChildProcessResult result = sandbox_.run(args(""), ppd_);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, plainHeader() + kDocument + plainTrailer());
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(sandbox_.copyFiles().empty());
+}
+
+TEST_F(FilterStreamTest, SixArgumentsReadStandardInput) {
+    const ChildProcessResult result = sandbox_.run(args("", false), ppd_, kDocument);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, plainHeader() + kDocument + plainTrailer());
+}
+
+TEST_F(FilterStreamTest, WithoutAUsablePpdTheJobGoesOnWithDefaults) {
+    const fs::path garbage = sandbox_.writeFile("broken.ppd", "not a ppd\n");
+    const fs::path unreadable = sandbox_.root() / "missing.ppd";
+    struct Case {
+        std::optional<fs::path> ppd;
+        std::string err;
+    } cases[] = {
+        {std::nullopt, "ERROR: PPD environment variable not set!\n"
+                       "ERROR: Unable to load PPD file \"(null)\"!\n"},
+        {garbage, "ERROR: Unable to load PPD file \"" + garbage.string() + "\"!\n"},
+        {unreadable, "ERROR: Unable to load PPD file \"" + unreadable.string() + "\"!\n"},
+    };
+    for (const Case& c : cases) {
+        const ChildProcessResult result = sandbox_.run(args(""), c.ppd);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, plainHeader() + kDocument + plainTrailer());
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST_F(FilterStreamTest, UnopenableDocumentEndsWithStatus255AndNoOutput) {
+    std::vector<std::string> arguments = args("ZEFileOutput=On");
+    arguments.back() = (sandbox_.root() / "absent.ps").string();
+    const ChildProcessResult result = sandbox_.run(arguments, ppd_);
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "ERROR: unable to open print file - : No such file or directory\n");
+    EXPECT_TRUE(sandbox_.copyFiles().empty());
+}
+
+TEST_F(FilterStreamTest, HeaderLinesFollowTheJobOptions) {
+    struct Case {
+        const char* name;
+        std::string options;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        std::string copies = "1";
+    };
+    const std::string jobLine = "@PJL JOB NAME=\"Quarterly report\"\n";
+    const Case cases[] = {
+        {"spool on",
+         "com.zepwork.print.Quality2.JobSpool=true",
+         {uel() + "@PJL ZEPSPOOL MODE=ALL\n" + jobLine},
+         {}},
+        {"spool value compared exactly",
+         "com.zepwork.print.Quality2.JobSpool=True",
+         {uel() + "@PJL\n" + jobLine},
+         {"ZEPSPOOL"}},
+        {"secure job",
+         "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans "
+         "com.zepwork.print.SecurePrint.Password=1234",
+         {uel() + "@PJL ZEPSECURE PASSWORD=1234\n@PJL JOB NAME=\"Plans\"\n"},
+         {"PERMANENT", "@PJL\n"}},
+        {"spooled job",
+         "com.zepwork.print.SecurePrint.Type=Spool com.zepwork.print.SecurePrint.Name=Plans "
+         "com.zepwork.print.SecurePrint.Password=1234",
+         {uel() + "@PJL ZEPSECURE PASSWORD=1234 PERMANENT=ON\n@PJL JOB NAME=\"Plans\"\n"},
+         {}},
+        {"secure job without a PIN",
+         "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans",
+         {uel() + jobLine},
+         {"ZEPSECURE", "@PJL\n"}},
+        {"secure job with an empty name",
+         "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name= "
+         "com.zepwork.print.SecurePrint.Password=77",
+         {"@PJL ZEPSECURE PASSWORD=77\n" + jobLine},
+         {}},
+        {"normal type value",
+         "com.zepwork.print.SecurePrint.Type=Normal com.zepwork.print.SecurePrint.Password=77",
+         {uel() + "@PJL\n" + jobLine},
+         {"ZEPSECURE"}},
+        {"rotate sort",
+         "ZERotateSort=true",
+         {"@PJL SET ZEPROTATESORTABLE=ENABLE\n@PJL SET ZEPROTATESORTMODE=TRANCEMITONCE\n"
+          "@PJL SET QTY=3\n@PJL SET COPIES=1\n@PJL ENTER LANGUAGE"},
+         {},
+         "3"},
+        {"rotate sort with collation",
+         "ZERotateSort=true com.apple.print.PrintSettings.PMCopyCollate..b.=true",
+         {},
+         {"ROTATESORT", "QTY"},
+         "3"},
+        {"option names in any case", "zerotatesort=true", {"ZEPROTATESORTABLE=ENABLE"}, {}},
+        {"option values exactly", "ZERotateSort=True", {}, {"ZEPROTATESORTABLE"}},
+        {"drum cleaning on",
+         "ZEDrumClean=true",
+         {"@PJL SET ZEPDRUMCLEANINGMODE = ON\n@PJL ENTER"},
+         {}},
+        {"drum cleaning off", "ZEDrumClean=false", {"@PJL SET ZEPDRUMCLEANINGMODE = OFF\n"}, {}},
+        {"no drum cleaning", "", {}, {"DRUMCLEANING"}},
+        {"application name",
+         "com.apple.print.JobInfo.PMApplicationName=Writer",
+         {"DATA=\"ApplicationName=Writer\"\n"},
+         {}},
+        {"n-up from the parsed options",
+         "number-up=16",
+         {"DATA=\"MultiPage=16\"\n", "/ZE@NupNumber 16 put\n"},
+         {}},
+        {"n-up followed by more options",
+         "number-up=4 sides=two-sided-long-edge",
+         {"/ZE@NupNumber 4 put\n"},
+         {}},
+        {"n-up text inside another value is not an option",
+         "com.apple.print.JobInfo.PMApplicationName=\"number-up=9 orientation-requested=4\"",
+         {"/ZE@NupNumber 1 put\n", "/ZE@Orientation 0 put\n"},
+         {"NupNumber 9"}},
+        {"landscape", "media=A4 orientation-requested=4", {"/ZE@Orientation 1 put\n"}, {}},
+        {"portrait", "orientation-requested=3", {"/ZE@Orientation 0 put\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildProcessResult result =
+            runJob(c.options, "Quarterly report", "orvale-ps.ppd", c.copies);
+        EXPECT_EQ(result.exitStatus, 0);
+        for (const std::string& text : c.present) {
+            EXPECT_NE(result.out.find(text), std::string::npos) << "missing: " << text;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(result.out.find(text), std::string::npos) << "unexpected: " << text;
+        }
+    }
+}
+
+TEST_F(FilterStreamTest, JobOptionsCannotAddPjlCommands) {
+    // A title or value that tries to close its field or start a new line stays inside it.
+    const ChildProcessResult result =
+        runJob("com.apple.print.JobInfo.PMApplicationName=\"App\\\"\nX\" "
+               "com.zepwork.print.SecurePrint.Type=Secure "
+               "com.zepwork.print.SecurePrint.Name=\"N\\\"\x1bQ\" "
+               "com.zepwork.print.SecurePrint.Password=\"12 34\"",
+               "Tab\there \"quoted\" back\\slash\x1b%-12345X@PJL INJECT\nrest");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("@PJL JOB NAME=\"Tab here  quoted  back\\\\slash\"\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("DATA=\"DocumentName=Tab here  quoted  back\\\\slash\"\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("DATA=\"ApplicationName=App \"\n"), std::string::npos);
+    EXPECT_EQ(result.out.find("INJECT"), std::string::npos);
+    EXPECT_EQ(result.out.find("\nX"), std::string::npos);
+    // The PIN would end its unquoted field early: the secure line is left out and said so.
+    EXPECT_EQ(result.out.find("ZEPSECURE"), std::string::npos);
+    EXPECT_NE(result.err.find("ERROR: secure print password refused"), std::string::npos);
+    // Exactly the three UELs of a plain job: the one that opens it and the two of the trailer.
+    std::size_t uels = 0;
+    for (std::size_t at = result.out.find(kUel); at != std::string::npos;
+         at = result.out.find(kUel, at + 1)) {
+        ++uels;
+    }
+    EXPECT_EQ(uels, 3u);
+}
+
+TEST_F(FilterStreamTest, AccountingLineCarriesTheTableEntry) {
+    sandbox_.writeAccountingTable("alice2,7,Bob\nalice,42,Alice Smith\nalice,9,Second\n");
+    const ChildProcessResult result = runJob("");
+    EXPECT_NE(result.out.find("@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=42 USERID=\"Alice Smith\" "
+                              "JOBNAME=\"Quarterly report\"\n"),
+              std::string::npos);
+}
+
+TEST_F(FilterStreamTest, LongValuesAreCutWhereTheFieldHasALimit) {
+    const std::string title70(70, 't');
+    std::string wide;
+    for (int i = 0; i < 30; ++i) {
+        wide += "\xe8\xa1\xa8"; // a three-byte character
+    }
+    ChildProcessResult result = runJob("", title70);
+    EXPECT_NE(result.out.find("DocumentName=" + std::string(60, 't') + "\"\n"), std::string::npos);
+    EXPECT_NE(result.out.find("JOBNAME=\"" + title70 + "\"\n"), std::string::npos);
+    EXPECT_NE(result.out.find("@PJL JOB NAME=\"" + title70 + "\"\n"), std::string::npos);
+
+    result = runJob("", wide);
+    EXPECT_NE(result.out.find("DocumentName=" + wide.substr(0, 60) + "\"\n"), std::string::npos);
+}
+
+TEST_F(FilterStreamTest, JapaneseModelsWriteShiftJis) {
+    // "日本語の文書" in UTF-8 and in Shift-JIS.
+    const std::string utf8 =
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe6\x9b\xb8";
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\x91";
+    const ChildProcessResult result =
+        runJob("com.apple.print.JobInfo.PMApplicationName=\xe2\x82\xac"
+               "dit",
+               utf8, "orvale-ps-jp.ppd");
+    EXPECT_EQ(result.exitStatus, 0);
+    // The job name stays UTF-8 on every model.
+    EXPECT_NE(result.out.find("@PJL JOB NAME=\"" + utf8 + "\"\n"), std::string::npos);
+    EXPECT_NE(result.out.find("DATA=\"DocumentName=" + sjis + "\"\n"), std::string::npos);
+    EXPECT_NE(result.out.find("JOBNAME=\"" + sjis + "\"\n"), std::string::npos);
+    // The euro sign has no Shift-JIS form.
+    EXPECT_NE(result.out.find("DATA=\"ApplicationName=?dit\"\n"), std::string::npos);
+
+    // Two-byte characters: 35 of them are cut to 30 (60 bytes) in the document name.
+    std::string longTitle;
+    std::string longSjis;
+    for (int i = 0; i < 35; ++i) {
+        longTitle += "\xe6\x97\xa5";
+        longSjis += "\x93\xfa";
+    }
+    const ChildProcessResult cut = runJob("", longTitle, "orvale-ps-jp.ppd");
+    EXPECT_NE(cut.out.find("DocumentName=" + longSjis.substr(0, 60) + "\"\n"), std::string::npos);
+    EXPECT_NE(cut.out.find("JOBNAME=\"" + longSjis.substr(0, 70) + "\"\n"), std::string::npos);
+}
+
+TEST_F(FilterStreamTest, PrologFollowsTheAdjustmentOptions) {
+    const std::string open = "%!PS-Adobe-3.0\n[{\nglobaldict /ZE@Orientation 0 put\n"
+                             "globaldict /ZE@NupNumber 1 put\n";
+    const std::string close = "<</ProcessColorModel /DeviceCMYK>> setpagedevice \n"
+                              "} stopped cleartomark\n";
+    ChildProcessResult result = runJob("");
+    EXPECT_NE(result.out.find(open + close + kDocument), std::string::npos);
+
+    // Adjustment switched off still writes every entry; a missing value leaves its place empty.
+    result =
+        runJob("ZEAdjMode=false ZEScaleAdjSimX1=100.50 ZESkewAdjDupS2=-0.25 ZEAPResetAdj=true");
+    EXPECT_NE(result.out.find(open + "globaldict /ZE@_AdjustMode false put\n"
+                                     "globaldict /ZE@_ScaleSimXFront 100.50 100 div put\n"
+                                     "globaldict /ZE@_ScaleSimYFront  100 div put\n"
+                                     "globaldict /ZE@_OffsetSimXFront  72 mul 25.4 div put\n"
+                                     "globaldict /ZE@_OffsetSimYFront  -72 mul 25.4 div put\n"
+                                     "globaldict /ZE@_SkewSimFront  neg put\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("globaldict /ZE@_SkewSBack -0.25 neg put\n"
+                              "globaldict /ZE@_APResetAdj true put\n" +
+                              close),
+              std::string::npos);
+
+    result = runJob("ZEWhiteAdjX=100.5 ZEWhiteAdjY=99 com.zepwork.print.SpecialColor.Quantitiy=80");
+    EXPECT_NE(result.out.find(open +
+                              "globaldict /ZE@_2passX 100.5 put\n"
+                              "globaldict /ZE@_2passY 99 put\n"
+                              "globaldict /ZE@_SpecialColorQuantity 80 put\n" +
+                              close),
+              std::string::npos);
+
+    result = runJob("ZEWhiteAdjX=100.5");
+    EXPECT_NE(result.out.find(open + close), std::string::npos);
+}
+
+TEST_F(FilterStreamTest, PrologWritesValuesOnlyWhenTheyAreNumbers) {
+    const ChildProcessResult result = runJob(
+        "ZEAdjMode=\"true} stopped {\" ZEScaleAdjSimX1=\"100 0 0 moveto\" ZEPosAdjSimX1=1.5 "
+        "ZEWhiteAdjX=abc ZEWhiteAdjY=99 com.zepwork.print.SpecialColor.Quantitiy=\"(x) show\" "
+        "number-up=\"2 quit\"");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.find("AdjustMode"), std::string::npos);
+    EXPECT_EQ(result.out.find("ScaleSimXFront"), std::string::npos);
+    EXPECT_NE(result.out.find("globaldict /ZE@_OffsetSimXFront 1.5 72 mul 25.4 div put\n"),
+              std::string::npos);
+    EXPECT_EQ(result.out.find("2pass"), std::string::npos);
+    EXPECT_EQ(result.out.find("SpecialColorQuantity"), std::string::npos);
+    EXPECT_EQ(result.out.find("NupNumber"), std::string::npos);
+    const std::string prolog = result.out.substr(result.out.find("%!PS-Adobe-3.0\n[{"));
+    EXPECT_EQ(prolog.find("quit"), std::string::npos);
+    EXPECT_EQ(prolog.find("moveto"), std::string::npos);
+}
+
+TEST_F(FilterStreamTest, OutputsFollowFileOutputAndStoreOnly) {
+    const std::string whole = plainHeader() + kDocument + plainTrailer();
+
+    ChildProcessResult result = runJob("ZEFileOutput=Off");
+    EXPECT_EQ(result.out, whole);
+    EXPECT_TRUE(sandbox_.copyFiles().empty());
+
+    result = runJob("ZEFileOutput=On");
+    EXPECT_EQ(result.out, whole);
+    ASSERT_EQ(sandbox_.copyFiles().size(), 1u);
+    const fs::path first = sandbox_.copyFiles()[0];
+    EXPECT_EQ(first.filename(), "2026-12-13 08.20.00.ps");
+    EXPECT_EQ(sandbox_.readFile(first), whole);
+    struct stat info {};
+    ASSERT_EQ(::stat(first.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    // Saved only: the printer gets the last UEL, the copy the whole stream. Same second: " - 1".
+    result = runJob("ZEFileOutput=Save");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, uel());
+    ASSERT_EQ(sandbox_.copyFiles().size(), 2u);
+    EXPECT_EQ(sandbox_.copyFiles()[0].filename(), "2026-12-13 08.20.00 - 1.ps");
+    EXPECT_EQ(sandbox_.readFile(sandbox_.copyFiles()[0]), whole);
+
+    // Store only: nothing but the last UEL, no copy, the document never read.
+    std::vector<std::string> arguments = args("ZENoPrtAdj=true ZEFileOutput=On", false);
+    result = sandbox_.run(arguments, ppd_, kDocument);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, uel());
+    EXPECT_EQ(sandbox_.copyFiles().size(), 2u);
+}
+
+TEST_F(FilterStreamTest, CopyFileIsNeverWrittenThroughALink) {
+    const fs::path folder = sandbox_.root() / "var/cache/ZEPWORK";
+    fs::create_directories(folder);
+    const fs::path victim = sandbox_.writeFile("victim.txt", "keep me");
+    fs::create_symlink(victim, folder / "2026-12-13 08.20.00.ps");
+
+    const ChildProcessResult result = runJob("ZEFileOutput=On");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(sandbox_.readFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "2026-12-13 08.20.00 - 1.ps")));
+
+    // A copy folder that is itself a link is not used either.
+    fs::remove_all(folder);
+    const fs::path elsewhere = sandbox_.root() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, folder);
+    const ChildProcessResult linked = runJob("ZEFileOutput=On");
+    EXPECT_EQ(linked.exitStatus, 0);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(FilterStreamTest, FailuresToDeliverTheJobDoNotEndWithStatusZero) {
+    // The printer stream cannot be written.
+    ChildProcessResult result = sandbox_.run(args(""), ppd_, {}, std::string("/dev/full"));
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("ERROR: unable to write print data"), std::string::npos);
+
+    // The copy file cannot be written in full.
+    const std::string big(200000, 'x');
+    const fs::path bigDocument = sandbox_.writeFile("big.ps", big);
+    std::vector<std::string> arguments = args("ZEFileOutput=Save");
+    arguments.back() = bigDocument.string();
+    result = sandbox_.run(arguments, ppd_, {}, std::nullopt, rlim_t(64 * 1024));
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("ERROR: unable to write the job copy"), std::string::npos);
+
+    // Save only, but no copy can be made: the job must not vanish silently.
+    fs::remove_all(sandbox_.root() / "var/cache");
+    sandbox_.writeFile("var/cache", "a file where the folder should be");
+    result = runJob("ZEFileOutput=Save");
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("ERROR: unable to create the job copy"), std::string::npos);
+
+    // The document cannot be read.
+    arguments = args("");
+    arguments.back() = sandbox_.root().string();
+    result = sandbox_.run(arguments, ppd_);
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("ERROR: unable to read print file"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// Per-user values: the "PPD:" lines, the user-authentication block and the stored
+// authentication data read back on later jobs.
+#include "filter/FilterSandbox.h"
+#include "filter/SettingsProlog.h"
+#include "filter/UserAuthScrambler.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string allPositionOptions(const std::string& mode = "true") {
+    std::string options = "ZEAdjMode=" + mode + " ZENoPrtAdj=false ZEAPResetAdj=true";
+    int i = 0;
+    for (const AdjustmentEntry& entry : kAdjustmentEntries) {
+        options += " " + std::string(entry.optionKey) + "=" + std::to_string(100 + i) + ".25";
+        ++i;
+    }
+    return options;
+}
+
+std::vector<std::string> ppdLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        if (end == std::string::npos) {
+            end = err.size();
+        }
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("PPD:", 0) == 0) {
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+class FilterUserValuesTest : public ::testing::Test {
+protected:
+    ChildProcessResult runJob(const std::string& user, const std::string& options,
+                              const fs::path& ppd = FilterSandbox::fixturePpd("orvale-ps.ppd")) {
+        return sandbox_.run({"ORVQ", "3", user, "Memo", "1", options, document_.string()}, ppd);
+    }
+    // A copy of a fixture PPD with extra attribute lines.
+    fs::path ppdWith(const std::string& fixture, const std::string& extra) {
+        return sandbox_.writeFile("queue.ppd",
+                                  sandbox_.readFile(FilterSandbox::fixturePpd(fixture)) + extra);
+    }
+
+    FilterSandbox sandbox_;
+    fs::path document_ = sandbox_.writeFile("job.ps", "%!PS\nshowpage\n");
+};
+
+TEST_F(FilterUserValuesTest, PositionAdjustmentIsStoredWithItsTwentySevenFields) {
+    const ChildProcessResult result = runJob("bob", allPositionOptions("false"));
+    const std::vector<std::string> lines = ppdLines(result.err);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string prefix = "PPD:PosAdjbob=";
+    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u);
+    const std::string value = lines[0].substr(prefix.size());
+    EXPECT_EQ(std::count(value.begin(), value.end(), ','), 26);
+    EXPECT_EQ(value.rfind("false,100.25,101.25,", 0), 0u);
+    EXPECT_EQ(value.substr(value.size() - 12), ",124.25,true");
+}
+
+TEST_F(FilterUserValuesTest, StoreOnlyJobStillStoresTheValues) {
+    std::string options = allPositionOptions();
+    options.replace(options.find("ZENoPrtAdj=false"), 16, "ZENoPrtAdj=true");
+    const ChildProcessResult result = runJob("bob", options + " ZEWhiteAdjX=99.5 ZEWhiteAdjY=101");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, kUel);
+    const std::vector<std::string> lines = ppdLines(result.err);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("PPD:PosAdjbob=true,", 0), 0u);
+    EXPECT_EQ(lines[1], "PPD:WhiteAdjbob=99.5,101");
+}
+
+TEST_F(FilterUserValuesTest, ValuesAndKeysThatCouldBreakThePpdAreNotStored) {
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string options;
+    } cases[] = {
+        {"a missing position value", "bob",
+         allPositionOptions().replace(allPositionOptions().find(" ZESkewAdjDupS2"), 100, "")},
+        {"no store-only switch", "bob",
+         allPositionOptions().replace(allPositionOptions().find("ZENoPrtAdj=false"), 16, "")},
+        {"a position value that is no number", "bob",
+         allPositionOptions() + " ZEPosAdjSimX1=\"1\n*cupsFilter2: x\""},
+        {"a switch that is no boolean", "bob",
+         allPositionOptions().replace(0, 14, "ZEAdjMode=yes")},
+        {"a white value that is no number", "bob", "ZEWhiteAdjX=1,2 ZEWhiteAdjY=3"},
+        {"a user name a keyword cannot hold", "bob smith", allPositionOptions()},
+        {"a user name with a colon", "bob:x", "ZEWhiteAdjX=99 ZEWhiteAdjY=99"},
+        {"a user name too long for a keyword", std::string(33, 'u'),
+         "ZEWhiteAdjX=99 ZEWhiteAdjY=99"},
+        {"a line longer than a PPD line", "bob",
+         "ZEWhiteAdjX=" + std::string(200, '1') + " ZEWhiteAdjY=" + std::string(50, '2')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildProcessResult result = runJob(c.user, c.options);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
+    }
+    // The longest user a "WhiteAdj" keyword can hold (40 characters in all) is still stored.
+    const ChildProcessResult fits = runJob(std::string(32, 'u'), "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
+    EXPECT_EQ(ppdLines(fits.err).size(), 1u);
+}
+
+TEST_F(FilterUserValuesTest, UserAuthenticationFromTheOptions) {
+    sandbox_.writeAccountingTable("carol,512,Carol Jones\n");
+    const std::string name = obfuscateStrType2("carol.j");
+    const std::string account = obfuscateStrType2("512");
+    const ChildProcessResult result =
+        runJob("carol", "ZEUseUserAuth=1 ZEUAUserName=" + name +
+                            " ZEUAPassword=s3cret com.zepwork.print.pde.UserAuth.type=Card");
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string block = std::string(kUel) + "@PJL JOB\n" +
+                              "@PJL ZEPUSERREQUIREMENT LANGUAGE=MJL\n"
+                              "@PJL ZEPACCESSCONTROL ACCOUNT=\"" +
+                              name +
+                              "\" PASSWORD=\"s3cret\" TYPE=2\n"
+                              "@PJL COMMENT ACCOUNTNAME=\"carol.j\" ACCOUNTTYPE=\"Card\"\n"
+                              "@PJL ZEPMFPJOB TYPE=PCPRINTJOB\n"
+                              "@PJL ZEPENDOFSYSTEMCOMMAND\n" +
+                              kUel + "@PJL\n";
+    EXPECT_EQ(result.out.rfind(block, 0), 0u) << result.out.substr(0, 400);
+    EXPECT_NE(result.out.find("@PJL ZEPJOBACCOUNTJOB USERID=\"Carol Jones\" JOBNAME=\"Memo\"\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find(std::string("\x04") + kUel + "@PJL EOJ\n@PJL EOJ\n" + kUel),
+              std::string::npos);
+
+    // The PPD learns everything but the password, which only the filter's user can read.
+    const std::vector<std::string> lines = ppdLines(result.err);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "PPD:UADatacarol=" + name + ",STORED," + account + ",1");
+    EXPECT_EQ(lines[1], "PPD:ZEAuthType-carol=Card");
+    EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
+    const fs::path secret = sandbox_.root() / "var/lib/ZEPWORK/UAPassword-carol";
+    EXPECT_EQ(sandbox_.readFile(secret), "s3cret");
+    struct stat info {};
+    ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(secret.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(FilterUserValuesTest, UserAuthenticationLineForms) {
+    const std::string name = obfuscateStrType2("dave");
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string ppd;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"use flag 0 writes the id form",
+         "ZEUseUserAuth=0 ZEUAUserName=" + name + " ZEUAPassword=pw",
+         "orvale-ps.ppd",
+         {"@PJL ZEPACCESSCONTROL ID=\"" + obfuscateStrType2("0") + "\" TYPE=2\n"},
+         {"ACCOUNT=", "COMMENT"}},
+        {"printer default type",
+         "ZEUseUserAuth=1 ZEUAUserName=" + name +
+             " ZEUAPassword=pw com.zepwork.print.pde.UserAuth.type=PrinterDefault",
+         "orvale-ps.ppd",
+         {"@PJL COMMENT ACCOUNTNAME=\"dave\"\n"},
+         {"ACCOUNTTYPE"}},
+        {"no type",
+         "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=pw",
+         "orvale-ps.ppd",
+         {"@PJL COMMENT ACCOUNTNAME=\"dave\"\n"},
+         {"ACCOUNTTYPE", "ZEAuthType"}},
+        {"a user name that does not unscramble",
+         "ZEUseUserAuth=1 ZEUAUserName=abc ZEUAPassword=pw",
+         "orvale-ps.ppd",
+         {"ACCOUNT=\"abc\" PASSWORD=\"pw\" TYPE=2\n"},
+         {"COMMENT"}},
+        {"a password cannot leave its field",
+         "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=\"p\\\"w\n@PJL X\"",
+         "orvale-ps.ppd",
+         {"PASSWORD=\"p w\" TYPE=2\n"},
+         {"@PJL X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildProcessResult result =
+            runJob("dave", c.options, FilterSandbox::fixturePpd(c.ppd));
+        EXPECT_EQ(result.exitStatus, 0);
+        for (const std::string& text : c.present) {
+            EXPECT_NE(result.out.find(text), std::string::npos) << "missing: " << text;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(result.out.find(text), std::string::npos) << "unexpected: " << text;
+            EXPECT_EQ(result.err.find(text), std::string::npos) << "unexpected: " << text;
+        }
+    }
+}
+
+TEST_F(FilterUserValuesTest, StoredAuthenticationIsReadBackOnLaterJobs) {
+    const std::string name = obfuscateStrType2("erin");
+    const std::string account = obfuscateStrType2("77");
+    // The first job stores the data (and the password in the private store)...
+    runJob("erin", "ZEUseUserAuth=1 ZEUAUserName=" + name +
+                       " ZEUAPassword=pa55 com.zepwork.print.pde.UserAuth.type=Card");
+    // ...which a queue whose PPD now holds the attributes uses for a job without the options.
+    const fs::path ppd =
+        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",STORED," + account +
+                                              ",1\n"
+                                              "*ZEAuthType-erin: Card\n");
+    ChildProcessResult result = runJob("erin", "", ppd);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find(std::string(kUel) +
+                              "@PJL JOB\n@PJL ZEPUSERREQUIREMENT LANGUAGE=MJL\n"
+                              "@PJL ZEPACCESSCONTROL ACCOUNT=\"" +
+                              name +
+                              "\" PASSWORD=\"pa55\" TYPE=2\n"
+                              "@PJL COMMENT ACCOUNTNAME=\"erin\" ACCOUNTTYPE=\"Card\"\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
+    EXPECT_TRUE(ppdLines(result.err).empty());
+
+    // Use flag 0: the id form with the stored account id.
+    const fs::path idPpd =
+        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",STORED," + account + ",0\n");
+    result = runJob("erin", "", idPpd);
+    EXPECT_NE(result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + account + "\" TYPE=2\n"),
+              std::string::npos);
+
+    // An empty password field moves the later fields forward.
+    const fs::path shifted =
+        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",," + account + ",1\n");
+    result = runJob("erin", "", shifted);
+    EXPECT_NE(result.out.find("@PJL ZEPACCESSCONTROL ID=\"1\" TYPE=2\n"), std::string::npos);
+
+    // Nothing stored: the id form with the account id from the table.
+    result = runJob("frank", "", FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
+    EXPECT_NE(
+        result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + obfuscateStrType2("0") + "\" TYPE=2\n"),
+        std::string::npos);
+    EXPECT_NE(result.out.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
+}
+
+} // namespace

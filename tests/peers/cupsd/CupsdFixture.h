@@ -1,0 +1,97 @@
+#pragma once
+
+#include "peers/cupsd/ChildProcess.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+// A private CUPS scheduler for end-to-end print tests.
+//
+// start() makes a temporary tree (ServerRoot, StateDir, CacheDir, RequestRoot, TempDir, logs and
+// a private ServerBin whose filter folder holds the system's filters plus the given ones),
+// writes a cupsd.conf that listens only on 127.0.0.1 at a free port with no authentication,
+// FileDevice enabled and the abort-job error policy, and runs cupsd in the foreground as the
+// current user. Running as root, cupsd runs the filters as the user "lp" and accepts only
+// filters owned by root that nobody else can write; the fixture copies them in that form.
+// Queues print into files: addQueue() gives each a "file:" device under output/.
+//
+// Every client command (lpadmin, lp) runs with an argument list against this server only
+// (-h 127.0.0.1:<port>, CUPS_SERVERROOT pointing at the private tree). The destructor stops
+// cupsd and removes the tree; set QUOR_KEEP_CUPSD=1 to keep it for a look after a failure.
+class CupsdFixture {
+public:
+    struct Options {
+        // Programs placed in the private filter folder under their own file names.
+        std::vector<std::filesystem::path> filters;
+        // Environment variables handed to every filter (cupsd passes no others of its own).
+        std::map<std::string, std::string> filterEnvironment;
+        std::chrono::seconds startTimeout{30};
+    };
+
+    struct JobResult {
+        int id = 0;
+        int state = 0;            // IPP job-state: 9 completed, 8 aborted, 7 canceled
+        std::string stateText;    // "completed", "aborted", ...
+        std::string stateMessage; // job-printer-state-message
+        std::string output;       // what the queue's file device received for this job
+    };
+
+    explicit CupsdFixture(Options options);
+    ~CupsdFixture();
+    CupsdFixture(const CupsdFixture&) = delete;
+    CupsdFixture& operator=(const CupsdFixture&) = delete;
+
+    // Starts cupsd and waits until it accepts connections. On failure error holds the reason
+    // and the end of cupsd's error log.
+    bool start(std::string& error);
+    void stop();
+    bool running() const { return pid_ > 0; }
+
+    int port() const { return port_; }
+    // "127.0.0.1:<port>", for -h and for libcups connections.
+    std::string server() const;
+    // The temporary tree; a test may keep its own files below it (e.g. a QUOR_ROOT).
+    const std::filesystem::path& base() const { return base_; }
+    // The user and group the filters run as. Files the filters must write belong to them.
+    uid_t filterUid() const { return filterUid_; }
+    gid_t filterGid() const { return filterGid_; }
+
+    // Adds an enabled queue with the PPD, printing into outputFile(name).
+    bool addQueue(const std::string& name, const std::filesystem::path& ppd, std::string& error);
+    // The queue's PPD as cupsd keeps it (the file filters get as PPD).
+    std::filesystem::path queuePpd(const std::string& name) const;
+    std::filesystem::path outputFile(const std::string& name) const;
+
+    // Submits a document with lp as the given user and title and the options (each passed as
+    // -o name=value), waits until the job has ended and answers its state and the output.
+    std::optional<JobResult> print(const std::string& queue, const std::filesystem::path& document,
+                                   const std::vector<std::pair<std::string, std::string>>& options,
+                                   const std::string& user, const std::string& title,
+                                   std::string& error,
+                                   std::chrono::seconds timeout = std::chrono::seconds(60));
+    // Waits for a job to reach a final state; output is what its queue's file device holds.
+    std::optional<JobResult> waitForJob(int jobId, std::string& error,
+                                        std::chrono::seconds timeout = std::chrono::seconds(60));
+
+    // The environment client commands run with.
+    std::vector<std::string> clientEnvironment() const;
+    std::string errorLog() const;
+
+private:
+    bool writeConfiguration(std::string& error);
+    bool prepareServerBin(std::string& error);
+    bool launch(std::string& error);
+
+    Options options_;
+    std::filesystem::path base_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    uid_t filterUid_ = 0;
+    gid_t filterGid_ = 0;
+};
