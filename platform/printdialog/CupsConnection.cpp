@@ -47,5 +47,8 @@ std::unique_ptr<CupsConnection> CupsConnection::connect(const QString& server, Q
     connection->http_.reset(http);
     connection->server_ =
         host.startsWith(QLatin1Char('/')) ? host : QStringLiteral("%1:%2").arg(host).arg(port);
+    // libcups treats a connection to any other server than cupsServer() as one straight to the
+    // printer and then addresses jobs to the queue's device URI; name this one the scheduler.
+    cupsSetServer(connection->server_.toUtf8().constData());
     return connection;
 }
