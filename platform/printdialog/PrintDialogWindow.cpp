@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -20,11 +21,15 @@ PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QS
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("panelTabs"));
     layout->addWidget(tabs_, 1);
-    for (auto& hosted : host_.panels()) {
+    for (int i = 0; i < static_cast<int>(host_.panels().size()); ++i) {
+        auto& hosted = host_.panels()[i];
         if (QWidget* view = hosted.panel->panelView()) {
             tabs_->addTab(view, hosted.name);
+            tabPanels_.append(i);
         }
     }
+    shownTab_ = tabs_->currentIndex();
+    connect(tabs_, &QTabWidget::currentChanged, this, &PrintDialogWindow::switchPanel);
     summary_ = new QTextEdit(this);
     summary_->setObjectName(QStringLiteral("summaryText"));
     summary_->setReadOnly(true);
@@ -44,6 +49,22 @@ PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QS
     connect(printButton, &QPushButton::clicked, this, &PrintDialogWindow::print);
     connect(summaryButton, &QPushButton::clicked, this, &PrintDialogWindow::refreshSummary);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void PrintDialogWindow::switchPanel(int index) {
+    PDE_TRACE("PrintDialogWindow", "switchPanel");
+    if (index == shownTab_ || index < 0) {
+        return;
+    }
+    // The pane being left may keep the person on it; otherwise the next one is brought up to
+    // date before it shows.
+    if (shownTab_ >= 0 && !host_.panels()[tabPanels_[shownTab_]].panel->shouldHide()) {
+        const QSignalBlocker blocker(tabs_);
+        tabs_->setCurrentIndex(shownTab_);
+        return;
+    }
+    shownTab_ = index;
+    host_.panels()[tabPanels_[index]].panel->willShow();
 }
 
 void PrintDialogWindow::refreshSummary() {

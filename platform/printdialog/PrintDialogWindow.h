@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 class PrintDialogHost;
 class QLabel;
@@ -19,6 +20,7 @@ public:
     int jobId() const { return jobId_; }
 
 private:
+    void switchPanel(int index);
     void print();
     void refreshSummary();
 
@@ -28,5 +30,8 @@ private:
     QTabWidget* tabs_ = nullptr;
     QTextEdit* summary_ = nullptr;
     QLabel* status_ = nullptr;
+    // The panel behind each tab, and the tab shown last.
+    QList<int> tabPanels_;
+    int shownTab_ = -1;
     int jobId_ = 0;
 };

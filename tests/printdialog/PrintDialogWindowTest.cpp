@@ -3,10 +3,60 @@
 #include "platform/printdialog/PrintDialogHost.h"
 #include "printdialog/PpdFixtures.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A panel with an empty view that can refuse to be left and counts how often it was shown.
+class PlainPanel : public PrintDialogPanel {
+public:
+    explicit PlainPanel(QString name) : name_(std::move(name)) {}
+    ~PlainPanel() override { delete view_.data(); }
+    QString panelName() override { return name_; }
+    QString panelKind() override { return name_; }
+    QStringList supportedPPDOptionKeys() override { return {}; }
+    bool restoreValuesAndReturnError() override { return true; }
+    QWidget* panelView() override {
+        if (!view_) {
+            view_ = new QWidget();
+        }
+        return view_;
+    }
+    void willShow() override { ++shown; }
+    void PPDOptionKeyValueDidChange(const QString&, const QString&) override {}
+    bool shouldHide() override { return mayHide; }
+    bool saveValuesAndReturnError() override { return true; }
+    PanelSummary summaryInfo() override { return {}; }
+
+    bool mayHide = true;
+    int shown = 0;
+
+private:
+    QString name_;
+    QPointer<QWidget> view_;
+};
+
+class TwoPanels : public PrintDialogPlugin {
+public:
+    bool initWithBundle(const PluginBundle&) override { return true; }
+    std::optional<PrintDialogPanelList> PDEPanelsForType(const QString&,
+                                                         PDEPluginCallback*) override {
+        PrintDialogPanelList list;
+        for (const char* name : {"First", "Second"}) {
+            auto panel = std::make_unique<PlainPanel>(name);
+            made.push_back(panel.get());
+            list.push_back(std::move(panel));
+        }
+        return list;
+    }
+    std::vector<PlainPanel*> made;
+};
+
+} // namespace
 
 TEST(PrintDialogWindow, ShowsEveryPanelAndTheSummary) {
     QString error;
@@ -28,4 +78,27 @@ TEST(PrintDialogWindow, ShowsEveryPanelAndTheSummary) {
     window.findChild<QPushButton*>("summaryButton")->click();
     const QString summary = window.findChild<QTextEdit*>("summaryText")->toPlainText();
     EXPECT_TRUE(summary.contains("Media Type: Labels")) << summary.toStdString();
+}
+
+TEST(PrintDialogWindow, LeavingAPaneAsksItAndShowingOneBringsItUpToDate) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
+    ASSERT_TRUE(host) << error.toStdString();
+    TwoPanels plugin;
+    ASSERT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error));
+    host->openPanels();
+    PrintDialogWindow window(*host, QString(), "doc");
+    auto* tabs = window.findChild<QTabWidget*>("panelTabs");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(plugin.made[1]->shown, 1);
+
+    plugin.made[0]->mayHide = false;
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 0) << "the first pane keeps the person";
+    EXPECT_EQ(plugin.made[1]->shown, 1);
+
+    plugin.made[0]->mayHide = true;
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(plugin.made[1]->shown, 2);
 }
