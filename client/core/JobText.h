@@ -29,7 +29,5 @@ public:
     static std::int32_t integerValue(const QString& text);
 
     // Every double quote removed.
-    static QString withoutQuotes(QString text) {
-        return text.remove(QLatin1Char('"'));
-    }
+    static QString withoutQuotes(QString text) { return text.remove(QLatin1Char('"')); }
 };

@@ -52,7 +52,8 @@ void PDFPrinterReadFile::readFile(const QString& path) {
     sawPpdLine_ = false;
     const SpoolFile pdfDriverFile(path);
     if (!pdfDriverFile.isOpen()) {
-        trace.log(QStringLiteral("Unable to read file %1: %2").arg(path, pdfDriverFile.errorText()));
+        trace.log(
+            QStringLiteral("Unable to read file %1: %2").arg(path, pdfDriverFile.errorText()));
         return;
     }
     std::string pdfDriverdatabuffer(kChunkSize, '\0');
@@ -81,10 +82,9 @@ void PDFPrinterReadFile::readFile(const QString& path) {
 
     if (sawPpdLine_) {
         const JobSettings& settings = JobSettings::shared();
-        DatabaseController().fileNameUpdate(AuthReply::shared().fileId.load(),
-                                            CurrentJob::shared().currentUuid.get(),
-                                            settings.docName.get(), settings.cMode.get(),
-                                            settings.totalPages.get());
+        DatabaseController().fileNameUpdate(
+            AuthReply::shared().fileId.load(), CurrentJob::shared().currentUuid.get(),
+            settings.docName.get(), settings.cMode.get(), settings.totalPages.get());
     }
 }
 

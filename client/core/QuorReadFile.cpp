@@ -147,18 +147,18 @@ void QuorReadFile::readPrintJobDetailsPCL(const QString& path) {
         parseLine(line);
     }
     const JobSettings& settings = JobSettings::shared();
-    DatabaseController().fileNameUpdate(AuthReply::shared().fileId.load(),
-                                        CurrentJob::shared().currentUuid.get(),
-                                        settings.docName.get(), settings.cMode.get(),
-                                        settings.totalPages.get());
+    DatabaseController().fileNameUpdate(
+        AuthReply::shared().fileId.load(), CurrentJob::shared().currentUuid.get(),
+        settings.docName.get(), settings.cMode.get(), settings.totalPages.get());
 }
 
 void QuorReadFile::parseLine(const std::string& bytes) {
     const std::string_view line(bytes);
     const std::size_t eq = line.find('=');
     const std::string_view key = JobText::trimBlanks(line.substr(0, eq));
-    const std::string_view value =
-        eq == std::string_view::npos ? std::string_view() : JobText::trimBlanks(line.substr(eq + 1));
+    const std::string_view value = eq == std::string_view::npos
+                                       ? std::string_view()
+                                       : JobText::trimBlanks(line.substr(eq + 1));
     JobSettings& settings = JobSettings::shared();
 
     if (key == "@PJL COMMENT PREPRINTINFO : PAPERSIZE") {

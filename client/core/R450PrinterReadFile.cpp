@@ -196,9 +196,8 @@ void R450PrinterReadFile::finishJob() {
         JobText::integerValue(settings.numCopies.get());
     settings.totalPages = QString::number(pages);
 
-    DatabaseController().fileNameUpdate(AuthReply::shared().fileId.load(),
-                                        CurrentJob::shared().currentUuid.get(),
-                                        settings.docName.get(), settings.cMode.get(),
-                                        settings.totalPages.get());
+    DatabaseController().fileNameUpdate(
+        AuthReply::shared().fileId.load(), CurrentJob::shared().currentUuid.get(),
+        settings.docName.get(), settings.cMode.get(), settings.totalPages.get());
     trace.log(QStringLiteral("Read value completed"));
 }

@@ -36,8 +36,7 @@ public:
 
     // The text after the first `separator` that follows `key` in `line`, blanks and tabs
     // trimmed; empty when no separator follows the key.
-    static QString scanKeyValue(const QString& key, const QString& separator,
-                                const QString& line);
+    static QString scanKeyValue(const QString& key, const QString& separator, const QString& line);
 
     // The N-up text of the header's "MultiPage" line.
     QString multiPage() const { return multiPage_; }
