@@ -39,6 +39,9 @@ QString AnalyticsHit::defaultCollectorAddress() {
 QUrl AnalyticsHit::collectUrl() {
     QString base = UserDefaults::string(collectorAddressKey()).trimmed();
     if (base.isEmpty()) {
+        base = qEnvironmentVariable("QUOR_ANALYTICS_COLLECTOR").trimmed();
+    }
+    if (base.isEmpty()) {
         base = defaultCollectorAddress();
     }
     while (base.endsWith(QLatin1Char('/'))) {

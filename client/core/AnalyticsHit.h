@@ -17,8 +17,9 @@ public:
     // The text the client writes for a value it does not have.
     static QString missingValue();
 
-    // The user default holding the collector's base address (scheme, host, port); the hits
-    // go to its "/collect" path.
+    // The collector's base address (scheme, host, port): the user default
+    // "analyticsCollectorAddress", else $QUOR_ANALYTICS_COLLECTOR, else the built-in default.
+    // The hits go to its "/collect" path.
     static QString collectorAddressKey();
     static QString defaultCollectorAddress();
     static QUrl collectUrl();

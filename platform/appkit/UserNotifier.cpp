@@ -96,6 +96,9 @@ bool UserNotifier::sendToService(const UserNotification& notification) {
         std::lock_guard lock(mutex_);
         address = busAddress_;
     }
+    if (address.isEmpty()) {
+        address = qEnvironmentVariable("QUOR_NOTIFICATION_BUS");
+    }
     BusState& state = *bus_;
     if (!state.chosen || state.address != address) {
         if (!state.connectionName.isEmpty()) {

@@ -52,7 +52,8 @@ public:
     // time (the notifier holds it weakly). Call on the main thread.
     void setTrayIcon(QSystemTrayIcon* icon);
 
-    // The bus to use; empty means the user's session bus. Tests point it at a private bus.
+    // The bus to use. Empty means the address in $QUOR_NOTIFICATION_BUS when that is set, else
+    // the user's session bus. Tests point it at a private bus.
     void setBusAddress(const QString& address);
 
     // Every notification, once its route is decided, goes to the recorder (on the notifier's

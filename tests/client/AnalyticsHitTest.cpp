@@ -121,6 +121,10 @@ TEST_F(AnalyticsHitBody, NoStoredPasswordTokenOrSessionValueIsEverSent) {
 
 TEST_F(AnalyticsHitBody, CollectorAddressIsASettingWithItsCollectPath) {
     UserDefaults::remove(AnalyticsHit::collectorAddressKey());
+    // Tests run with the environment's loopback address...
+    EXPECT_EQ(AnalyticsHit::collectUrl(), QUrl("http://127.0.0.1:9/collect"));
+    // ...and without it the built-in default applies.
+    qunsetenv("QUOR_ANALYTICS_COLLECTOR");
     EXPECT_EQ(AnalyticsHit::collectUrl(),
               QUrl(AnalyticsHit::defaultCollectorAddress() + QStringLiteral("/collect")));
     UserDefaults::setValue(AnalyticsHit::collectorAddressKey(), "http://127.0.0.1:8123/");

@@ -11,13 +11,11 @@
 
 namespace {
 
-// Records what the desktop notifier is handed. The notifier talks to a bus that does not
-// exist, so nothing reaches the desktop of whoever runs the tests.
+// Records what the desktop notifier is handed. The test environment points the notifier at a
+// bus that does not exist, so nothing reaches the desktop of whoever runs the tests.
 class Notifications : public ::testing::Test {
 protected:
     void SetUp() override {
-        UserNotifier::defaultCenter().setBusAddress(QStringLiteral("unix:path=") + env_.root() +
-                                                    QStringLiteral("/no-bus"));
         UserNotifier::defaultCenter().setRecorder([this](const UserNotifier::Record& record) {
             std::lock_guard lock(mutex_);
             records_.append(record);

@@ -13,6 +13,10 @@ TestEnvironment::TestEnvironment() {
     setVariable("XDG_CONFIG_HOME", QByteArray());
     setVariable("XDG_CACHE_HOME", QByteArray());
     setVariable("QUOR_ROOT", quorRoot().toUtf8());
+    // Notifications and analytics hits stay on this machine unless a test points them at its
+    // own peers: a bus that does not exist, and a loopback port nobody listens on.
+    setVariable("QUOR_NOTIFICATION_BUS", "unix:path=" + dir_.path().toUtf8() + "/no-bus");
+    setVariable("QUOR_ANALYTICS_COLLECTOR", "http://127.0.0.1:9");
     // QSettings settles its user folder once per process; point it at this HOME.
     const QString config = home() + QStringLiteral("/.config");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
