@@ -28,6 +28,9 @@ public:
 private:
     CopyFile(std::FILE* file, std::filesystem::path path);
 
+    static constexpr std::size_t kBufferSize = 128 * 1024;
+    // Declared before the file: it must outlive the stream that uses it.
+    std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;
     bool failed_ = false;

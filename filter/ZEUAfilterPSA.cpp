@@ -19,6 +19,11 @@
 namespace {
 
 constexpr std::size_t kDocumentBlock = 4096;
+// Large stdio buffers under the 4096-byte blocks keep the system calls few. glibc ignores the
+// size without a buffer of our own, and the buffers must outlive the streams: static.
+constexpr std::size_t kStreamBuffer = 128 * 1024;
+char gStdoutBuffer[kStreamBuffer];
+char gDocumentBuffer[kStreamBuffer];
 
 // Quoted PJL field: "<opening><value>\"\n".
 void printQuotedLine(bool printerFlag, CopyFile* copyFile, std::string_view opening,
@@ -220,6 +225,8 @@ int filterMain(int argc, char* argv[]) {
         return 1;
     }
 
+    std::setvbuf(stdout, gStdoutBuffer, _IOFBF, sizeof(gStdoutBuffer));
+
     // 1. The document.
     DocumentHandle document(argc == 7 ? std::fopen(argv[6], "rb") : stdin);
     if (!document) {
@@ -389,6 +396,7 @@ int filterMain(int argc, char* argv[]) {
     // 15. The document, unchanged.
     bool readFailed = false;
     if (printerFlag || copy != nullptr) {
+        std::setvbuf(document.get(), gDocumentBuffer, _IOFBF, sizeof(gDocumentBuffer));
         char block[kDocumentBlock];
         for (;;) {
             const std::size_t got = std::fread(block, 1, sizeof(block), document.get());
