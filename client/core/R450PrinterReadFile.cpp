@@ -1,6 +1,5 @@
 #include "client/core/R450PrinterReadFile.h"
 
-#include "client/core/ByteLineSplitter.h"
 #include "client/core/DatabaseController.h"
 #include "client/core/JobText.h"
 #include "client/core/SpoolFile.h"
@@ -11,6 +10,7 @@
 #include "platform/foundation/ScopedTrace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -35,6 +35,72 @@ std::int64_t endOfWindowHolding(std::int64_t lineEnd) {
         k = (lineEnd - w + 2 * w - 1) / (2 * w);
     }
     return w * (2 * k + 1);
+}
+
+bool isBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// The next occurrence of `needle` in [from, end), or null.
+const char* findIn(const char* from, const char* end, std::string_view needle) {
+    const std::string_view hay(from, static_cast<std::size_t>(end - from));
+    const std::size_t at = hay.find(needle);
+    return at == std::string_view::npos ? nullptr : from + at;
+}
+
+// Hands onLine(text, end offset) every line of data[0, size) that may hold a setting: one with a
+// comment mark, "Page" or "JOB NAME" in it. Most lines of a document hold none, and the block is
+// searched for these marks rather than looked at line by line. `skipping`: the block starts in
+// the middle of a line that is passed over. Answers false once onLine asked to stop.
+template <typename OnLine>
+bool forEachCandidateLine(const char* data, std::size_t size, std::int64_t base, bool skipping,
+                          OnLine&& onLine) {
+    const char* p = data;
+    const char* const end = data + size;
+    if (skipping) {
+        while (p < end && !isBreak(*p)) {
+            ++p;
+        }
+    }
+    const char* percent = nullptr;
+    const char* page = nullptr;
+    const char* jobName = nullptr;
+    bool fresh = true;
+    while (p < end) {
+        if (fresh || (percent != nullptr && percent < p)) {
+            percent = static_cast<const char*>(std::memchr(p, '%', end - p));
+        }
+        if (fresh || (page != nullptr && page < p)) {
+            page = findIn(p, end, "Page");
+        }
+        if (fresh || (jobName != nullptr && jobName < p)) {
+            jobName = findIn(p, end, "JOB NAME");
+        }
+        fresh = false;
+        const char* mark = nullptr;
+        for (const char* candidate : {percent, page, jobName}) {
+            if (candidate != nullptr && (mark == nullptr || candidate < mark)) {
+                mark = candidate;
+            }
+        }
+        if (mark == nullptr) {
+            return true;
+        }
+        const char* lineStart = mark;
+        while (lineStart > p && !isBreak(lineStart[-1])) {
+            --lineStart;
+        }
+        const char* lineEnd = mark;
+        while (lineEnd < end && !isBreak(*lineEnd)) {
+            ++lineEnd;
+        }
+        if (!onLine(std::string_view(lineStart, static_cast<std::size_t>(lineEnd - lineStart)),
+                    base + (lineEnd - data))) {
+            return false;
+        }
+        p = lineEnd < end ? lineEnd + 1 : end;
+    }
+    return true;
 }
 
 } // namespace
@@ -87,32 +153,67 @@ void R450PrinterReadFile::readFile(const QString& path) {
 void R450PrinterReadFile::parseFirstValue(const QString& path, std::int64_t offset,
                                           std::int64_t length) {
     ScopedTrace trace(kClass, "parseFirstValue");
-    const SpoolFile file(path);
-    if (!file.isOpen() || length <= 0) {
+    const SpoolFile r450file(path);
+    if (!r450file.isOpen() || length <= 0) {
         return;
     }
-    file.adviseSequential();
-    std::vector<char> buffer(static_cast<std::size_t>(
-        std::min<std::int64_t>(length, static_cast<std::int64_t>(kChunkSize))));
-    ByteLineSplitter splitter(offset);
-    const auto onLine = [this](const ByteLineSplitter::Line& line) {
-        return parseLine(line.text, line.end);
+    r450file.adviseSequential();
+    const auto onLine = [this](std::string_view line, std::int64_t lineEnd) {
+        return parseLine(line, lineEnd);
     };
+
+    // The window is read in large blocks; each block is handled up to its last line break and
+    // the rest moves to the front of the buffer, so a line cut by a read is seen whole.
+    std::vector<char> r450databuffer(static_cast<std::size_t>(
+        std::min<std::int64_t>(length, static_cast<std::int64_t>(kChunkSize))));
+    std::size_t have = 0;
+    std::int64_t bufferOffset = offset;
     std::int64_t position = offset;
     const std::int64_t stop = offset + length;
-    while (position < stop) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::int64_t>(stop - position, buffer.size()));
-        const std::int64_t got = file.readAt(position, buffer.data(), want);
-        if (got <= 0) {
-            break;
+    bool skipping = false;
+    while (true) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(stop - position, r450databuffer.size() - have));
+        std::int64_t got = 0;
+        if (want > 0) {
+            got = std::max<std::int64_t>(
+                0, r450file.readAt(position, r450databuffer.data() + have, want));
+            position += got;
+            have += static_cast<std::size_t>(got);
         }
-        position += got;
-        if (!splitter.feed(buffer.data(), static_cast<std::size_t>(got), onLine)) {
+        const bool atEnd = position >= stop || (want > 0 && got == 0);
+        std::size_t upTo = have;
+        if (!atEnd) {
+            std::size_t lastBreak = have;
+            while (lastBreak > 0 && r450databuffer[lastBreak - 1] != '\n' &&
+                   r450databuffer[lastBreak - 1] != '\r') {
+                --lastBreak;
+            }
+            if (lastBreak == 0) {
+                if (have == r450databuffer.size()) {
+                    // A line longer than the buffer holds no setting; pass over it.
+                    skipping = true;
+                    bufferOffset += static_cast<std::int64_t>(have);
+                    have = 0;
+                }
+                continue;
+            }
+            upTo = lastBreak;
+        }
+        if (!forEachCandidateLine(r450databuffer.data(), upTo, bufferOffset, skipping, onLine)) {
+            return;
+        }
+        skipping = false;
+        std::memmove(r450databuffer.data(), r450databuffer.data() + upTo, have - upTo);
+        have -= upTo;
+        bufferOffset += static_cast<std::int64_t>(upTo);
+        if (atEnd) {
+            return;
+        }
+        if (fromTop_ && windowEnd_ >= 0 && bufferOffset > windowEnd_) {
             return;
         }
     }
-    splitter.finish(onLine);
 }
 
 void R450PrinterReadFile::parseR450DriverElements(const QList<QByteArray>& lines) {
