@@ -41,6 +41,9 @@ QNetworkCookie cookie(const char* name, const char* domain) {
 
 TEST(ClearCookies, DeletesExactlyTheCookiesOfTheSchoolDomain) {
     TestEnvironment env;
+    // The engine reads this when it starts, at the first page below; as root it refuses to
+    // start inside its sandbox.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The engine's cookie store comes alive with the first page, as with the sign-on view.
     QWebEnginePage page(QWebEngineProfile::defaultProfile());
     bool loaded = false;
