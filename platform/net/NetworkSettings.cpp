@@ -1,0 +1,38 @@
+#include "platform/net/NetworkSettings.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QSslCertificate>
+
+#include <cmath>
+
+QString NetworkSettings::caFile() {
+    return UserDefaults::string(QString::fromLatin1(kCaFileKey)).trimmed();
+}
+
+int NetworkSettings::soapRequestTimeoutMs() {
+    bool ok = false;
+    const double seconds = UserDefaults::value(QString::fromLatin1(kSoapTimeoutKey)).toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 3600) {
+        return 60 * 1000;
+    }
+    return std::max(1, static_cast<int>(seconds * 1000));
+}
+
+QSslConfiguration NetworkSettings::sslConfiguration() {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString file = caFile();
+    if (!file.isEmpty()) {
+        const QList<QSslCertificate> certificates =
+            QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (certificates.isEmpty()) {
+            Logger::log(QStringLiteral("NetworkSettings:: sslConfiguration: no certificate in "
+                                       "the CA file %1; only the system's authorities are trusted")
+                            .arg(file));
+        }
+        configuration.addCaCertificates(certificates);
+    }
+    return configuration;
+}

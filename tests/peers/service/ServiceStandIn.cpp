@@ -1,0 +1,178 @@
+#include "peers/service/ServiceStandIn.h"
+
+#include "client/core/ServiceSettings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace {
+QString python() {
+    return QStringLiteral("python3");
+}
+} // namespace
+
+ServiceStandIn::ServiceStandIn(Transport transport) : transport_(transport) {}
+
+ServiceStandIn::~ServiceStandIn() {
+    stop();
+}
+
+QString ServiceStandIn::scriptPath() {
+    return QStringLiteral(QUOR_TEST_SOURCE_DIR "/peers/service_standin.py");
+}
+
+QString ServiceStandIn::authority() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString ServiceStandIn::baseUrl() const {
+    return (transport_ == Transport::Tls ? QStringLiteral("https://") : QStringLiteral("http://")) +
+           authority();
+}
+
+QString ServiceStandIn::caFile() const {
+    return transport_ == Transport::Tls ? dir_.filePath(QStringLiteral("certs/ca.pem")) : QString();
+}
+
+bool ServiceStandIn::start(QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    if (!dir_.isValid()) {
+        return fail(QStringLiteral("no temporary folder"));
+    }
+    QStringList arguments{scriptPath(),
+                          QStringLiteral("--port"),
+                          QStringLiteral("0"),
+                          QStringLiteral("--port-file"),
+                          dir_.filePath(QStringLiteral("port")),
+                          QStringLiteral("--script"),
+                          dir_.filePath(QStringLiteral("script.json")),
+                          QStringLiteral("--record"),
+                          dir_.filePath(QStringLiteral("requests.jsonl"))};
+    if (transport_ == Transport::Tls) {
+        QProcess certs;
+        certs.start(python(), {scriptPath(), QStringLiteral("--make-certs"),
+                               dir_.filePath(QStringLiteral("certs"))});
+        if (!certs.waitForFinished(60000) || certs.exitStatus() != QProcess::NormalExit ||
+            certs.exitCode() != 0) {
+            return fail(QStringLiteral("test certificates not made: ") +
+                        QString::fromUtf8(certs.readAllStandardError()));
+        }
+        arguments << QStringLiteral("--cert") << dir_.filePath(QStringLiteral("certs/server.pem"))
+                  << QStringLiteral("--key") << dir_.filePath(QStringLiteral("certs/server.key"));
+    } else {
+        arguments << QStringLiteral("--plain");
+    }
+    writeScript();
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->start(python(), arguments);
+    if (!process_->waitForStarted(10000)) {
+        return fail(QStringLiteral("the stand-in did not start: ") + process_->errorString());
+    }
+    QFile portFile(dir_.filePath(QStringLiteral("port")));
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (portFile.open(QIODevice::ReadOnly)) {
+            port_ = portFile.readAll().trimmed().toInt();
+            portFile.close();
+            if (port_ > 0) {
+                return true;
+            }
+        }
+        if (process_->state() == QProcess::NotRunning) {
+            return fail(QStringLiteral("the stand-in ended before listening"));
+        }
+        QThread::msleep(20);
+    }
+    return fail(QStringLiteral("the stand-in did not report its port"));
+}
+
+void ServiceStandIn::stop() {
+    if (!process_) {
+        return;
+    }
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    process_.reset();
+}
+
+void ServiceStandIn::writeScript() const {
+    QFile file(dir_.filePath(QStringLiteral("script.json.new")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QJsonDocument(script_).toJson(QJsonDocument::Compact));
+        file.close();
+        QFile::remove(dir_.filePath(QStringLiteral("script.json")));
+        file.rename(dir_.filePath(QStringLiteral("script.json")));
+    }
+}
+
+void ServiceStandIn::setScript(const QJsonObject& script) {
+    script_ = script;
+    writeScript();
+}
+
+void ServiceStandIn::setReply(const QString& operation, const QJsonValue& spec) {
+    script_.insert(operation, spec);
+    writeScript();
+}
+
+QList<QJsonObject> ServiceStandIn::requests() const {
+    QList<QJsonObject> result;
+    QFile file(dir_.filePath(QStringLiteral("requests.jsonl")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return result;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            result << QJsonDocument::fromJson(line).object();
+        }
+    }
+    return result;
+}
+
+QList<QJsonObject> ServiceStandIn::requestsFor(const QString& operation) const {
+    QList<QJsonObject> result;
+    for (const QJsonObject& request : requests()) {
+        if (request.value(QStringLiteral("operation")).toString() == operation) {
+            result << request;
+        }
+    }
+    return result;
+}
+
+QString ServiceStandIn::header(const QJsonObject& request, const QString& name) {
+    for (const QJsonValue& pair : request.value(QStringLiteral("headers")).toArray()) {
+        const QJsonArray entry = pair.toArray();
+        if (entry.size() == 2 && entry.at(0).toString().compare(name, Qt::CaseInsensitive) == 0) {
+            return entry.at(1).toString(QStringLiteral(""));
+        }
+    }
+    return QString();
+}
+
+void ServiceStandIn::configureClient() const {
+    for (const char* key :
+         {ServiceSettings::kStagingHostKey, ServiceSettings::kProductionHostKey,
+          ServiceSettings::kPreStagingHostKey, ServiceSettings::kPreStagingAltHostKey}) {
+        UserDefaults::setValue(QString::fromLatin1(key), authority());
+    }
+    UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kPrintServerPortKey), port_);
+    if (transport_ == Transport::Plain) {
+        UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kDevelopmentPortKey), port_);
+    }
+    UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kCaFileKey), caFile());
+}

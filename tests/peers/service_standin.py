@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""Stand-in of the print service's SOAP interfaces, for tests on loopback.
+
+One HTTP server (TLS unless --plain) answers
+  * generateID, finalizeFileUpload, reportError and loadPrintServersList at the service paths
+    "/KEST-WS/KestWSService" (any query, e.g. "?wsdl") and "/",
+  * finalizePSFileUpload at "/ps/kest2ps.php" (the print server's endpoint).
+The operation is the first element inside the envelope's Body, prefix ignored.
+
+Replies are scripted by a JSON file (--script) that is read again on every request, so a test
+changes the next reply by rewriting the file. Its top level maps an operation name (or
+"default") to a reply spec, or to a list of specs used one per request in turn (the last one
+repeats; the turn counters restart whenever the file's content changes). A reply spec:
+  "mode":   "good" (default), "refused" (generateID with valid "false"), "fault" (SOAP fault,
+            HTTP 500), "notxml" (a body that is not XML), "status" (an HTTP error status with
+            "body"), "raw" (exactly "body", "status", "contentType"), "noanswer" (read the
+            request, never answer; the connection stays open until the client gives up)
+  "delay":  seconds to wait before answering (any mode)
+  generateID "good"/"refused": "fileId" (1001), "releaseCode" ("RC1234"), "updateAvailable"
+            ("false"), "valid" ("true" / "false"), "pSIPs" ("127.0.0.1"; "a^b" for several
+            print servers), "pSSelectionLogic" ("RANDOM"), "message" ("OK"), "form":
+            "elements" (default) or "escaped" (the reply's fields sent as escaped text inside
+            <return>)
+  the other operations' "good": "return" ("true")
+  "fault":  "faultcode" ("soap:Server"), "faultstring" ("Internal service error"), "status" (500)
+  "notxml": "body" ("Service temporarily unavailable"), "status" (200)
+
+Every request is appended to the --record file as one JSON line, before it is answered:
+  {"seq", "time", "method", "path" (with the query), "headers": [[name, value], ...] in the
+   order received, "body" (UTF-8 text), "bodyBase64", "operation", "wellFormed" (the body is
+   well-formed XML, namespaces not checked), "reply" (the mode used)}
+
+The bound port is written to --port-file once the server listens (--port 0 picks a free one).
+--make-certs DIR writes a fresh test CA ("ca.pem", "ca.key") and a server certificate for
+127.0.0.1, ::1 and localhost ("server.pem", "server.key") with the openssl command line, then
+exits.
+"""
+
+import argparse
+import base64
+import json
+import os
+import re
+import select
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import xml.parsers.expat
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from xml.sax.saxutils import escape
+
+SERVICE_PATHS = ("/KEST-WS/KestWSService", "/")
+PRINT_SERVER_PATH = "/ps/kest2ps.php"
+SERVICE_OPERATIONS = ("generateID", "finalizeFileUpload", "reportError", "loadPrintServersList")
+PRINT_SERVER_OPERATIONS = ("finalizePSFileUpload",)
+SERVICE_NS = "http://kest.quorprint.net/"
+ENVELOPE_NS = "http://schemas.xmlsoap.org/soap/envelope/"
+NO_ANSWER_LIMIT = 300.0
+
+OPERATION_RE = re.compile(
+    r"<(?:[\w.-]+:)?Body(?:\s[^>]*)?>\s*<(?:[\w.-]+:)?([A-Za-z_][\w.-]*)", re.S)
+
+
+def make_certs(folder):
+    os.makedirs(folder, exist_ok=True)
+
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, cwd=folder,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+        "-subj", "/CN=Quor Test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    with open(os.path.join(folder, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
+                  "basicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                  "extendedKeyUsage=serverAuth\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "2",
+        "-out", "server.pem", "-extfile", "server.ext")
+    for name in ("ca.key", "server.key"):
+        os.chmod(os.path.join(folder, name), 0o600)
+
+
+def well_formed(body):
+    parser = xml.parsers.expat.ParserCreate()
+    try:
+        parser.Parse(body, True)
+        return True
+    except xml.parsers.expat.ExpatError:
+        return False
+
+
+def envelope(body_xml):
+    return ("<?xml version='1.0' encoding='utf-8'?>"
+            f'<soap:Envelope xmlns:soap="{ENVELOPE_NS}"><soap:Body>{body_xml}'
+            "</soap:Body></soap:Envelope>")
+
+
+def generate_id_reply(spec, refused):
+    fields = [
+        ("fileId", spec.get("fileId", 1001)),
+        ("message", spec.get("message", "Invalid user" if refused else "OK")),
+        ("pSIPs", spec.get("pSIPs", "127.0.0.1")),
+        ("pSSelectionLogic", spec.get("pSSelectionLogic", "RANDOM")),
+        ("releaseCode", spec.get("releaseCode", "RC1234")),
+        ("updateAvailable", spec.get("updateAvailable", "false")),
+        ("valid", spec.get("valid", "false" if refused else "true")),
+    ]
+    inner = "".join(f"<{k}>{escape(str(v))}</{k}>" for k, v in fields if v is not None)
+    if spec.get("form", "elements") == "escaped":
+        inner = escape(inner)
+    return envelope(f'<ns2:generateIDResponse xmlns:ns2="{SERVICE_NS}"><return>{inner}</return>'
+                    "</ns2:generateIDResponse>")
+
+
+def boolean_reply(operation, spec):
+    value = escape(str(spec.get("return", "true")))
+    if operation == "finalizePSFileUpload":
+        return ('<?xml version="1.0" encoding="UTF-8"?>'
+                f'<SOAP-ENV:Envelope xmlns:SOAP-ENV="{ENVELOPE_NS}" xmlns:ns1="urn:kestPSWSDL" '
+                'xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
+                'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><SOAP-ENV:Body>'
+                '<ns1:finalizePSFileUploadResponse><return xsi:type="xsd:boolean">'
+                f"{value}</return></ns1:finalizePSFileUploadResponse>"
+                "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
+    return envelope(f'<ns2:{operation}Response xmlns:ns2="{SERVICE_NS}"><return>{value}</return>'
+                    f"</ns2:{operation}Response>")
+
+
+def fault_reply(spec):
+    code = escape(str(spec.get("faultcode", "soap:Server")))
+    text = escape(str(spec.get("faultstring", "Internal service error")))
+    return envelope(f"<soap:Fault><faultcode>{code}</faultcode><faultstring>{text}</faultstring>"
+                    "</soap:Fault>")
+
+
+class Script:
+    """The reply script, read again on every request, with a turn counter per operation."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        self.text = None
+        self.turns = {}
+
+    def next_spec(self, operation):
+        with self.lock:
+            try:
+                with open(self.path, encoding="utf-8") as f:
+                    text = f.read()
+            except (OSError, TypeError):
+                text = "{}"
+            if text != self.text:
+                self.text = text
+                self.turns = {}
+            try:
+                script = json.loads(text or "{}")
+            except ValueError:
+                script = {}
+            spec = script.get(operation, script.get("default", {}))
+            if isinstance(spec, list):
+                if not spec:
+                    return {}
+                turn = self.turns.get(operation, 0)
+                self.turns[operation] = turn + 1
+                spec = spec[min(turn, len(spec) - 1)]
+            return spec if isinstance(spec, dict) else {}
+
+
+class Recorder:
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        self.seq = 0
+
+    def record(self, entry):
+        with self.lock:
+            self.seq += 1
+            entry = {"seq": self.seq, **entry}
+            if self.path:
+                with open(self.path, "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry) + "\n")
+                    f.flush()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QuorServiceStandIn/1.0"
+
+    def log_message(self, fmt, *args):
+        sys.stderr.write("service-standin: " + (fmt % args) + "\n")
+
+    def do_GET(self):
+        self.answer(405, "text/plain", b"POST only")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length) if length > 0 else b""
+        body = raw.decode("utf-8", errors="replace")
+        path = self.path
+        bare = path.split("?", 1)[0]
+        match = OPERATION_RE.search(body)
+        operation = match.group(1) if match else ""
+
+        if bare == PRINT_SERVER_PATH:
+            known = operation in PRINT_SERVER_OPERATIONS
+        elif bare in SERVICE_PATHS:
+            known = operation in SERVICE_OPERATIONS
+        else:
+            known = None
+        spec = self.server.script.next_spec(operation) if known else {}
+        mode = spec.get("mode", "good") if known else ("unknown" if known is False else "notfound")
+        self.server.recorder.record({
+            "time": time.time(),
+            "method": self.command,
+            "path": path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": body,
+            "bodyBase64": base64.b64encode(raw).decode("ascii"),
+            "operation": operation,
+            "wellFormed": well_formed(raw),
+            "reply": mode,
+        })
+
+        if known is None:
+            self.answer(404, "text/plain", b"Not found")
+            return
+        if known is False:
+            self.answer(500, "text/xml; charset=utf-8", fault_reply(
+                {"faultcode": "soap:Client",
+                 "faultstring": f"Unknown operation {operation} at {bare}"}).encode())
+            return
+
+        delay = float(spec.get("delay", 0) or 0)
+        if delay > 0 and self.wait_or_closed(delay):
+            return
+        if mode == "noanswer":
+            self.wait_or_closed(NO_ANSWER_LIMIT)
+            self.close_connection = True
+            return
+        if mode == "fault":
+            self.answer(int(spec.get("status", 500)), "text/xml; charset=utf-8",
+                        fault_reply(spec).encode())
+        elif mode == "notxml":
+            self.answer(int(spec.get("status", 200)), "text/html; charset=utf-8",
+                        str(spec.get("body", "Service temporarily unavailable")).encode())
+        elif mode == "status":
+            self.answer(int(spec.get("status", 503)), "text/plain",
+                        str(spec.get("body", "Service unavailable")).encode())
+        elif mode == "raw":
+            self.answer(int(spec.get("status", 200)),
+                        spec.get("contentType", "text/xml; charset=utf-8"),
+                        str(spec.get("body", "")).encode())
+        elif operation == "generateID":
+            self.answer(200, "text/xml; charset=utf-8",
+                        generate_id_reply(spec, mode == "refused").encode())
+        else:
+            self.answer(200, "text/xml; charset=utf-8", boolean_reply(operation, spec).encode())
+
+    def wait_or_closed(self, seconds):
+        """Waits up to seconds; True when the client closed the connection or we stop."""
+        deadline = time.monotonic() + seconds
+        sock = self.connection
+        while time.monotonic() < deadline:
+            if self.server.stopping.is_set():
+                return True
+            try:
+                readable, _, _ = select.select([sock], [], [], 0.1)
+                if readable:
+                    if isinstance(sock, ssl.SSLSocket):
+                        data = sock.recv(1)
+                    else:
+                        data = sock.recv(1, socket.MSG_PEEK)
+                    if not data:
+                        return True
+            except (OSError, ssl.SSLError, ValueError):
+                return True
+        return False
+
+    def answer(self, status, content_type, payload):
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(payload)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(payload)
+            self.wfile.flush()
+        except (OSError, ssl.SSLError):
+            pass
+        self.close_connection = True
+
+
+class StandInServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, context, script, recorder):
+        self.context = context
+        self.script = script
+        self.recorder = recorder
+        self.stopping = threading.Event()
+        super().__init__(address, Handler)
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the connection's own thread, so a slow or refusing client
+        # never holds up the others.
+        if self.context is not None:
+            try:
+                request.settimeout(30)
+                request = self.context.wrap_socket(request, server_side=True)
+                request.settimeout(None)
+            except (OSError, ssl.SSLError) as error:
+                sys.stderr.write(f"service-standin: TLS handshake failed: {error}\n")
+                return
+        super().finish_request(request, client_address)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--plain", action="store_true", help="serve plain http")
+    parser.add_argument("--script", help="JSON reply script, read on every request")
+    parser.add_argument("--record", help="JSON lines file that receives every request")
+    parser.add_argument("--make-certs", metavar="DIR")
+    args = parser.parse_args()
+
+    if args.make_certs:
+        make_certs(args.make_certs)
+        return 0
+
+    context = None
+    if not args.plain:
+        if not args.cert or not args.key:
+            parser.error("--cert and --key are needed unless --plain is given")
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+
+    server = StandInServer((args.host, args.port), context, Script(args.script),
+                           Recorder(args.record))
+    port = server.server_address[1]
+    if args.port_file:
+        # Written whole under another name first, so a reader never sees half a number.
+        folder = os.path.dirname(os.path.abspath(args.port_file))
+        with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as f:
+            f.write(str(port))
+        os.replace(f.name, args.port_file)
+    print(f"READY {port}", flush=True)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.stopping.set()
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
