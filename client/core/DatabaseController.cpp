@@ -21,6 +21,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -383,9 +384,11 @@ void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QStrin
                                                const QString& filePath, const QString& uuid) {
     ScopedTrace trace(kClass, "insertFileDetailEntry");
     try {
-        if (const auto db = managedObjectContext()) {
-            insertFileDetail(*db, fileId, filePath, uuid);
+        const auto db = managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
         }
+        insertFileDetail(*db, fileId, filePath, uuid);
     } catch (const std::exception& error) {
         logSaveFailure(error);
     }
@@ -529,7 +532,7 @@ void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QStr
     try {
         const auto db = managedObjectContext();
         if (!db) {
-            return;
+            throw std::runtime_error("the store could not be opened");
         }
         const QString now = currentTimeText();
         execute(*db,
@@ -557,12 +560,14 @@ void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QStr
 void DatabaseController::insertUserDetailEntry(const QString& userName) {
     ScopedTrace trace(kClass, "insertUserDetailEntry");
     try {
-        if (const auto db = managedObjectContext()) {
-            execute(*db,
-                    QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, "
-                                   "insert_dt, status_in) VALUES (?, ?, ?, ?, 'Y')"),
-                    {userName, newUuid(*db), deviceAddress(), currentTimeText()});
+        const auto db = managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
         }
+        execute(*db,
+                QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, "
+                               "insert_dt, status_in) VALUES (?, ?, ?, ?, 'Y')"),
+                {userName, newUuid(*db), deviceAddress(), currentTimeText()});
     } catch (const std::exception& error) {
         logSaveFailure(error);
     }

@@ -57,8 +57,8 @@ void HttpCookieStorage::follow(QWebEngineProfile* profile) {
     store->loadAllCookies();
 }
 
-QList<QNetworkCookie> HttpCookieStorage::cookies() const {
-    MainThread::run([this] { const_cast<HttpCookieStorage*>(this)->attachDefaultProfile(); });
+QList<QNetworkCookie> HttpCookieStorage::cookies() {
+    MainThread::run([this] { attachDefaultProfile(); });
     return cookies_.get();
 }
 

@@ -22,7 +22,7 @@ public:
     // Follows the profile of the web view from now on.
     void setProfile(QWebEngineProfile* profile);
     // The cookies the store holds as far as the engine has reported them.
-    QList<QNetworkCookie> cookies() const;
+    QList<QNetworkCookie> cookies();
     void setCookie(const QNetworkCookie& cookie, const QUrl& origin = QUrl());
     void deleteCookie(const QNetworkCookie& cookie);
 
