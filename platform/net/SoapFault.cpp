@@ -1,5 +1,7 @@
 #include "platform/net/SoapFault.h"
 
+#include "platform/net/SoapXml.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -7,9 +9,6 @@
 #include <memory>
 
 namespace {
-struct DocDeleter {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct XPathContextDeleter {
     void operator()(xmlXPathContext* ctx) const { xmlXPathFreeContext(ctx); }
 };
@@ -19,21 +18,6 @@ struct XPathObjectDeleter {
 struct XmlCharDeleter {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
-using Doc = std::unique_ptr<xmlDoc, DocDeleter>;
-
-Doc parse(const QByteArray& body) {
-    static const bool initialised = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)initialised;
-    if (body.isEmpty()) {
-        return nullptr;
-    }
-    // No network, no entity expansion, no DTD loading; errors are ours to report, not stderr's.
-    return Doc(xmlReadMemory(body.constData(), static_cast<int>(body.size()), "reply.xml", nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-}
 
 xmlNode* firstNode(xmlXPathContext* ctx, const char* path) {
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
@@ -57,11 +41,11 @@ QString childText(xmlXPathContext* ctx, xmlNode* fault, const char* path) {
 } // namespace
 
 bool SoapFault::isXml(const QByteArray& body) {
-    return parse(body) != nullptr;
+    return SoapXml::parse(body) != nullptr;
 }
 
 std::optional<SoapFault> SoapFault::fromResponse(const QByteArray& body) {
-    Doc doc = parse(body);
+    SoapXml::Document doc = SoapXml::parse(body);
     if (!doc) {
         return std::nullopt;
     }

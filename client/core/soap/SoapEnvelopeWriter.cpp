@@ -2,6 +2,7 @@
 
 #include "client/core/ServiceSettings.h"
 #include "platform/foundation/ScopedTrace.h"
+#include "platform/net/SoapXml.h"
 #include "platform/security/DataAES.h"
 
 #include <charconv>
@@ -14,30 +15,7 @@ QString element(const QString& name, const QString& content) {
 } // namespace
 
 QString SoapEnvelopeWriter::escaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return SoapXml::escaped(text);
 }
 
 QString SoapEnvelopeWriter::nilElement(const QString& name) {
