@@ -1,0 +1,232 @@
+#include "platform/net/SftpClient.h"
+#include "peers/SshdFixture.h"
+#include "platform/net/SftpProgressHandler.h"
+#include "platform/net/SshKey.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Progress : public SftpProgressHandler {
+public:
+    std::vector<int> percents;
+    int abortChecks = 0;
+    std::function<bool(int)> onPercent; // true asks to abort
+
+    void PercentDone(int percent, bool* abort) override {
+        percents.push_back(percent);
+        *abort = onPercent ? onPercent(percent) : false;
+    }
+    void AbortCheck(bool* abort) override {
+        ++abortChecks;
+        *abort = false;
+    }
+};
+
+class SftpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QString why;
+        if (!SshdFixture::canRun(&why)) {
+            skipReason_ = why;
+            return;
+        }
+        sshd_ = new SshdFixture;
+        if (!sshd_->start(&why)) {
+            startError_ = why;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete sshd_;
+        sshd_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skipReason_.isEmpty()) {
+            GTEST_SKIP() << skipReason_.toStdString();
+        }
+        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+        if (!sshd_->isRunning()) {
+            QString why;
+            ASSERT_TRUE(sshd_->start(&why)) << why.toStdString();
+        }
+    }
+
+    QString writeLocal(qsizetype size) {
+        QByteArray data(size, Qt::Uninitialized);
+        QRandomGenerator random(size);
+        random.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+        const QString path = env.root() + QStringLiteral("/job.prn.zip");
+        TestEnvironment::writeFile(path, data);
+        data_ = data;
+        return path;
+    }
+
+    // A client set up as the upload step sets it up, connected and logged in.
+    std::unique_ptr<SftpClient> loggedIn(const QString& keyFile) {
+        auto client = std::make_unique<SftpClient>();
+        client->setVerboseLogging(true);
+        client->setKnownHostsFile(sshd_->knownHostsFile());
+        EXPECT_TRUE(client->connect(sshd_->host(), sshd_->port()))
+            << client->lastErrorText().toStdString();
+        auto key = SshKey::fromPrivateKeyText(SshKey::loadText(keyFile));
+        EXPECT_TRUE(key);
+        EXPECT_TRUE(client->authenticatePk(sshd_->userName(), *key))
+            << client->lastErrorText().toStdString();
+        EXPECT_TRUE(client->initializeSftp()) << client->lastErrorText().toStdString();
+        return client;
+    }
+
+    QString remote(const QString& name) const { return QStringLiteral("/uploadarea/") + name; }
+    QString local(const QString& name) const {
+        return sshd_->uploadArea() + QLatin1Char('/') + name;
+    }
+
+    TestEnvironment env;
+    QByteArray data_;
+    static inline SshdFixture* sshd_ = nullptr;
+    static inline QString skipReason_;
+    static inline QString startError_;
+};
+
+TEST_F(SftpClientTest, UploadsWithOpenSshAndPemKeysReportingProgressUpTo100) {
+    const QString path = writeLocal(3 * 1024 * 1024 + 5);
+    for (const QString& keyFile : {sshd_->clientKeyFile(), sshd_->pemClientKeyFile()}) {
+        SCOPED_TRACE(keyFile.toStdString());
+        auto client = loggedIn(keyFile);
+        EXPECT_EQ(client->realPath(QStringLiteral(".")), QStringLiteral("/"));
+        EXPECT_TRUE(client->hostKeyFingerprint().startsWith(QStringLiteral("SHA256:")));
+        Progress progress;
+        client->setEventCallback(&progress);
+        ASSERT_TRUE(client->uploadFileByName(remote(QStringLiteral("1001.prn.zip")), path))
+            << client->lastErrorText().toStdString();
+        EXPECT_EQ(TestEnvironment::readFile(local(QStringLiteral("1001.prn.zip"))), data_);
+        ASSERT_FALSE(progress.percents.empty());
+        EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+        EXPECT_GT(progress.percents.size(), 5u);
+        EXPECT_EQ(progress.percents.back(), 100);
+        EXPECT_GT(progress.abortChecks, 5);
+        EXPECT_EQ(client->bytesUploaded(), quint64(data_.size()));
+        QFile::remove(local(QStringLiteral("1001.prn.zip")));
+    }
+
+    // An empty file is uploaded too, and reports 100.
+    const QString empty = env.root() + QStringLiteral("/empty");
+    TestEnvironment::writeFile(empty, QByteArray());
+    auto client = loggedIn(sshd_->clientKeyFile());
+    Progress progress;
+    client->setEventCallback(&progress);
+    ASSERT_TRUE(client->uploadFileByName(remote(QStringLiteral("2.prn.zip")), empty));
+    EXPECT_TRUE(QFile::exists(local(QStringLiteral("2.prn.zip"))));
+    EXPECT_EQ(progress.percents, std::vector<int>{100});
+}
+
+TEST_F(SftpClientTest, RefusesServersWhoseHostKeyIsUnknownOrChanged) {
+    const struct {
+        QString knownHosts;
+        const char* says;
+    } cases[] = {
+        {sshd_->emptyKnownHostsFile(), "is unknown"},
+        {sshd_->changedKnownHostsFile(), "does not match"},
+        {env.root() + QStringLiteral("/no-such-file"), "cannot be read"},
+        {QString(), "no known-hosts file is set"},
+    };
+    for (const auto& [knownHosts, says] : cases) {
+        SCOPED_TRACE(says);
+        SftpClient client;
+        client.setKnownHostsFile(knownHosts);
+        EXPECT_FALSE(client.connect(sshd_->host(), sshd_->port()));
+        EXPECT_FALSE(client.isConnected());
+        EXPECT_TRUE(client.lastErrorText().contains(QLatin1String(says)))
+            << client.lastErrorText().toStdString();
+        EXPECT_TRUE(client.lastErrorText().contains(QStringLiteral("the upload is refused")));
+        EXPECT_TRUE(client.lastErrorText().contains(client.hostKeyFingerprint()));
+        // Nothing after a refused server gets anywhere.
+        auto key = SshKey::fromPrivateKeyText(SshKey::loadText(sshd_->clientKeyFile()));
+        EXPECT_FALSE(client.authenticatePk(sshd_->userName(), *key));
+        EXPECT_FALSE(client.initializeSftp());
+    }
+}
+
+TEST_F(SftpClientTest, RefusedLoginAndUnreachableServerFailWithTheirReason) {
+    SftpClient client;
+    client.setKnownHostsFile(sshd_->knownHostsFile());
+    ASSERT_TRUE(client.connect(sshd_->host(), sshd_->port()));
+    auto stranger = SshKey::fromPrivateKeyText(SshKey::loadText(sshd_->strangerKeyFile()));
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(client.authenticatePk(sshd_->userName(), *stranger));
+    EXPECT_TRUE(client.lastErrorText().contains(QStringLiteral("was refused")));
+    EXPECT_FALSE(client.initializeSftp());
+    EXPECT_FALSE(client.uploadFileByName(remote(QStringLiteral("x")), writeLocal(10)));
+
+    // A port nobody listens on: refused at once, well within the connect time-out.
+    SftpClient nobody;
+    nobody.setKnownHostsFile(sshd_->knownHostsFile());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(nobody.connect(QStringLiteral("127.0.0.1"), 1));
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_TRUE(nobody.lastErrorText().contains(QStringLiteral("Cannot connect")));
+    EXPECT_FALSE(nobody.connect(QStringLiteral("host.invalid"), 22));
+    EXPECT_TRUE(nobody.lastErrorText().contains(QStringLiteral("host.invalid")));
+}
+
+TEST_F(SftpClientTest, AbortLeavesNoPartialFile) {
+    const QString path = writeLocal(4 * 1024 * 1024);
+    auto client = loggedIn(sshd_->clientKeyFile());
+    Progress progress;
+    progress.onPercent = [](int percent) { return percent >= 20; };
+    client->setEventCallback(&progress);
+    EXPECT_FALSE(client->uploadFileByName(remote(QStringLiteral("3.prn.zip")), path));
+    EXPECT_TRUE(client->lastErrorText().contains(QStringLiteral("aborted")));
+    EXPECT_LT(progress.percents.back(), 100);
+    EXPECT_FALSE(QFile::exists(local(QStringLiteral("3.prn.zip"))));
+    // The session still works.
+    progress.onPercent = nullptr;
+    EXPECT_TRUE(client->uploadFileByName(remote(QStringLiteral("3.prn.zip")), path));
+    EXPECT_EQ(TestEnvironment::readFile(local(QStringLiteral("3.prn.zip"))), data_);
+}
+
+TEST_F(SftpClientTest, ConnectionCutOrServerSilentMidUploadFailsWithinTheIdleTimeOut) {
+    const QString path = writeLocal(8 * 1024 * 1024);
+    {
+        auto client = loggedIn(sshd_->clientKeyFile());
+        Progress progress;
+        progress.onPercent = [this](int) {
+            sshd_->killSessions();
+            return false;
+        };
+        client->setEventCallback(&progress);
+        EXPECT_FALSE(client->uploadFileByName(remote(QStringLiteral("4.prn.zip")), path));
+        EXPECT_TRUE(client->lastErrorText().contains(QStringLiteral("failed")))
+            << client->lastErrorText().toStdString();
+        EXPECT_FALSE(client->isConnected());
+    }
+    {
+        auto client = loggedIn(sshd_->clientKeyFile());
+        client->setIdleTimeoutMs(700);
+        Progress progress;
+        bool paused = false;
+        progress.onPercent = [&](int) {
+            if (!paused) {
+                paused = sshd_->pauseSessions() > 0;
+            }
+            return false;
+        };
+        client->setEventCallback(&progress);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(client->uploadFileByName(remote(QStringLiteral("5.prn.zip")), path));
+        EXPECT_TRUE(paused);
+        client.reset();
+        EXPECT_LT(clock.elapsed(), 15000);
+        sshd_->killSessions();
+    }
+}
+
+} // namespace
