@@ -9,8 +9,8 @@ The operation is the first element inside the envelope's Body, prefix ignored.
 
 Replies are scripted by a JSON file (--script) that is read again on every request, so a test
 changes the next reply by rewriting the file. Its top level maps an operation name (or
-"default") to a reply spec, or to a list of specs used one per request in turn (the last one
-repeats; the turn counters restart whenever the file's content changes). A reply spec:
+"default") to a reply plan, or to a list of plans used one per request in turn (the last one
+repeats; the turn counters restart whenever the file's content changes). A reply plan:
   "mode":   "good" (default), "refused" (generateID with valid "false"), "fault" (SOAP fault,
             HTTP 500), "notxml" (a body that is not XML), "status" (an HTTP error status with
             "body"), "raw" (exactly "body", "status", "contentType"), "noanswer" (read the
@@ -20,7 +20,7 @@ repeats; the turn counters restart whenever the file's content changes). A reply
             ("false"), "valid" ("true" / "false"), "pSIPs" ("127.0.0.1"; "a^b" for several
             print servers), "pSSelectionLogic" ("RANDOM"), "message" ("OK"), "form":
             "elements" (default) or "escaped" (the reply's fields sent as escaped text inside
-            <return>)
+            <return>); a field set to null is left out of the reply
   the other operations' "good": "return" ("true")
   "fault":  "faultcode" ("soap:Server"), "faultstring" ("Internal service error"), "status" (500)
   "notxml": "body" ("Service temporarily unavailable"), "status" (200)
@@ -105,25 +105,25 @@ def envelope(body_xml):
             "</soap:Body></soap:Envelope>")
 
 
-def generate_id_reply(spec, refused):
+def generate_id_reply(plan, refused):
     fields = [
-        ("fileId", spec.get("fileId", 1001)),
-        ("message", spec.get("message", "Invalid user" if refused else "OK")),
-        ("pSIPs", spec.get("pSIPs", "127.0.0.1")),
-        ("pSSelectionLogic", spec.get("pSSelectionLogic", "RANDOM")),
-        ("releaseCode", spec.get("releaseCode", "RC1234")),
-        ("updateAvailable", spec.get("updateAvailable", "false")),
-        ("valid", spec.get("valid", "false" if refused else "true")),
+        ("fileId", plan.get("fileId", 1001)),
+        ("message", plan.get("message", "Invalid user" if refused else "OK")),
+        ("pSIPs", plan.get("pSIPs", "127.0.0.1")),
+        ("pSSelectionLogic", plan.get("pSSelectionLogic", "RANDOM")),
+        ("releaseCode", plan.get("releaseCode", "RC1234")),
+        ("updateAvailable", plan.get("updateAvailable", "false")),
+        ("valid", plan.get("valid", "false" if refused else "true")),
     ]
     inner = "".join(f"<{k}>{escape(str(v))}</{k}>" for k, v in fields if v is not None)
-    if spec.get("form", "elements") == "escaped":
+    if plan.get("form", "elements") == "escaped":
         inner = escape(inner)
     return envelope(f'<ns2:generateIDResponse xmlns:ns2="{SERVICE_NS}"><return>{inner}</return>'
                     "</ns2:generateIDResponse>")
 
 
-def boolean_reply(operation, spec):
-    value = escape(str(spec.get("return", "true")))
+def boolean_reply(operation, plan):
+    value = escape(str(plan.get("return", "true")))
     if operation == "finalizePSFileUpload":
         return ('<?xml version="1.0" encoding="UTF-8"?>'
                 f'<SOAP-ENV:Envelope xmlns:SOAP-ENV="{ENVELOPE_NS}" xmlns:ns1="urn:kestPSWSDL" '
@@ -136,9 +136,9 @@ def boolean_reply(operation, spec):
                     f"</ns2:{operation}Response>")
 
 
-def fault_reply(spec):
-    code = escape(str(spec.get("faultcode", "soap:Server")))
-    text = escape(str(spec.get("faultstring", "Internal service error")))
+def fault_reply(plan):
+    code = escape(str(plan.get("faultcode", "soap:Server")))
+    text = escape(str(plan.get("faultstring", "Internal service error")))
     return envelope(f"<soap:Fault><faultcode>{code}</faultcode><faultstring>{text}</faultstring>"
                     "</soap:Fault>")
 
@@ -152,7 +152,7 @@ class Script:
         self.text = None
         self.turns = {}
 
-    def next_spec(self, operation):
+    def next_plan(self, operation):
         with self.lock:
             try:
                 with open(self.path, encoding="utf-8") as f:
@@ -166,14 +166,14 @@ class Script:
                 script = json.loads(text or "{}")
             except ValueError:
                 script = {}
-            spec = script.get(operation, script.get("default", {}))
-            if isinstance(spec, list):
-                if not spec:
+            plan = script.get(operation, script.get("default", {}))
+            if isinstance(plan, list):
+                if not plan:
                     return {}
                 turn = self.turns.get(operation, 0)
                 self.turns[operation] = turn + 1
-                spec = spec[min(turn, len(spec) - 1)]
-            return spec if isinstance(spec, dict) else {}
+                plan = plan[min(turn, len(plan) - 1)]
+            return plan if isinstance(plan, dict) else {}
 
 
 class Recorder:
@@ -217,8 +217,8 @@ class Handler(BaseHTTPRequestHandler):
             known = operation in SERVICE_OPERATIONS
         else:
             known = None
-        spec = self.server.script.next_spec(operation) if known else {}
-        mode = spec.get("mode", "good") if known else ("unknown" if known is False else "notfound")
+        plan = self.server.script.next_plan(operation) if known else {}
+        mode = plan.get("mode", "good") if known else ("unknown" if known is False else "notfound")
         self.server.recorder.record({
             "time": time.time(),
             "method": self.command,
@@ -240,7 +240,7 @@ class Handler(BaseHTTPRequestHandler):
                  "faultstring": f"Unknown operation {operation} at {bare}"}).encode())
             return
 
-        delay = float(spec.get("delay", 0) or 0)
+        delay = float(plan.get("delay", 0) or 0)
         if delay > 0 and self.wait_or_closed(delay):
             return
         if mode == "noanswer":
@@ -248,23 +248,23 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if mode == "fault":
-            self.answer(int(spec.get("status", 500)), "text/xml; charset=utf-8",
-                        fault_reply(spec).encode())
+            self.answer(int(plan.get("status", 500)), "text/xml; charset=utf-8",
+                        fault_reply(plan).encode())
         elif mode == "notxml":
-            self.answer(int(spec.get("status", 200)), "text/html; charset=utf-8",
-                        str(spec.get("body", "Service temporarily unavailable")).encode())
+            self.answer(int(plan.get("status", 200)), "text/html; charset=utf-8",
+                        str(plan.get("body", "Service temporarily unavailable")).encode())
         elif mode == "status":
-            self.answer(int(spec.get("status", 503)), "text/plain",
-                        str(spec.get("body", "Service unavailable")).encode())
+            self.answer(int(plan.get("status", 503)), "text/plain",
+                        str(plan.get("body", "Service unavailable")).encode())
         elif mode == "raw":
-            self.answer(int(spec.get("status", 200)),
-                        spec.get("contentType", "text/xml; charset=utf-8"),
-                        str(spec.get("body", "")).encode())
+            self.answer(int(plan.get("status", 200)),
+                        plan.get("contentType", "text/xml; charset=utf-8"),
+                        str(plan.get("body", "")).encode())
         elif operation == "generateID":
             self.answer(200, "text/xml; charset=utf-8",
-                        generate_id_reply(spec, mode == "refused").encode())
+                        generate_id_reply(plan, mode == "refused").encode())
         else:
-            self.answer(200, "text/xml; charset=utf-8", boolean_reply(operation, spec).encode())
+            self.answer(200, "text/xml; charset=utf-8", boolean_reply(operation, plan).encode())
 
     def wait_or_closed(self, seconds):
         """Waits up to seconds; True when the client closed the connection or we stop."""

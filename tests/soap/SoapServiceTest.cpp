@@ -187,7 +187,7 @@ TEST_F(SoapServiceTest, FaultsAndErrorsReachTheReplyOperationOnce) {
     UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kSoapTimeoutKey), 0.5);
     struct Case {
         const char* name;
-        QJsonObject spec;
+        QJsonObject plan;
         std::function<void(const SoapReply&)> check;
     };
     const Case cases[] = {
@@ -233,7 +233,7 @@ TEST_F(SoapServiceTest, FaultsAndErrorsReachTheReplyOperationOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        standIn.setReply(QStringLiteral("generateID"), c.spec);
+        standIn.setReply(QStringLiteral("generateID"), c.plan);
         Received received;
         auto request = sendGenerateID(received);
         EXPECT_TRUE(request->waitForReply());
@@ -313,6 +313,18 @@ TEST_F(SoapServiceTest, PlainThreadsWaitForRepliesAndNestCalls) {
     EXPECT_EQ(innerCalls, 1);
     ASSERT_EQ(standIn.requests().size(), 2);
     EXPECT_TRUE(bodyOf(standIn.requests().at(0)).contains("<isLab>0</isLab>"));
+}
+
+TEST_F(SoapServiceTest, FireAndForgetCallsAreSentAndAnsweredWithoutAWait) {
+    // As reportError is called: the request is dropped at once and nobody waits for it.
+    int calls = 0;
+    KestWSService::service()->reportError([&](const SoapReply&) { ++calls; }, 4,
+                                          QStringLiteral("m"), QStringLiteral(""),
+                                          QStringLiteral(""));
+    ASSERT_TRUE(standIn.waitForRequests(1));
+    RunLoop::spinUntil([&] { return calls > 0; }, 5000);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(standIn.requestsFor("reportError").size(), 1);
 }
 
 TEST_F(SoapServiceTest, AnErrorRaisedByTheReplyOperationReachesTheWaitingCaller) {

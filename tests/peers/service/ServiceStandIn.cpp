@@ -1,6 +1,7 @@
 #include "peers/service/ServiceStandIn.h"
 
 #include "client/core/ServiceSettings.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
 
@@ -125,8 +126,8 @@ void ServiceStandIn::setScript(const QJsonObject& script) {
     writeScript();
 }
 
-void ServiceStandIn::setReply(const QString& operation, const QJsonValue& spec) {
-    script_.insert(operation, spec);
+void ServiceStandIn::setReply(const QString& operation, const QJsonValue& plan) {
+    script_.insert(operation, plan);
     writeScript();
 }
 
@@ -152,6 +153,10 @@ QList<QJsonObject> ServiceStandIn::requestsFor(const QString& operation) const {
         }
     }
     return result;
+}
+
+bool ServiceStandIn::waitForRequests(int count, int timeoutMs) const {
+    return RunLoop::spinUntil([this, count] { return requests().size() >= count; }, timeoutMs);
 }
 
 QString ServiceStandIn::header(const QJsonObject& request, const QString& name) {

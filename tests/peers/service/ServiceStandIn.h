@@ -35,12 +35,15 @@ public:
 
     // Replaces the whole reply script (see the script's documentation for the keys).
     void setScript(const QJsonObject& script);
-    // Sets the reply spec of one operation (an object, or a list used one per request).
-    void setReply(const QString& operation, const QJsonValue& spec);
+    // Sets the reply plan of one operation (an object, or a list used one per request).
+    void setReply(const QString& operation, const QJsonValue& plan);
 
     // Every request received so far, oldest first, as recorded.
     QList<QJsonObject> requests() const;
     QList<QJsonObject> requestsFor(const QString& operation) const;
+    // Serves this thread's events (so the client's own requests go on) until at least count
+    // requests were recorded; false when the time ran out.
+    bool waitForRequests(int count, int timeoutMs = 15000) const;
     // The value of a recorded request's header (first match, name case-insensitive); a null
     // text when the header was not sent.
     static QString header(const QJsonObject& request, const QString& name);
