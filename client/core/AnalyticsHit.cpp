@@ -1,8 +1,11 @@
 #include "client/core/AnalyticsHit.h"
 
 #include "client/core/AppVersionNumber.h"
+#include "client/core/GuestAccount.h"
+#include "client/core/LoginModal.h"
 #include "client/core/ServiceSettings.h"
 #include "client/core/state/BundleConfig.h"
+#include "client/core/state/SharedInstances.h"
 #include "platform/foundation/SystemVersion.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -67,6 +70,11 @@ QStringList AnalyticsHit::secretValues() {
         take(UserDefaults::string(QString::fromLatin1(key)));
     }
     take(BundleConfig::shared().userPassword.get());
+    take(GuestAccount::password());
+    if (const std::shared_ptr<LoginModal> modal =
+            SharedInstances::shared().sharedLoginModal.get()) {
+        take(modal->getPassword());
+    }
     take(ServiceSettings::passwordPassphrase());
     // The longest first, so that a secret holding another is removed whole.
     std::sort(secrets.begin(), secrets.end(),

@@ -44,4 +44,28 @@ private:
 
     Guarded<std::shared_ptr<HttpPostConnection>> connection_;
     // --- end of notifications and analytics
+
+public:
+    // --- Paper-size gates and print start (ViewNavigationPrintStart.cpp). They work on the
+    // job in flight (CurrentJob, JobSettings) on the calling thread (the poll thread or a
+    // background thread); the authorisation they start runs the rest of the pipeline before
+    // they return.
+
+    // PDF-queue job: refuses paper sizes the service or the school does not accept, else
+    // starts the print.
+    void checkingPdfPapersize();
+    // PostScript-queue job: refuses paper sizes the service does not accept, else starts the
+    // print.
+    void checkingR450Papersize();
+    // Refusal of a PDF-queue job: its rows and spool files are removed and the user is told
+    // with an alert carrying `message`.
+    void clearPSFiles(const QString& message);
+    // Stamps the job with the school and computer type, and authorises it with the stored
+    // credentials of the signed-in user.
+    void startPrintProcess();
+
+    // Splits the print-server text of the last authorisation at every "^" into
+    // PrintServerList ips (ViewNavigationServers.cpp).
+    void transformIPs(const QString& pSIPs);
+    // --- end of paper-size gates and print start
 };

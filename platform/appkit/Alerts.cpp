@@ -1,0 +1,121 @@
+#include "platform/appkit/Alerts.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <mutex>
+
+namespace {
+
+std::mutex& hooksMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Alerts::Answerer& answererSlot() {
+    static Alerts::Answerer answerer;
+    return answerer;
+}
+
+Alerts::Recorder& recorderSlot() {
+    static Alerts::Recorder recorder;
+    return recorder;
+}
+
+Alert normalised(Alert alert) {
+    if (alert.buttons.isEmpty()) {
+        alert.buttons << QStringLiteral("OK");
+    }
+    return alert;
+}
+
+void noteAsked(const Alert& alert) {
+    Logger::log(QStringLiteral("Alerts:: alert: %1").arg(alert.messageText));
+    Alerts::Recorder recorder;
+    {
+        std::lock_guard lock(hooksMutex());
+        recorder = recorderSlot();
+    }
+    if (recorder) {
+        recorder(alert);
+    }
+}
+
+} // namespace
+
+Alert Alert::acknowledgement(const QString& message, const QString& informative) {
+    return Alert{message, informative, {QStringLiteral("OK")}};
+}
+
+void Alerts::setAnswerer(Answerer answerer) {
+    std::lock_guard lock(hooksMutex());
+    answererSlot() = std::move(answerer);
+}
+
+void Alerts::setRecorder(Recorder recorder) {
+    std::lock_guard lock(hooksMutex());
+    recorderSlot() = std::move(recorder);
+}
+
+int Alerts::runModal(const Alert& alert) {
+    const Alert shown = normalised(alert);
+    noteAsked(shown);
+    int answer = kNoAnswer;
+    MainThread::run([&] { answer = show(shown); });
+    return answer;
+}
+
+void Alerts::post(const Alert& alert, std::function<void(int)> onAnswer) {
+    const Alert shown = normalised(alert);
+    noteAsked(shown);
+    MainThread::post([shown, onAnswer = std::move(onAnswer)] {
+        const int answer = show(shown);
+        if (onAnswer) {
+            onAnswer(answer);
+        }
+    });
+}
+
+int Alerts::show(const Alert& alert) {
+    Answerer answerer;
+    {
+        std::lock_guard lock(hooksMutex());
+        answerer = answererSlot();
+    }
+    if (answerer) {
+        return answerer(alert);
+    }
+    // Widgets need a QApplication; a process without one (a tool, a plain core test) cannot
+    // ask, and the alert stays a log line.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        Logger::log(QStringLiteral("Alerts:: no application to show the alert"));
+        return kNoAnswer;
+    }
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setText(alert.messageText);
+    if (!alert.informativeText.isEmpty()) {
+        box.setInformativeText(alert.informativeText);
+    }
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < alert.buttons.size(); ++i) {
+        // The first button is the default, the others answer like "Cancel" by their index.
+        QPushButton* button = box.addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole
+                                                                        : QMessageBox::RejectRole);
+        buttons << button;
+        if (i == 0) {
+            box.setDefaultButton(button);
+        }
+    }
+    if (buttons.size() > 1) {
+        // Escape gives the last answer ("No", "Cancel", "Log Out"), never the default one.
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const int index = buttons.indexOf(box.clickedButton());
+    return index >= 0 ? index : kNoAnswer;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One modal alert: the message in bold, an optional informative text below it, and the
+// buttons from right to left as the desktop orders them. The answer is the index of the
+// button pressed (0 = the first, the default one). An alert without buttons gets a single
+// "OK".
+struct Alert {
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;
+
+    // The message with a single acknowledgement button.
+    static Alert acknowledgement(const QString& message, const QString& informative = {});
+};
+
+// The modal alerts of the client, shown with QMessageBox on the main thread. An alert asked
+// for on another thread is handed to the main thread: runModal() blocks until it is answered,
+// post() queues it and returns at once. Every alert is logged and passed to the recorder when
+// it is asked for, so tests see queued alerts without running the main loop.
+class Alerts {
+public:
+    // Answer given when nothing can show the alert (no application object).
+    static constexpr int kNoAnswer = -1;
+
+    using Answerer = std::function<int(const Alert&)>;
+    using Recorder = std::function<void(const Alert&)>;
+
+    // Shows the alert and returns the index of the button pressed.
+    static int runModal(const Alert& alert);
+    // Queues the alert on the main thread without waiting; the answer, when given, reaches
+    // `onAnswer` on the main thread.
+    static void post(const Alert& alert, std::function<void(int)> onAnswer = {});
+
+    // Replaces QMessageBox: the answerer is called on the main thread in its place and its
+    // answer is returned. An empty function puts QMessageBox back. Tests script answers here.
+    static void setAnswerer(Answerer answerer);
+    // Called on the asking thread with every alert asked for; an empty function removes it.
+    static void setRecorder(Recorder recorder);
+
+private:
+    static int show(const Alert& alert);
+};

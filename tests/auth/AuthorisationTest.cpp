@@ -1,0 +1,284 @@
+#include "AuthFixture.h"
+
+#include "client/core/LoginController.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+const QByteArray kJob = "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n";
+
+QJsonObject good(QJsonObject extra = {}) {
+    extra.insert(QStringLiteral("mode"), QStringLiteral("good"));
+    return extra;
+}
+} // namespace
+
+class Authorisation : public AuthFixture {
+protected:
+    // A signed-in user's PostScript job on Letter, as the poll hands it to the print start.
+    QString startLetterJob() {
+        storeSignedInUser(QStringLiteral("ann"), QStringLiteral("s3cret pass"));
+        const QString uuid = registerJob(QStringLiteral("job%1.prn").arg(++jobs_), kJob);
+        JobSettings::shared().printerType.set(QStringLiteral("R450"));
+        JobSettings::shared().defPageSize.set(QStringLiteral("Letter"));
+        JobSettings::shared().docName.set(QStringLiteral("Quarterly Report"));
+        return uuid;
+    }
+
+private:
+    int jobs_ = 0;
+};
+
+TEST_F(Authorisation, AGoodReplyFillsTheReplyAndStartsCompressionAndUpload) {
+    for (const char* form : {"elements", "escaped"}) {
+        SCOPED_TRACE(form);
+        upload->compressed.clear();
+        upload->uploads = 0;
+        standIn.setReply(QStringLiteral("generateID"), good({{"fileId", 4242},
+                                                             {"releaseCode", "RC77"},
+                                                             {"pSIPs", "127.0.0.1^127.0.0.2"},
+                                                             {"form", form}}));
+        const QString uuid = startLetterJob();
+        const QString path = CurrentJob::shared().currentFilePath.get();
+
+        ViewNavigation().checkingR450Papersize();
+
+        const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
+        ASSERT_FALSE(requests.isEmpty());
+        const QJsonObject& sent = requests.last();
+        EXPECT_EQ(field(sent, "username"), "ann@school.edu");
+        EXPECT_EQ(field(sent, "password"), "s3cret pass");
+        EXPECT_EQ(field(sent, "locationID"), "SCH01");
+        EXPECT_EQ(field(sent, "sublocationID"), "DEFAULT");
+        EXPECT_EQ(field(sent, "isLab"), "0");
+        EXPECT_EQ(field(sent, "userOS"), "MAC");
+        EXPECT_EQ(field(sent, "reserved1"), "LETTER");
+
+        const AuthReply& reply = AuthReply::shared();
+        EXPECT_EQ(reply.fileId.load(), 4242);
+        EXPECT_EQ(reply.releaseCode.get(), "RC77");
+        EXPECT_EQ(reply.valid.get(), "true");
+        EXPECT_EQ(reply.pSSelectionLogic.get(), "RANDOM");
+        EXPECT_EQ(PrintServerList::shared().ips.get(), (QStringList{"127.0.0.1", "127.0.0.2"}));
+        EXPECT_FALSE(ServiceEndpoints::shared().dr.load());
+
+        EXPECT_EQ(upload->compressed, QStringList{path + "#1"});
+        EXPECT_EQ(upload->uploads, 1);
+        const auto row = jobRow(uuid);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->file_id, "4242");
+        EXPECT_EQ(row->file_status, "PROCESSING");
+        EXPECT_EQ(row->school_code, "SCH01");
+        EXPECT_EQ(row->pc_type, "STUDENT");
+        const QStringList words = trackingWords(uuid);
+        for (const char* word :
+             {"USER_REQUEST_VALID", "WS_ACCESS_SUCCESS", "WS1_AUTH_RES_SUCCESS"}) {
+            EXPECT_TRUE(words.contains(word)) << word << " in " << words.join(",").toStdString();
+        }
+        EXPECT_FALSE(words.contains("WS_ACCESS_FAILED"));
+        // The user stays signed in, with the password stored in its protected form.
+        EXPECT_EQ(UserDefaults::string("usernameSession"), "ann@school.edu");
+        EXPECT_NE(UserDefaults::string("passwordSession"), "s3cret pass");
+        EXPECT_TRUE(notifications().contains("Processing|Quarterly Report"));
+        EXPECT_TRUE(posted.contains("updateMenuIcon"));
+    }
+}
+
+TEST_F(Authorisation, ARefusedUserIsToldTheStoredCredentialsGoAndTheJobWaitsAgain) {
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
+    const QString uuid = startLetterJob();
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
+
+    ViewNavigation().checkingR450Papersize();
+
+    EXPECT_EQ(AuthReply::shared().valid.get(), "false");
+    EXPECT_FALSE(UserDefaults::contains("usernameSession"));
+    EXPECT_FALSE(UserDefaults::contains("passwordSession"));
+    const auto row = jobRow(uuid);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status_in, "N");
+    EXPECT_TRUE(trackingWords(uuid).contains("WS1_AUTH_RES_FAILED"));
+    EXPECT_TRUE(upload->compressed.isEmpty());
+    EXPECT_EQ(alertTexts(),
+              QStringList{"Invalid Credentials. Please enter valid username and password"});
+    EXPECT_TRUE(notifications().contains("Authentication|Failed. Please try again"));
+    EXPECT_EQ(analytics("event", 1),
+              QStringList{"Login|Login Failed for ann@school.edu|Login screen"});
+    EXPECT_EQ(SessionFlags::shared().loginFailureCount.load(), 1);
+
+    // A second refusal in a row clears the credentials again but tells the user only once.
+    storeSignedInUser(QStringLiteral("ann"), QStringLiteral("s3cret pass"));
+    ViewNavigation().startPrintProcess();
+    EXPECT_FALSE(UserDefaults::contains("usernameSession"));
+    EXPECT_EQ(alertTexts().size(), 1);
+    EXPECT_EQ(SessionFlags::shared().loginFailureCount.load(), 2);
+}
+
+TEST_F(Authorisation, TriesAndDelaysFollowTheSettingsAndTheLastTryUsesTheAlternateServer) {
+    // The alternate server of the test environment is the same stand-in under another name.
+    BundleConfig::shared().Environment.set(QStringLiteral("TEST"));
+    UserDefaults::setValue(QStringLiteral("serviceHostPreStagingAlternate"),
+                           QStringLiteral("localhost:%1").arg(standIn.port()));
+    const QJsonObject unavailable{{"mode", "status"}, {"status", 503}, {"body", "busy"}};
+    standIn.setReply(QStringLiteral("generateID"), QJsonArray{unavailable, unavailable, good()});
+    const QString uuid = startLetterJob();
+    setRetries(QStringLiteral("3"), QStringLiteral("2"));
+    BundleConfig::shared().Environment.set(QStringLiteral("TEST"));
+
+    ViewNavigation().checkingR450Papersize();
+
+    const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(ServiceStandIn::header(requests[0], "Host"), standIn.authority());
+    EXPECT_EQ(ServiceStandIn::header(requests[1], "Host"), standIn.authority());
+    EXPECT_EQ(ServiceStandIn::header(requests[2], "Host"),
+              QStringLiteral("localhost:%1").arg(standIn.port()));
+    EXPECT_TRUE(ServiceEndpoints::shared().dr.load());
+    EXPECT_EQ(sleeps, (QList<int>{2, 2}));
+    EXPECT_EQ(trackingWords(uuid).count("WS_ACCESS_FAILED"), 2);
+    // Only the second failure is one of the last two tries: one report each way.
+    const QStringList exceptions = analytics("exception", 1);
+    ASSERT_EQ(exceptions.size(), 1);
+    EXPECT_TRUE(exceptions[0].startsWith("EXC01-")) << exceptions[0].toStdString();
+    EXPECT_TRUE(exceptions[0].endsWith("|0|Login Action"));
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("reportError")).isEmpty(); }, 10000));
+    EXPECT_EQ(upload->uploads, 1);
+}
+
+TEST_F(Authorisation, ZeroTriesMeansOneThatUsesTheAlternateServerAndReports) {
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "status"}, {"status", 500}, {"body", "down"}});
+    const QString uuid = startLetterJob();
+    setRetries(QStringLiteral("0"));
+    AuthReply::shared().fileId.store(0x100000007LL);
+
+    ViewNavigation().checkingR450Papersize();
+
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_EQ(BundleConfig::shared().maxTriesForUploading.get(), "1");
+    EXPECT_TRUE(ServiceEndpoints::shared().dr.load());
+    EXPECT_TRUE(sleeps.isEmpty());
+    EXPECT_EQ(analytics("exception", 1).size(), 1);
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("reportError")).isEmpty(); }, 10000));
+    const QJsonObject report = standIn.requestsFor(QStringLiteral("reportError")).first();
+    EXPECT_EQ(field(report, "fileId"), "7");
+    EXPECT_TRUE(field(report, "message").startsWith("Program Version "));
+    EXPECT_EQ(jobRow(uuid)->file_status, "FAILED");
+    EXPECT_EQ(SessionFlags::shared().networkAlertCount.load(), 1);
+}
+
+// Each way a reply can fail ends the wait, says so, reports it and marks the job failed; none
+// of them is taken for a refused user.
+TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFailures) {
+    const struct {
+        const char* name;
+        QJsonObject spec;
+        int requests;
+        const char* notification;
+        const char* exception;
+    } cases[] = {
+        {"fault",
+         {{"mode", "fault"}, {"faultstring", "Database offline"}},
+         1,
+         "Login Failed|The print service reported an error.",
+         "Database offline"},
+        {"error",
+         {{"mode", "status"}, {"status", 502}, {"body", "gateway"}},
+         2,
+         "Login Failed|The print service could not be reached.",
+         "EXC01-"},
+        {"time-out",
+         {{"mode", "noanswer"}},
+         2,
+         "Login Failed|The print service could not be reached.",
+         "EXC01-"},
+        {"not XML",
+         {{"mode", "notxml"}},
+         2,
+         "Login Failed|The print service could not be reached.",
+         "EXC01-"},
+        {"no valid element",
+         {{"mode", "good"}, {"valid", QJsonValue::Null}},
+         1,
+         "Login Failed|The print service sent a reply that could not be read.",
+         "does not say whether the user is valid"},
+    };
+    UserDefaults::setValue(NetworkSettings::kSoapTimeoutKey, 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reportsBefore = standIn.requestsFor(QStringLiteral("reportError")).size();
+        const int generateBefore = standIn.requestsFor(QStringLiteral("generateID")).size();
+        const int exceptionsBefore = analytics("exception", 0).size();
+        standIn.setReply(QStringLiteral("generateID"), c.spec);
+        const QString uuid = startLetterJob();
+        setRetries(QStringLiteral("2"));
+
+        ViewNavigation().checkingR450Papersize();
+
+        EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size() - generateBefore,
+                  c.requests);
+        const QStringList shown = notifications();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& n) {
+            return n.startsWith(c.notification);
+        })) << shown.join("\n").toStdString();
+        EXPECT_FALSE(shown.contains("Login Failed|Invalid Credentials. Please enter valid "
+                                    "username and password"));
+        const QStringList exceptions = analytics("exception", exceptionsBefore + c.requests);
+        ASSERT_EQ(exceptions.size() - exceptionsBefore, c.requests);
+        EXPECT_TRUE(exceptions.last().contains(c.exception)) << exceptions.last().toStdString();
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] {
+                return standIn.requestsFor(QStringLiteral("reportError")).size() ==
+                       reportsBefore + c.requests;
+            },
+            10000));
+        EXPECT_EQ(jobRow(uuid)->file_status, "FAILED");
+        EXPECT_TRUE(upload->compressed.isEmpty());
+        EXPECT_TRUE(alertTexts().isEmpty());
+        // The service failed, not the user: the stored credentials stay.
+        EXPECT_EQ(UserDefaults::string("usernameSession"), "ann");
+    }
+}
+
+TEST_F(Authorisation, WithoutNetworkTheUserIsToldAndTheJobMarked) {
+    LoginController::setNetworkCheck([] { return false; });
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "status"}, {"status", 503}, {"body", "x"}});
+    const QString uuid = startLetterJob();
+    setRetries(QStringLiteral("1"));
+
+    ViewNavigation().checkingR450Papersize();
+
+    EXPECT_TRUE(notifications().contains(
+        "Connection Problem|Please connect to the Internet to upload your print job"));
+    EXPECT_EQ(alertTexts(), QStringList{"Please connect to the Internet to upload your print job"});
+    const auto row = jobRow(uuid);
+    EXPECT_EQ(row->isIconnected, "NO");
+    EXPECT_EQ(row->file_status, "FAILED");
+    EXPECT_TRUE(trackingWords(uuid).contains("USER_ISAUTHEN_INVALID"));
+
+    // The alert is shown once until a new sign-in or poll resets the count.
+    ViewNavigation().startPrintProcess();
+    EXPECT_EQ(alertTexts().size(), 1);
+}
+
+TEST_F(Authorisation, AStopRequestSkipsOneAuthorisation) {
+    startLetterJob();
+    CurrentJob::shared().stopCurrentPrint.store(1);
+    LoginController().ws1Auth(QStringLiteral("ann"), QStringLiteral("pw"));
+    EXPECT_EQ(CurrentJob::shared().stopCurrentPrint.load(), 0);
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    LoginController().ws1Auth(QStringLiteral("ann@other.org"), QStringLiteral("pw"));
+    ASSERT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_EQ(field(standIn.requestsFor(QStringLiteral("generateID"))[0], "username"),
+              "ann@other.org");
+}

@@ -1,0 +1,164 @@
+#include "AuthFixture.h"
+
+#include "client/core/AuthHandOffs.h"
+#include "client/core/DatabaseController.h"
+#include "client/core/LoginController.h"
+#include "client/core/LoginModal.h"
+#include "client/core/LoginUtil.h"
+#include "client/core/state/ClientState.h"
+#include "platform/foundation/DirectoryAccount.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFile>
+
+namespace {
+QByteArray fixtureJob(const char* name) {
+    return TestEnvironment::readFile(TestEnvironment::sourceFolder() + "/fixtures/jobs/" + name);
+}
+} // namespace
+
+class SignIn : public AuthFixture {
+protected:
+    void SetUp() override {
+        AuthFixture::SetUp();
+        AuthHandOffs::shared().loggedShowStatusbar.set(
+            [this](LoginUtil& util, const QString& userId) {
+                std::lock_guard lock(statusbarMutex);
+                statusbarCalls << userId + "|" + util.statusLogin + "|" + util.changeSchool;
+            });
+    }
+    // A job spooled while nobody was signed in: it waits ("N").
+    QString waitingJob(const QString& name, const QByteArray& content) {
+        const QString uuid = registerJob(name, content);
+        DatabaseController().updateStatusIn(uuid, QStringLiteral("N"));
+        return uuid;
+    }
+    std::mutex statusbarMutex;
+    QStringList statusbarCalls;
+};
+
+TEST_F(SignIn, SigningInFromTheLoginWindowPrintsTheJobsThatWaited) {
+    const QString first = waitingJob("report.prn", fixtureJob("postscript-queue.prn"));
+    const QString firstPath = CurrentJob::shared().currentFilePath.get();
+    // A job on a paper size the service refuses is stopped after the reply.
+    QByteArray a3 = fixtureJob("postscript-queue.prn");
+    a3.replace("PageSize Letter", "PageSize A3");
+    const QString second = waitingJob("poster.prn", a3);
+    const QString secondPath = CurrentJob::shared().currentFilePath.get();
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"}, {"fileId", 77}});
+    UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("  bob  "));
+    UserDefaults::setValue(QStringLiteral("passWord"), QStringLiteral("pw 2"));
+
+    LoginController().loginFlow();
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
+    ASSERT_EQ(requests.size(), 2);
+    for (const QJsonObject& request : requests) {
+        EXPECT_EQ(field(request, "username"), "bob@school.edu");
+        EXPECT_EQ(field(request, "password"), "pw 2");
+    }
+    EXPECT_EQ(upload->compressed, QStringList{firstPath + "#1"});
+    EXPECT_EQ(jobRow(first)->status_in, "Y");
+    EXPECT_EQ(jobRow(first)->file_id, "77");
+    EXPECT_FALSE(jobRow(second));
+    EXPECT_FALSE(QFile::exists(secondPath));
+    EXPECT_EQ(alertTexts(),
+              QStringList{"Upload failed. Paper size other than Letter, Tabloid, Tabloid Oversize "
+                          "& Legal is not allowed at this time."});
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "bob@school.edu");
+    EXPECT_EQ(UserDefaults::string("displaynameSession"), "  bob  ");
+    EXPECT_EQ(UserDefaults::string("userName"), "bob");
+    // "Processing" is shown once for the jobs that waited.
+    EXPECT_EQ(notifications().filter("Processing|").size(), 1);
+    EXPECT_TRUE(viewCommands.contains("hideWebView"));
+    EXPECT_TRUE(viewCommands.contains("clearErrorMsg"));
+    EXPECT_TRUE(viewCommands.contains("displayWebViewContent"));
+}
+
+TEST_F(SignIn, WithoutAWaitingJobTheSignInIsFinishedByTheLoginWindow) {
+    UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("carol@uni.org"));
+    UserDefaults::setValue(QStringLiteral("passWord"), QStringLiteral("pw"));
+    LoginController().loginFlow();
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    ASSERT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_EQ(field(standIn.requestsFor(QStringLiteral("generateID"))[0], "username"),
+              "carol@uni.org");
+    const QString userId = UserDefaults::string("userIdSession");
+    EXPECT_FALSE(userId.isEmpty());
+    EXPECT_EQ(DatabaseController().getUserInfoDetails("carol@uni.org"), userId);
+    EXPECT_EQ(statusbarCalls, QStringList{userId + "|yes|"});
+    EXPECT_TRUE(upload->compressed.isEmpty());
+}
+
+TEST_F(SignIn, EmptyFieldsAreReportedWithTheSchoolsLabels) {
+    writePreferences({{"schoolUserLabelSession", "Student ID"}, {"schoolPwdLabelSession", "PIN"}});
+    const struct {
+        const char* user;
+        const char* password;
+        const char* key;
+        const char* text;
+    } cases[] = {{" \n", "pw", "emptyUserName", "Student ID should not be empty"},
+                 {"dan", "", "emptyPassword", "PIN should not be empty"}};
+    for (const auto& c : cases) {
+        viewCommands.clear();
+        UserDefaults::setValue(QStringLiteral("userName"), QString::fromLatin1(c.user));
+        UserDefaults::setValue(QStringLiteral("passWord"), QString::fromLatin1(c.password));
+        LoginController().loginFlow();
+        EXPECT_EQ(UserDefaults::string(QString::fromLatin1(c.key)), c.text);
+        EXPECT_EQ(viewCommands.last(), "showErrorMsgForEmptyField");
+        EXPECT_FALSE(viewCommands.contains("clearErrorMsg"));
+    }
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(1000));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+}
+
+TEST_F(SignIn, ADirectorySignInSendsTheAccountIdentifierInTheServicesForm) {
+    writePreferences({{"pcTypeSession", "LABUSER"}, {"LabUserType", "AD"}});
+    const QString tool = env.root() + "/bin/fake-wbinfo";
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        tool, "#!/bin/sh\n[ \"$1\" = --name-to-sid ] || exit 2\n"
+              "echo 'S-1-5-21-3623811015-3361044348-30300820-1013 SID_USER (1)'\n"));
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UserDefaults::setValue(DirectoryAccount::kToolPathKey, tool);
+
+    LoginController().loginForAD();
+
+    const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
+    ASSERT_EQ(requests.size(), 1);
+    const QString login = DirectoryAccount::currentLoginName();
+    EXPECT_EQ(field(requests[0], "username"), login + "@school.edu");
+    EXPECT_EQ(field(requests[0], "password"),
+              "OBJSID^S-1-5-21-3623811015-3361044348-30300820-1013^OBJSID");
+    EXPECT_EQ(field(requests[0], "isLab"), "1");
+    EXPECT_EQ(UserDefaults::string("displaynameSession"), login + "@school.edu");
+    ASSERT_EQ(statusbarCalls.size(), 1);
+    EXPECT_TRUE(statusbarCalls[0].endsWith("|yes|yes"));
+    // A lab user's sign-in arms the inactivity timer instead of pre-filling the login window.
+    EXPECT_TRUE(posted.contains("loginasLabUser"));
+    EXPECT_FALSE(UserDefaults::contains("usernamePrePopulateVal"));
+    UserDefaults::remove(DirectoryAccount::kToolPathKey);
+}
+
+TEST_F(SignIn, ARefusedDirectoryUserSignsThePanelOutAndResetsTheForm) {
+    writePreferences(
+        {{"pcTypeSession", "LABUSER"}, {"LabUserType", "AD"}, {"enableGuestSession", 1}});
+    int signedOut = 0;
+    AuthHandOffs::shared().signinPanel.set([&] { ++signedOut; });
+    UserDefaults::setValue(QStringLiteral("typeAD"), QStringLiteral("AD"));
+    UserDefaults::setValue(DirectoryAccount::kToolPathKey, env.root() + "/missing-tool");
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
+
+    LoginController().loginForAD();
+
+    ASSERT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_EQ(field(standIn.requestsFor(QStringLiteral("generateID"))[0], "password"),
+              "OBJSID^^OBJSID");
+    EXPECT_EQ(signedOut, 1);
+    EXPECT_FALSE(UserDefaults::contains("typeAD"));
+    EXPECT_TRUE(viewCommands.contains("enableTheViewLoginFailed"));
+    EXPECT_EQ(viewCommands.last(), "enableGuest");
+    EXPECT_TRUE(alertTexts().isEmpty());
+    UserDefaults::remove(DirectoryAccount::kToolPathKey);
+}
