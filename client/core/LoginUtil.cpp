@@ -21,7 +21,11 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> retryDelayMs{1000};
 
 const QString kUploadFailedText = QStringLiteral(
     "Upload failed. Please try again, or contact our support if it continues to fail.");
@@ -278,13 +282,21 @@ void LoginUtil::insertFileTrackingCompress() {
         return;
     }
     // One more try a second later, on the main thread; the step stays alive until then.
-    MainThread::postDelayed(1000, [upload] {
+    MainThread::postDelayed(compressionRetryDelayMs(), [upload] {
         if (upload->compressFile(CurrentJob::shared().currentFilePath.get(), 2)) {
             upload->sftpUploadFile();
         } else {
             compressionFailed();
         }
     });
+}
+
+void LoginUtil::setCompressionRetryDelayMs(int milliseconds) {
+    retryDelayMs.store(milliseconds);
+}
+
+int LoginUtil::compressionRetryDelayMs() {
+    return retryDelayMs.load();
 }
 
 void LoginUtil::loginFailure() {

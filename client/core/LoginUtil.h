@@ -33,6 +33,11 @@ public:
     // `loggedShowStatusbar:`, whose work belongs to the login window (AuthHandOffs).
     void loggedShowStatusbar(const QString& userId);
 
+    // How long the second compression try waits after a failed first one (1000 ms); tests
+    // shorten it.
+    static void setCompressionRetryDelayMs(int milliseconds);
+    static int compressionRetryDelayMs();
+
     QByteArray pwdData;
     QString b64EncStr;
     QString pcTypeSession;

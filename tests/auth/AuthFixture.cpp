@@ -5,6 +5,7 @@
 #include "client/core/DatabaseController.h"
 #include "client/core/GeneralModel.h"
 #include "client/core/LoginController.h"
+#include "client/core/LoginUtil.h"
 #include "client/core/StoredPassword.h"
 #include "client/core/state/ClientState.h"
 #include "platform/appkit/UserNotifier.h"
@@ -64,6 +65,7 @@ void AuthFixture::TearDown() {
     observers_.clear();
     UploadStep::setFactory({});
     LoginController::setSleeper({});
+    LoginUtil::setCompressionRetryDelayMs(1000);
     LoginController::setNetworkCheck({});
     Alerts::setRecorder({});
     Alerts::setAnswerer({});

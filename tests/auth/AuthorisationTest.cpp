@@ -1,6 +1,7 @@
 #include "AuthFixture.h"
 
 #include "client/core/LoginController.h"
+#include "client/core/LoginUtil.h"
 #include "client/core/ViewNavigation.h"
 #include "client/core/state/ClientState.h"
 #include "platform/foundation/RunLoop.h"
@@ -176,6 +177,29 @@ TEST_F(Authorisation, ZeroTriesMeansOneThatUsesTheAlternateServerAndReports) {
     EXPECT_EQ(SessionFlags::shared().networkAlertCount.load(), 1);
 }
 
+TEST_F(Authorisation, CompressionIsTriedTwiceThenTheJobFailsVisibly) {
+    LoginUtil::setCompressionRetryDelayMs(0);
+    upload->compressSucceeds = false;
+    const QString uuid = startLetterJob();
+    const QString path = CurrentJob::shared().currentFilePath.get();
+
+    ViewNavigation().checkingR450Papersize();
+    // The second try runs on the main thread after the delay.
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return jobRow(uuid)->file_status == "FAILED"; }, 10000));
+
+    EXPECT_EQ(upload->compressed, (QStringList{path + "#1", path + "#2"}));
+    EXPECT_EQ(upload->uploads, 0);
+    EXPECT_TRUE(trackingWords(uuid).contains("SFTP_UPLOAD_FILE_FAILED"));
+    EXPECT_TRUE(notifications().contains("Process|Upload failed. Please try again, or contact our "
+                                         "support if it continues to fail."));
+
+    // Without a compression and upload step the job fails the same way rather than waiting.
+    UploadStep::setFactory({});
+    const QString second = startLetterJob();
+    ViewNavigation().checkingR450Papersize();
+    EXPECT_EQ(jobRow(second)->file_status, "FAILED");
+}
+
 // Each way a reply can fail ends the wait, says so, reports it and marks the job failed; none
 // of them is taken for a refused user.
 TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFailures) {
@@ -221,6 +245,10 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         standIn.setReply(QStringLiteral("generateID"), c.spec);
         const QString uuid = startLetterJob();
         setRetries(QStringLiteral("2"));
+        // A guest job's page learns of the failure too.
+        SessionFlags::shared().guestUploadActive.setYes();
+        CurrentJob::shared().guestJobStatus.set(QStringLiteral("processing"));
+        posted.clear();
 
         ViewNavigation().checkingR450Papersize();
 
@@ -242,6 +270,8 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
             },
             10000));
         EXPECT_EQ(jobRow(uuid)->file_status, "FAILED");
+        EXPECT_EQ(CurrentJob::shared().guestJobStatus.get(), "FAILED");
+        EXPECT_TRUE(posted.contains("uploadNotify"));
         EXPECT_TRUE(upload->compressed.isEmpty());
         EXPECT_TRUE(alertTexts().isEmpty());
         // The service failed, not the user: the stored credentials stay.

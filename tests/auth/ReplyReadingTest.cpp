@@ -1,4 +1,7 @@
+#include "client/core/AnalyticsHit.h"
+#include "client/core/GuestAccount.h"
 #include "client/core/LoginController.h"
+#include "client/core/LoginModal.h"
 #include "client/core/PaperSizeRules.h"
 #include "client/core/QuorWS1Auth.h"
 #include "client/core/state/ClientState.h"
@@ -129,4 +132,20 @@ TEST(PaperSizes, AcceptedSizesAndRefusalTexts) {
         PaperSizeRules::pdfAllowedAccepts(QStringLiteral("Legal"), QStringLiteral("LETTER")));
     EXPECT_EQ(PaperSizeRules::pdfAllowedRefusalText(QStringLiteral("LETTER  lEGAL")),
               "Upload failed. Paper size other than Letter  Legal is not allowed at this time.");
+}
+
+TEST(SignInSecrets, AnalyticsHitsBlankTheTypedAndTheGuestPassword) {
+    resetClientState();
+    SharedInstances::shared().sharedLoginModal.set(
+        std::make_shared<LoginModal>(QStringLiteral("ann"), QStringLiteral("typed-Secret9")));
+    const AnalyticsHit hit = AnalyticsHit::exception(
+        AnalyticsHit::Context{},
+        QStringLiteral("EXC01-login typed-Secret9 as %1").arg(GuestAccount::password()),
+        QStringLiteral("0"), QStringLiteral("Login Action"));
+    const QByteArray body = hit.body();
+    EXPECT_FALSE(body.contains("typed-Secret9"));
+    EXPECT_FALSE(body.contains(GuestAccount::password().toLatin1()));
+    EXPECT_TRUE(body.contains("login%20%2A%2A%2A%2A%2A%2A%2A%2A") || body.contains("********"))
+        << body.toStdString();
+    resetClientState();
 }
