@@ -115,7 +115,8 @@ bool LoginController::networkAvailable() {
         return check();
     }
     // A service on this machine needs no network; anything else needs an interface that is up.
-    const QUrl endpoint(ServiceEndpoints::shared().serverUrl.get());
+    const QUrl endpoint(ServiceEndpointChoice::serviceUrl(
+        ServiceEndpointChoice::getEnvironmentfromLocaxml(), ServiceEndpoints::shared().dr.load()));
     const QHostAddress host(endpoint.host());
     if (endpoint.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
         (!host.isNull() && host.isLoopback())) {
