@@ -27,5 +27,7 @@ function(quor_add_test name)
     PROPERTIES
       LABELS ${QT_LABEL}
       TIMEOUT ${QT_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+      # gtest_discover_tests splits list values, so only one variable fits here; the web
+      # engine's sandbox switch is set by `make test` and by the Qt test main.
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,5 +1,7 @@
 #include "client/core/ViewNavigation.h"
 
+#include "platform/foundation/RunLoopThread.h"
+
 ViewNavigation::ViewNavigation(QObject* parent) : QObject(parent) {}
 
-ViewNavigation::~ViewNavigation() = default;
+ViewNavigation::~ViewNavigation() { stopPollThread(); }

@@ -1,5 +1,6 @@
 #include "platform/foundation/RunLoopThread.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 RunLoopThread::RunLoopThread(const QString& name, QObject* parent) : QThread(parent) {
@@ -23,7 +24,15 @@ void RunLoopThread::stopLoop() {
         return;
     }
     quit();
-    wait();
+    // The thread may be waiting for the main thread to run a hand-off; the main thread keeps
+    // serving its events while it waits, so that hand-off can finish.
+    const bool onMain = QCoreApplication::instance() != nullptr &&
+                        QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (!wait(5)) {
+        if (onMain) {
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 void RunLoopThread::run() {

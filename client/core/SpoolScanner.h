@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// What the virtual queues left in the user's spool folder. Only regular files directly inside
+// the folder count, never a link, and job files are recognised by their exact suffixes, so
+// nothing else placed in the folder can become a job.
+class SpoolScanner {
+public:
+    struct Entry {
+        QString name;
+        QDateTime modified;
+    };
+
+    enum class Kind {
+        PostScriptJob, // "*.ps" from the PostScript and PCL queues
+        PdfMetadata,   // "*.pdf.ps.metadata", the PDF queue's job as registered
+        PdfDocument,   // "*.pdf.ps", the PDF queue's document, never registered on its own
+        Other,
+    };
+
+    static Kind kindOf(const QString& name);
+
+    // Files whose extension is "ps" or "metadata", oldest modification first; an unreadable
+    // folder gives none.
+    static QList<Entry> listEntries(const QString& folder);
+
+    // The job files among the entries (PostScript jobs and PDF metadata files), in order.
+    static QList<Entry> jobFiles(const QList<Entry>& entries);
+
+    // Age in seconds of a file modified at `modified`, seen at `now` taken to the whole second.
+    static double ageSeconds(const QDateTime& now, const QDateTime& modified);
+    // The newest job file is taken only while strictly between 2.0 and 180.0 seconds old.
+    static bool withinAgeWindow(double ageSeconds);
+};

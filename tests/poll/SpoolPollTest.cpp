@@ -1,0 +1,299 @@
+#include "client/core/DatabaseController.h"
+#include "client/core/GeneralModel.h"
+#include "client/core/SpoolScanner.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Records what the poll asks of the windows and of the pipeline.
+// The poll thread and the main thread both record, hence the lock.
+class RecordingNavigation : public ViewNavigation {
+public:
+    std::function<void()> onStartOperation;
+
+    void startOperation() override {
+        record("startOperation " + QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName());
+        if (onStartOperation) {
+            onStartOperation();
+        }
+    }
+    void bringWindowForward() override { record("bringWindowForward"); }
+    bool isWizardWindowVisible() override { return false; }
+    void closeWizardWindow() override { record("closeWizardWindow"); }
+    void relaunchAfterDelay(double) override { record("relaunchAfterDelay"); }
+    void emptyUserNameAndPassword() override { record("emptyUserNameAndPassword"); }
+    void showPrintAlert() override { record("showPrintAlert"); }
+    void guestPrint() override { record("guestPrint"); }
+    void updateNormalIcon() override { record("updateNormalIcon"); }
+
+    int count(const QString& call) const {
+        std::lock_guard lock(mutex_);
+        return calls_.count(call);
+    }
+
+private:
+    void record(const QString& call) {
+        std::lock_guard lock(mutex_);
+        calls_ << call;
+    }
+    mutable std::mutex mutex_;
+    QStringList calls_;
+};
+
+class SpoolPoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetClientState();
+        DatabaseController::installAsTrackingRecorder();
+        spool_ = Folders::spoolFolder(GeneralModel::userName());
+        ASSERT_TRUE(QDir().mkpath(spool_));
+        now_ = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        Clock::setNowForTesting(now_);
+    }
+    void TearDown() override {
+        Clock::setNowForTesting(std::nullopt);
+        TrackingRecorder::setFactory(nullptr);
+        resetClientState();
+    }
+
+    // A job file that is `age` seconds old by the test clock.
+    QString drop(const QString& name, double age) {
+        const QString path = spool_ + "/" + name;
+        EXPECT_TRUE(TestEnvironment::writeFile(path, "\x1b%-12345X@PJL JOB NAME=\"doc\"\n"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(now_.addMSecs(static_cast<qint64>(-age * 1000)),
+                                     QFileDevice::FileModificationTime));
+        return path;
+    }
+
+    void signIn() {
+        UserDefaults::setValue("usernameSession", "ann@example.edu");
+        UserDefaults::setValue("passwordSession", "c2VjcmV0");
+    }
+
+    QStringList registeredNames() {
+        QStringList names;
+        for (const auto& status : {"N", "Y"}) {
+            for (const FileDetail& row : DatabaseController().fetchFileDetailsWithStatusIn(status)) {
+                names << QFileInfo(row.file_path).fileName() + ":" + status;
+            }
+        }
+        names.sort();
+        return names;
+    }
+
+    TestEnvironment env_;
+    QString spool_;
+    QDateTime now_;
+};
+
+TEST(SpoolScannerTest, JobFilesAreKnownByTheirExactSuffixes) {
+    using K = SpoolScanner::Kind;
+    EXPECT_EQ(SpoolScanner::kindOf("a.ps"), K::PostScriptJob);
+    EXPECT_EQ(SpoolScanner::kindOf("a.pdf.ps"), K::PdfDocument);
+    EXPECT_EQ(SpoolScanner::kindOf("a.pdf.ps.metadata"), K::PdfMetadata);
+    EXPECT_EQ(SpoolScanner::kindOf("a.psx"), K::Other);
+    EXPECT_EQ(SpoolScanner::kindOf("a.ps.metadata"), K::Other);
+    EXPECT_EQ(SpoolScanner::kindOf("a.ps.txt"), K::Other);
+}
+
+TEST(SpoolScannerTest, AgeWindowExcludesBothBounds) {
+    const struct {
+        double age;
+        bool taken;
+    } cases[] = {{1.0, false}, {2.0, false}, {2.5, true}, {179.0, true}, {180.0, false}, {400.0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SpoolScanner::withinAgeWindow(c.age), c.taken) << c.age;
+    }
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(100'900);
+    EXPECT_DOUBLE_EQ(SpoolScanner::ageSeconds(now, QDateTime::fromMSecsSinceEpoch(98'000)), 2.0);
+}
+
+TEST_F(SpoolPoll, ListsOnlyRegularFilesDirectlyInsideTheFolder) {
+    drop("real.ps", 10);
+    QDir().mkpath(spool_ + "/folder.ps");
+    const QString outside = env_.root() + "/elsewhere.ps";
+    TestEnvironment::writeFile(outside, "x");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(spool_ + "/link.ps").constData()),
+              0);
+    drop(".hidden.ps", 10);
+    const auto entries = SpoolScanner::listEntries(spool_);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, "real.ps");
+}
+
+TEST_F(SpoolPoll, FreshJobsWaitWithoutSignedInUserAndAreTakenWithOne) {
+    RecordingNavigation nav;
+    drop("one.ps", 10);
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"one.ps:N"}));
+    EXPECT_EQ(nav.count("startOperation one.ps"), 0);
+    EXPECT_EQ(nav.count("bringWindowForward"), 1); // the hidden window comes forward
+
+    signIn();
+    drop("two.ps", 5);
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"one.ps:Y", "two.ps:Y"}));
+    EXPECT_EQ(nav.count("startOperation one.ps"), 1);
+    EXPECT_EQ(nav.count("startOperation two.ps"), 1);
+    EXPECT_EQ(nav.count("updateNormalIcon"), 2);
+}
+
+TEST_F(SpoolPoll, OnlyTheThreeNewestAreRegisteredAndANewestOutsideTheWindowBlocksThePoll) {
+    RecordingNavigation nav;
+    drop("a.ps", 40);
+    drop("b.ps", 30);
+    drop("c.ps", 20);
+    drop("d.ps", 1); // too young: nothing happens in this poll
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty());
+
+    // Three seconds later the newest is old enough; a, the fourth newest, is never registered.
+    now_ = now_.addSecs(3);
+    Clock::setNowForTesting(now_);
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"b.ps:N", "c.ps:N", "d.ps:N"}));
+}
+
+TEST_F(SpoolPoll, NewestFileTooOldIsLeftWhereItIs) {
+    RecordingNavigation nav;
+    const QString path = drop("old.ps", 180);
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(SpoolPoll, PdfQueueJobRegistersOnlyItsMetadataFile) {
+    RecordingNavigation nav;
+    drop("doc.pdf.ps", 12);
+    drop("doc.pdf.ps.metadata", 11);
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"doc.pdf.ps.metadata:N"}));
+}
+
+TEST_F(SpoolPoll, AWaitingJobWhoseFileVanishedIsRemovedFromTheStore) {
+    RecordingNavigation nav;
+    const QString gone = drop("gone.ps", 10);
+    nav.startPrintJob();
+    QFile::remove(gone);
+    signIn();
+    drop("next.ps", 5);
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"next.ps:Y"}));
+    EXPECT_EQ(nav.count("startOperation gone.ps"), 0);
+    EXPECT_EQ(nav.count("startOperation next.ps"), 1);
+}
+
+TEST_F(SpoolPoll, EachOneShotRequestIsServedOnce) {
+    RecordingNavigation nav;
+    SessionFlags& flags = SessionFlags::shared();
+    flags.closeWindowAtNextPoll.setYes();
+    flags.showWindowAtNextPoll = 1;
+    flags.clearLoginAtNextPoll.setYes();
+    flags.relaunchAtNextPoll.setYes();
+    nav.startPrintJob();
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("closeWizardWindow"), 1);
+    EXPECT_EQ(nav.count("emptyUserNameAndPassword"), 1);
+    EXPECT_EQ(nav.count("relaunchAfterDelay"), 1);
+    // forward once for the relaunch, the clear-login and the show-window request each
+    EXPECT_EQ(nav.count("bringWindowForward"), 3);
+    EXPECT_TRUE(flags.closeWindowAtNextPoll.isNo());
+    EXPECT_EQ(flags.showWindowAtNextPoll.load(), 0);
+}
+
+TEST_F(SpoolPoll, PendingGuestPrintTakesTheNewestWaitingJob) {
+    RecordingNavigation nav;
+    SessionFlags::shared().guestPrintPending.setYes();
+    drop("first.ps", 20);
+    drop("guest.ps", 10);
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("guestPrint"), 1);
+    EXPECT_EQ(QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName(), "guest.ps");
+    EXPECT_EQ(registeredNames(), QStringList({"first.ps:N", "guest.ps:Y"}));
+    EXPECT_TRUE(SessionFlags::shared().guestPrintStarted.isYes());
+}
+
+TEST_F(SpoolPoll, LabComputerHoldsTheNewestWaitingJobOnlyWithALabTimeout) {
+    GeneralModel().updatePlistValues({{"pcTypeSession", "LABUSER"}, {"LabTimeout", 60}});
+    RecordingNavigation nav;
+    const QString path = drop("lab.ps", 10);
+    nav.startPrintJob();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.count("showPrintAlert"), 1);
+    EXPECT_EQ(CurrentJob::shared().heldPrintPath.get(), path);
+    EXPECT_TRUE(SessionFlags::shared().labPrintHeld.isYes());
+
+    GeneralModel().updatePlistValues({{"LabTimeout", 0}});
+    drop("lab2.ps", 5);
+    nav.startPrintJob();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.count("showPrintAlert"), 1);
+}
+
+TEST_F(SpoolPoll, APollNeverStartsInsideARunningOne) {
+    RecordingNavigation nav;
+    signIn();
+    drop("job.ps", 10);
+    int nested = 0;
+    nav.onStartOperation = [&] {
+        drop("meanwhile.ps", 4);
+        nav.startPrintJob(); // what a poll timer firing during the pipeline's wait would do
+        ++nested;
+    };
+    nav.startPrintJob();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(registeredNames(), QStringList({"job.ps:Y"}));
+}
+
+TEST_F(SpoolPoll, AJobThatArrivedDuringALongPipelineRunIsStillTaken) {
+    RecordingNavigation nav;
+    signIn();
+    drop("long.ps", 10);
+    nav.onStartOperation = [&] {
+        nav.onStartOperation = nullptr;
+        // The pipeline runs for five minutes; a job is printed one minute into it.
+        now_ = now_.addSecs(60);
+        drop("during.ps", 0);
+        now_ = now_.addSecs(240);
+        Clock::setNowForTesting(now_);
+    };
+    nav.startPrintJob();
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation during.ps"), 1);
+}
+
+TEST_F(SpoolPoll, ARunningPollThreadRegistersAndHandsOnAJob) {
+    Clock::setNowForTesting(std::nullopt);
+    ViewNavigation::setPollIntervalForTesting(50);
+    RecordingNavigation nav;
+    signIn();
+    std::atomic<int> taken{0};
+    nav.onStartOperation = [&] { ++taken; };
+    nav.startPollThread();
+    now_ = QDateTime::currentDateTime().addSecs(1); // so the dropped file is 5 s old
+    drop("live.ps", 5 + 1);
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return taken.load() == 1; }, 10000));
+    nav.stopPollThread();
+    ViewNavigation::setPollIntervalForTesting(3000);
+    EXPECT_EQ(registeredNames(), QStringList({"live.ps:Y"}));
+}
+
+} // namespace
