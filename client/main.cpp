@@ -43,6 +43,7 @@ int main(int argc, char* argv[]) {
         Logger::log(QStringLiteral("Error: Create QUOR folder failed %1").arg(clientFolder));
     }
 
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quor-duzidudi"));
     QApplication::setOrganizationName(QStringLiteral("Quor"));
