@@ -36,8 +36,8 @@ QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
             !S_ISREG(info.st_mode)) {
             continue;
         }
-        const qint64 ms = static_cast<qint64>(info.st_mtim.tv_sec) * 1000 +
-                          info.st_mtim.tv_nsec / 1000000;
+        const qint64 ms =
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
         entries.append({name, QDateTime::fromMSecsSinceEpoch(ms)});
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -61,4 +61,6 @@ double SpoolScanner::ageSeconds(const QDateTime& now, const QDateTime& modified)
     return static_cast<double>(modified.msecsTo(wholeSecond)) / 1000.0;
 }
 
-bool SpoolScanner::withinAgeWindow(double ageSeconds) { return ageSeconds > 2.0 && ageSeconds < 180.0; }
+bool SpoolScanner::withinAgeWindow(double ageSeconds) {
+    return ageSeconds > 2.0 && ageSeconds < 180.0;
+}

@@ -2,6 +2,10 @@
 
 #include "platform/foundation/RunLoopThread.h"
 
+#include <QThread>
+
 ViewNavigation::ViewNavigation(QObject* parent) : QObject(parent) {}
 
-ViewNavigation::~ViewNavigation() { stopPollThread(); }
+ViewNavigation::~ViewNavigation() {
+    stopPollThread();
+}

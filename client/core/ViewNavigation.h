@@ -16,8 +16,8 @@
 #include <vector>
 
 class HttpPostConnection;
+class QThread;
 class RunLoopThread;
-
 
 // The application controller. The one made at start-up drives the windows; "spare" instances
 // made by plain construction carry no interface objects, and their operations change only
@@ -106,6 +106,7 @@ private:
     QPointer<QWidget> wizardWindow_;
 
     std::unique_ptr<RunLoopThread> pollThread_;
+    std::unique_ptr<QThread> syncThread_;
     std::atomic<bool> pollRunning_{false};
     // When the previous poll began: a job that arrived while a long pipeline run kept the
     // poll away is still taken although it is older than the age window.

@@ -1,8 +1,10 @@
 #include "client/core/DatabaseController.h"
 #include "client/core/GeneralModel.h"
+#include "client/core/LoginController.h"
 #include "client/core/PrinterDeterminationController.h"
 #include "client/core/RunOnMainQueueWithoutDeadlocking.h"
 #include "client/core/SpoolScanner.h"
+#include "client/core/StoredPassword.h"
 #include "client/core/ViewNavigation.h"
 #include "client/core/state/ClientState.h"
 #include "platform/foundation/Clock.h"
@@ -13,17 +15,19 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWebEngineProfile>
-
-#include <thread>
 
 namespace {
 
 std::atomic<int> pollIntervalMs{3000};
 
-QString userDefault(const char* key) { return UserDefaults::string(QString::fromLatin1(key)); }
+QString userDefault(const char* key) {
+    return UserDefaults::string(QString::fromLatin1(key));
+}
 
 bool userDefaultPresent(const char* key) {
     return UserDefaults::contains(QString::fromLatin1(key)) &&
@@ -34,13 +38,19 @@ QString plistText(const char* key) {
     return GeneralModel().plistValue(QString::fromLatin1(key)).toString();
 }
 
-bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+bool fileExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
 
 } // namespace
 
-void ViewNavigation::setPollIntervalForTesting(int milliseconds) { pollIntervalMs = milliseconds; }
+void ViewNavigation::setPollIntervalForTesting(int milliseconds) {
+    pollIntervalMs = milliseconds;
+}
 
-int ViewNavigation::pollInterval() { return pollIntervalMs.load(); }
+int ViewNavigation::pollInterval() {
+    return pollIntervalMs.load();
+}
 
 std::vector<FileDetail> ViewNavigation::fetchedRecordsArray() const {
     return fetchedRecordsArray_.get();
@@ -60,6 +70,15 @@ void ViewNavigation::stopPollThread() {
         pollThread_->stopLoop();
         pollThread_.reset();
     }
+    if (syncThread_) {
+        // The retry may be handing work to the main thread; keep serving it while waiting.
+        while (!syncThread_->wait(5)) {
+            if (MainThread::isCurrent()) {
+                QCoreApplication::processEvents();
+            }
+        }
+        syncThread_.reset();
+    }
 }
 
 void ViewNavigation::doPrintJob() {
@@ -76,7 +95,8 @@ void ViewNavigation::runSessionSchoolViews() {
     const QString pcType = plistText("pcTypeSession");
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pcTypeSession - %1").arg(pcType));
     if (pcType == QLatin1String("LABUSER")) {
-        const int enableGuest = GeneralModel().plistValue(QStringLiteral("enableGuestSession")).toInt();
+        const int enableGuest =
+            GeneralModel().plistValue(QStringLiteral("enableGuestSession")).toInt();
         UserDefaults::setValue(QStringLiteral("enableGuest"), QString::number(enableGuest));
         displayLabUserViewStartOPeration();
         const QString labUserType = plistText("LabUserType");
@@ -129,13 +149,15 @@ void ViewNavigation::startPrintJob() {
         });
     }
     const QString schoolType = plistText("schoolTypeSession");
-    Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: schoolTypeSession - %1").arg(schoolType));
+    Logger::log(
+        QStringLiteral("ViewNavigation:: startPrintJob: schoolTypeSession - %1").arg(schoolType));
     if (schoolType == QLatin1String("SESSION")) {
         runOnMainQueueWithoutDeadlocking([this] { runSessionSchoolViews(); });
     }
 
     // 3. Signed in means both stored credentials are present.
-    const bool signedIn = userDefaultPresent("usernameSession") && userDefaultPresent("passwordSession");
+    const bool signedIn =
+        userDefaultPresent("usernameSession") && userDefaultPresent("passwordSession");
 
     // 4. Clear-login request.
     if (flags.clearLoginAtNextPoll.isYes()) {
@@ -159,13 +181,16 @@ void ViewNavigation::startPrintJob() {
     for (const auto& entry : entries) {
         switch (SpoolScanner::kindOf(entry.name)) {
         case SpoolScanner::Kind::PdfMetadata:
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: metadata fileName - %1").arg(entry.name));
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: metadata fileName - %1")
+                            .arg(entry.name));
             break;
         case SpoolScanner::Kind::PdfDocument:
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf ps fileName - %1").arg(entry.name));
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf ps fileName - %1")
+                            .arg(entry.name));
             break;
         case SpoolScanner::Kind::PostScriptJob:
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: ps fileName - %1").arg(entry.name));
+            Logger::log(
+                QStringLiteral("ViewNavigation:: startPrintJob: ps fileName - %1").arg(entry.name));
             break;
         case SpoolScanner::Kind::Other:
             break;
@@ -186,8 +211,8 @@ void ViewNavigation::startPrintJob() {
         const QString modified = newest.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
         Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
-        const bool missedWhileBusy = previousPollStart_ && age > 2.0 &&
-                                     newest.modified > *previousPollStart_;
+        const bool missedWhileBusy =
+            previousPollStart_ && age > 2.0 && newest.modified > *previousPollStart_;
         fresh = SpoolScanner::withinAgeWindow(age) || missedWhileBusy;
         if (!fresh) {
             Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
@@ -252,7 +277,8 @@ void ViewNavigation::startPrintJob() {
                 startOperation();
             } else {
                 store.deleteRecord(0, processUuids[i]);
-                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: Record deleted from Sqlite"));
+                Logger::log(
+                    QStringLiteral("ViewNavigation:: startPrintJob: Record deleted from Sqlite"));
             }
         }
     } else if (!waitingPaths.isEmpty()) {
@@ -272,7 +298,8 @@ void ViewNavigation::startPrintJob() {
         }
         // 13.2 Lab hold.
         const QString pcType = plistText("pcTypeSession");
-        Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pcTypeSession - %1").arg(pcType));
+        Logger::log(
+            QStringLiteral("ViewNavigation:: startPrintJob: pcTypeSession - %1").arg(pcType));
         const QString labUserType = plistText("LabUserType");
         const QString newestWaiting = waitingPaths.last();
         if (pcType == QLatin1String("LABUSER") && newestWaiting != job.heldPrintPath.get() &&
@@ -282,7 +309,8 @@ void ViewNavigation::startPrintJob() {
                 job.heldPrintPath.set(newestWaiting);
                 MainThread::post([this] { showPrintAlert(); });
             } else {
-                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: session timeout not added"));
+                Logger::log(
+                    QStringLiteral("ViewNavigation:: startPrintJob: session timeout not added"));
             }
         }
         // 13.3
@@ -310,4 +338,51 @@ void ViewNavigation::startOperation() {
     ScopedTrace trace("ViewNavigation", "startOperation");
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());
+    const QString printerType = JobSettings::shared().printerType.get();
+    if (printerType == QLatin1String("R450")) {
+        checkingR450Papersize();
+    } else if (printerType == QLatin1String("PDF")) {
+        checkingPdfPapersize();
+    } else {
+        // PCL jobs, and jobs whose file could not be opened, have no paper-size gate.
+        startPrintProcess();
+    }
+}
+
+void ViewNavigation::syncing() {
+    ScopedTrace trace("ViewNavigation", "syncing");
+    if (SessionFlags::shared().guestSession.isYes()) {
+        return;
+    }
+    SessionFlags::shared().networkAlertCount = 0;
+    // One retry at a time: a second one would authorise and upload the same jobs again.
+    if (syncThread_ && syncThread_->isRunning()) {
+        Logger::log(QStringLiteral("ViewNavigation:: syncing: a retry is already running"));
+        return;
+    }
+    syncThread_.reset(QThread::create([this] { doSyncingOperation(); }));
+    syncThread_->start();
+}
+
+void ViewNavigation::doSyncingOperation() {
+    ScopedTrace trace("ViewNavigation", "doSyncingOperation");
+    DatabaseController store;
+    const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
+    fetchedRecordsArray_.set(rows);
+    CurrentJob& job = CurrentJob::shared();
+    for (const FileDetail& row : rows) {
+        if (fileExists(row.file_path)) {
+            job.currentUuid.set(row.uuid);
+            job.currentFilePath.set(row.file_path);
+            const QString password = StoredPassword::read();
+            PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
+                row.file_path);
+            showNotification(QStringLiteral("Processing"), JobSettings::shared().docName.get());
+            LoginController().ws1Auth(userDefault("usernameSession"), password);
+        } else {
+            store.deleteRecord(0, row.uuid);
+            Logger::log(
+                QStringLiteral("ViewNavigation:: doSyncingOperation: Record deleted from Sqlite"));
+        }
+    }
 }

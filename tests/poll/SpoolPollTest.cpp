@@ -27,7 +27,8 @@ public:
     std::function<void()> onStartOperation;
 
     void startOperation() override {
-        record("startOperation " + QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName());
+        record("startOperation " +
+               QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName());
         if (onStartOperation) {
             onStartOperation();
         }
@@ -90,7 +91,8 @@ protected:
     QStringList registeredNames() {
         QStringList names;
         for (const auto& status : {"N", "Y"}) {
-            for (const FileDetail& row : DatabaseController().fetchFileDetailsWithStatusIn(status)) {
+            for (const FileDetail& row :
+                 DatabaseController().fetchFileDetailsWithStatusIn(status)) {
                 names << QFileInfo(row.file_path).fileName() + ":" + status;
             }
         }
@@ -117,7 +119,8 @@ TEST(SpoolScannerTest, AgeWindowExcludesBothBounds) {
     const struct {
         double age;
         bool taken;
-    } cases[] = {{1.0, false}, {2.0, false}, {2.5, true}, {179.0, true}, {180.0, false}, {400.0, false}};
+    } cases[] = {{1.0, false},  {2.0, false},   {2.5, true},
+                 {179.0, true}, {180.0, false}, {400.0, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(SpoolScanner::withinAgeWindow(c.age), c.taken) << c.age;
     }

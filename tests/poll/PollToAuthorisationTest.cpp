@@ -1,0 +1,82 @@
+#include "../auth/AuthFixture.h"
+
+#include "client/core/DatabaseController.h"
+#include "client/core/GeneralModel.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFile>
+
+namespace {
+
+using PollToAuthorisation = AuthFixture;
+
+// A signed-in user's job goes from the spool folder through the printer determination, the
+// paper-size gate and generateID, and the job's row carries the service's file id.
+TEST_F(PollToAuthorisation, ASpooledJobIsReadGatedAndAuthorised) {
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("s3cret"));
+    // The bundle configuration counts as read, so the registration keeps the fixture's
+    // environment (the stand-in) and tries.
+    BundleConfig::shared().extsInParameter.set(QStringLiteral("ps"));
+    BundleConfig::shared().MothershipIP.set(QStringLiteral("127.0.0.1"));
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 5150}, {"releaseCode", "RC51"}});
+
+    const QString spool = Folders::spoolFolder(GeneralModel::userName());
+    const QString job = spool + "/report.ps";
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        job, TestEnvironment::readFile(TestEnvironment::sourceFolder() +
+                                       "/fixtures/jobs/postscript-queue.prn")));
+    QFile file(job);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                                 QFileDevice::FileModificationTime));
+
+    ViewNavigation().startPrintJob();
+
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    const auto row = jobRow(uuid);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->file_path, job);
+    EXPECT_EQ(row->status_in, "Y");
+    EXPECT_EQ(row->file_id, "5150");
+    EXPECT_EQ(row->file_name, JobSettings::shared().docName.get());
+    EXPECT_EQ(JobSettings::shared().printerType.get(), "R450");
+    EXPECT_EQ(AuthReply::shared().releaseCode.get(), "RC51");
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_TRUE(notifications().contains("Processing|" + JobSettings::shared().docName.get()));
+    std::lock_guard lock(upload->mutex);
+    EXPECT_EQ(upload->compressed.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The retry of unuploaded jobs authorises the signed-in user's unfinished jobs again, and
+// forgets those whose spool file is gone.
+TEST_F(PollToAuthorisation, RetryOfUnuploadedJobsAuthorisesThemAgain) {
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("s3cret"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("U-1"));
+    const QByteArray content = TestEnvironment::readFile(TestEnvironment::sourceFolder() +
+                                                         "/fixtures/jobs/postscript-queue.prn");
+    const QString kept = registerJob(QStringLiteral("kept.ps"), content);
+    DatabaseController().updateUUIDUserId(QStringLiteral("U-1"), kept);
+    const QString gone = registerJob(QStringLiteral("gone.ps"), content);
+    DatabaseController().updateUUIDUserId(QStringLiteral("U-1"), gone);
+    QFile::remove(env.root() + "/spool/gone.ps");
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"}, {"fileId", 61}});
+
+    ViewNavigation navigation;
+    navigation.doSyncingOperation();
+
+    EXPECT_EQ(navigation.fetchedRecordsArray().size(), 2u);
+    EXPECT_FALSE(jobRow(gone).has_value());
+    ASSERT_TRUE(jobRow(kept).has_value());
+    EXPECT_EQ(jobRow(kept)->file_id, "61");
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+}
+
+} // namespace
