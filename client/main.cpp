@@ -1,6 +1,7 @@
 #include "client/core/DatabaseController.h"
 #include "client/core/QuorReadConfig.h"
 #include "client/core/ViewNavigation.h"
+#include "platform/appkit/SingleInstance.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -48,6 +50,18 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("quor-duzidudi"));
     QApplication::setOrganizationName(QStringLiteral("Quor"));
 
+    // The application controller with its interface objects.
+    ViewNavigation viewNavigation;
+
+    // One client per user. A second start ends here, before it trims the log the running client
+    // writes to or touches its store and settings; its lines join that log.
+    if (!viewNavigation.singleInstance().claim()) {
+        attachLogFile(Folders::clientLogFile());
+        Logger::releaseHeldLines();
+        Logger::log(QStringLiteral("main:: another client is running; this start ends"));
+        return 0;
+    }
+
     // From here on every recorded step lands in the job store.
     DatabaseController::installAsTrackingRecorder();
 
@@ -58,5 +72,21 @@ int main(int argc, char* argv[]) {
     attachLogFile(Folders::clientLogFile());
     Logger::releaseHeldLines();
 
+    viewNavigation.awakeFromNib();
+    // The client lives on in the status item when its windows close, unless the controller
+    // decides otherwise.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &viewNavigation, [&viewNavigation] {
+        if (viewNavigation.applicationShouldTerminateAfterLastWindowClosed()) {
+            viewNavigation.terminate();
+        }
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &viewNavigation,
+                     [&viewNavigation] { viewNavigation.applicationWillTerminate(); });
+    if (!viewNavigation.terminationRequested()) {
+        // Once the event loop runs, as a finished launch.
+        QTimer::singleShot(0, &viewNavigation,
+                           [&viewNavigation] { viewNavigation.applicationDidFinishLaunching(); });
+    }
     return QApplication::exec();
 }

@@ -34,7 +34,9 @@ QString describe(const std::exception_ptr& exception) {
     }
 }
 
-QString callStack() {
+} // namespace
+
+QString currentCallStack() {
     void* frames[128];
     const int count = ::backtrace(frames, 128);
     std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count),
@@ -47,8 +49,6 @@ QString callStack() {
     return QStringLiteral("(\n%1\n)").arg(lines.join(QStringLiteral(",\n")));
 }
 
-} // namespace
-
 void HandleExceptions(const std::exception_ptr& exception) {
     Logger::log(QStringLiteral("ViewNavigation:: HandleExceptions: starts"));
     Logger::log(
@@ -56,7 +56,7 @@ void HandleExceptions(const std::exception_ptr& exception) {
                        "exception: %1")
             .arg(describe(exception)));
     Logger::log(
-        QStringLiteral("ViewNavigation:: HandleExceptions: Stack Trace : %1").arg(callStack()));
+        QStringLiteral("ViewNavigation:: HandleExceptions: Stack Trace : %1").arg(currentCallStack()));
     Logger::log(QStringLiteral("ViewNavigation:: HandleExceptions: ends"));
 }
 

@@ -1,5 +1,9 @@
 #include "client/core/ViewNavigation.h"
 
+#include "client/shell/MenubarController.h"
+#include "platform/appkit/ConsoleSession.h"
+#include "platform/appkit/SingleInstance.h"
+
 #include "platform/foundation/RunLoopThread.h"
 
 #include <QThread>

@@ -2,9 +2,12 @@
 
 #include "client/core/FileDetail.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <QDateTime>
 #include <QPointer>
@@ -15,9 +18,12 @@
 #include <optional>
 #include <vector>
 
+class ConsoleSession;
 class HttpPostConnection;
 class QThread;
 class RunLoopThread;
+class MenubarController;
+class SingleInstance;
 
 // The application controller. The one made at start-up drives the windows; "spare" instances
 // made by plain construction carry no interface objects, and their operations change only
@@ -136,4 +142,112 @@ public:
     // PrintServerList ips (ViewNavigationServers.cpp).
     void transformIPs(const QString& pSIPs);
     // --- end of paper-size gates and print start
+public:
+    // --- Start-up, notifications and launch (ViewNavigationStartup.cpp,
+    // ViewNavigationShellHandlers.cpp, ViewNavigationLaunch.cpp, ViewNavigationSeams.cpp).
+    // They run on the controller made at start-up, on the main thread, except the notification
+    // handlers, which run on the posting thread.
+
+    // Start-up once the controller and its interface objects exist: accessibility texts, the
+    // 30 observers, the session-switch watch, the console check, then normalFlow.
+    void awakeFromNib();
+    // Registers the 30 observers on the default notification centre (once per controller).
+    void addObserverForNotification();
+    // The observed names in registration order.
+    static const QStringList& observedNotificationNames();
+    // Sets the accessibility texts on the login-window controls the controller holds.
+    void setAccessibilityTexts();
+    // The session-switch notifications: kSessionDidResignActive quits the client.
+    static const QString kSessionDidBecomeActive;
+    static const QString kSessionDidResignActive;
+    void switchHandler(const QString& notificationName);
+    // Restores a lost preference plist from "Quor.bin", then builds the first screen.
+    void normalFlow();
+    // The first screen (built with the login window).
+    virtual void initialNormalFlow();
+    // Refreshes "Quor.bin" from the plist.
+    void applicationWillTerminate();
+    // True (after refreshing "Quor.bin") only when the wizard window's close button closed it.
+    bool applicationShouldTerminateAfterLastWindowClosed();
+    // The launch: may end the process (status 0) when another client is running.
+    void applicationDidFinishLaunching();
+    // The wizard window's close button: closing it this way ends the client.
+    void closeThisWindow();
+    // The status item's click: flips its highlight and opens or closes the panel.
+    void togglePanel();
+
+    // The status item (none until a school and computer type are stored or "showMenuIcon").
+    MenubarController* menubarController() const { return menubarController_.get(); }
+    void setMenubarController(std::unique_ptr<MenubarController> controller);
+    // Makes the status item and keeps it (main thread); throws what making it threw.
+    void makeMenubarController();
+
+    // The one-running-client rule and the login session of this controller.
+    SingleInstance& singleInstance();
+    ConsoleSession& consoleSession();
+
+    // Ends the application: asked for by the console check and a session switch. The event
+    // loop ends at its next turn (or at once when it starts), so applicationWillTerminate runs.
+    virtual void terminate();
+    bool terminationRequested() const { return terminationRequested_.load(); }
+    // Ends the process at once with the status (the launch's exits).
+    virtual void exitProcess(int status);
+
+    // The 30 notification handlers, in registration order.
+    void selctionScreenToSchoolSelection(const QString& name, const QVariantMap& userInfo);
+    void schoolSelectionToUserSelection(const QString& name, const QVariantMap& userInfo);
+    void schoolSelectionToSliderScreen(const QString& name, const QVariantMap& userInfo);
+    void schoolSelectionToLoginScreen(const QString& name, const QVariantMap& userInfo);
+    void sliderToPrompt(const QString& name, const QVariantMap& userInfo);
+    void promptToSlider(const QString& name, const QVariantMap& userInfo);
+    void promptToGuestEnable(const QString& name, const QVariantMap& userInfo);
+    void guestEnableToPrompt(const QString& name, const QVariantMap& userInfo);
+    void guestEnableToLogin(const QString& name, const QVariantMap& userInfo);
+    void firstToSecond(const QString& name, const QVariantMap& userInfo);
+    void secondToFirst(const QString& name, const QVariantMap& userInfo);
+    void secondToThird(const QString& name, const QVariantMap& userInfo);
+    void thirdToSecond(const QString& name, const QVariantMap& userInfo);
+    void nextToThird(const QString& name, const QVariantMap& userInfo);
+    void guestToLogin(const QString& name, const QVariantMap& userInfo);
+    void guestToSuccessScreen(const QString& name, const QVariantMap& userInfo);
+    void guestPrintToNext(const QString& name, const QVariantMap& userInfo);
+    void enableRequireViews(const QString& name, const QVariantMap& userInfo);
+    void labLogToUser(const QString& name, const QVariantMap& userInfo);
+    void alertShow(const QString& name, const QVariantMap& userInfo);
+    void loginToIntro(const QString& name, const QVariantMap& userInfo);
+    void showSignin(const QString& name, const QVariantMap& userInfo);
+    void showMenuIcon(const QString& name, const QVariantMap& userInfo);
+    void updateIcons(const QString& name, const QVariantMap& userInfo);
+    void loginasLabUser(const QString& name, const QVariantMap& userInfo);
+    void clearSessVal(const QString& name, const QVariantMap& userInfo);
+    void labSessionToPrompt(const QString& name, const QVariantMap& userInfo);
+    void labSessionToSlider(const QString& name, const QVariantMap& userInfo);
+    void forceSignout(const QString& name, const QVariantMap& userInfo);
+    void updateMenuIcon(const QString& name, const QVariantMap& userInfo);
+
+    // --- Work of the parts built with the wizard window, the login window, the panel and the
+    // inactivity sign-out; ViewNavigationSeams.cpp holds what each does until then.
+
+    // Replaces the page on screen, `fromPage`, by the page its link names (duration in s).
+    virtual void movePage(const QString& fromPage, const QString& link, double duration);
+    // Runs the branch of the view command `word`.
+    virtual void runViewCommand(const QString& word);
+    // The modal alert with the message and a single acknowledgement button, on the main thread.
+    virtual void showAcknowledgementAlert(const QString& message);
+    // Signs the panel out: the stored sign-in keys and the panel's ready-to-print list.
+    virtual void signinPanel();
+    // Arms the inactivity sign-out.
+    virtual void resetTimer();
+    // The sign-out request.
+    virtual void doSignOut();
+    // Sets the panel's hasActivePanel (opens or closes it).
+    virtual void setHasActivePanel(bool active);
+
+private:
+    std::unique_ptr<MenubarController> menubarController_;
+    std::unique_ptr<SingleInstance> singleInstance_;
+    std::unique_ptr<ConsoleSession> consoleSession_;
+    std::vector<NotificationObserver> observers_;
+    std::atomic<bool> terminationRequested_{false};
+    // --- end of start-up, notifications and launch
 };
