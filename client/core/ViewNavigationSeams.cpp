@@ -79,3 +79,8 @@ void ViewNavigation::setHasActivePanel(bool active) {
     Logger::log(QStringLiteral("ViewNavigation:: setHasActivePanel: %1")
                     .arg(active ? QStringLiteral("YES") : QStringLiteral("NO")));
 }
+
+// The first screen comes with the login window and its pages.
+void ViewNavigation::initialNormalFlow() {
+    ScopedTrace trace("ViewNavigation", "initialNormalFlow");
+}

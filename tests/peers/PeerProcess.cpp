@@ -48,3 +48,19 @@ void PeerProcess::stop() {
 bool PeerProcess::isRunning() const {
     return process_ && process_->state() == QProcess::Running;
 }
+
+QString PeerProcess::exchange(const QByteArray& line, int timeoutMs) {
+    if (!isRunning()) {
+        return {};
+    }
+    process_->write(line + '\n');
+    process_->waitForBytesWritten(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!process_->canReadLine()) {
+        if (deadline.hasExpired() || process_->state() != QProcess::Running) {
+            return {};
+        }
+        process_->waitForReadyRead(100);
+    }
+    return QString::fromLocal8Bit(process_->readLine()).trimmed();
+}

@@ -22,6 +22,9 @@ public:
     void stop();
 
     bool isRunning() const;
+    // Writes one line to the program's standard input and returns the line it answers with
+    // (empty when it answered nothing in time).
+    QString exchange(const QByteArray& line, int timeoutMs = 10000);
     QString firstLine() const { return firstLine_; }
     QString error() const { return error_; }
 

@@ -17,6 +17,15 @@ TestEnvironment::TestEnvironment() {
     // own peers: a bus that does not exist, and a loopback port nobody listens on.
     setVariable("QUOR_NOTIFICATION_BUS", "unix:path=" + dir_.path().toUtf8() + "/no-bus");
     setVariable("QUOR_ANALYTICS_COLLECTOR", "http://127.0.0.1:9");
+    // Likewise the login manager and the session bus (the login-item helper), and the runtime
+    // folder that holds the one-running-client lock, so no test meets a real client's.
+    setVariable("QUOR_LOGIND_BUS", "unix:path=" + dir_.path().toUtf8() + "/no-bus");
+    setVariable("QUOR_SESSION_BUS", "unix:path=" + dir_.path().toUtf8() + "/no-bus");
+    const QString runtime = dir_.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+    setVariable("XDG_RUNTIME_DIR", runtime.toUtf8());
     // QSettings settles its user folder once per process; point it at this HOME.
     const QString config = home() + QStringLiteral("/.config");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);

@@ -1,0 +1,348 @@
+#include "launch/HelperStandIn.h"
+#include "launch/LaunchProbe.h"
+
+#include "client/core/DatabaseController.h"
+#include "client/core/GeneralModel.h"
+#include "client/core/StoredPassword.h"
+#include "client/core/state/ClientState.h"
+#include "client/shell/MenubarController.h"
+#include "peers/LogindStandInPeer.h"
+#include "peers/SessionBusPeer.h"
+#include "platform/appkit/LoginItem.h"
+#include "platform/appkit/SingleInstance.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QDBusConnection>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QStringList kObservedNames = {
+    "userToSchoolSelection",     "schoolToUserSelection",        "schoolListToSlider",
+    "schoolListToLogin",         "sliderViewToPromtView",        "promptToSliderScreen",
+    "promptToGuestEnableScreen", "guestEnableToPrompScreen",     "guestEnableToLoginScreen",
+    "firstIntroToSecondScreen",  "secondIntroToFirstScreen",     "secondIntroToThirdScreen",
+    "thirdToSecondScreen",       "nextToThirdScreen",            "guestPrintingViewToLoginView",
+    "guestPrintToSuccessScreen", "guestPrintToNextScreen",       "enableViews",
+    "labLoginToUserSelection",   "alertView",                    "loginToFirstIntro",
+    "showSigninPanel",           "showMenuIcon",                 "updateIcons",
+    "loginasLabUser",            "clearSessValue",               "labPrintSliderToPrompt",
+    "labPrintTimerToSliderScreen", "forceSignout",               "updateMenuIcon",
+};
+
+class LaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetClientState();
+        ViewNavigation::setPollIntervalForTesting(50);
+    }
+    void TearDown() override {
+        ViewNavigation::setPollIntervalForTesting(3000);
+        resetClientState();
+    }
+
+    // Sets plist keys; a key given an invalid value is removed from the plist.
+    static void storePlist(const QVariantMap& values) {
+        GeneralModel model;
+        QVariantMap plist = model.getPlistValue().value_or(QVariantMap());
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it.value().isValid()) {
+                plist.insert(it.key(), it.value());
+            } else {
+                plist.remove(it.key());
+            }
+        }
+        ASSERT_TRUE(model.writeDatainPlist(model.getPlistfilepath(), plist));
+    }
+
+    static void storeSignIn(const QString& user) {
+        UserDefaults::setValue("usernameSession", user);
+        StoredPassword::store("secret-password");
+        UserDefaults::setValue("userIdSession", "42");
+    }
+
+    TestEnvironment env_;
+};
+
+QStringList observedClientNames() {
+    QStringList names;
+    for (const QString& name : NotificationCenter::defaultCenter().observedNames()) {
+        if (kObservedNames.contains(name)) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(LaunchTest, StartUpObservesTheThirtyNamesOnceInOrder) {
+    {
+        LaunchProbe controller;
+        controller.awakeFromNib();
+        // The poll may start the controller up again; that registers nothing twice.
+        controller.awakeFromNib();
+        EXPECT_EQ(ViewNavigation::observedNotificationNames(), kObservedNames);
+        EXPECT_EQ(observedClientNames(), kObservedNames);
+        EXPECT_EQ(controller.terminations, 0); // no login manager: on the console
+    }
+    EXPECT_TRUE(observedClientNames().isEmpty());
+}
+
+TEST_F(LaunchTest, ShellNotificationsReachTheStatusItem) {
+    LaunchProbe controller;
+    controller.awakeFromNib();
+    ASSERT_EQ(controller.menubarController(), nullptr);
+    NotificationCenter::defaultCenter().post("showMenuIcon");
+    MenubarController* made = controller.menubarController();
+    ASSERT_NE(made, nullptr);
+    NotificationCenter::defaultCenter().post("showMenuIcon");
+    EXPECT_EQ(controller.menubarController(), made); // made once
+
+    const QString picture = made->image();
+    NotificationCenter::defaultCenter().post("updateIcons");
+    EXPECT_EQ(made->image(), picture); // changes nothing
+
+    // "updateMenuIcon" comes from the upload's thread; with a light menu bar and a job in
+    // flight, a stored sign-in shows the active picture.
+    storeSignIn("alice");
+    const QString job = env_.root() + "/job.ps";
+    TestEnvironment::writeFile(job, "%!PS\n");
+    CurrentJob::shared().currentFilePath = job;
+    QThread* poster = QThread::create([] { NotificationCenter::defaultCenter().post("updateMenuIcon"); });
+    poster->start();
+    ASSERT_TRUE(waitUntil([poster] { return poster->isFinished(); }));
+    delete poster;
+    EXPECT_EQ(made->image(), MenubarController::isDarkAppearance() ? "DuzidUdi_White-active"
+                                                                    : "DuzidUdi_Black-active");
+    EXPECT_EQ(made->statusItem()->toolTip(), "Quor \ralice");
+
+    NotificationCenter::defaultCenter().post("showSigninPanel");
+    EXPECT_FALSE(UserDefaults::value("usernameSession").isValid());
+    EXPECT_FALSE(UserDefaults::value("passwordSession").isValid());
+    EXPECT_FALSE(UserDefaults::value("userIdSession").isValid());
+
+    NotificationCenter::defaultCenter().post("loginToFirstIntro");
+    EXPECT_EQ(UserDefaults::string("firstLoginSession"), "yes");
+}
+
+TEST_F(LaunchTest, AccessibilityTextsGoOnTheControlsTheControllerHolds) {
+    QWidget window;
+    auto* signIn = new QPushButton(&window);
+    signIn->setObjectName("SignBut");
+    auto* back = new QPushButton(&window);
+    back->setObjectName("backBut");
+    auto* lock = new QLabel(&window);
+    lock->setObjectName("greenLockIcon");
+    auto* registration = new QPushButton(&window);
+    registration->setObjectName("guestRegistration");
+
+    LaunchProbe controller;
+    controller.setWizardWindow(&window);
+    controller.awakeFromNib();
+    EXPECT_EQ(signIn->accessibleDescription(), "Select this button to login");
+    EXPECT_EQ(back->accessibleName(), "User Preferences");
+    EXPECT_TRUE(lock->property("accessibilityRole").isValid());
+    EXPECT_EQ(lock->property("accessibilityRole").toString(), "");
+    EXPECT_EQ(registration->accessibleDescription(),
+              "If you don't have the account use this option for registration");
+    EXPECT_FALSE(registration->property("accessibilityElement").toBool());
+    EXPECT_TRUE(signIn->property("accessibilityElement").toBool());
+}
+
+TEST_F(LaunchTest, StartUpRestoresALostPlistOnlyOnTheConsole) {
+    SessionBusPeer bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    qputenv("QUOR_LOGIND_BUS", bus.address().toUtf8());
+
+    // "Quor.bin" holds a set-up computer; the plist has lost it.
+    storePlist({{"pcTypeSession", "STUDENT"}, {"schoolCodeSession", "S1"}});
+    GeneralModel().storePlistDataToLocalDisk();
+    storePlist({{"pcTypeSession", ""}, {"schoolCodeSession", ""}});
+
+    {
+        LogindStandInPeer logind(bus.address(), false);
+        ASSERT_TRUE(logind.isRunning()) << logind.error().toStdString();
+        LaunchProbe controller;
+        controller.awakeFromNib();
+        EXPECT_EQ(controller.terminations, 1);
+        EXPECT_EQ(GeneralModel().plistValue("pcTypeSession").toString(), "");
+    }
+    {
+        LogindStandInPeer logind(bus.address(), true);
+        ASSERT_TRUE(logind.isRunning()) << logind.error().toStdString();
+        LaunchProbe controller;
+        controller.awakeFromNib();
+        EXPECT_EQ(controller.terminations, 0);
+        EXPECT_EQ(GeneralModel().plistValue("pcTypeSession").toString(), "STUDENT");
+        EXPECT_EQ(GeneralModel().plistValue("schoolCodeSession").toString(), "S1");
+
+        // Switching back to this session changes nothing; switching away quits.
+        ASSERT_TRUE(logind.setActive(false));
+        EXPECT_TRUE(waitUntil([&] { return controller.terminations.load() == 1; }));
+        ASSERT_TRUE(logind.setActive(true));
+        ASSERT_TRUE(logind.setActive(false));
+        EXPECT_TRUE(waitUntil([&] { return controller.terminations.load() == 2; }));
+    }
+}
+
+TEST_F(LaunchTest, ClosingTheWindowEndsTheClientOnlyThroughItsCloseButton) {
+    QWidget window;
+    window.show();
+    storePlist({{"pcTypeSession", "STUDENT"}});
+    LaunchProbe controller;
+    controller.setWizardWindow(&window);
+
+    EXPECT_FALSE(controller.applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_FALSE(QFileInfo::exists(GeneralModel::storedPlistFile()));
+
+    controller.closeThisWindow();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(controller.applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_EQ(SessionFlags::shared().windowClosedByButton.load(), 0);
+    ASSERT_TRUE(QFileInfo::exists(GeneralModel::storedPlistFile()));
+    EXPECT_EQ(GeneralModel().getStoredDataFromDisk()->value("pcTypeSession").toString(),
+              "STUDENT");
+    EXPECT_FALSE(controller.applicationShouldTerminateAfterLastWindowClosed());
+
+    // Quitting refreshes the archive from the plist as it stands.
+    storePlist({{"pcTypeSession", "LABUSER"}});
+    controller.applicationWillTerminate();
+    EXPECT_EQ(GeneralModel().getStoredDataFromDisk()->value("pcTypeSession").toString(),
+              "LABUSER");
+}
+
+TEST_F(LaunchTest, StatusItemIsMadeWhenSchoolAndComputerTypeAreNotEmpty) {
+    struct Case {
+        std::optional<QString> schoolCode; // none: the key is missing
+        std::optional<QString> pcType;
+        bool statusItem;
+    };
+    const Case cases[] = {
+        {QString("S1"), QString("STUDENT"), true},
+        {QString(""), QString("STUDENT"), false},
+        {std::nullopt, QString("STUDENT"), true},
+        {QString("S1"), QString(""), false},
+        {QString("S1"), std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 / %2")
+                         .arg(c.schoolCode.value_or("(missing)"), c.pcType.value_or("(missing)"))
+                         .toStdString());
+        TestEnvironment env;
+        resetClientState();
+        storePlist({{"schoolCodeSession", c.schoolCode ? QVariant(*c.schoolCode) : QVariant()},
+                    {"pcTypeSession", c.pcType ? QVariant(*c.pcType) : QVariant()}});
+        LaunchProbe controller;
+        controller.applicationDidFinishLaunching();
+        EXPECT_TRUE(controller.exits.empty());
+        EXPECT_EQ(controller.menubarController() != nullptr, c.statusItem);
+        if (controller.menubarController() != nullptr) {
+            QSystemTrayIcon* item = controller.menubarController()->statusItem();
+            EXPECT_FALSE(item->icon().isNull());
+            EXPECT_EQ(item->property("imageName").toString(),
+                      MenubarController::isDarkAppearance() ? "DuzidUdi_White" : "DuzidUdi_Black");
+            EXPECT_EQ(item->toolTip(), "Quor \rNot Logged in");
+        }
+        EXPECT_EQ(SessionFlags::shared().syncOnFirstUpload.get(), "yes");
+    }
+}
+
+TEST_F(LaunchTest, SecondClientEndsBeforeItStartsAnything) {
+    storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "STUDENT"}});
+    storeSignIn("alice");
+    SingleInstance running;
+    ASSERT_TRUE(running.claim());
+
+    LaunchProbe controller;
+    controller.applicationDidFinishLaunching();
+    EXPECT_EQ(controller.exits, std::vector<int>{0});
+    EXPECT_EQ(controller.menubarController(), nullptr);
+    EXPECT_EQ(SessionFlags::shared().syncOnFirstUpload.get(), "no");
+    EXPECT_EQ(SessionFlags::shared().syncAfterLaunchJob.get(), "no");
+    // The running client's sign-in is left alone.
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "alice");
+}
+
+TEST_F(LaunchTest, SignedInUserIsResumedAndAWaitingJobHandedOn) {
+    storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "STUDENT"}});
+    storeSignIn("alice");
+    // A job left waiting by the last run, its file a few seconds old.
+    const QString spool = Folders::spoolFolder(GeneralModel::userName());
+    const QString job = spool + "/Report.ps";
+    ASSERT_TRUE(TestEnvironment::writeFile(job, "%!PS-Adobe-3.0\nshowpage\n"));
+    QFile file(job);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    DatabaseController().addNewFileDetails(job);
+    ASSERT_EQ(DatabaseController().fetchFileDetailsWithStatusIn("N").size(), 1u);
+
+    LaunchProbe controller;
+    controller.applicationDidFinishLaunching();
+    EXPECT_TRUE(controller.exits.empty());
+    // Resumed: the sign-in stays, the status item is there and the panel opened.
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "alice");
+    ASSERT_NE(controller.menubarController(), nullptr);
+    EXPECT_TRUE(controller.menubarController()->hasActiveIcon());
+    EXPECT_EQ(SessionFlags::shared().networkAlertCount.load(), 0);
+    EXPECT_NE(SessionFlags::shared().changeSchool.get(), "yes");
+
+    ASSERT_TRUE(waitUntil([&] { return controller.operations.load() >= 1; }));
+    EXPECT_EQ(controller.operatedPath.get(), job);
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn("N").empty());
+}
+
+TEST_F(LaunchTest, LabComputerSignsOutAtLaunchAndBringsTheWindowForward) {
+    storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "LABUSER"}, {"LabUserType", ""}});
+    storeSignIn("bob");
+    QWidget window;
+    LaunchProbe controller;
+    controller.setWizardWindow(&window);
+    controller.applicationDidFinishLaunching();
+    EXPECT_TRUE(controller.exits.empty());
+    EXPECT_FALSE(UserDefaults::value("usernameSession").isValid());
+    EXPECT_FALSE(UserDefaults::value("passwordSession").isValid());
+    EXPECT_EQ(SessionFlags::shared().changeSchool.get(), "yes");
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_NE(controller.menubarController(), nullptr);
+    EXPECT_FALSE(controller.menubarController()->hasActiveIcon());
+}
+
+TEST_F(LaunchTest, DirectoryLabUserIsResumed) {
+    storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "LABUSER"}, {"LabUserType", "AD"}});
+    storeSignIn("carol");
+    LaunchProbe controller;
+    controller.applicationDidFinishLaunching();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol");
+    ASSERT_NE(controller.menubarController(), nullptr);
+    EXPECT_TRUE(controller.menubarController()->hasActiveIcon());
+}
+
+TEST_F(LaunchTest, LaunchTellsARunningLoginHelperToQuit) {
+    SessionBusPeer bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    qputenv("QUOR_SESSION_BUS", bus.address().toUtf8());
+    HelperStandIn helper(bus.address());
+    ASSERT_TRUE(helper.ownsName());
+
+    LaunchProbe controller;
+    controller.applicationDidFinishLaunching();
+    EXPECT_TRUE(controller.exits.empty());
+    ASSERT_TRUE(waitUntil([&] { return !helper.objects.isEmpty(); }));
+    EXPECT_EQ(helper.objects, QStringList{LoginItem::kClientIdentifier});
+}
