@@ -55,8 +55,8 @@ void HandleExceptions(const std::exception_ptr& exception) {
         QStringLiteral("ViewNavigation:: HandleExceptions: The app has encountered an unhandled "
                        "exception: %1")
             .arg(describe(exception)));
-    Logger::log(
-        QStringLiteral("ViewNavigation:: HandleExceptions: Stack Trace : %1").arg(currentCallStack()));
+    Logger::log(QStringLiteral("ViewNavigation:: HandleExceptions: Stack Trace : %1")
+                    .arg(currentCallStack()));
     Logger::log(QStringLiteral("ViewNavigation:: HandleExceptions: ends"));
 }
 

@@ -224,6 +224,8 @@ public:
     void labSessionToSlider(const QString& name, const QVariantMap& userInfo);
     void forceSignout(const QString& name, const QVariantMap& userInfo);
     void updateMenuIcon(const QString& name, const QVariantMap& userInfo);
+    // The modal alert with the message and a single acknowledgement button, on the main thread.
+    void showAcknowledgementAlert(const QString& message);
 
     // --- Work of the parts built with the wizard window, the login window, the panel and the
     // inactivity sign-out; ViewNavigationSeams.cpp holds what each does until then.
@@ -232,8 +234,6 @@ public:
     virtual void movePage(const QString& fromPage, const QString& link, double duration);
     // Runs the branch of the view command `word`.
     virtual void runViewCommand(const QString& word);
-    // The modal alert with the message and a single acknowledgement button, on the main thread.
-    virtual void showAcknowledgementAlert(const QString& message);
     // Signs the panel out: the stored sign-in keys and the panel's ready-to-print list.
     virtual void signinPanel();
     // Arms the inactivity sign-out.

@@ -85,7 +85,8 @@ void ViewNavigation::applicationDidFinishLaunching() {
 
     // 1. The window's release-code tip and close button.
     if (QWidget* window = wizardWindow()) {
-        if (QWidget* releaseCode = window->findChild<QWidget*>(QStringLiteral("releaseCodeValue"))) {
+        if (QWidget* releaseCode =
+                window->findChild<QWidget*>(QStringLiteral("releaseCodeValue"))) {
             releaseCode->setToolTip(
                 QStringLiteral("Log in at the print station to release all of your jobs at once"));
         }
@@ -212,8 +213,8 @@ void ViewNavigation::applicationDidFinishLaunching() {
             log(kPrefix + QStringLiteral(": file present"));
             appendHandOver(QStringLiteral("tableViewDataText"), QStringLiteral("uniqueIdData"));
             log(QStringLiteral("mItems : %1")
-                    .arg(described(UserDefaults::value(QStringLiteral("tableViewDataText"))
-                                       .toStringList())));
+                    .arg(described(
+                        UserDefaults::value(QStringLiteral("tableViewDataText")).toStringList())));
             log(QStringLiteral("uniqueItem : %1")
                     .arg(described(
                         UserDefaults::value(QStringLiteral("uniqueIdData")).toStringList())));

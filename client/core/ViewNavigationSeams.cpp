@@ -52,11 +52,6 @@ void ViewNavigation::runViewCommand(const QString& word) {
     Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: %1").arg(word));
 }
 
-// The modal alerts come with the alert service.
-void ViewNavigation::showAcknowledgementAlert(const QString& message) {
-    Logger::log(QStringLiteral("ViewNavigation:: alertShow: %1").arg(message));
-}
-
 // The panel's ready-to-print list comes with the panel; the stored sign-in is cleared here.
 void ViewNavigation::signinPanel() {
     UserDefaults::remove(QStringLiteral("usernameSession"));

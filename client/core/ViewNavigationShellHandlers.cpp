@@ -1,6 +1,7 @@
 #include "client/core/ViewNavigation.h"
 #include "client/core/state/ClientState.h"
 #include "client/shell/MenubarController.h"
+#include "platform/appkit/Alerts.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -18,10 +19,10 @@
 
 // Page moves of the set-up and login window: the page on screen, its link, the seconds of the
 // transition.
-#define QUOR_PAGE_MOVE(handler, from, link, seconds)                                            \
-    void ViewNavigation::handler(const QString&, const QVariantMap&) {                          \
-        ScopedTrace trace("ViewNavigation", #handler);                                          \
-        movePage(QStringLiteral(from), QStringLiteral(link), seconds);                          \
+#define QUOR_PAGE_MOVE(handler, from, link, seconds)                                               \
+    void ViewNavigation::handler(const QString&, const QVariantMap&) {                             \
+        ScopedTrace trace("ViewNavigation", #handler);                                             \
+        movePage(QStringLiteral(from), QStringLiteral(link), seconds);                             \
     }
 
 QUOR_PAGE_MOVE(selctionScreenToSchoolSelection, "userTypeSelectionScreen", "subNextview", 0.5)
@@ -95,6 +96,11 @@ void ViewNavigation::alertShow(const QString&, const QVariantMap&) {
     showAcknowledgementAlert(QStringLiteral("Please select your school"));
 }
 
+void ViewNavigation::showAcknowledgementAlert(const QString& message) {
+    // Asked for on any thread, shown on the main thread without waiting for the answer.
+    Alerts::post(Alert::acknowledgement(message));
+}
+
 void ViewNavigation::showSignin(const QString&, const QVariantMap&) {
     ScopedTrace trace("ViewNavigation", "showSignin");
     signinPanel();
@@ -126,7 +132,11 @@ void ViewNavigation::updateIcons(const QString&, const QVariantMap&) {
 
 void ViewNavigation::updateMenuIcon(const QString&, const QVariantMap&) {
     ScopedTrace trace("ViewNavigation", "updateMenuIcon");
-    // Posted from the upload's thread; the icon is changed on the main thread.
+    updateNormalIcon();
+}
+
+void ViewNavigation::updateNormalIcon() {
+    // Asked for from the poll and the upload's threads; the icon changes on the main thread.
     MainThread::run([this] {
         if (menubarController_ != nullptr) {
             menubarController_->updateNormalIcon();

@@ -36,4 +36,3 @@ void ViewNavigation::emptyUserNameAndPassword() {}
 void ViewNavigation::showCompleteAlertInDelegate() {}
 void ViewNavigation::showPrintAlert() {}
 void ViewNavigation::guestPrint() {}
-void ViewNavigation::updateNormalIcon() {}

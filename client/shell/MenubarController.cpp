@@ -53,9 +53,8 @@ MenubarController::MenubarController(QObject* parent) : QObject(parent) {
     // With no notification service on the desktop, notifications become the item's messages.
     UserNotifier::defaultCenter().setTrayIcon(statusItem_.get());
     trace.log(QStringLiteral("status item made; system tray %1")
-                  .arg(QSystemTrayIcon::isSystemTrayAvailable()
-                           ? QStringLiteral("available")
-                           : QStringLiteral("not available")));
+                  .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("available")
+                                                                : QStringLiteral("not available")));
 }
 
 MenubarController::~MenubarController() {

@@ -71,9 +71,8 @@ std::optional<ConsoleSession::Session> ConsoleSession::currentSession() {
     if (objectPath.isEmpty() && !sessionId.isEmpty()) {
         // A process started outside the session's own scope (by a user service, for one) still
         // carries the id of the session it belongs to.
-        QDBusMessage byId = QDBusMessage::createMethodCall(kService, kManagerPath,
-                                                           kManagerInterface,
-                                                           QStringLiteral("GetSession"));
+        QDBusMessage byId = QDBusMessage::createMethodCall(
+            kService, kManagerPath, kManagerInterface, QStringLiteral("GetSession"));
         byId << sessionId;
         reply = connection.call(byId, QDBus::Block, kCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {

@@ -80,8 +80,9 @@ bool waitForLog(const TestEnvironment& env, const QByteArray& text, qint64 pid =
 
 void storeSchoolAndComputerType() {
     GeneralModel model;
-    ASSERT_TRUE(model.updatePlistValues(
-        {{"schoolCodeSession", "S1"}, {"pcTypeSession", "STUDENT"}, {"schoolTypeSession", "INTERNAL"}}));
+    ASSERT_TRUE(model.updatePlistValues({{"schoolCodeSession", "S1"},
+                                         {"pcTypeSession", "STUDENT"},
+                                         {"schoolTypeSession", "INTERNAL"}}));
 }
 
 } // namespace
@@ -161,8 +162,8 @@ TEST(ClientLaunch, UnderXvfbTheConfiguredClientShowsItsStatusItemAndASecondStart
     TestEnvironment env;
     storeSchoolAndComputerType();
     PeerProcess server;
-    ASSERT_TRUE(server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                    "1024x768x24"}))
+    ASSERT_TRUE(
+        server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}))
         << server.error().toStdString();
     const QString display = ":" + server.firstLine();
 

@@ -14,10 +14,10 @@ public:
     explicit HelperStandIn(const QString& busAddress)
         : name_(QStringLiteral("helper-standin-") + busAddress),
           bus_(QDBusConnection::connectToBus(busAddress, name_)) {
-        owns_ = bus_.isConnected() && bus_.registerService(LoginItem::kHelperIdentifier) &&
-                bus_.connect(QString(), LoginItem::kNotificationPath,
-                             LoginItem::kNotificationInterface, LoginItem::kTerminateHelper, this,
-                             SLOT(terminateHelper(QString)));
+        owns_ =
+            bus_.isConnected() && bus_.registerService(LoginItem::kHelperIdentifier) &&
+            bus_.connect(QString(), LoginItem::kNotificationPath, LoginItem::kNotificationInterface,
+                         LoginItem::kTerminateHelper, this, SLOT(terminateHelper(QString)));
     }
     ~HelperStandIn() override { QDBusConnection::disconnectFromBus(name_); }
 

@@ -54,4 +54,3 @@ public:
     std::atomic<int> operations{0};
     Guarded<QString> operatedPath;
 };
-

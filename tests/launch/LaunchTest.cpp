@@ -8,6 +8,7 @@
 #include "client/shell/MenubarController.h"
 #include "peers/LogindStandInPeer.h"
 #include "peers/SessionBusPeer.h"
+#include "platform/appkit/Alerts.h"
 #include "platform/appkit/LoginItem.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/foundation/Folders.h"
@@ -31,16 +32,36 @@
 namespace {
 
 const QStringList kObservedNames = {
-    "userToSchoolSelection",     "schoolToUserSelection",        "schoolListToSlider",
-    "schoolListToLogin",         "sliderViewToPromtView",        "promptToSliderScreen",
-    "promptToGuestEnableScreen", "guestEnableToPrompScreen",     "guestEnableToLoginScreen",
-    "firstIntroToSecondScreen",  "secondIntroToFirstScreen",     "secondIntroToThirdScreen",
-    "thirdToSecondScreen",       "nextToThirdScreen",            "guestPrintingViewToLoginView",
-    "guestPrintToSuccessScreen", "guestPrintToNextScreen",       "enableViews",
-    "labLoginToUserSelection",   "alertView",                    "loginToFirstIntro",
-    "showSigninPanel",           "showMenuIcon",                 "updateIcons",
-    "loginasLabUser",            "clearSessValue",               "labPrintSliderToPrompt",
-    "labPrintTimerToSliderScreen", "forceSignout",               "updateMenuIcon",
+    "userToSchoolSelection",
+    "schoolToUserSelection",
+    "schoolListToSlider",
+    "schoolListToLogin",
+    "sliderViewToPromtView",
+    "promptToSliderScreen",
+    "promptToGuestEnableScreen",
+    "guestEnableToPrompScreen",
+    "guestEnableToLoginScreen",
+    "firstIntroToSecondScreen",
+    "secondIntroToFirstScreen",
+    "secondIntroToThirdScreen",
+    "thirdToSecondScreen",
+    "nextToThirdScreen",
+    "guestPrintingViewToLoginView",
+    "guestPrintToSuccessScreen",
+    "guestPrintToNextScreen",
+    "enableViews",
+    "labLoginToUserSelection",
+    "alertView",
+    "loginToFirstIntro",
+    "showSigninPanel",
+    "showMenuIcon",
+    "updateIcons",
+    "loginasLabUser",
+    "clearSessValue",
+    "labPrintSliderToPrompt",
+    "labPrintTimerToSliderScreen",
+    "forceSignout",
+    "updateMenuIcon",
 };
 
 class LaunchTest : public ::testing::Test {
@@ -122,12 +143,13 @@ TEST_F(LaunchTest, ShellNotificationsReachTheStatusItem) {
     const QString job = env_.root() + "/job.ps";
     TestEnvironment::writeFile(job, "%!PS\n");
     CurrentJob::shared().currentFilePath = job;
-    QThread* poster = QThread::create([] { NotificationCenter::defaultCenter().post("updateMenuIcon"); });
+    QThread* poster =
+        QThread::create([] { NotificationCenter::defaultCenter().post("updateMenuIcon"); });
     poster->start();
     ASSERT_TRUE(waitUntil([poster] { return poster->isFinished(); }));
     delete poster;
     EXPECT_EQ(made->image(), MenubarController::isDarkAppearance() ? "DuzidUdi_White-active"
-                                                                    : "DuzidUdi_Black-active");
+                                                                   : "DuzidUdi_Black-active");
     EXPECT_EQ(made->statusItem()->toolTip(), "Quor \ralice");
 
     NotificationCenter::defaultCenter().post("showSigninPanel");
@@ -137,6 +159,17 @@ TEST_F(LaunchTest, ShellNotificationsReachTheStatusItem) {
 
     NotificationCenter::defaultCenter().post("loginToFirstIntro");
     EXPECT_EQ(UserDefaults::string("firstLoginSession"), "yes");
+
+    std::vector<Alert> alerts;
+    Alerts::setRecorder([&alerts](const Alert& alert) { alerts.push_back(alert); });
+    Alerts::setAnswerer([](const Alert&) { return 0; });
+    NotificationCenter::defaultCenter().post("alertView");
+    Alerts::setRecorder({});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "Please select your school");
+    EXPECT_LE(alerts[0].buttons.size(), 1);
+    waitUntil([] { return false; }, 100); // the queued alert is answered
+    Alerts::setAnswerer({});
 }
 
 TEST_F(LaunchTest, AccessibilityTextsGoOnTheControlsTheControllerHolds) {
@@ -214,15 +247,13 @@ TEST_F(LaunchTest, ClosingTheWindowEndsTheClientOnlyThroughItsCloseButton) {
     EXPECT_TRUE(controller.applicationShouldTerminateAfterLastWindowClosed());
     EXPECT_EQ(SessionFlags::shared().windowClosedByButton.load(), 0);
     ASSERT_TRUE(QFileInfo::exists(GeneralModel::storedPlistFile()));
-    EXPECT_EQ(GeneralModel().getStoredDataFromDisk()->value("pcTypeSession").toString(),
-              "STUDENT");
+    EXPECT_EQ(GeneralModel().getStoredDataFromDisk()->value("pcTypeSession").toString(), "STUDENT");
     EXPECT_FALSE(controller.applicationShouldTerminateAfterLastWindowClosed());
 
     // Quitting refreshes the archive from the plist as it stands.
     storePlist({{"pcTypeSession", "LABUSER"}});
     controller.applicationWillTerminate();
-    EXPECT_EQ(GeneralModel().getStoredDataFromDisk()->value("pcTypeSession").toString(),
-              "LABUSER");
+    EXPECT_EQ(GeneralModel().getStoredDataFromDisk()->value("pcTypeSession").toString(), "LABUSER");
 }
 
 TEST_F(LaunchTest, StatusItemIsMadeWhenSchoolAndComputerTypeAreNotEmpty) {
@@ -232,10 +263,8 @@ TEST_F(LaunchTest, StatusItemIsMadeWhenSchoolAndComputerTypeAreNotEmpty) {
         bool statusItem;
     };
     const Case cases[] = {
-        {QString("S1"), QString("STUDENT"), true},
-        {QString(""), QString("STUDENT"), false},
-        {std::nullopt, QString("STUDENT"), true},
-        {QString("S1"), QString(""), false},
+        {QString("S1"), QString("STUDENT"), true}, {QString(""), QString("STUDENT"), false},
+        {std::nullopt, QString("STUDENT"), true},  {QString("S1"), QString(""), false},
         {QString("S1"), std::nullopt, true},
     };
     for (const Case& c : cases) {
@@ -280,6 +309,8 @@ TEST_F(LaunchTest, SecondClientEndsBeforeItStartsAnything) {
 TEST_F(LaunchTest, SignedInUserIsResumedAndAWaitingJobHandedOn) {
     storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "STUDENT"}});
     storeSignIn("alice");
+    // Without a stored user id the retry of unuploaded jobs finds nothing to send.
+    UserDefaults::remove("userIdSession");
     // A job left waiting by the last run, its file a few seconds old.
     const QString spool = Folders::spoolFolder(GeneralModel::userName());
     const QString job = spool + "/Report.ps";

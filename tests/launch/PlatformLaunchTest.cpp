@@ -24,11 +24,10 @@ TEST(SingleInstance, OneClientRunsAndALaterStartIsTurnedAway) {
     EXPECT_EQ(running->runningInstances(), 1);
     EXPECT_TRUE(running->lockFilePath().startsWith(env.root() + "/run/"));
     int turnedAway = 0;
-    QObject::connect(running.get(), &SingleInstance::secondStartTurnedAway,
-                     [&](qint64 pid) {
-                         EXPECT_EQ(pid, QCoreApplication::applicationPid());
-                         ++turnedAway;
-                     });
+    QObject::connect(running.get(), &SingleInstance::secondStartTurnedAway, [&](qint64 pid) {
+        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        ++turnedAway;
+    });
 
     SingleInstance later;
     EXPECT_FALSE(later.claim());
@@ -61,7 +60,8 @@ TEST(LoginItem, OpenAtLoginIsAnAutostartEntry) {
     QString error;
     ASSERT_TRUE(LoginItem::setEnabled(true, &error)) << error.toStdString();
     EXPECT_TRUE(LoginItem::isEnabled());
-    const QString entry = QString::fromUtf8(TestEnvironment::readFile(LoginItem::autostartEntryPath()));
+    const QString entry =
+        QString::fromUtf8(TestEnvironment::readFile(LoginItem::autostartEntryPath()));
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(entry.contains("Type=Application\n"));
     EXPECT_TRUE(entry.contains("Exec=\"" + Folders::executableFolder() + "/quor-duzidudi\"\n"))

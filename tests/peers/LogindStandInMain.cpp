@@ -80,8 +80,7 @@ int main(int argc, char* argv[]) {
                 kSessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                 QStringLiteral("PropertiesChanged"));
             changed << QStringLiteral("org.freedesktop.login1.Session")
-                    << QVariantMap{{QStringLiteral("Active"), session.active_}}
-                    << QStringList();
+                    << QVariantMap{{QStringLiteral("Active"), session.active_}} << QStringList();
             bus.send(changed);
             bus.interface()->call(QStringLiteral("GetId"));
             std::printf("ok\n");

@@ -7,7 +7,8 @@ LogindStandInPeer::LogindStandInPeer(const QString& busAddress, bool active) {
     if (!active) {
         arguments << QStringLiteral("--inactive");
     }
-    process_.start(TestEnvironment::binaryFolder() + QStringLiteral("/quor-test-logind"), arguments);
+    process_.start(TestEnvironment::binaryFolder() + QStringLiteral("/quor-test-logind"),
+                   arguments);
 }
 
 bool LogindStandInPeer::setActive(bool active) {

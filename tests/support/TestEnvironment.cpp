@@ -23,8 +23,8 @@ TestEnvironment::TestEnvironment() {
     setVariable("QUOR_SESSION_BUS", "unix:path=" + dir_.path().toUtf8() + "/no-bus");
     const QString runtime = dir_.path() + QStringLiteral("/run");
     QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setVariable("XDG_RUNTIME_DIR", runtime.toUtf8());
     // QSettings settles its user folder once per process; point it at this HOME.
     const QString config = home() + QStringLiteral("/.config");
