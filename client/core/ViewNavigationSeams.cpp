@@ -69,7 +69,7 @@ void ViewNavigation::doSignOut() {
     ScopedTrace trace("ViewNavigation", "doSignOut");
 }
 
-// The panel comes with the status item's issue.
+// The panel that opens under the status item comes with it.
 void ViewNavigation::setHasActivePanel(bool active) {
     Logger::log(QStringLiteral("ViewNavigation:: setHasActivePanel: %1")
                     .arg(active ? QStringLiteral("YES") : QStringLiteral("NO")));

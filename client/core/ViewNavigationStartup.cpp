@@ -90,10 +90,8 @@ const AccessibilityText kAccessibilityTexts[] = {
 
 } // namespace
 
-const QString ViewNavigation::kSessionDidBecomeActive =
-    QStringLiteral("NSWorkspaceSessionDidBecomeActiveNotification");
-const QString ViewNavigation::kSessionDidResignActive =
-    QStringLiteral("NSWorkspaceSessionDidResignActiveNotification");
+const QString ViewNavigation::kSessionDidBecomeActive = QStringLiteral("sessionDidBecomeActive");
+const QString ViewNavigation::kSessionDidResignActive = QStringLiteral("sessionDidResignActive");
 
 const QStringList& ViewNavigation::observedNotificationNames() {
     static const QStringList names = [] {
