@@ -154,7 +154,7 @@ TEST(ClientLaunch, StartInASessionNotOnTheConsoleEndsBeforeAnyScreen) {
     EXPECT_FALSE(log.contains("applicationDidFinishLaunching"));
 }
 
-TEST(ClientLaunch, UnderXvfbTheConfiguredClientShowsItsStatusItemAndASecondStartEnds) {
+TEST(ClientLaunch, UnderXvfbTheConfiguredClientShowsItsTrayIconAndASecondStartEnds) {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) {
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
@@ -165,14 +165,37 @@ TEST(ClientLaunch, UnderXvfbTheConfiguredClientShowsItsStatusItemAndASecondStart
     ASSERT_TRUE(
         server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}))
         << server.error().toStdString();
-    const QString display = ":" + server.firstLine();
+    // The desktop's session bus with a system-tray host on it.
+    SessionBusPeer sessionBus;
+    ASSERT_TRUE(sessionBus.isRunning()) << sessionBus.error().toStdString();
+    PeerProcess tray;
+    ASSERT_TRUE(tray.start(TestEnvironment::binaryFolder() + "/quor-test-status-watcher",
+                           {sessionBus.address()}))
+        << tray.error().toStdString();
 
-    const QMap<QString, QString> vars{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}};
+    const QMap<QString, QString> vars{{"QT_QPA_PLATFORM", "xcb"},
+                                      {"DISPLAY", ":" + server.firstLine()},
+                                      {"DBUS_SESSION_BUS_ADDRESS", sessionBus.address()},
+                                      {"QUOR_SESSION_BUS", sessionBus.address()}};
     Client first(vars);
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(waitForLog(env, "applicationDidFinishLaunching: ends", first.pid()))
         << clientLog(env).toStdString();
     EXPECT_TRUE(waitForLog(env, "MenubarController:: init: ends", first.pid()));
+
+    // The tray host shows the client's icon: one active item with a picture.
+    QString items;
+    QDeadlineTimer deadline(20000);
+    do {
+        items = tray.exchange("items");
+        if (items != "none") {
+            break;
+        }
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    EXPECT_TRUE(items.contains("status=Active")) << items.toStdString();
+    EXPECT_FALSE(items.contains("pixmaps=0")) << items.toStdString();
+    EXPECT_FALSE(items.contains(" | ")) << items.toStdString();
 
     Client second(vars);
     ASSERT_TRUE(second.started());
