@@ -12,4 +12,5 @@ ViewNavigation::ViewNavigation(QObject* parent) : QObject(parent) {}
 
 ViewNavigation::~ViewNavigation() {
     stopPollThread();
+    waitForLaunchJob();
 }

@@ -249,5 +249,9 @@ private:
     std::unique_ptr<ConsoleSession> consoleSession_;
     std::vector<NotificationObserver> observers_;
     std::atomic<bool> terminationRequested_{false};
+    // The job the launch found in hand, run on a thread of its own.
+    std::unique_ptr<QThread> launchJobThread_;
+    // Waits, serving the main thread's events, until that job has run.
+    void waitForLaunchJob();
     // --- end of start-up, notifications and launch
 };

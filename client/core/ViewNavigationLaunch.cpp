@@ -9,15 +9,17 @@
 #include "platform/appkit/LoginItem.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QWidget>
 
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -78,6 +80,19 @@ void launchCleanUps() {
 }
 
 } // namespace
+
+void ViewNavigation::waitForLaunchJob() {
+    if (!launchJobThread_) {
+        return;
+    }
+    // The job may be handing work to the main thread; keep serving it while waiting.
+    while (!launchJobThread_->wait(5)) {
+        if (MainThread::isCurrent()) {
+            QCoreApplication::processEvents();
+        }
+    }
+    launchJobThread_.reset();
+}
 
 void ViewNavigation::applicationDidFinishLaunching() {
     log(kPrefix + QStringLiteral(": starts"));
@@ -196,7 +211,8 @@ void ViewNavigation::applicationDidFinishLaunching() {
             if (userId.isValid()) {
                 store.updateUUIDUserId(userId.toString(), CurrentJob::shared().currentUuid.get());
             }
-            std::thread([this] { startOperation(); }).detach();
+            launchJobThread_.reset(QThread::create([this] { startOperation(); }));
+            launchJobThread_->start();
             togglePanel();
         } else {
             log(kPrefix + QStringLiteral(": runningApplicationsWithBundleIdentifier count not > 1 "

@@ -5,6 +5,7 @@
 #include "platform/appkit/SingleInstance.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -233,6 +234,8 @@ void ViewNavigation::terminate() {
 
 void ViewNavigation::exitProcess(int status) {
     Logger::log(QStringLiteral("ViewNavigation:: exit(%1)").arg(status));
+    // Nothing is written out after this: the user defaults go to disk first.
+    UserDefaults::synchronize();
     std::fflush(stdout);
     std::fflush(stderr);
     // At once, as the launch asks: nothing of this process runs on.

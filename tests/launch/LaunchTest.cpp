@@ -377,3 +377,73 @@ TEST_F(LaunchTest, LaunchTellsARunningLoginHelperToQuit) {
     ASSERT_TRUE(waitUntil([&] { return !helper.objects.isEmpty(); }));
     EXPECT_EQ(helper.objects, QStringList{LoginItem::kClientIdentifier});
 }
+
+namespace {
+
+// A job taken before the launch finished: its file outside the spool folder, its row taken.
+QString takeJobInHand(const QString& root) {
+    const QString job = root + "/in-hand/Report.ps";
+    TestEnvironment::writeFile(job, "%!PS-Adobe-3.0\nshowpage\n");
+    DatabaseController store;
+    store.addNewFileDetails(job);
+    const auto rows = store.fetchFileDetailsWithStatusIn("N");
+    if (rows.size() != 1) {
+        return {};
+    }
+    store.updateStatusIn(rows[0].uuid, "Y");
+    CurrentJob::shared().currentFilePath = job;
+    CurrentJob::shared().currentUuid = rows[0].uuid;
+    return rows[0].uuid;
+}
+
+} // namespace
+
+TEST_F(LaunchTest, JobInHandAtLaunchRunsOnAThreadOfItsOwn) {
+    storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "STUDENT"}});
+    storeSignIn("alice");
+    const QString uuid = takeJobInHand(env_.root());
+    ASSERT_FALSE(uuid.isEmpty());
+
+    LaunchProbe controller;
+    controller.applicationDidFinishLaunching();
+    EXPECT_TRUE(controller.exits.empty());
+    EXPECT_EQ(SessionFlags::shared().syncAfterLaunchJob.get(), "yes");
+    ASSERT_TRUE(waitUntil([&] { return controller.operations.load() == 1; }));
+    EXPECT_EQ(controller.operatedPath.get(), env_.root() + "/in-hand/Report.ps");
+    const auto rows = DatabaseController().fetchFileDetails(uuid);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].user_id, "42");
+    ASSERT_NE(controller.menubarController(), nullptr);
+    EXPECT_TRUE(controller.menubarController()->hasActiveIcon());
+}
+
+TEST_F(LaunchTest, SecondClientWithAJobInHandLeavesItToTheRunningOne) {
+    struct Case {
+        QString pcType;
+        QString pathsKey;
+        QString uuidsKey;
+    };
+    const Case cases[] = {
+        {"STUDENT", "tableViewDataTextSession", "uniqueIdDataSession"}, // resume branch
+        {"LABUSER", "tableViewDataText", "uniqueIdData"},               // sign-out branch
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcType.toStdString());
+        TestEnvironment env;
+        resetClientState();
+        storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", c.pcType}});
+        storeSignIn("alice");
+        const QString uuid = takeJobInHand(env.root());
+        ASSERT_FALSE(uuid.isEmpty());
+        SingleInstance running;
+        ASSERT_TRUE(running.claim());
+
+        LaunchProbe controller;
+        controller.applicationDidFinishLaunching();
+        EXPECT_EQ(controller.exits, std::vector<int>{0});
+        EXPECT_EQ(controller.operations.load(), 0);
+        EXPECT_EQ(UserDefaults::value(c.pathsKey).toStringList(),
+                  QStringList{env.root() + "/in-hand/Report.ps"});
+        EXPECT_EQ(UserDefaults::value(c.uuidsKey).toStringList(), QStringList{uuid});
+    }
+}
