@@ -2,6 +2,7 @@
 #include "client/core/QuorReadConfig.h"
 #include "client/core/ViewNavigation.h"
 #include "platform/appkit/SingleInstance.h"
+#include "platform/appkit/TerminationSignals.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
 
@@ -83,6 +84,8 @@ int main(int argc, char* argv[]) {
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &viewNavigation,
                      [&viewNavigation] { viewNavigation.applicationWillTerminate(); });
+    // A logout or a service manager ends the client through the same quit.
+    TerminationSignals terminationSignals([&viewNavigation] { viewNavigation.terminate(); });
     if (!viewNavigation.terminationRequested()) {
         // Once the event loop runs, as a finished launch.
         QTimer::singleShot(0, &viewNavigation,

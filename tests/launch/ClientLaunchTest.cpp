@@ -14,6 +14,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 // The real client, started in the test's HOME with its own extra environment.
@@ -135,6 +138,18 @@ TEST(ClientLaunch, SwitchingAwayFromTheSessionQuitsTheClient) {
     const QByteArray log = clientLog(env);
     EXPECT_TRUE(log.contains("RVX - Application shutdown!!! User account switching found."));
     EXPECT_TRUE(log.contains("ViewNavigation:: applicationWillTerminate: ends"));
+    EXPECT_TRUE(QFileInfo::exists(GeneralModel::storedPlistFile()));
+}
+
+TEST(ClientLaunch, TerminationRequestQuitsThroughTheClientsOwnQuit) {
+    TestEnvironment env;
+    Client client;
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(waitForLog(env, "applicationDidFinishLaunching: ends", client.pid()))
+        << clientLog(env).toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(client.pid()), SIGTERM), 0);
+    EXPECT_EQ(client.exitCode(15000), std::optional<int>(0));
+    EXPECT_TRUE(clientLog(env).contains("ViewNavigation:: applicationWillTerminate: ends"));
     EXPECT_TRUE(QFileInfo::exists(GeneralModel::storedPlistFile()));
 }
 
