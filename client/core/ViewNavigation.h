@@ -14,12 +14,15 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class ConsoleSession;
 class HttpPostConnection;
+class LoginOutlets;
+class WizardWindow;
 class QThread;
 class RunLoopThread;
 class MenubarController;
@@ -119,6 +122,123 @@ private:
     std::optional<QDateTime> previousPollStart_;
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
+
+public:
+    // --- Login window: the view-command dispatcher and the operations of the login page's
+    // controls (client/session/ViewNavigationViewCommands.cpp, ViewNavigationLoginForm.cpp,
+    // ViewNavigationLoginLayouts.cpp, ViewNavigationWebLayouts.cpp,
+    // ViewNavigationGuestAndTimer.cpp). The operations act on the controls of the wizard window
+    // this controller holds, always on the main thread (handed there from any other thread);
+    // on a controller without a window they change nothing on screen.
+
+    // Makes the wizard window with its login page, holds it, and fills the calls the
+    // authorisation makes into the login window (AuthHandOffs). Main thread.
+    WizardWindow* makeWizardWindow();
+
+    // The "enableViews" observer: runs every branch of the command table whose word equals the
+    // current command word, in table order, and returns when they have taken effect.
+    void enableRequireViews(const QString& name, const QVariantMap& userInfo);
+    // The words of the command table in the order they are tested (words tested again appear
+    // again).
+    static QStringList viewCommandWords();
+
+    // Sign-in form.
+    void clearErrorMsg();
+    void hideWebView();
+    void showErrorMsgForEmptyField();
+    void getUserName();
+    void rememberState();
+    void fillUserNameAndPasswordField();
+    void hideLoginProcess();
+    void showUserNameAndPasswordField();
+    void enterUserName();
+    void emptyUserName();
+    void setUserNameAndPasswordLabel();
+    void hideGuest();
+    void labLogToUser();
+    void hideProgressbarAtLogin();
+
+    // User-name and password layouts and the account buttons.
+    void showInternalLogin();
+    void setADLogin();
+    void displayViewForADLogin();
+    void hibeShibLoginView();
+    void showFederatedLogin();
+    void showNonFederatedLogin();
+    void federateSchool();
+    void nonFederateSchool();
+    void displayFederatedView();
+    void hideFederatedView();
+    void buttonAllignmentForStudent();
+    void buttonAllignmentForLab();
+    void nonSessionInGuest();
+    void hideShibLogin();
+    void shibHidden();
+    void hideBackButton();
+    void hideBakButton();
+    void showBakButton();
+    void prefEnable();
+    void enableGuest();
+    void labSessionAvail();
+
+    // Web sign-on layouts.
+    void showSessionLogin();
+    void showSession();
+    void displayShibViews();
+    void showShibViews();
+    void loadShibUrl();
+    void loadWebUrl();
+    void displayWebViewContent();
+    void goToNonShib();
+    void nonShibAllignment();
+    void shibHideBack();
+    void shibHideGuest();
+    void shibHideNoAccount();
+    void showLabUserLogin();
+    void labUserButtonAllignment();
+    void sessionViewInGuest();
+    // As a direct call: the first pass only (the command runs the second pass later in the
+    // table).
+    void shibLoginButtonAllignment();
+    void shibAllignment();
+    void hideAccountSession();
+    void showBackButton();
+    void hideBackButtonStudent();
+    void showExitButton();
+    void enableBackButton();
+
+    // Guest print progress, lab hold countdown, window.
+    void displayGuestPrintViews();
+    void hideGuestPrintViews();
+    void setUploadPercent();
+    void setCompleteStatus();
+    void setFailedStatus();
+    void enableGuestPrint();
+    void displayTimerLabel();
+    void setTimerValue();
+    void hideTimerCancel();
+    void hideTimer();
+    void invalidateWindowTimer();
+    void fireWindowTimer();
+    void closeWindow();
+    // One tick of the lab print hold's countdown.
+    virtual void updateWindowTimer();
+
+    // Sign-in failure of a directory user on a lab computer.
+    void enableTheViewLoginFailed();
+    // Page move from the school list to the session time-out page.
+    virtual void schoolListViewToSliderView();
+
+    // Branches that only the dispatcher runs: the second pass of "shibLoginButtonAllignment",
+    // and "showUserNameAndPasswordField" as a command (which also shows backBut).
+    void shibLoginButtonAllignmentSecondPass();
+    void showUserNameAndPasswordFieldCommand();
+
+private:
+    void loadSignOnAddress(bool spinner, int clearCache);
+    // Runs `work` on the main thread over the controls of the wizard window held then.
+    void onLoginWindow(const std::function<void(LoginOutlets&)>& work);
+    // --- end of login window
 public:
     // --- Paper-size gates and print start (ViewNavigationPrintStart.cpp). They work on the
     // job in flight (CurrentJob, JobSettings) on the calling thread (the poll thread or a

@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-// The window operations act on the controller's own interface objects. A spare controller has
-// none, and the login-window views the remaining operations change are laid out by the login
-// window once the controller holds it; until then they change nothing on screen.
+// The window operations act on the controller's own interface objects; a spare controller has
+// none. The login page's operations are with the login window (client/session); the remaining
+// ones below belong to the lab hold, guest print, stay-signed-in prompt and status item, which
+// fill them when they are built.
 
 void ViewNavigation::bringWindowForward() {
     if (wizardWindow_ == nullptr) {
@@ -26,13 +27,6 @@ void ViewNavigation::closeWizardWindow() {
 }
 
 void ViewNavigation::relaunchAfterDelay(double) {}
-void ViewNavigation::displaySessionViews() {}
-void ViewNavigation::displayLabUserViewStartOPeration() {}
-void ViewNavigation::showGuestPrinting() {}
-void ViewNavigation::hideGuestPrinting() {}
-void ViewNavigation::showProgressBar() {}
-void ViewNavigation::displayWebView() {}
-void ViewNavigation::emptyUserNameAndPassword() {}
 void ViewNavigation::showCompleteAlertInDelegate() {}
 void ViewNavigation::showPrintAlert() {}
 void ViewNavigation::guestPrint() {}

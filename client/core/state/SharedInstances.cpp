@@ -9,6 +9,7 @@ void SharedInstances::reset() {
     sharedDatabaseController.set(nullptr);
     sharedViewNavigation.set(nullptr);
     sharedLoginModal.set(nullptr);
+    typedLoginModal.set(nullptr);
     sharedLoginUtil.set(nullptr);
     sharedWS1Auth.set(nullptr);
 }

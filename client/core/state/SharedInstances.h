@@ -20,6 +20,9 @@ public:
     // A spare controller (no interface objects) for notifications, analytics and server lists.
     Guarded<std::shared_ptr<ViewNavigation>> sharedViewNavigation;
     Guarded<std::shared_ptr<LoginModal>> sharedLoginModal;
+    // What was typed into the login window when the sign-in button was pressed; the sign-in
+    // takes it (the typed password never goes into the user defaults).
+    Guarded<std::shared_ptr<LoginModal>> typedLoginModal;
     Guarded<std::shared_ptr<LoginUtil>> sharedLoginUtil;
     Guarded<std::shared_ptr<QuorWS1Auth>> sharedWS1Auth;
 };

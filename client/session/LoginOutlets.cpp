@@ -1,0 +1,181 @@
+#include "client/session/LoginOutlets.h"
+
+#include "platform/appkit/ProgressIndicator.h"
+#include "platform/appkit/ViewFrame.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+const std::initializer_list<const char*> LoginOutlets::kCredentialFields = {"username",
+                                                                            "password"};
+const std::initializer_list<const char*> LoginOutlets::kCredentialControls = {
+    "loginHeader", "rememberMe", "usernameImg", "userIconImg", "pwdIconImg", "pwdImg", "loginText"};
+const std::initializer_list<const char*> LoginOutlets::kWebControls = {"webview", "addressBar",
+                                                                       "greenLockIcon"};
+const std::initializer_list<const char*> LoginOutlets::kFederatedAccountControls = {
+    "noAccount", "noAccountImage", "guestRegistration"};
+const std::initializer_list<const char*> LoginOutlets::kInternalAccountControls = {
+    "noAccountSession", "dontHaveAccountLabel", "forgotPassword"};
+
+QWidget* LoginOutlets::get(const QString& name) const {
+    if (window_ == nullptr) {
+        return nullptr;
+    }
+    return window_->findChild<QWidget*>(name);
+}
+
+void LoginOutlets::show(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        setHidden(name, false);
+    }
+}
+
+void LoginOutlets::hide(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        setHidden(name, true);
+    }
+}
+
+void LoginOutlets::setHidden(const char* name, bool hidden) {
+    if (QWidget* widget = get(QLatin1String(name))) {
+        widget->setHidden(hidden);
+    }
+}
+
+void LoginOutlets::enable(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (QWidget* widget = get(QLatin1String(name))) {
+            widget->setEnabled(true);
+        }
+    }
+}
+
+void LoginOutlets::disable(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (QWidget* widget = get(QLatin1String(name))) {
+            widget->setEnabled(false);
+        }
+    }
+}
+
+QString LoginOutlets::text(const char* name) const {
+    QWidget* widget = get(QLatin1String(name));
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        return field->text();
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    return QString();
+}
+
+void LoginOutlets::setText(const char* name, const QString& text) {
+    QWidget* widget = get(QLatin1String(name));
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        field->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    }
+}
+
+void LoginOutlets::empty(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        setText(name, QString());
+    }
+}
+
+int LoginOutlets::x(const char* name) const {
+    const QWidget* widget = get(QLatin1String(name));
+    return widget != nullptr ? ViewFrame::frame(widget).x() : -1;
+}
+
+void LoginOutlets::setX(const char* name, int x) {
+    if (QWidget* widget = get(QLatin1String(name))) {
+        ViewFrame::setX(widget, x);
+    }
+}
+
+void LoginOutlets::moveX(const char* name, int delta) {
+    if (QWidget* widget = get(QLatin1String(name))) {
+        ViewFrame::setX(widget, ViewFrame::frame(widget).x() + delta);
+    }
+}
+
+void LoginOutlets::guestShift(const char* name, int guest) {
+    const int at = x(name);
+    if (at > 170 && guest == 1) {
+        setX(name, at - 100);
+    } else if (at < 120 && guest == 0) {
+        setX(name, at + 100);
+    }
+}
+
+void LoginOutlets::rightShift(const char* name) {
+    const int at = x(name);
+    if (at >= 0 && at < 120) {
+        setX(name, at + 100);
+    }
+}
+
+ProgressIndicator* LoginOutlets::progress(const char* name) const {
+    return qobject_cast<ProgressIndicator*>(get(QLatin1String(name)));
+}
+
+void LoginOutlets::startSpinner(const char* name) {
+    if (ProgressIndicator* spinner = progress(name)) {
+        spinner->show();
+        spinner->setIndeterminate(true);
+        spinner->startAnimation();
+    }
+}
+
+void LoginOutlets::stopSpinner(const char* name) {
+    if (ProgressIndicator* spinner = progress(name)) {
+        spinner->stopAnimation();
+        spinner->hide();
+    }
+}
+
+void LoginOutlets::focus(const char* name) {
+    if (QWidget* widget = get(QLatin1String(name))) {
+        widget->setFocus(Qt::OtherFocusReason);
+        if (window_ != nullptr) {
+            window_->setProperty("firstResponder", widget->objectName());
+        }
+    }
+}
+
+void LoginOutlets::keyViewLoop(const QStringList& names, bool closed) {
+    QList<QWidget*> widgets;
+    for (const QString& name : names) {
+        if (QWidget* widget = get(name)) {
+            widgets << widget;
+        }
+    }
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        if (!closed && i + 1 == widgets.size()) {
+            break;
+        }
+        QWidget* next = widgets[(i + 1) % widgets.size()];
+        widgets[i]->setProperty("nextKeyView", next->objectName());
+        if (i + 1 < widgets.size()) {
+            QWidget::setTabOrder(widgets[i], next);
+        }
+    }
+}
+
+void LoginOutlets::showFederatedAccountControls() {
+    show(kFederatedAccountControls);
+    hide(kInternalAccountControls);
+}
+
+void LoginOutlets::showInternalAccountControls() {
+    show(kInternalAccountControls);
+    hide(kFederatedAccountControls);
+}

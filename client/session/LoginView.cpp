@@ -1,0 +1,388 @@
+#include "client/session/LoginView.h"
+
+#include "client/core/GeneralModel.h"
+#include "client/core/LoginController.h"
+#include "client/core/ServiceWebPages.h"
+#include "client/core/ViewCommand.h"
+#include "client/core/state/ClientState.h"
+#include "client/session/LoginOutlets.h"
+#include "client/session/WebSignOnView.h"
+#include "platform/appkit/Announcer.h"
+#include "platform/appkit/Pictures.h"
+#include "platform/appkit/ProgressIndicator.h"
+#include "platform/appkit/ViewFrame.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+enum class Kind { Progress, Field, SecureField, Label, Image, Button, CheckBox, Radio, Web };
+
+struct Control {
+    const char* outlet;
+    Kind kind;
+    QRect frame; // bottom-left coordinates of the page
+    const char* text;
+    bool hidden;
+};
+
+// The controls in the controller's declaration order, then the page's own. The three account
+// buttons that the layouts move (noAccountSession, guestRegistration, nonShibbolethLogin) have
+// their two positions at x 80 and 180: left of 86 and 120, right of 170.
+const Control kControls[] = {
+    {"progressingBar", Kind::Progress, {290, 96, 20, 20}, "", true},
+    {"loginProcess", Kind::Progress, {320, 96, 20, 20}, "", true},
+    {"usernameText", Kind::Field, {150, 240, 300, 26}, "", true},
+    {"passwordText", Kind::SecureField, {150, 182, 300, 26}, "", true},
+    {"LoginBut", Kind::Button, {330, 150, 120, 30}, "Log In", true},
+    {"chooseLogin", Kind::Radio, {150, 60, 300, 26}, "", true},
+    {"ChooseType", Kind::Button, {460, 60, 120, 26}, "Change User", true},
+    {"loginHeader", Kind::Image, {250, 336, 100, 56}, "login_header.png", false},
+    {"rememberMe", Kind::CheckBox, {150, 152, 160, 24}, "Remember me", false},
+    {"loginText", Kind::Label, {150, 306, 300, 24}, "Sign in to print with Quor", false},
+    {"noAccount", Kind::Button, {300, 36, 150, 22}, "No account?", true},
+    {"cancelPrintButton", Kind::Button, {460, 20, 120, 28}, "Cancel", true},
+    {"exitBut", Kind::Button, {500, 386, 80, 26}, "Exit", true},
+    {"studentLabels", Kind::Label, {150, 250, 300, 24}, "my personal computer", true},
+    {"labLabels", Kind::Label, {150, 220, 300, 24}, "a shared or public computer", true},
+    {"usernameImg", Kind::Label, {150, 270, 300, 18}, "Username", false},
+    {"username", Kind::Field, {180, 240, 270, 26}, "", false},
+    {"password", Kind::SecureField, {180, 182, 270, 26}, "", false},
+    {"nextBut1", Kind::Button, {510, 10, 80, 28}, "Next", true},
+    {"webview", Kind::Web, {20, 56, 560, 272}, "", true},
+    {"backButtonStudent", Kind::Button, {10, 386, 80, 26}, "Back", true},
+    {"addressBar", Kind::Label, {48, 334, 532, 22}, "", true},
+    {"greenLockIcon", Kind::Image, {20, 334, 22, 22}, "green_lock.png", true},
+    {"backBut", Kind::Button, {10, 386, 80, 26}, "Back", false},
+    {"guestPrinting", Kind::Button, {440, 10, 140, 28}, "Guest Printing", true},
+    {"loginErrors", Kind::Label, {150, 124, 300, 20}, "", false},
+    {"SignBut", Kind::Button, {330, 150, 120, 30}, "Sign In", false},
+    {"pwdImg", Kind::Label, {150, 212, 300, 18}, "Password", false},
+    {"userIconImg", Kind::Image, {150, 241, 24, 24}, "user_icon.png", false},
+    {"pwdIconImg", Kind::Image, {150, 183, 24, 24}, "password_icon.png", false},
+    {"noAccountImage", Kind::Label, {200, 36, 200, 22}, "Don't have an account?", true},
+    {"guestRegistration", Kind::Button, {80, 10, 140, 28}, "Register", true},
+    {"noAccountSession", Kind::Button, {80, 10, 140, 28}, "Register", false},
+    {"dontHaveAccountLabel", Kind::Label, {80, 40, 200, 20}, "Don't have an account?", false},
+    {"forgotPassword", Kind::Button, {300, 60, 150, 24}, "Forgot password?", false},
+    {"shibLogin", Kind::Button, {300, 96, 150, 24}, "Sign in with your school", true},
+    {"backButHidden", Kind::Button, {100, 386, 80, 26}, "Back", true},
+    {"nonShibbolethLogin", Kind::Button, {80, 10, 140, 28}, "Sign in with password", true},
+    {"timerLabel", Kind::Label, {470, 356, 60, 24}, "", true},
+    {"cancelTimerButton", Kind::Button, {530, 356, 60, 24}, "Cancel", true},
+    {"helpButton", Kind::Button, {556, 386, 30, 26}, "?", false},
+    {"guestPrintProcess", Kind::Progress, {150, 200, 300, 20}, "", true},
+    {"ProcessStatusPercent", Kind::Label, {460, 200, 60, 20}, "", true},
+    {"guestLogLabel", Kind::Label, {150, 260, 300, 24}, "Waiting for your print job", true},
+    {"waitLabel", Kind::Label, {150, 230, 300, 24}, "Print your document now", true},
+    {"guestCancelBut", Kind::Button, {250, 150, 100, 28}, "Cancel", true},
+    {"fileName", Kind::Label, {150, 230, 300, 24}, "", true},
+    {"retryGuestPrint", Kind::Button, {250, 150, 100, 28}, "Retry", true},
+    {"releaseCodeValue", Kind::Label, {150, 170, 300, 24}, "", true},
+    {"backBut1", Kind::Button, {10, 10, 80, 28}, "Back", true},
+    {"cancelThePrint", Kind::Button, {360, 150, 100, 28}, "Cancel Print", true},
+    // The page's own.
+    {"refreshButton", Kind::Button, {180, 386, 80, 26}, "Refresh", true},
+};
+
+// The pictures that screen readers skip.
+const char* const kDecorativePictures[] = {"pwdIconImg", "loginScreenBgImage", "userIconImg"};
+
+QString plistText(const char* key) {
+    return GeneralModel().plistValue(QString::fromLatin1(key)).toString();
+}
+
+} // namespace
+
+LoginView::LoginView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loginScreen"));
+    setFixedSize(kWidth, kHeight);
+    buildControls();
+    connectActions();
+    // awakeFromNib: the three pictures carry no role, so screen readers pass them by.
+    for (const char* name : kDecorativePictures) {
+        if (QWidget* picture = child<QWidget>(name)) {
+            picture->setProperty("accessibilityRole", QString());
+            picture->setAccessibleName(QString());
+        }
+    }
+}
+
+void LoginView::buildControls() {
+    auto* background = new QLabel(this);
+    background->setObjectName(QStringLiteral("loginScreenBgImage"));
+    ViewFrame::setFrame(background, QRect(0, 0, kWidth, kHeight));
+    Pictures::set(background, QStringLiteral("login_background.png"));
+    background->lower();
+
+    for (const Control& control : kControls) {
+        QWidget* widget = nullptr;
+        const QString text = QString::fromUtf8(control.text);
+        switch (control.kind) {
+        case Kind::Progress:
+            widget = new ProgressIndicator(this);
+            break;
+        case Kind::Field:
+        case Kind::SecureField: {
+            auto* field = new QLineEdit(this);
+            if (control.kind == Kind::SecureField) {
+                field->setEchoMode(QLineEdit::Password);
+            }
+            widget = field;
+            break;
+        }
+        case Kind::Label:
+            widget = new QLabel(text, this);
+            break;
+        case Kind::Image:
+            widget = new QLabel(this);
+            break;
+        case Kind::Button:
+            widget = new QPushButton(text, this);
+            break;
+        case Kind::CheckBox:
+            widget = new QCheckBox(text, this);
+            break;
+        case Kind::Radio: {
+            widget = new QWidget(this);
+            auto* layout = new QHBoxLayout(widget);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* group = new QButtonGroup(widget);
+            for (const char* choice : {"Personal", "Lab"}) {
+                auto* radio = new QRadioButton(QString::fromLatin1(choice), widget);
+                radio->setObjectName(QStringLiteral("chooseLogin%1").arg(QLatin1String(choice)));
+                group->addButton(radio);
+                layout->addWidget(radio);
+            }
+            break;
+        }
+        case Kind::Web:
+            widget = new WebSignOnView(this);
+            break;
+        }
+        widget->setObjectName(QLatin1String(control.outlet));
+        ViewFrame::setFrame(widget, control.frame);
+        if (control.kind == Kind::Image) {
+            Pictures::set(widget, text);
+        }
+        widget->setHidden(control.hidden);
+    }
+    if (auto* label = child<QLabel>("loginErrors")) {
+        label->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    }
+    child<QLineEdit>("username")->setPlaceholderText(QStringLiteral("Username"));
+    child<QLineEdit>("password")->setPlaceholderText(QStringLiteral("Password"));
+    child<QLineEdit>("usernameText")->setPlaceholderText(QStringLiteral("Username"));
+    child<QLineEdit>("passwordText")->setPlaceholderText(QStringLiteral("Password"));
+    if (auto* address = child<QLabel>("addressBar")) {
+        address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+}
+
+void LoginView::connectActions() {
+    auto onClick = [this](const char* name, void (LoginView::*action)()) {
+        if (auto* button = child<QAbstractButton>(name)) {
+            connect(button, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+        }
+    };
+    onClick("SignBut", &LoginView::login);
+    onClick("backBut", &LoginView::previousViewButton);
+    onClick("refreshButton", &LoginView::backButton);
+    onClick("nonShibbolethLogin", &LoginView::nonShibbolethLogin);
+    onClick("shibLogin", &LoginView::backToShibLogin);
+    onClick("guestRegistration", &LoginView::gotoRegister);
+    onClick("noAccountSession", &LoginView::gotoRegister);
+    onClick("forgotPassword", &LoginView::gotoForgotPassword);
+    // Return in either field signs in, as the default button would.
+    for (const char* name : {"username", "password"}) {
+        connect(child<QLineEdit>(name), &QLineEdit::returnPressed, this, [this] {
+            if (loginSigninButton()->isVisible() && loginSigninButton()->isEnabled()) {
+                login();
+            }
+        });
+    }
+}
+
+QLineEdit* LoginView::loginUserNameTextField() const { return child<QLineEdit>("username"); }
+QLabel* LoginView::passwordIconImage() const { return child<QLabel>("pwdIconImg"); }
+QLabel* LoginView::loginScreenBgImage() const { return child<QLabel>("loginScreenBgImage"); }
+QLabel* LoginView::userIconImage() const { return child<QLabel>("userIconImg"); }
+QLineEdit* LoginView::loginPasswordTextField() const { return child<QLineEdit>("password"); }
+QAbstractButton* LoginView::loginSigninButton() const { return child<QAbstractButton>("SignBut"); }
+WebSignOnView* LoginView::loginWebview() const { return child<WebSignOnView>("webview"); }
+QAbstractButton* LoginView::loginHelpButton() const {
+    return child<QAbstractButton>("helpButton");
+}
+QAbstractButton* LoginView::loginNoAccSessionButton() const {
+    return child<QAbstractButton>("noAccountSession");
+}
+QAbstractButton* LoginView::loginBackToPrefUpButton() const {
+    return child<QAbstractButton>("backBut");
+}
+QAbstractButton* LoginView::loginForgetPasswordButton() const {
+    return child<QAbstractButton>("forgotPassword");
+}
+QAbstractButton* LoginView::guestOptionButton() const {
+    return child<QAbstractButton>("guestPrinting");
+}
+QAbstractButton* LoginView::nonShibLoginButton() const {
+    return child<QAbstractButton>("nonShibbolethLogin");
+}
+QAbstractButton* LoginView::shibLoginButton() const { return child<QAbstractButton>("shibLogin"); }
+QAbstractButton* LoginView::refreshButton() const {
+    return child<QAbstractButton>("refreshButton");
+}
+QAbstractButton* LoginView::guestRegisterLogin() const {
+    return child<QAbstractButton>("guestRegistration");
+}
+
+void LoginView::login() {
+    ScopedTrace trace("LoginView", "login");
+    ViewCommand::post(QStringLiteral("getUserName"));
+    LoginController().loginFlow();
+}
+
+void LoginView::previousViewButton() {
+    ScopedTrace trace("LoginView", "previousViewButton");
+    SessionFlags& flags = SessionFlags::shared();
+    flags.schoolListDrawn = 0;
+    if (plistText("pcTypeSession") != QLatin1String("LABUSER")) {
+        ViewCommand::post(QStringLiteral("labLogToUser"));
+        if (plistText("schoolTypeSession") == QLatin1String("SESSION")) {
+            previousClearcookie();
+        }
+        NotificationCenter::defaultCenter().post(QStringLiteral("labLoginToUserSelection"));
+    }
+    flags.loginViewDrawn = 0;
+}
+
+void LoginView::previousClearcookie() {
+    ScopedTrace trace("LoginView", "previousClearcookie");
+    GeneralModel().clearCookies();
+}
+
+void LoginView::backButton() {
+    ScopedTrace trace("LoginView", "backButton");
+    SessionFlags::shared().webLoginLoaded = 0;
+    UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"),
+                           GeneralModel().plistValue(QStringLiteral("schoolShibUrlSession")));
+    ViewCommand::post(QStringLiteral("loadWebUrl"));
+}
+
+void LoginView::nonShibbolethLogin() {
+    ScopedTrace trace("LoginView", "nonShibbolethLogin");
+    ViewCommand::post(QStringLiteral("goToNonShib"));
+    ViewCommand::post(QStringLiteral("nonShibAllignment"));
+    if (plistText("pcTypeSession") == QLatin1String("LABUSER")) {
+        if (plistText("LabUserType") == QLatin1String("AD")) {
+            ViewCommand::post(QStringLiteral("hideGuestPrinting"));
+        }
+        ViewCommand::post(QStringLiteral("shibHideBack"));
+    } else {
+        ViewCommand::post(QStringLiteral("shibHideGuest"));
+    }
+    ViewCommand::post(QStringLiteral("shibHideNoAccount"));
+}
+
+void LoginView::backToShibLogin() {
+    ScopedTrace trace("LoginView", "backToShibLogin");
+    LoginOutlets outlets(this);
+    outlets.keyViewLoop({QStringLiteral("helpButton"), QStringLiteral("webview"),
+                         QStringLiteral("nonShibbolethLogin"), QStringLiteral("guestPrinting"),
+                         QStringLiteral("refreshButton"), QStringLiteral("helpButton")},
+                        false);
+    ViewCommand::post(QStringLiteral("showShibViews"));
+    GeneralModel model;
+    if (plistText("pcTypeSession") == QLatin1String("LABUSER")) {
+        const int enableGuest = model.plistValue(QStringLiteral("enableGuestSession")).toInt();
+        UserDefaults::setValue(QStringLiteral("enableGuest"), QString::number(enableGuest));
+        ViewCommand::post(QStringLiteral("shibLoginButtonAllignment"));
+        if (plistText("LabUserType") == QLatin1String("AD")) {
+            ViewCommand::post(QStringLiteral("shibAllignment"));
+        } else if (enableGuest == 1) {
+            ViewCommand::post(QStringLiteral("showGuestPrinting"));
+        }
+        ViewCommand::post(QStringLiteral("hideAccountSession"));
+    } else {
+        ViewCommand::post(QStringLiteral("showBackButton"));
+    }
+    model.clearCookies();
+    SessionFlags::shared().webLoginLoaded = 0;
+    UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"),
+                           model.plistValue(QStringLiteral("schoolShibUrlSession")));
+    ViewCommand::post(QStringLiteral("loadShibUrl"));
+}
+
+void LoginView::gotoRegister() {
+    ScopedTrace trace("LoginView", "gotoRegister");
+    ServiceWebPages::open(QStringLiteral("/login"));
+}
+
+void LoginView::gotoForgotPassword() {
+    ScopedTrace trace("LoginView", "gotoForgotPassword");
+    ServiceWebPages::open(QStringLiteral("/user/forgot-password"));
+}
+
+void LoginView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    drawingSetUp();
+}
+
+void LoginView::drawingSetUp() {
+    SessionFlags& flags = SessionFlags::shared();
+    int expected = 0;
+    if (!flags.loginViewDrawn.compare_exchange_strong(expected, 1)) {
+        return;
+    }
+    ScopedTrace trace("LoginView", "drawRect");
+    GeneralModel model;
+    const QString schoolType = model.plistValue(QStringLiteral("schoolTypeSession")).toString();
+    const QString pcType = model.plistValue(QStringLiteral("pcTypeSession")).toString();
+    const bool lab = pcType == QLatin1String("LABUSER");
+    LoginOutlets outlets(window());
+    const QString help = QStringLiteral("helpButton");
+    const QString web = QStringLiteral("webview");
+    const QString user = QStringLiteral("username");
+    const QString pass = QStringLiteral("password");
+    const QString sign = QStringLiteral("SignBut");
+
+    bool announce = true;
+    if (schoolType == QLatin1String("SESSION")) {
+        outlets.focus("webview");
+        if (lab) {
+            outlets.keyViewLoop({help, web, QStringLiteral("nonShibbolethLogin"),
+                                 QStringLiteral("guestPrinting"), QStringLiteral("refreshButton")});
+        } else {
+            // Only the help button is given a next key view.
+            outlets.keyViewLoop({help, web}, false);
+        }
+    } else {
+        outlets.focus("username");
+        const QString last = lab ? QStringLiteral("guestPrinting") : QStringLiteral("backBut");
+        if (schoolType == QLatin1String("FEDERATED")) {
+            announce = false;
+            outlets.keyViewLoop({help, user, pass, sign, QStringLiteral("guestRegistration"), last});
+        } else {
+            outlets.keyViewLoop({help, user, pass, sign, QStringLiteral("forgotPassword"),
+                                 QStringLiteral("noAccountSession"), last});
+            int relayout = 1;
+            if (flags.loginViewRelayout.compare_exchange_strong(relayout, 0) &&
+                window() != nullptr) {
+                window()->setProperty("initialFirstResponder", user);
+            }
+        }
+    }
+    if (announce) {
+        Announcer::announce(Announcer::focusedElement(window()),
+                            QStringLiteral("Welcome to the login screen"));
+    }
+}

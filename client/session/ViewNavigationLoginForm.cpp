@@ -1,0 +1,188 @@
+// The user-name and password form of the login page: error line, empty-field error and its
+// announcement, typed credentials, remember-me, busy state and field captions.
+
+#include "client/core/LoginModal.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "client/session/LoginOutlets.h"
+#include "platform/appkit/Announcer.h"
+#include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+namespace {
+// How long a spoken error waits for the focus change to settle.
+constexpr int kAnnouncementDelayMs = 1000;
+} // namespace
+
+void ViewNavigation::clearErrorMsg() {
+    ScopedTrace trace("ViewNavigation", "clearErrorMsg");
+    onLoginWindow([](LoginOutlets& o) { o.setText("loginErrors", QString()); });
+}
+
+void ViewNavigation::hideWebView() {
+    ScopedTrace trace("ViewNavigation", "hideWebView");
+    onLoginWindow([](LoginOutlets& o) {
+        o.startSpinner("progressingBar");
+        o.show(LoginOutlets::kCredentialFields);
+        o.hide({"usernameText", "passwordText", "LoginBut", "chooseLogin", "ChooseType"});
+        o.hide(LoginOutlets::kWebControls);
+        o.hide({"backButtonStudent"});
+        o.show({"loginHeader"});
+        o.disable({"backBut", "guestPrinting"});
+    });
+}
+
+void ViewNavigation::showErrorMsgForEmptyField() {
+    ScopedTrace trace("ViewNavigation", "showErrorMsgForEmptyField");
+    onLoginWindow([](LoginOutlets& o) {
+        const QString userNameError = UserDefaults::string(QStringLiteral("emptyUserName"));
+        const QString passwordError = UserDefaults::string(QStringLiteral("emptyPassword"));
+        QPointer<QWidget> window(o.window());
+        auto focused = [window]() -> QWidget* { return Announcer::focusedElement(window); };
+        if (!userNameError.isEmpty()) {
+            o.focus("username");
+            Announcer::announceLater(kAnnouncementDelayMs, focused,
+                                     QStringLiteral("Username should not be empty"));
+            o.setText("loginErrors", userNameError);
+        } else {
+            o.focus("password");
+            Announcer::announceLater(kAnnouncementDelayMs, focused,
+                                     QStringLiteral("Password should not be empty"));
+            o.setText("loginErrors", passwordError);
+        }
+        o.enable({"backBut", "guestPrinting"});
+        UserDefaults::remove(QStringLiteral("emptyUserName"));
+        UserDefaults::remove(QStringLiteral("emptyPassword"));
+    });
+}
+
+void ViewNavigation::getUserName() {
+    ScopedTrace trace("ViewNavigation", "getUserName");
+    onLoginWindow([](LoginOutlets& o) {
+        if (o.window() == nullptr) {
+            return;
+        }
+        const QString userName = o.text("username");
+        UserDefaults::setValue(QStringLiteral("userName"), userName);
+        // The password goes to the sign-in in memory only.
+        SharedInstances::shared().typedLoginModal.set(
+            std::make_shared<LoginModal>(userName, o.text("password")));
+    });
+}
+
+void ViewNavigation::rememberState() {
+    ScopedTrace trace("ViewNavigation", "rememberState");
+    onLoginWindow([](LoginOutlets& o) {
+        auto* box = o.as<QAbstractButton>(QStringLiteral("rememberMe"));
+        if (box == nullptr) {
+            return;
+        }
+        if (box->isChecked()) {
+            Logger::log(QStringLiteral("Remember me enabled"));
+            UserDefaults::setValue(QStringLiteral("rememberMeSession"), QStringLiteral("yes"));
+        } else {
+            Logger::log(QStringLiteral("Remember me disabled"));
+            UserDefaults::setValue(QStringLiteral("rememberMeSession"), QStringLiteral("no"));
+        }
+    });
+}
+
+void ViewNavigation::emptyUserNameAndPassword() {
+    ScopedTrace trace("ViewNavigation", "emptyUserNameAndPassword");
+    onLoginWindow([](LoginOutlets& o) { o.empty(LoginOutlets::kCredentialFields); });
+}
+
+void ViewNavigation::fillUserNameAndPasswordField() {
+    ScopedTrace trace("ViewNavigation", "fillUserNameAndPasswordField");
+    onLoginWindow([](LoginOutlets& o) { o.empty(LoginOutlets::kCredentialFields); });
+}
+
+void ViewNavigation::hideLoginProcess() {
+    ScopedTrace trace("ViewNavigation", "hideLoginProcess");
+    onLoginWindow([](LoginOutlets& o) {
+        o.empty(LoginOutlets::kCredentialFields);
+        o.hide({"loginProcess"});
+    });
+}
+
+void ViewNavigation::showUserNameAndPasswordField() {
+    ScopedTrace trace("ViewNavigation", "showUserNameAndPasswordField");
+    onLoginWindow([](LoginOutlets& o) {
+        o.show(LoginOutlets::kCredentialFields);
+        o.hide({"backButHidden"});
+    });
+}
+
+void ViewNavigation::showUserNameAndPasswordFieldCommand() {
+    showUserNameAndPasswordField();
+    onLoginWindow([](LoginOutlets& o) { o.show({"backBut"}); });
+}
+
+void ViewNavigation::enterUserName() {
+    ScopedTrace trace("ViewNavigation", "enterUserName");
+    onLoginWindow([](LoginOutlets& o) {
+        o.empty(LoginOutlets::kCredentialFields);
+        o.show({"backBut"});
+    });
+    UserDefaults::remove(QStringLiteral("password"));
+}
+
+void ViewNavigation::emptyUserName() {
+    ScopedTrace trace("ViewNavigation", "emptyUserName");
+    onLoginWindow([](LoginOutlets& o) {
+        o.empty(LoginOutlets::kCredentialFields);
+        o.hide({"backBut"});
+    });
+}
+
+void ViewNavigation::setUserNameAndPasswordLabel() {
+    ScopedTrace trace("ViewNavigation", "setUserNameAndPasswordLabel");
+    onLoginWindow([](LoginOutlets& o) {
+        o.setText("usernameImg", UserDefaults::string(QStringLiteral("userLabel")));
+        o.setText("pwdImg", UserDefaults::string(QStringLiteral("passwordLabel")));
+        o.hide({"nonShibbolethLogin", "guestPrinting"});
+        o.show({"noAccountSession"});
+    });
+    UserDefaults::remove(QStringLiteral("userLabel"));
+    UserDefaults::remove(QStringLiteral("passwordLabel"));
+}
+
+void ViewNavigation::hideGuest() {
+    ScopedTrace trace("ViewNavigation", "hideGuest");
+    onLoginWindow([](LoginOutlets& o) {
+        SelectedSchool& school = SelectedSchool::shared();
+        o.setText("usernameImg", school.usernameLabel.get());
+        o.setText("pwdImg", school.passwordLabel.get());
+        o.hide({"nonShibbolethLogin", "guestPrinting"});
+        o.show({"noAccountSession"});
+    });
+}
+
+void ViewNavigation::showProgressBar() {
+    ScopedTrace trace("ViewNavigation", "showProgressBar");
+    onLoginWindow([](LoginOutlets& o) { o.startSpinner("loginProcess"); });
+}
+
+void ViewNavigation::labLogToUser() {
+    ScopedTrace trace("ViewNavigation", "labLogToUser");
+    onLoginWindow([](LoginOutlets& o) {
+        o.setText("loginErrors", QString());
+        o.show({"chooseLogin", "ChooseType"});
+        o.stopSpinner("loginProcess");
+    });
+}
+
+// The service could not be reached: the form leaves its busy state, so the user can try again.
+void ViewNavigation::hideProgressbarAtLogin() {
+    ScopedTrace trace("ViewNavigation", "hideProgressbarAtLogin");
+    onLoginWindow([](LoginOutlets& o) {
+        o.stopSpinner("progressingBar");
+        o.stopSpinner("loginProcess");
+        o.enable({"backBut", "guestPrinting"});
+    });
+}

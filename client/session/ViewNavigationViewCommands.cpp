@@ -1,0 +1,166 @@
+// The view-command dispatcher and the making of the login window.
+
+#include "client/core/AuthHandOffs.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "client/session/LoginOutlets.h"
+#include "client/session/SignInCompletion.h"
+#include "client/shell/WizardWindow.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+
+#include <QPointer>
+
+namespace {
+
+using Branch = void (*)(ViewNavigation&);
+
+struct Row {
+    const char* word;
+    Branch branch;
+};
+
+template <void (ViewNavigation::*Operation)()>
+void call(ViewNavigation& navigation) {
+    (navigation.*Operation)();
+}
+
+// Every test of the dispatcher, in its order. A word that stands here more than once runs each
+// of its branches, in this order.
+const Row kRows[] = {
+    {"clearErrorMsg", call<&ViewNavigation::clearErrorMsg>},
+    {"prefEnable", call<&ViewNavigation::prefEnable>},
+    {"enableGuest", call<&ViewNavigation::enableGuest>},
+    {"hideGuest", call<&ViewNavigation::hideGuest>},
+    {"hideBakButton", call<&ViewNavigation::hideBakButton>},
+    {"emptyUserNameAndPassword", call<&ViewNavigation::emptyUserNameAndPassword>},
+    {"hideLoginProcess", call<&ViewNavigation::hideLoginProcess>},
+    {"showInternalLogin", call<&ViewNavigation::showInternalLogin>},
+    {"showFederatedLogin", call<&ViewNavigation::showFederatedLogin>},
+    {"showNonFederatedLogin", call<&ViewNavigation::showNonFederatedLogin>},
+    {"hideShibLogin", call<&ViewNavigation::hideShibLogin>},
+    {"hideGuestPrinting", call<&ViewNavigation::hideGuestPrinting>},
+    {"showGuestPrinting", call<&ViewNavigation::showGuestPrinting>},
+    {"hideBackButton", call<&ViewNavigation::hideBackButton>},
+    {"showSessionLogin", call<&ViewNavigation::showSessionLogin>},
+    {"showLabUserLogin", call<&ViewNavigation::showLabUserLogin>},
+    {"hideBackButtonStudent", call<&ViewNavigation::hideBackButtonStudent>},
+    {"loadShibUrl", call<&ViewNavigation::loadShibUrl>},
+    {"showBakButton", call<&ViewNavigation::showBakButton>},
+    {"hideLoginProcess", call<&ViewNavigation::hideLoginProcess>},
+    {"showUserNameAndPasswordField",
+     call<&ViewNavigation::showUserNameAndPasswordFieldCommand>},
+    {"hibeShibLoginView", call<&ViewNavigation::hibeShibLoginView>},
+    {"federateSchool", call<&ViewNavigation::federateSchool>},
+    {"nonFederateSchool", call<&ViewNavigation::nonFederateSchool>},
+    {"shibHidden", call<&ViewNavigation::shibHidden>},
+    {"showSession", call<&ViewNavigation::showSession>},
+    {"loadWebUrl", call<&ViewNavigation::loadWebUrl>},
+    {"hideLoginProcess", call<&ViewNavigation::hideLoginProcess>},
+    // The second test leaves backBut as the first one set it.
+    {"showUserNameAndPasswordField", call<&ViewNavigation::showUserNameAndPasswordField>},
+    {"hibeShibLoginView", call<&ViewNavigation::hibeShibLoginView>},
+    {"federateSchool", call<&ViewNavigation::federateSchool>},
+    {"nonFederateSchool", call<&ViewNavigation::nonFederateSchool>},
+    {"shibHidden", call<&ViewNavigation::shibHidden>},
+    {"sessionViewInGuest", call<&ViewNavigation::sessionViewInGuest>},
+    {"nonSessionInGuest", call<&ViewNavigation::nonSessionInGuest>},
+    {"labSessionAvail", call<&ViewNavigation::labSessionAvail>},
+    {"labLogToUser", call<static_cast<void (ViewNavigation::*)()>(&ViewNavigation::labLogToUser)>},
+    {"goToNonShib", call<&ViewNavigation::goToNonShib>},
+    {"nonShibAllignment", call<&ViewNavigation::nonShibAllignment>},
+    {"shibHideBack", call<&ViewNavigation::shibHideBack>},
+    {"shibHideGuest", call<&ViewNavigation::shibHideGuest>},
+    {"shibHideNoAccount", call<&ViewNavigation::shibHideNoAccount>},
+    {"showShibViews", call<&ViewNavigation::showShibViews>},
+    {"shibLoginButtonAllignment", call<&ViewNavigation::shibLoginButtonAllignment>},
+    {"shibAllignment", call<&ViewNavigation::shibAllignment>},
+    {"hideAccountSession", call<&ViewNavigation::hideAccountSession>},
+    {"showBackButton", call<&ViewNavigation::showBackButton>},
+    {"hideTimer", call<&ViewNavigation::hideTimer>},
+    {"setCompleteStatus", call<&ViewNavigation::setCompleteStatus>},
+    {"setUploadPercent", call<&ViewNavigation::setUploadPercent>},
+    {"setFailedStatus", call<&ViewNavigation::setFailedStatus>},
+    {"displayGuestPrintViews", call<&ViewNavigation::displayGuestPrintViews>},
+    {"hideGuestPrintViews", call<&ViewNavigation::hideGuestPrintViews>},
+    {"hideTimer", call<&ViewNavigation::hideTimer>},
+    {"enableGuestPrint", call<&ViewNavigation::enableGuestPrint>},
+    {"setADLogin", call<&ViewNavigation::setADLogin>},
+    {"hideWebView", call<&ViewNavigation::hideWebView>},
+    {"rememberState", call<&ViewNavigation::rememberState>},
+    {"showErrorMsgForEmptyField", call<&ViewNavigation::showErrorMsgForEmptyField>},
+    {"getUserName", call<&ViewNavigation::getUserName>},
+    {"closeWindow", call<&ViewNavigation::closeWindow>},
+    {"emptyUserNameAndPassword", call<&ViewNavigation::emptyUserNameAndPassword>},
+    {"invalidateWindowTimer", call<&ViewNavigation::invalidateWindowTimer>},
+    {"fireWindowTimer", call<&ViewNavigation::fireWindowTimer>},
+    {"displayWebViewContent", call<&ViewNavigation::displayWebViewContent>},
+    {"shibLoginButtonAllignment", call<&ViewNavigation::shibLoginButtonAllignmentSecondPass>},
+    {"enableTheViewLoginFailed", call<&ViewNavigation::enableTheViewLoginFailed>},
+};
+
+} // namespace
+
+QStringList ViewNavigation::viewCommandWords() {
+    QStringList words;
+    for (const Row& row : kRows) {
+        words << QLatin1String(row.word);
+    }
+    return words;
+}
+
+void ViewNavigation::enableRequireViews(const QString&, const QVariantMap&) {
+    SessionFlags& flags = SessionFlags::shared();
+    Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: starts"));
+    Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: Inputs ->insatnceToHideViews:%1")
+                    .arg(flags.insatnceToHideViews.get()));
+    // The branches change widgets, which live on the main thread: the whole command runs there
+    // and the poster waits for it, so the command has taken effect when the post returns. The
+    // word is read before the hand-off, so a word another thread stores meanwhile cannot change
+    // which branches this post runs.
+    const QString word = flags.insatnceToHideViews.get();
+    MainThread::run([this, &word] {
+        for (const Row& row : kRows) {
+            if (!word.isNull() && word == QLatin1String(row.word)) {
+                row.branch(*this);
+            }
+        }
+    });
+    Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: ends"));
+}
+
+void ViewNavigation::onLoginWindow(const std::function<void(LoginOutlets&)>& work) {
+    MainThread::run([this, &work] {
+        LoginOutlets outlets(wizardWindow_);
+        work(outlets);
+    });
+}
+
+WizardWindow* ViewNavigation::makeWizardWindow() {
+    WizardWindow* window = nullptr;
+    MainThread::run([this, &window] {
+        window = new WizardWindow();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The window lives as long as the controller.
+        connect(this, &QObject::destroyed, window, &QObject::deleteLater);
+        setWizardWindow(window);
+    });
+    QPointer<ViewNavigation> self(this);
+    AuthHandOffs& handOffs = AuthHandOffs::shared();
+    handOffs.hideProgressbarAtLogin.set([self] {
+        if (self) {
+            self->hideProgressbarAtLogin();
+        }
+    });
+    handOffs.showWizardWindow.set([self] {
+        if (self) {
+            MainThread::run([self] {
+                if (self) {
+                    self->bringWindowForward();
+                }
+            });
+        }
+    });
+    SignInCompletion::install();
+    return window;
+}
