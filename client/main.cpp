@@ -73,6 +73,8 @@ int main(int argc, char* argv[]) {
     attachLogFile(Folders::clientLogFile());
     Logger::releaseHeldLines();
 
+    // The interface objects: the wizard window with its login page.
+    viewNavigation.makeWizardWindow();
     viewNavigation.awakeFromNib();
     // The client lives on in the status item when its windows close, unless the controller
     // decides otherwise.

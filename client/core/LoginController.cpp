@@ -145,7 +145,10 @@ void LoginController::loginFlow() {
     CurrentJob::shared().stopCurrentPrint.store(0);
     flags.signedOut.store(0);
     const QString userName = UserDefaults::string(QStringLiteral("userName"));
-    const QString password = UserDefaults::string(QStringLiteral("passWord"));
+    // The password typed into the login window comes in memory, never through the defaults.
+    const std::shared_ptr<LoginModal> typed = SharedInstances::shared().typedLoginModal.update(
+        [](std::shared_ptr<LoginModal>& held) { return std::exchange(held, nullptr); });
+    const QString password = typed ? typed->getPassword() : QString();
     auto modal = std::make_shared<LoginModal>(userName, password);
     SharedInstances::shared().sharedLoginModal.set(modal);
     auto navigation = newSharedViewNavigation();

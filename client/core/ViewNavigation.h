@@ -122,7 +122,6 @@ private:
     std::optional<QDateTime> previousPollStart_;
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
-
 public:
     // --- Login window: the view-command dispatcher and the operations of the login page's
     // controls (client/session/ViewNavigationViewCommands.cpp, ViewNavigationLoginForm.cpp,
@@ -135,9 +134,6 @@ public:
     // authorisation makes into the login window (AuthHandOffs). Main thread.
     WizardWindow* makeWizardWindow();
 
-    // The "enableViews" observer: runs every branch of the command table whose word equals the
-    // current command word, in table order, and returns when they have taken effect.
-    void enableRequireViews(const QString& name, const QVariantMap& userInfo);
     // The words of the command table in the order they are tested (words tested again appear
     // again).
     static QStringList viewCommandWords();
@@ -352,7 +348,9 @@ public:
 
     // Replaces the page on screen, `fromPage`, by the page its link names (duration in s).
     virtual void movePage(const QString& fromPage, const QString& link, double duration);
-    // Runs the branch of the view command `word`.
+    // The view-command dispatcher (client/session/ViewNavigationViewCommands.cpp): runs every
+    // branch of the command table whose word equals `word`, in table order, on the main thread,
+    // and returns when they have taken effect.
     virtual void runViewCommand(const QString& word);
     // Signs the panel out: the stored sign-in keys and the panel's ready-to-print list.
     virtual void signinPanel();

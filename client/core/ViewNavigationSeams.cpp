@@ -47,11 +47,6 @@ void ViewNavigation::movePage(const QString& fromPage, const QString& link, doub
     });
 }
 
-// The view-command dispatcher comes with the login window.
-void ViewNavigation::runViewCommand(const QString& word) {
-    Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: %1").arg(word));
-}
-
 // The panel's ready-to-print list comes with the panel; the stored sign-in is cleared here.
 void ViewNavigation::signinPanel() {
     UserDefaults::remove(QStringLiteral("usernameSession"));

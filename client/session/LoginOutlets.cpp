@@ -7,8 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-const std::initializer_list<const char*> LoginOutlets::kCredentialFields = {"username",
-                                                                            "password"};
+const std::initializer_list<const char*> LoginOutlets::kCredentialFields = {"username", "password"};
 const std::initializer_list<const char*> LoginOutlets::kCredentialControls = {
     "loginHeader", "rememberMe", "usernameImg", "userIconImg", "pwdIconImg", "pwdImg", "loginText"};
 const std::initializer_list<const char*> LoginOutlets::kWebControls = {"webview", "addressBar",

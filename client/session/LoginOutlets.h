@@ -17,10 +17,7 @@ public:
 
     QWidget* window() const { return window_; }
     QWidget* get(const QString& name) const;
-    template <typename T>
-    T* as(const QString& name) const {
-        return qobject_cast<T*>(get(name));
-    }
+    template <typename T> T* as(const QString& name) const { return qobject_cast<T*>(get(name)); }
 
     void show(std::initializer_list<const char*> names);
     void hide(std::initializer_list<const char*> names);

@@ -212,13 +212,27 @@ void LoginView::connectActions() {
     }
 }
 
-QLineEdit* LoginView::loginUserNameTextField() const { return child<QLineEdit>("username"); }
-QLabel* LoginView::passwordIconImage() const { return child<QLabel>("pwdIconImg"); }
-QLabel* LoginView::loginScreenBgImage() const { return child<QLabel>("loginScreenBgImage"); }
-QLabel* LoginView::userIconImage() const { return child<QLabel>("userIconImg"); }
-QLineEdit* LoginView::loginPasswordTextField() const { return child<QLineEdit>("password"); }
-QAbstractButton* LoginView::loginSigninButton() const { return child<QAbstractButton>("SignBut"); }
-WebSignOnView* LoginView::loginWebview() const { return child<WebSignOnView>("webview"); }
+QLineEdit* LoginView::loginUserNameTextField() const {
+    return child<QLineEdit>("username");
+}
+QLabel* LoginView::passwordIconImage() const {
+    return child<QLabel>("pwdIconImg");
+}
+QLabel* LoginView::loginScreenBgImage() const {
+    return child<QLabel>("loginScreenBgImage");
+}
+QLabel* LoginView::userIconImage() const {
+    return child<QLabel>("userIconImg");
+}
+QLineEdit* LoginView::loginPasswordTextField() const {
+    return child<QLineEdit>("password");
+}
+QAbstractButton* LoginView::loginSigninButton() const {
+    return child<QAbstractButton>("SignBut");
+}
+WebSignOnView* LoginView::loginWebview() const {
+    return child<WebSignOnView>("webview");
+}
 QAbstractButton* LoginView::loginHelpButton() const {
     return child<QAbstractButton>("helpButton");
 }
@@ -237,7 +251,9 @@ QAbstractButton* LoginView::guestOptionButton() const {
 QAbstractButton* LoginView::nonShibLoginButton() const {
     return child<QAbstractButton>("nonShibbolethLogin");
 }
-QAbstractButton* LoginView::shibLoginButton() const { return child<QAbstractButton>("shibLogin"); }
+QAbstractButton* LoginView::shibLoginButton() const {
+    return child<QAbstractButton>("shibLogin");
+}
 QAbstractButton* LoginView::refreshButton() const {
     return child<QAbstractButton>("refreshButton");
 }
@@ -370,7 +386,8 @@ void LoginView::drawingSetUp() {
         const QString last = lab ? QStringLiteral("guestPrinting") : QStringLiteral("backBut");
         if (schoolType == QLatin1String("FEDERATED")) {
             announce = false;
-            outlets.keyViewLoop({help, user, pass, sign, QStringLiteral("guestRegistration"), last});
+            outlets.keyViewLoop(
+                {help, user, pass, sign, QStringLiteral("guestRegistration"), last});
         } else {
             outlets.keyViewLoop({help, user, pass, sign, QStringLiteral("forgotPassword"),
                                  QStringLiteral("noAccountSession"), last});

@@ -57,8 +57,7 @@ protected:
 private:
     void buildControls();
     void connectActions();
-    template <typename T>
-    T* child(const char* name) const {
+    template <typename T> T* child(const char* name) const {
         return findChild<T*>(QLatin1String(name));
     }
 };

@@ -36,8 +36,8 @@ void SignInCompletion::loggedShowStatusbar(LoginUtil& util, const QString& userI
 
     // 3. Analytics event.
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
-    util.loginreport = QStringLiteral("Login success for %1").arg(modal ? modal->getUserName()
-                                                                        : QString());
+    util.loginreport =
+        QStringLiteral("Login success for %1").arg(modal ? modal->getUserName() : QString());
     navigation->sendReportToGoogle(QStringLiteral("Login"), util.loginreport,
                                    QStringLiteral("Login screen"));
 

@@ -55,7 +55,8 @@ QString plistText(const char* key) {
 void ViewNavigation::displayGuestPrintViews() {
     ScopedTrace trace("ViewNavigation", "displayGuestPrintViews");
     onLoginWindow([](LoginOutlets& o) {
-        o.show({"guestPrintProcess", "cancelPrintButton", "ProcessStatusPercent", "cancelThePrint"});
+        o.show(
+            {"guestPrintProcess", "cancelPrintButton", "ProcessStatusPercent", "cancelThePrint"});
         o.enable({"guestPrinting"});
         o.hide({"guestLogLabel", "waitLabel", "guestCancelBut"});
         o.setText("fileName", QStringLiteral("Prepare files for print"));
@@ -70,7 +71,8 @@ void ViewNavigation::displayGuestPrintViews() {
 void ViewNavigation::hideGuestPrintViews() {
     ScopedTrace trace("ViewNavigation", "hideGuestPrintViews");
     onLoginWindow([](LoginOutlets& o) {
-        o.hide({"guestPrintProcess", "cancelPrintButton", "ProcessStatusPercent", "cancelThePrint"});
+        o.hide(
+            {"guestPrintProcess", "cancelPrintButton", "ProcessStatusPercent", "cancelThePrint"});
         o.show({"guestLogLabel", "waitLabel", "guestCancelBut"});
     });
 }
@@ -128,7 +130,8 @@ void ViewNavigation::displayTimerLabel() {
 void ViewNavigation::setTimerValue() {
     ScopedTrace trace("ViewNavigation", "setTimerValue");
     const int seconds = SessionFlags::shared().windowTimerSeconds.load();
-    onLoginWindow([seconds](LoginOutlets& o) { o.setText("timerLabel", QString::number(seconds)); });
+    onLoginWindow(
+        [seconds](LoginOutlets& o) { o.setText("timerLabel", QString::number(seconds)); });
 }
 
 void ViewNavigation::hideTimerCancel() {
@@ -171,7 +174,8 @@ void ViewNavigation::updateWindowTimer() {
     if (before == 1) {
         invalidateWindowTimer();
         DatabaseController().deleteDocsbyPath(CurrentJob::shared().heldPrintPath.get());
-        showNotification(QStringLiteral("Print canceled"), QStringLiteral("Your print job is canceled"));
+        showNotification(QStringLiteral("Print canceled"),
+                         QStringLiteral("Your print job is canceled"));
         hideTimerCancel();
     } else {
         setTimerValue();
@@ -185,18 +189,7 @@ void ViewNavigation::closeWindow() {
 
 void ViewNavigation::schoolListViewToSliderView() {
     ScopedTrace trace("ViewNavigation", "schoolListViewToSliderView");
-    // The school list and session time-out pages join the wizard window with the set-up
-    // screens; until then there is no page to move from.
-    MainThread::run([this] {
-        QWidget* window = wizardWindow();
-        QWidget* from =
-            window != nullptr ? window->findChild<QWidget*>(QStringLiteral("schoolSelectionScreen"))
-                              : nullptr;
-        if (from == nullptr) {
-            Logger::log(QStringLiteral(
-                "ViewNavigation:: schoolListViewToSliderView: no school list page to move from"));
-        }
-    });
+    movePage(QStringLiteral("schoolSelectionScreen"), QStringLiteral("subview"), 0.5);
 }
 
 void ViewNavigation::enableTheViewLoginFailed() {
@@ -263,7 +256,8 @@ void ViewNavigation::enableTheViewLoginFailed() {
         bringWindowForward();
         const bool first = SessionFlags::shared().adAlertShown.exchange(1) == 0;
         Alerts::runModal(Alert::acknowledgement(
-            first ? QStringLiteral("Unable to authenticate using Active Directory")
-                  : QStringLiteral("Invalid Credentials. Please enter valid username and password")));
+            first
+                ? QStringLiteral("Unable to authenticate using Active Directory")
+                : QStringLiteral("Invalid Credentials. Please enter valid username and password")));
     });
 }

@@ -20,8 +20,7 @@ struct Row {
     Branch branch;
 };
 
-template <void (ViewNavigation::*Operation)()>
-void call(ViewNavigation& navigation) {
+template <void (ViewNavigation::*Operation)()> void call(ViewNavigation& navigation) {
     (navigation.*Operation)();
 }
 
@@ -48,8 +47,7 @@ const Row kRows[] = {
     {"loadShibUrl", call<&ViewNavigation::loadShibUrl>},
     {"showBakButton", call<&ViewNavigation::showBakButton>},
     {"hideLoginProcess", call<&ViewNavigation::hideLoginProcess>},
-    {"showUserNameAndPasswordField",
-     call<&ViewNavigation::showUserNameAndPasswordFieldCommand>},
+    {"showUserNameAndPasswordField", call<&ViewNavigation::showUserNameAndPasswordFieldCommand>},
     {"hibeShibLoginView", call<&ViewNavigation::hibeShibLoginView>},
     {"federateSchool", call<&ViewNavigation::federateSchool>},
     {"nonFederateSchool", call<&ViewNavigation::nonFederateSchool>},
@@ -109,16 +107,16 @@ QStringList ViewNavigation::viewCommandWords() {
     return words;
 }
 
-void ViewNavigation::enableRequireViews(const QString&, const QVariantMap&) {
-    SessionFlags& flags = SessionFlags::shared();
+// The "enableViews" observer (enableRequireViews) hands the word it read here.
+void ViewNavigation::runViewCommand(const QString& word) {
     Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: starts"));
-    Logger::log(QStringLiteral("ViewNavigation:: enableRequireViews: Inputs ->insatnceToHideViews:%1")
-                    .arg(flags.insatnceToHideViews.get()));
+    Logger::log(
+        QStringLiteral("ViewNavigation:: enableRequireViews: Inputs ->insatnceToHideViews:%1")
+            .arg(word));
     // The branches change widgets, which live on the main thread: the whole command runs there
     // and the poster waits for it, so the command has taken effect when the post returns. The
-    // word is read before the hand-off, so a word another thread stores meanwhile cannot change
-    // which branches this post runs.
-    const QString word = flags.insatnceToHideViews.get();
+    // word is read once per post, so a word another thread stores meanwhile cannot change which
+    // branches this post runs.
     MainThread::run([this, &word] {
         for (const Row& row : kRows) {
             if (!word.isNull() && word == QLatin1String(row.word)) {

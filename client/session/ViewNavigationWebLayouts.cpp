@@ -114,9 +114,8 @@ void ViewNavigation::displayWebView() {
 
 void ViewNavigation::displayWebViewContent() {
     ScopedTrace trace("ViewNavigation", "displayWebViewContent");
-    const bool student =
-        GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==
-        QLatin1String("STUDENT");
+    const bool student = GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==
+                         QLatin1String("STUDENT");
     onLoginWindow([student](LoginOutlets& o) {
         if (student) {
             o.enable({"backBut"});

@@ -16,9 +16,9 @@ public:
     static constexpr int kHighPriority = 90;
 
     struct Announcement {
-        QString text;     // after the look-up in the localised strings
+        QString text; // after the look-up in the localised strings
         int priority = kHighPriority;
-        QString element;  // objectName of the element it was sent on ("" for none)
+        QString element; // objectName of the element it was sent on ("" for none)
     };
     using Recorder = std::function<void(const Announcement&)>;
 

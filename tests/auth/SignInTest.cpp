@@ -47,7 +47,8 @@ TEST_F(SignIn, SigningInFromTheLoginWindowPrintsTheJobsThatWaited) {
     const QString secondPath = CurrentJob::shared().currentFilePath.get();
     standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"}, {"fileId", 77}});
     UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("  bob  "));
-    UserDefaults::setValue(QStringLiteral("passWord"), QStringLiteral("pw 2"));
+    SharedInstances::shared().typedLoginModal.set(
+        std::make_shared<LoginModal>(QString(), QStringLiteral("pw 2")));
 
     LoginController().loginFlow();
     ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
@@ -78,7 +79,8 @@ TEST_F(SignIn, SigningInFromTheLoginWindowPrintsTheJobsThatWaited) {
 
 TEST_F(SignIn, WithoutAWaitingJobTheSignInIsFinishedByTheLoginWindow) {
     UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("carol@uni.org"));
-    UserDefaults::setValue(QStringLiteral("passWord"), QStringLiteral("pw"));
+    SharedInstances::shared().typedLoginModal.set(
+        std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
     LoginController().loginFlow();
     ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
 
@@ -104,7 +106,8 @@ TEST_F(SignIn, EmptyFieldsAreReportedWithTheSchoolsLabels) {
     for (const auto& c : cases) {
         viewCommands.clear();
         UserDefaults::setValue(QStringLiteral("userName"), QString::fromLatin1(c.user));
-        UserDefaults::setValue(QStringLiteral("passWord"), QString::fromLatin1(c.password));
+        SharedInstances::shared().typedLoginModal.set(
+            std::make_shared<LoginModal>(QString(), QString::fromLatin1(c.password)));
         LoginController().loginFlow();
         EXPECT_EQ(UserDefaults::string(QString::fromLatin1(c.key)), c.text);
         EXPECT_EQ(viewCommands.last(), "showErrorMsgForEmptyField");
