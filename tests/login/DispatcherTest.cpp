@@ -41,6 +41,11 @@ struct Case {
     std::vector<Expect> after;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 void setHidden(LoginWindow& w, std::initializer_list<const char*> names, bool hidden) {
     for (const char* name : names) {
         w.outlet(name)->setHidden(hidden);
