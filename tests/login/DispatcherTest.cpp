@@ -659,3 +659,35 @@ TEST_F(DispatcherChannel, FireWindowTimerTicksTheRunningHoldOnce) {
     EXPECT_EQ(SessionFlags::shared().windowTimer.get(), nullptr);
     EXPECT_FALSE(hold.isActive());
 }
+
+TEST_F(DispatcherChannel, ThePollsDirectCallsReachTheLoginPageFromItsThread) {
+    LoginWindow::writePreferences("LABUSER", "SESSION");
+    LoginWindow w;
+    qobject_cast<QLineEdit*>(w.outlet("username"))->setText("left over");
+    ViewFrame::setX(w.outlet("nonShibbolethLogin"), 80);
+    UserDefaults::setValue(QStringLiteral("enableGuest"), QStringLiteral("0"));
+    std::atomic<bool> done{false};
+    QThread* poll = QThread::create([&] {
+        ViewNavigation& nav = w.controller();
+        nav.emptyUserNameAndPassword();
+        nav.showProgressBar();
+        nav.displaySessionViews();
+        nav.displayLabUserViewStartOPeration();
+        nav.showGuestPrinting();
+        done = true;
+    });
+    poll->start();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return done.load(); }, 10000));
+    poll->wait();
+    delete poll;
+    EXPECT_EQ(qobject_cast<QLineEdit*>(w.outlet("username"))->text(), "");
+    auto* spinner = qobject_cast<ProgressIndicator*>(w.outlet("loginProcess"));
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_FALSE(w.outlet("webview")->isHidden());
+    EXPECT_TRUE(w.outlet("username")->isHidden());
+    EXPECT_FALSE(w.outlet("nonShibbolethLogin")->isHidden());
+    EXPECT_EQ(ViewFrame::frame(w.outlet("nonShibbolethLogin")).x(), 180);
+    EXPECT_FALSE(w.outlet("guestPrinting")->isHidden());
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("enableGuest")));
+}

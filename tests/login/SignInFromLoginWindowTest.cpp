@@ -7,6 +7,7 @@
 #include "client/core/state/ClientState.h"
 #include "client/session/LoginView.h"
 #include "client/shell/WizardWindow.h"
+#include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -137,4 +138,22 @@ TEST_F(SignInFromLoginWindow, SignInOnALabComputerClosesTheWindowAndKeepsTheFirs
     EXPECT_FALSE(posted.contains("loginToFirstIntro"));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("firstLoginSession")));
     EXPECT_TRUE(viewCommands.contains("closeWindow"));
+}
+
+TEST_F(SignInFromLoginWindow, AServiceThatCannotBeReachedEndsTheBusyStateSoTheUserCanRetry) {
+    LoginController::setNetworkCheck([] { return false; });
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "status"}, {"status", 503}});
+
+    signIn(QStringLiteral("bob"), QStringLiteral("pw"));
+
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 3);
+    EXPECT_TRUE(alertTexts().contains("Please connect to the Internet to upload your print job"));
+    auto* spinner = qobject_cast<ProgressIndicator*>(window->outlet("progressingBar"));
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(window->outlet("backBut")->isEnabled());
+    EXPECT_TRUE(window->outlet("SignBut")->isEnabled());
+    EXPECT_TRUE(window->window().isVisible());
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
 }
