@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <vector>
 
 // Serves the main thread's events until the condition holds; false on time-out.
@@ -30,17 +29,8 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10
 // instead of carried out.
 class LaunchProbe : public ViewNavigation {
 public:
-    // A poll may be handing work to the main thread while the poll thread is stopped, so the
-    // main thread keeps serving its events until the thread has ended.
-    ~LaunchProbe() override {
-        std::atomic<bool> stopped{false};
-        std::thread stopper([this, &stopped] {
-            stopPollThread();
-            stopped = true;
-        });
-        waitUntil([&stopped] { return stopped.load(); }, 60000);
-        stopper.join();
-    }
+    // The poll stops before the recording overrides go away.
+    ~LaunchProbe() override { stopPollThread(); }
 
     void exitProcess(int status) override { exits.push_back(status); }
     void terminate() override { ++terminations; }
