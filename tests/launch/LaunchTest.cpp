@@ -447,3 +447,27 @@ TEST_F(LaunchTest, SecondClientWithAJobInHandLeavesItToTheRunningOne) {
         EXPECT_EQ(UserDefaults::value(c.uuidsKey).toStringList(), QStringList{uuid});
     }
 }
+
+TEST_F(LaunchTest, PageMoveNotificationsReplaceThePageOnScreenByItsLink) {
+    QWidget window;
+    auto* host = new QWidget(&window);
+    host->setObjectName("viewTemplate");
+    auto* selection = new QWidget(host);
+    selection->setObjectName("userTypeSelectionScreen");
+    selection->setProperty("subNextview", "schoolSelectionScreen");
+    auto* schools = new QWidget(&window);
+    schools->setObjectName("schoolSelectionScreen");
+    schools->hide();
+    window.show();
+
+    LaunchProbe controller;
+    controller.setWizardWindow(&window);
+    controller.awakeFromNib();
+    // Not the page on screen: nothing moves.
+    NotificationCenter::defaultCenter().post("schoolToUserSelection");
+    EXPECT_TRUE(selection->isVisible());
+    NotificationCenter::defaultCenter().post("userToSchoolSelection");
+    EXPECT_FALSE(selection->isVisible());
+    EXPECT_TRUE(schools->isVisible());
+    EXPECT_EQ(schools->parentWidget(), host);
+}
