@@ -6,6 +6,7 @@
 #include "client/core/StoredPassword.h"
 #include "client/core/state/ClientState.h"
 #include "client/shell/MenubarController.h"
+#include "client/shell/WizardWindow.h"
 #include "peers/LogindStandInPeer.h"
 #include "peers/SessionBusPeer.h"
 #include "platform/appkit/Alerts.h"
@@ -470,4 +471,22 @@ TEST_F(LaunchTest, PageMoveNotificationsReplaceThePageOnScreenByItsLink) {
     EXPECT_FALSE(selection->isVisible());
     EXPECT_TRUE(schools->isVisible());
     EXPECT_EQ(schools->parentWidget(), host);
+}
+
+TEST_F(LaunchTest, WizardWindowCloseButtonEndsTheClientAfterTheLaunch) {
+    LaunchProbe controller;
+    QWidget* window = controller.makeWizardWindow();
+    controller.awakeFromNib();
+    controller.applicationDidFinishLaunching();
+    ASSERT_TRUE(window->isVisible()); // nobody signed in: the window comes forward
+    auto* close = window->findChild<QPushButton*>("closeButton");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(controller.applicationShouldTerminateAfterLastWindowClosed());
+    // The release-code field carries its tip.
+    auto* releaseCode = window->findChild<QWidget*>("releaseCodeValue");
+    ASSERT_NE(releaseCode, nullptr);
+    EXPECT_EQ(releaseCode->toolTip(),
+              "Log in at the print station to release all of your jobs at once");
 }
