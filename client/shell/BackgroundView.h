@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QWidget>
+
+// The panel's background: its pattern, and the rounded body with the arrow that points up at
+// the status item. The arrow's tip is `arrowX` points from the left edge.
+class BackgroundView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kArrowHeight = 8;
+    static constexpr int kArrowWidth = 12;
+    static constexpr int kCornerRadius = 6;
+
+    explicit BackgroundView(QWidget* parent = nullptr);
+
+    int arrowX() const { return arrowX_; }
+    void setArrowX(int value);
+
+    // The body's outline with its arrow, in this view's coordinates.
+    QPainterPath panelPath() const;
+    // The pattern in use: "quor_notification" while the preview is shown, else "tooltip_login".
+    static QString patternName();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int arrowX_ = 0;
+};

@@ -1,0 +1,110 @@
+#include "client/shell/DeskNSTableView.h"
+
+#include "client/shell/ElidingLabel.h"
+#include "platform/appkit/NamedImage.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+template <typename W> W* child(QWidget* parent, const char* name) {
+    auto* widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* iconButton(QWidget* parent, const char* name, const QString& picture) {
+    auto* button = child<QPushButton>(parent, name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    NamedImage::show(button, picture);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"
+                       "QPushButton:hover { background: rgba(0, 0, 0, 18); border-radius: 3px; }"));
+    return button;
+}
+
+} // namespace
+
+DeskNSTableView::DeskNSTableView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ImageCell"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    fileImage = child<QLabel>(this, "fileImage");
+    fileName = child<ElidingLabel>(this, "fileName");
+    fileName->setStyleSheet(QStringLiteral("color: #24292e; font-weight: 600; font-size: 12px;"));
+    fileStatusImage = child<QLabel>(this, "fileStatusImage");
+    fileStatusImage->hide();
+    processingImage = child<QLabel>(this, "processingImage");
+    processingImage->hide();
+
+    const QString detail = QStringLiteral("color: #5f6b76; font-size: 10px;");
+    colorImageRef = child<QLabel>(this, "colorImageRef");
+    colorLabelRef = child<QLabel>(this, "colorLabelRef");
+    colorLabelRef->setStyleSheet(detail);
+    duplexImageRef = child<QLabel>(this, "duplexImageRef");
+    duplexLabelRef = child<QLabel>(this, "duplexLabelRef");
+    duplexLabelRef->setStyleSheet(detail);
+    totalPageRef = child<QLabel>(this, "totalPageRef");
+    totalPageRef->setStyleSheet(detail);
+    updateTime = child<ElidingLabel>(this, "updateTime");
+    updateTime->setStyleSheet(QStringLiteral("color: #8a939d; font-size: 10px;"));
+
+    progressBar = child<QProgressBar>(this, "progressBar");
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: #e3e7ec; border: none; border-radius: 2px; }"
+                       "QProgressBar::chunk { background: #1f7ad6; border-radius: 2px; }"));
+
+    releaseCode = child<QPushButton>(this, "releaseCode");
+    releaseCode->setFocusPolicy(Qt::NoFocus);
+    theCopyPrintboard = child<QPushButton>(this, "theCopyPrintboard");
+    theCopyPrintboard->setCursor(Qt::PointingHandCursor);
+    theCopyPrintboard->setFocusPolicy(Qt::NoFocus);
+    NamedImage::show(theCopyPrintboard, QStringLiteral("copy"));
+    theCopyPrintboard->setLayoutDirection(Qt::RightToLeft);
+    theCopyPrintboard->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #1f7ad6; background: #eaf3fc; border: 1px solid #c9dff5;"
+        " border-radius: 4px; font-weight: 700; font-size: 11px; padding: 0 5px; }"
+        "QPushButton:hover { background: #dcebfa; }"));
+    deleteDoc = iconButton(this, "deleteDoc", QStringLiteral("trash"));
+    cancelPrint = iconButton(this, "cancelPrint", QStringLiteral("cancel_print"));
+    dividerImage = child<QLabel>(this, "dividerImage");
+    NamedImage::show(dividerImage, QStringLiteral("divider"));
+    dividerImage->setScaledContents(true);
+    layoutChildren();
+}
+
+void DeskNSTableView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void DeskNSTableView::layoutChildren() {
+    // Name on the first line; colour and sides on the second, time and pages on the third;
+    // the row's main button on the right, the small delete and cancel buttons at the edge.
+    const int w = width();
+    const int right = w - 8;
+    const int buttonLeft = right - 18 - 76;
+    fileImage->setGeometry(10, 11, 32, 32);
+    fileName->setGeometry(50, 6, right - 20 - 50, 17);
+    colorImageRef->setGeometry(50, 26, 12, 12);
+    colorLabelRef->setGeometry(64, 24, 34, 16);
+    duplexImageRef->setGeometry(100, 26, 12, 12);
+    duplexLabelRef->setGeometry(114, 24, 44, 16);
+    updateTime->setGeometry(50, 38, 70, 14);
+    totalPageRef->setGeometry(122, 38, buttonLeft - 122, 14);
+    progressBar->setGeometry(50, 33, buttonLeft - 8 - 50, 5);
+    releaseCode->setGeometry(buttonLeft, 25, 76, 22);
+    theCopyPrintboard->setGeometry(buttonLeft, 25, 76, 22);
+    theCopyPrintboard->raise();
+    deleteDoc->setGeometry(right - 16, 5, 18, 18);
+    cancelPrint->setGeometry(right - 16, 27, 18, 18);
+    fileStatusImage->setGeometry(34, 34, 10, 10);
+    processingImage->setGeometry(34, 34, 10, 10);
+    dividerImage->setGeometry(10, height() - 1, w - 20, 1);
+}

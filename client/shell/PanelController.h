@@ -1,0 +1,235 @@
+#pragma once
+
+#include "client/core/FileDetail.h"
+#include "platform/foundation/Guarded.h"
+
+#include <QList>
+#include <QObject>
+#include <QParallelAnimationGroup>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BackgroundView;
+class Panel;
+class PanelController;
+class PanelJobListModel;
+class QAbstractButton;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QWidget;
+class StatusItemView;
+
+// The application controller's side of the panel: where the status item is.
+class PanelControllerDelegate {
+public:
+    virtual ~PanelControllerDelegate() = default;
+    // The status item's view, or null when there is no status item.
+    virtual StatusItemView* statusItemViewForPanelController(PanelController* controller) = 0;
+};
+
+// The menu-bar panel: the window that drops down under the status item with the user's jobs
+// (ready to upload, ready to print, failed) and the account line, the sign-in form, the notice
+// for schools that sign in on the web, or the empty preview of the introduction pages. Main
+// thread only.
+//
+// The window is made on first use, as a window controller loads its interface file; a
+// controller made only to sign the panel out or to clear its ready list never makes one.
+class PanelController : public QObject {
+    Q_OBJECT
+public:
+    // Panel frame in points.
+    static constexpr qreal kPanelWidth = 285.0;
+    static constexpr qreal kPanelHeight = 316.0;
+    static constexpr qreal kPreviewHeight = 159.0;
+    // The panel keeps this far inside the screen's right (and left) edge.
+    static constexpr qreal kScreenMargin = 8.0;
+    static constexpr qreal kGroupRowHeight = 17.0;
+    static constexpr qreal kJobRowHeight = 55.0;
+
+    // initWithDelegate:
+    explicit PanelController(PanelControllerDelegate* delegate = nullptr,
+                             QObject* parent = nullptr);
+    ~PanelController() override;
+
+    // The panel window, made (with every control) on first use.
+    Panel* window();
+    bool isWindowLoaded() const { return window_ != nullptr; }
+
+    // --- Open state.
+    bool hasActivePanel() const { return hasActivePanel_; }
+    // Rebuilds the panel's state and layout; opens or closes the panel when the value changes.
+    void setHasActivePanel(bool flag);
+
+    // --- Opening, closing and placing (frames in bottom-left screen coordinates).
+    void openPanel();
+    void closePanel();
+    // The status item's rectangle on the screen: just below the item, or a guess on the first
+    // screen when there is no status item.
+    QRectF statusRectForWindow();
+    // Where the panel goes under a status rectangle on a screen.
+    static QRectF panelFrame(const QRectF& statusRect, const QRectF& screenFrame, bool preview);
+    // The arrow's distance from the panel's left edge.
+    static int arrowX(const QRectF& statusRect, const QRectF& panelFrame);
+    // Opening takes 0.15 s, or 1.5 s on a click with Shift held (for watching it).
+    static int openDurationMs(bool fromClick, Qt::KeyboardModifiers modifiers);
+    // Window delegate calls.
+    void windowWillClose();
+    void windowDidResignKey();
+    void windowDidResize();
+
+    // --- Job list.
+    // Rebuilds panelJobRows from the store and the service list.
+    void fetchFileArray();
+    // The refresh tick while the panel is open.
+    void updateTable();
+    // The rows the table shows (process-wide; the last rebuild of any controller).
+    static QList<QVariantMap> panelJobRows();
+    // True for a group row.
+    static bool isGroupRow(const QVariantMap& row);
+    static qreal heightOfRow(const QVariantMap& row);
+    // The view of one row (made for the table; owned by the caller).
+    QWidget* viewForRow(int row);
+    // The store rows of the last refresh.
+    const std::vector<FileDetail>& fetchedRecordsArray() const { return fetchedRecordsArray_; }
+    // The service's file list (filled by the service refresh); none after a sign-out.
+    std::optional<QVariantList> readyForPrintFiles() const { return readyForPrintFiles_; }
+    void setReadyForPrintFiles(std::optional<QVariantList> files) {
+        readyForPrintFiles_ = std::move(files);
+    }
+    // Present only while the panel is open.
+    QTimer* panelTimer() const { return panelTimer_; }
+
+    // --- Sign-in and sign-out.
+    // The sign-in button.
+    void loginQUOR();
+    // The sign-out button: signs out at once while a job is pending, else asks first.
+    void showSigninPanel();
+    // Signs the panel out: the stored sign-in and the ready list; on a loaded window, the form.
+    void signinPanel();
+    // Forgets the service's file list; the open panel learns of it at its next refresh.
+    void clearReadyForPrintArray();
+
+    // --- Switches of the preferences menu (tag of the selected segment: 0 = on).
+    void segControlClicked(int selectedTag);
+    void LoginControlClicked(int selectedTag);
+
+    // --- Operations of the panel's buttons that come with the panel actions and the
+    // preferences popover. Each hook is a seam: with none installed the call is logged.
+    struct Actions {
+        std::function<void(PanelController&, QAbstractButton* sender)> copyPrintBoard;
+        std::function<void(PanelController&, QAbstractButton* sender)> deleteDocuments;
+        std::function<void(PanelController&, QAbstractButton* sender)> cancelPrinting;
+        std::function<void(PanelController&, QAbstractButton* sender)> retryUpload;
+        // The preferences button.
+        std::function<void(PanelController&, QAbstractButton* sender)> validate;
+        // The service refresh of the ready list and the account line.
+        std::function<void(PanelController&)> updateReadyforPrintFiles;
+        // The message popover under `anchor` (sizing text as given), for the sign-out question.
+        std::function<void(PanelController&, QWidget* anchor, const QString& sizingText)>
+            showMessagePopover;
+        // Links and buttons, by operation name ("gotoQUOR", "gotoQuorRegister",
+        // "gotoQuorForgotPassword", "changeSchool", "openShibPopup", "quitAction",
+        // "closeDemoPanel").
+        std::function<void(PanelController&, const QString& operation)> panelButton;
+    };
+    static void setActions(Actions actions);
+
+    // The sign-in the panel runs: LoginController's ws1Auth on this thread. Tests replace it.
+    using SignIn = std::function<void(const QString& userName, const QString& password)>;
+    static void setSignInForTesting(SignIn signIn);
+    // The refresh interval (2.0 s); tests shorten it.
+    static void setRefreshIntervalForTesting(int milliseconds);
+    static int refreshInterval();
+    // Open and close without animation and delays (tests).
+    static void setAnimationsEnabledForTesting(bool enabled);
+    // The screen frame used for placing (bottom-left coordinates); tests fix one.
+    static void setScreenFrameForTesting(std::optional<QRectF> frame);
+
+    // The controls, by their outlet names.
+    BackgroundView* backgroundView() const { return backgroundView_; }
+    QTableView* tableView() const { return tableView_; }
+    PanelJobListModel* model() const { return model_; }
+
+signals:
+    // hasActivePanel changed (the application controller mirrors it into the highlight).
+    void hasActivePanelChanged(bool active);
+
+private:
+    static Actions actions();
+    static void logMissingAction(const char* operation);
+    void loadWindow();
+    void awakeFromNib();
+    void buildHeaderAndFooter();
+    void buildForm();
+    void buildJobList();
+    void reloadTable();
+    void applyLayout();
+    void showForm(bool shown, bool withLinks);
+    void setListShown(bool shown);
+    void runAction(const QString& operation);
+    void showProcessBar();
+    QRectF screenFrameFor(const QRectF& statusRect) const;
+    void announceLater(QWidget* field, const QString& text);
+
+    PanelControllerDelegate* delegate_;
+    bool hasActivePanel_ = false;
+    std::unique_ptr<Panel> window_;
+    std::vector<FileDetail> fetchedRecordsArray_;
+    std::optional<QVariantList> readyForPrintFiles_;
+    QPointer<QTimer> panelTimer_;
+    QPointer<QParallelAnimationGroup> animation_;
+    QList<QVariantMap> uploading_;
+    QList<QVariantMap> failed_;
+
+    // Outlets.
+    BackgroundView* backgroundView_ = nullptr;
+    PanelJobListModel* model_ = nullptr;
+    QTableView* tableView_ = nullptr;
+    QFrame* scrollView_ = nullptr;
+    QLabel* usernameLabel_ = nullptr;
+    QLineEdit* usernameField_ = nullptr;
+    QLineEdit* passwordField_ = nullptr;
+    QLabel* userIcon_ = nullptr;
+    QLabel* pwdIcon_ = nullptr;
+    QLabel* passwordfieldLabel_ = nullptr;
+    QCheckBox* rememberMeMenu_ = nullptr;
+    QPushButton* signInButton_ = nullptr;
+    QLabel* loginTitle_ = nullptr;
+    QLabel* loginTitleText_ = nullptr;
+    QLabel* loginText_ = nullptr;
+    QPushButton* newAccountBut_ = nullptr;
+    QPushButton* forgotPswd_ = nullptr;
+    QLabel* errDisplayField_ = nullptr;
+    QProgressBar* processBar_ = nullptr;
+    QPushButton* signIn_ = nullptr;
+    QPushButton* buttonname_ = nullptr;
+    QPushButton* buttonname1_ = nullptr;
+    QPushButton* buttonname2_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QLabel* quorIcon_ = nullptr;
+    QPushButton* quorWeb_ = nullptr;
+    QLabel* shibboLabel_ = nullptr;
+    QLabel* displayNameLabel_ = nullptr;
+    QLabel* accountLabel_ = nullptr;
+    QFrame* accLabelSeperateLine_ = nullptr;
+    QLabel* displayVersionNo_ = nullptr;
+    QFrame* versionLabelSeperateLine_ = nullptr;
+    QPushButton* updatesAvailbleBut_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QLabel* textField_ = nullptr;
+};

@@ -1,0 +1,366 @@
+// The panel's job list: the rows from the store and the service, and their views.
+
+#include "client/core/DatabaseController.h"
+#include "client/core/state/ClientState.h"
+#include "client/shell/DeskNSTableView.h"
+#include "client/shell/PanelController.h"
+#include "client/shell/PanelJobListModel.h"
+#include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QAccessible>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kClass = "PanelController";
+
+const QString kFileName = QStringLiteral("filename");
+const QString kFileStatus = QStringLiteral("filestatus");
+const QString kReleaseCode = QStringLiteral("releaseCode");
+const QString kPages = QStringLiteral("file_tot_page");
+const QString kFileColor = QStringLiteral("file_color");
+const QString kUuid = QStringLiteral("uuid");
+const QString kFilePath = QStringLiteral("filepath");
+const QString kPercentage = QStringLiteral("file_status_percentage");
+const QString kGroupMark = QStringLiteral("Type");
+
+Guarded<QList<QVariantMap>> jobRows;
+
+QVariantMap groupRow(const QString& title) {
+    return {{kFileName, kGroupMark},
+            {kFileStatus, title},
+            {kUuid, QString()},
+            {kFilePath, QString()},
+            {kPercentage, QString()}};
+}
+
+QVariantMap storeRow(const FileDetail& detail) {
+    return {{kFileName, detail.file_name},
+            {kFileStatus, detail.file_status},
+            {kReleaseCode, detail.release_code},
+            {kPages, detail.file_tot_page},
+            {kFileColor, detail.file_color},
+            {kUuid, detail.uuid},
+            {kFilePath, detail.file_path},
+            {kPercentage, detail.file_status_percentage.isEmpty() ? QStringLiteral("10")
+                                                                  : detail.file_status_percentage}};
+}
+
+QVariantMap serviceRow(const QVariantMap& entry) {
+    const QString duplexType = entry.value(QStringLiteral("duplexType")).toString();
+    return {{kFileName, entry.value(QStringLiteral("filename"))},
+            {kFileStatus, entry.value(QStringLiteral("status"))},
+            {kReleaseCode, entry.value(QStringLiteral("releaseCode"))},
+            {kPages, entry.value(QStringLiteral("numPages"))},
+            {QStringLiteral("uploadTime"), entry.value(QStringLiteral("uploadTime"))},
+            {QStringLiteral("duplexType"), entry.value(QStringLiteral("duplexType"))},
+            {QStringLiteral("duplex"),
+             duplexType == QLatin1String("NONE") || duplexType == QLatin1String("SIMPLEX")
+                 ? QStringLiteral("noDuplex")
+                 : QStringLiteral("duplex")},
+            {QStringLiteral("color"), entry.value(QStringLiteral("color")).toBool()
+                                          ? QStringLiteral("color")
+                                          : QStringLiteral("bw")},
+            {kFileColor, entry.contains(QStringLiteral("duplex")) &&
+                                 !entry.value(QStringLiteral("duplex")).isNull()
+                             ? QStringLiteral("duplex")
+                             : QString()},
+            {kUuid, QString()},
+            {kFilePath, QString()},
+            {kPercentage, QString()}};
+}
+
+QString fileTypeImage(const QString& name) {
+    const QString extension = QFileInfo(name).suffix().toLower();
+    if (extension == QLatin1String("doc")) {
+        return QStringLiteral("FileTypeDOC");
+    }
+    if (extension == QLatin1String("xls") || extension == QLatin1String("xlsx")) {
+        return QStringLiteral("FileTypeXLS");
+    }
+    if (extension == QLatin1String("ppt") || extension == QLatin1String("pptx")) {
+        return QStringLiteral("FileTypePPT");
+    }
+    if (extension == QLatin1String("pdf")) {
+        return QStringLiteral("FileTypePDF");
+    }
+    if (extension == QLatin1String("rtf")) {
+        return QStringLiteral("FileTypeRTF");
+    }
+    if (extension == QLatin1String("png")) {
+        return QStringLiteral("FileTypePNG");
+    }
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+        return QStringLiteral("FileTypeJPG");
+    }
+    return QStringLiteral("FileImageNormal");
+}
+
+void setShown(std::initializer_list<QWidget*> widgets, bool shown) {
+    for (QWidget* widget : widgets) {
+        widget->setVisible(shown);
+    }
+}
+
+void setRowData(QPushButton* button, const QString& alternateTitle,
+                const QString& identifier = QString()) {
+    button->setProperty("alternateTitle", alternateTitle);
+    button->setProperty("identifier", identifier);
+}
+
+// The row's main button: a bordered "Retry", a quiet percentage, or nothing to see.
+void styleReleaseCode(QPushButton* button) {
+    if (!button->isFlat()) {
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #1f7ad6; background: white; border: 1px solid #1f7ad6;"
+            " border-radius: 4px; font-size: 11px; font-weight: 600; }"
+            "QPushButton:hover { background: #eaf3fc; }"
+            "QPushButton:disabled { color: #9dbfe3; border-color: #9dbfe3; }"));
+    } else {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: #1f7ad6; background: transparent; border: none;"
+                           " font-size: 11px; font-weight: 600; text-align: right; }"));
+    }
+}
+
+} // namespace
+
+QList<QVariantMap> PanelController::panelJobRows() {
+    return jobRows.get();
+}
+
+bool PanelController::isGroupRow(const QVariantMap& row) {
+    return row.value(kFileName).toString() == kGroupMark;
+}
+
+qreal PanelController::heightOfRow(const QVariantMap& row) {
+    return isGroupRow(row) ? kGroupRowHeight : kJobRowHeight;
+}
+
+void PanelController::fetchFileArray() {
+    ScopedTrace trace(kClass, "fetchFileArray");
+    fetchedRecordsArray_ = DatabaseController().getAllTrackingDetailsId();
+
+    uploading_ = {groupRow(QStringLiteral("Ready to Upload"))};
+    failed_ = {groupRow(QStringLiteral("Failed Documents"))};
+
+    const SessionFlags& session = SessionFlags::shared();
+    const bool someSignIn = UserDefaults::value(QStringLiteral("usernameSession")).isValid() ||
+                            UserDefaults::value(QStringLiteral("passwordSession")).isValid();
+    if (!session.panelPreviewActive.isYes() && !session.guestSession.isYes() && someSignIn) {
+        for (const FileDetail& detail : fetchedRecordsArray_) {
+            if (detail.file_status == QLatin1String("FAILED")) {
+                failed_.append(storeRow(detail));
+            } else if (detail.file_status == QLatin1String("PROCESSING")) {
+                uploading_.append(storeRow(detail));
+            }
+        }
+    } else {
+        Logger::log(QStringLiteral("No table values"));
+    }
+
+    QList<QVariantMap> rows;
+    if (uploading_.size() > 1) {
+        rows.append(uploading_);
+    }
+    if (session.clearReadyForPrint.isNo() && readyForPrintFiles_.has_value() &&
+        !readyForPrintFiles_->isEmpty()) {
+        QVariantList entries(readyForPrintFiles_->crbegin(), readyForPrintFiles_->crend());
+        std::stable_sort(entries.begin(), entries.end(), [](const QVariant& a, const QVariant& b) {
+            return QVariant::compare(a.toMap().value(QStringLiteral("Date")),
+                                     b.toMap().value(QStringLiteral("Date"))) ==
+                   QPartialOrdering::Less;
+        });
+        rows.append(groupRow(QStringLiteral("Ready to Print")));
+        for (const QVariant& entry : entries) {
+            rows.append(serviceRow(entry.toMap()));
+        }
+    }
+    if (failed_.size() > 1) {
+        rows.append(failed_);
+    }
+    jobRows.set(rows);
+}
+
+void PanelController::updateTable() {
+    ScopedTrace trace(kClass, "updateTable");
+    window();
+    tableView_->setAccessibleName(QStringLiteral("Print jobs"));
+    SessionFlags& session = SessionFlags::shared();
+    if (session.uploadCompleted.isYes()) {
+        session.uploadCompleted.setNo();
+        showProcessBar();
+        if (const auto hook = actions().updateReadyforPrintFiles) {
+            hook(*this);
+        } else {
+            logMissingAction("updateReadyforPrintFiles");
+        }
+    }
+    fetchFileArray();
+    QTimer::singleShot(0, this, [this] { reloadTable(); });
+}
+
+void PanelController::reloadTable() {
+    window();
+    const QList<QVariantMap> rows = panelJobRows();
+    model_->setRows(rows);
+    for (int r = 0; r < rows.size(); ++r) {
+        tableView_->setRowHeight(r, static_cast<int>(heightOfRow(rows.at(r))));
+        tableView_->setIndexWidget(model_->index(r, 0), viewForRow(r));
+    }
+}
+
+QWidget* PanelController::viewForRow(int r) {
+    const QVariantMap row = model_->rows().value(r);
+    if (isGroupRow(row)) {
+        auto* cell = new QLabel;
+        cell->setObjectName(QStringLiteral("GroupCell"));
+        cell->setText(row.value(kFileStatus).toString());
+        const QColor text =
+            QColor::fromRgbF(0.2705882489681244f, 0.2823529541492462f, 0.2705882489681244f, 1.0f);
+        cell->setStyleSheet(QStringLiteral("QLabel { color: %1; background: #f1f3f5;"
+                                           " font-size: 10px; font-weight: 700;"
+                                           " padding-left: 10px; }")
+                                .arg(text.name()));
+        return cell;
+    }
+
+    auto* cell = new DeskNSTableView;
+    for (QWidget* decorative :
+         {static_cast<QWidget*>(cell->theCopyPrintboard), static_cast<QWidget*>(cell->fileImage),
+          static_cast<QWidget*>(cell->dividerImage)}) {
+        decorative->setAccessibleName(QString());
+    }
+    const QString name = row.value(kFileName).toString();
+    const QString pages = row.value(kPages).toString();
+    QString colour = row.value(kFileColor).toString();
+    if (colour == QLatin1String("BlackAndWhite")) {
+        colour = QStringLiteral("Black & White");
+    }
+    const QString status = row.value(kFileStatus).toString();
+    if (status == QLatin1String("READY_FOR_PRINT")) {
+        // The service's entry carries a colour flag rather than the job's colour text.
+        colour = row.value(QStringLiteral("color")).toString() == QLatin1String("color")
+                     ? QStringLiteral("Color")
+                     : QStringLiteral("Black & White");
+    }
+    cell->fileName->setText(name);
+    cell->fileName->setToolTip(QStringLiteral("%1, %2 Pages, %3").arg(name, pages, colour));
+    setRowData(cell->deleteDoc, row.value(kUuid).toString());
+    cell->deleteDoc->setToolTip(
+        QStringLiteral("File Name: %1 \n Pages: %2 \n Color: %3 ").arg(name, pages, colour));
+    connect(cell->deleteDoc, &QPushButton::clicked, this, [this, button = cell->deleteDoc] {
+        if (const auto hook = actions().deleteDocuments) {
+            hook(*this, button);
+        } else {
+            logMissingAction("deleteDocuments");
+        }
+    });
+
+    const auto details = {
+        static_cast<QWidget*>(cell->totalPageRef),   static_cast<QWidget*>(cell->colorImageRef),
+        static_cast<QWidget*>(cell->colorLabelRef),  static_cast<QWidget*>(cell->duplexImageRef),
+        static_cast<QWidget*>(cell->duplexLabelRef), static_cast<QWidget*>(cell->updateTime)};
+
+    if (status == QLatin1String("READY_FOR_PRINT")) {
+        cell->releaseCode->setText(QString());
+        cell->releaseCode->setEnabled(true);
+        cell->releaseCode->setFlat(true);
+        cell->releaseCode->setToolTip(
+            QStringLiteral("Log in at the print station to release all of your jobs at once"));
+        const bool isColour =
+            row.value(QStringLiteral("color")).toString() == QLatin1String("color");
+        NamedImage::show(cell->colorImageRef, isColour ? QStringLiteral("PrintFileColor.png")
+                                                       : QStringLiteral("PrintFileBW.png"));
+        cell->colorLabelRef->setText(isColour ? QStringLiteral("Color") : QStringLiteral("B&W"));
+        const bool twoSides =
+            row.value(QStringLiteral("duplex")).toString() == QLatin1String("duplex");
+        NamedImage::show(cell->duplexImageRef, twoSides ? QStringLiteral("PrintFileTwoSides.png")
+                                                        : QStringLiteral("PrintFileOneSide.png"));
+        cell->duplexLabelRef->setText(twoSides ? QStringLiteral("2 Sides")
+                                               : QStringLiteral("1 Side"));
+        cell->updateTime->setText(row.value(QStringLiteral("uploadTime")).toString());
+        const int pageCount = pages.toInt();
+        const QString count = QString::asprintf("%i", pageCount);
+        cell->totalPageRef->setText(pageCount < 2 ? QStringLiteral("%1 Page").arg(count)
+                                                  : QStringLiteral("%1 Pages").arg(count));
+        NamedImage::show(cell->fileImage, fileTypeImage(name));
+        setShown(details, true);
+        // The release code is what the user takes to the printer: it is shown on the copy
+        // button, which copies it.
+        cell->theCopyPrintboard->show();
+        cell->theCopyPrintboard->setText(row.value(kReleaseCode).toString());
+        cell->theCopyPrintboard->setToolTip(QStringLiteral("Copy the release code"));
+        setRowData(cell->theCopyPrintboard, row.value(kReleaseCode).toString());
+        connect(cell->theCopyPrintboard, &QPushButton::clicked, this,
+                [this, button = cell->theCopyPrintboard] {
+                    if (const auto hook = actions().copyPrintBoard) {
+                        hook(*this, button);
+                    } else {
+                        logMissingAction("copyPrintBoard");
+                    }
+                });
+        cell->progressBar->hide();
+        cell->cancelPrint->hide();
+    } else if (status == QLatin1String("PROCESSING")) {
+        const QString percentage = row.value(kPercentage).toString();
+        cell->releaseCode->setText(percentage + QStringLiteral(" %"));
+        cell->releaseCode->setEnabled(false);
+        cell->releaseCode->setFlat(true);
+        cell->releaseCode->setToolTip(QStringLiteral("Upload Percentage"));
+        cell->theCopyPrintboard->hide();
+        NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
+        cell->progressBar->show();
+        cell->progressBar->setRange(0, 100);
+        cell->progressBar->setValue(static_cast<int>(percentage.toDouble()));
+        cell->cancelPrint->show();
+        setRowData(cell->cancelPrint, row.value(kUuid).toString());
+        cell->cancelPrint->setToolTip(QStringLiteral("Cancel the print"));
+        connect(cell->cancelPrint, &QPushButton::clicked, this, [this, button = cell->cancelPrint] {
+            if (const auto hook = actions().cancelPrinting) {
+                hook(*this, button);
+            } else {
+                logMissingAction("cancelPrinting");
+            }
+        });
+        setShown(details, false);
+    } else if (status == QLatin1String("FAILED")) {
+        cell->releaseCode->setText(QString());
+        setRowData(cell->releaseCode, row.value(kUuid).toString(), row.value(kFilePath).toString());
+        cell->releaseCode->setText(QStringLiteral("Retry"));
+        cell->releaseCode->setToolTip(QStringLiteral("Retry Upload"));
+        cell->releaseCode->setEnabled(true);
+        cell->releaseCode->setFlat(false);
+        cell->releaseCode->setCursor(Qt::PointingHandCursor);
+        connect(cell->releaseCode, &QPushButton::clicked, this, [this, button = cell->releaseCode] {
+            if (const auto hook = actions().retryUpload) {
+                hook(*this, button);
+            } else {
+                logMissingAction("retryUpload");
+            }
+        });
+        NamedImage::show(cell->fileImage, QStringLiteral("FileImageFailed"));
+        cell->theCopyPrintboard->hide();
+        cell->progressBar->hide();
+        cell->cancelPrint->hide();
+        setShown(details, false);
+    } else {
+        cell->theCopyPrintboard->hide();
+        cell->progressBar->hide();
+        cell->cancelPrint->hide();
+        cell->releaseCode->hide();
+        setShown(details, false);
+    }
+    styleReleaseCode(cell->releaseCode);
+    return cell;
+}

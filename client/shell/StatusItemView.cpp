@@ -1,0 +1,137 @@
+#include "client/shell/StatusItemView.h"
+
+#include "platform/appkit/BottomLeftFrames.h"
+#include "platform/appkit/NamedImage.h"
+#include "platform/foundation/ScopedTrace.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <cmath>
+
+StatusItemView::StatusItemView(std::unique_ptr<QSystemTrayIcon> statusItem, QObject* parent)
+    : QObject(parent), statusItem_(std::move(statusItem)) {
+    ScopedTrace trace("StatusItemView", "initWithStatusItem");
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                switch (reason) {
+                case QSystemTrayIcon::Trigger:
+                case QSystemTrayIcon::DoubleClick:
+                    mouseDown();
+                    break;
+                case QSystemTrayIcon::Context:
+                    rightMouseDown();
+                    break;
+                default:
+                    break;
+                }
+            });
+    redraw();
+}
+
+StatusItemView::~StatusItemView() = default;
+
+void StatusItemView::setImage(const QString& name) {
+    if (name == image_) {
+        return;
+    }
+    image_ = name;
+    statusItem_->setProperty(NamedImage::kProperty, image_);
+    redraw();
+}
+
+void StatusItemView::setAlternateImage(const QString& name) {
+    if (name == alternateImage_) {
+        return;
+    }
+    alternateImage_ = name;
+    statusItem_->setProperty("alternateImageName", alternateImage_);
+    if (highlighted_) {
+        redraw();
+    }
+}
+
+void StatusItemView::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) {
+        return;
+    }
+    highlighted_ = highlighted;
+    statusItem_->setProperty("isHighlighted", highlighted_);
+    redraw();
+}
+
+void StatusItemView::mouseDown() {
+    sendAction();
+}
+
+void StatusItemView::rightMouseDown() {
+    sendAction();
+}
+
+void StatusItemView::sendAction() {
+    if (!action_) {
+        return;
+    }
+    handlingClick_ = true;
+    action_();
+    handlingClick_ = false;
+}
+
+QStringList StatusItemView::accessibilityActionNames() {
+    return {QStringLiteral("press")};
+}
+
+QString StatusItemView::accessibilityActionDescription(const QString& action) {
+    return action == QLatin1String("press") ? QStringLiteral("press") : QString();
+}
+
+void StatusItemView::accessibilityPerformAction(const QString& action) {
+    if (action == QLatin1String("press") && action_) {
+        action_();
+    }
+}
+
+QRectF StatusItemView::globalRect() const {
+    const QRect tray = statusItem_->geometry();
+    if (tray.isValid() && !tray.isEmpty()) {
+        return BottomLeftFrames::globalToScreen(QRectF(tray));
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return {0.0, 0.0, kLength, kStatusBarThickness};
+    }
+    const QRectF geometry = screen->geometry();
+    const QRectF corner(geometry.x() + geometry.width() - kLength, geometry.y(), kLength,
+                        kStatusBarThickness);
+    return BottomLeftFrames::globalToScreen(corner);
+}
+
+QPixmap StatusItemView::drawRect() const {
+    QPixmap face(static_cast<int>(kLength), static_cast<int>(kStatusBarThickness));
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (highlighted_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QGuiApplication::palette().color(QPalette::Highlight));
+        painter.drawRoundedRect(QRectF(face.rect()), 4.0, 4.0);
+    }
+    const QPixmap picture = NamedImage::pixmap(highlighted_ ? alternateImage_ : image_);
+    if (!picture.isNull()) {
+        const QSizeF size = picture.deviceIndependentSize();
+        const QPointF at(std::round((kLength - size.width()) * 0.5),
+                         std::round((kStatusBarThickness - size.height()) * 0.5));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawPixmap(at, picture);
+    }
+    return face;
+}
+
+void StatusItemView::redraw() {
+    ++drawCount_;
+    statusItem_->setIcon(QIcon(drawRect()));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QSystemTrayIcon;
+
+// The status item's face: the desktop tray icon it owns, the picture it shows (the alternate
+// one while highlighted, on the highlight colour), its tooltip and its clicks. Both buttons send
+// the same action. Main thread only.
+class StatusItemView : public QObject {
+    Q_OBJECT
+public:
+    // The item's width and the height of the bar it sits in, in points.
+    static constexpr qreal kLength = 24.0;
+    static constexpr qreal kStatusBarThickness = 22.0;
+
+    // Takes the tray icon and shows this view on it.
+    explicit StatusItemView(std::unique_ptr<QSystemTrayIcon> statusItem, QObject* parent = nullptr);
+    ~StatusItemView() override;
+
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+
+    // Picture names (bundle resources). Each redraws only when what is shown changes.
+    QString image() const { return image_; }
+    void setImage(const QString& name);
+    QString alternateImage() const { return alternateImage_; }
+    void setAlternateImage(const QString& name);
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
+
+    // What a click sends (`action`; `rightAction` is the same one).
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
+
+    // The clicks: both send the action.
+    void mouseDown();
+    void rightMouseDown();
+    // True while a click's action runs (the panel opens slower on a click with Shift held).
+    bool isHandlingClick() const { return handlingClick_; }
+
+    // The item's frame on the screen, in bottom-left screen coordinates. When the tray does not
+    // say where the icon is, the item is taken to sit at the top-right corner of the primary
+    // screen, where desktops keep their tray.
+    QRectF globalRect() const;
+
+    // The picture the tray shows: kLength x kStatusBarThickness, the highlight behind when
+    // highlighted, the picture centred on whole points.
+    QPixmap drawRect() const;
+    // How many times the face was drawn (each change that shows redraws once).
+    int drawCount() const { return drawCount_; }
+
+    // Accessibility: the one action is "press", described as "press"; performing it clicks.
+    static QStringList accessibilityActionNames();
+    static QString accessibilityActionDescription(const QString& action);
+    void accessibilityPerformAction(const QString& action);
+
+private:
+    void redraw();
+    void sendAction();
+
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    QString image_;
+    QString alternateImage_;
+    bool highlighted_ = false;
+    bool handlingClick_ = false;
+    int drawCount_ = 0;
+    std::function<void()> action_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+
+// Frames written with the origin at the bottom-left corner (y grows upwards), as the client's
+// layouts and placements are given, turned into Qt's top-left geometry and back. Every such
+// frame goes through here, so the flip is written once.
+//
+// Inside a view the container is the view's height. On the screen the container is the
+// primary screen: bottom-left screen coordinates start at its bottom-left corner, as Qt's
+// global coordinates start at its top-left corner.
+class BottomLeftFrames {
+public:
+    // A frame inside a container of the given height, flipped (the flip is its own inverse).
+    static QRectF flip(const QRectF& frame, qreal containerHeight);
+    static QPointF flip(const QPointF& point, qreal containerHeight);
+
+    // Screen frames: bottom-left screen coordinates to Qt global coordinates and back.
+    static QRectF screenToGlobal(const QRectF& frame);
+    static QRectF globalToScreen(const QRectF& rect);
+
+    // The height of the primary screen that screen frames are measured from, or of the
+    // frame set for tests; 0 without a screen.
+    static qreal primaryScreenHeight();
+    // Tests give a fixed primary screen height; a negative value uses the real screen again.
+    static void setPrimaryScreenHeightForTesting(qreal height);
+};

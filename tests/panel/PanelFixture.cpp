@@ -1,0 +1,79 @@
+#include "PanelFixture.h"
+
+#include "client/core/GeneralModel.h"
+#include "client/core/state/ClientState.h"
+#include "client/shell/Panel.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUuid>
+#include <QWidget>
+
+const QDateTime PanelFixture::kNow(QDate(2026, 3, 10), QTime(12, 0, 0));
+
+void PanelFixture::SetUp() {
+    env_ = std::make_unique<TestEnvironment>();
+    store_ = std::make_unique<DatabaseController>();
+    resetClientState();
+    UserDefaults::resetMemoryValuesForTesting();
+    Clock::setNowForTesting(kNow);
+    PanelController::setAnimationsEnabledForTesting(false);
+    PanelController::setActions({});
+    PanelController::setSignInForTesting({});
+    PanelController::setRefreshIntervalForTesting(2000);
+}
+
+void PanelFixture::TearDown() {
+    PanelController::setActions({});
+    PanelController::setSignInForTesting({});
+    PanelController::setScreenFrameForTesting(std::nullopt);
+    Clock::setNowForTesting(std::nullopt);
+    resetClientState();
+    UserDefaults::resetMemoryValuesForTesting();
+    env_.reset();
+}
+
+void PanelFixture::signIn(const QString& user, const QString& userId) {
+    UserDefaults::setValue(QStringLiteral("usernameSession"), user);
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
+    UserDefaults::setValue(QStringLiteral("displaynameSession"), user);
+}
+
+void PanelFixture::setPlist(const QVariantMap& values) {
+    ASSERT_TRUE(GeneralModel().updatePlistValues(values));
+}
+
+QString PanelFixture::addJob(const QString& userId, const QString& state, const QString& name,
+                             const QString& percentage, const QString& colour,
+                             const QString& pages) {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString path = env_->root() + QStringLiteral("/spool/") + uuid + QStringLiteral(".ps");
+    store_->insertFileDetailEntry(0, QString(), path, uuid);
+    store_->updateUUIDUserId(userId, uuid);
+    store_->fileNameUpdate(0, uuid, name, colour, pages);
+    store_->updateFilePercentage(state, uuid, percentage);
+    return uuid;
+}
+
+bool PanelFixture::waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QWidget* PanelFixture::outlet(PanelController& panel, const char* name) {
+    QWidget* widget = panel.window()->findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}

@@ -1,0 +1,220 @@
+#include "PanelFixture.h"
+
+#include "client/core/state/ClientState.h"
+#include "client/shell/DeskNSTableView.h"
+#include "client/shell/PanelJobListModel.h"
+#include "platform/appkit/NamedImage.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+using PanelJobListTest = PanelFixture;
+
+QStringList column(const QList<QVariantMap>& rows, const char* key) {
+    QStringList out;
+    for (const QVariantMap& row : rows) {
+        out << row.value(QString::fromLatin1(key)).toString();
+    }
+    return out;
+}
+
+QVariantMap serviceEntry(const QString& name, const QString& code, const QString& date, bool colour,
+                         const QString& duplexType, int pages) {
+    return {{QStringLiteral("filename"), name},
+            {QStringLiteral("status"), QStringLiteral("READY_FOR_PRINT")},
+            {QStringLiteral("releaseCode"), code},
+            {QStringLiteral("numPages"), pages},
+            {QStringLiteral("color"), colour},
+            {QStringLiteral("duplexType"), duplexType},
+            {QStringLiteral("uploadTime"), QStringLiteral("10 Mar 2026 11:%1").arg(date.right(2))},
+            {QStringLiteral("Date"), date}};
+}
+
+TEST_F(PanelJobListTest, StoreAndServiceRowsFormTheirGroupsInOrder) {
+    signIn();
+    const QString failedOld =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Poster.png"));
+    addJob(QStringLiteral("u-1"), QStringLiteral("COMPLETED"), QStringLiteral("Done.pdf"));
+    const QString uploading = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                     QStringLiteral("Essay.doc"), QStringLiteral("37"));
+    addJob(QStringLiteral("u-2"), QStringLiteral("PROCESSING"), QStringLiteral("Other user.doc"));
+    const QString fresh = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                 QStringLiteral("Slides.pptx"), QString());
+    const QString failedNew =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab report.pdf"));
+
+    PanelController panel;
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    panel.setReadyForPrintFiles(QVariantList{
+        serviceEntry(QStringLiteral("b.pdf"), QStringLiteral("2222"),
+                     QStringLiteral("2026-03-10 11:20"), true, QStringLiteral("DUPLEX_LONG"), 3),
+        serviceEntry(QStringLiteral("a.xlsx"), QStringLiteral("1111"),
+                     QStringLiteral("2026-03-10 11:05"), false, QStringLiteral("SIMPLEX"), 1),
+    });
+    panel.fetchFileArray();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+
+    EXPECT_EQ(column(rows, "filename"),
+              (QStringList{"Type", "Slides.pptx", "Essay.doc", "Type", "a.xlsx", "b.pdf", "Type",
+                           "Lab report.pdf", "Poster.png"}));
+    EXPECT_EQ(column(rows, "filestatus"),
+              (QStringList{"Ready to Upload", "PROCESSING", "PROCESSING", "Ready to Print",
+                           "READY_FOR_PRINT", "READY_FOR_PRINT", "Failed Documents", "FAILED",
+                           "FAILED"}));
+    EXPECT_EQ(column(rows, "uuid"),
+              (QStringList{"", fresh, uploading, "", "", "", "", failedNew, failedOld}));
+    // A job without a percentage shows 10.
+    EXPECT_EQ(rows.at(1).value("file_status_percentage").toString(), "10");
+    EXPECT_EQ(rows.at(2).value("file_status_percentage").toString(), "37");
+    EXPECT_EQ(rows.at(4).value("duplex").toString(), "noDuplex");
+    EXPECT_EQ(rows.at(4).value("color").toString(), "bw");
+    EXPECT_EQ(rows.at(5).value("duplex").toString(), "duplex");
+    EXPECT_EQ(rows.at(5).value("color").toString(), "color");
+    EXPECT_EQ(rows.at(5).value("releaseCode").toString(), "2222");
+    EXPECT_EQ(panel.fetchedRecordsArray().size(), 5u);
+
+    // A list the service may not show, and the groups left without jobs.
+    SessionFlags::shared().clearReadyForPrint.setYes();
+    panel.fetchFileArray();
+    EXPECT_EQ(column(PanelController::panelJobRows(), "filestatus").filter("Ready to Print").size(),
+              0);
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("nobody"));
+    panel.fetchFileArray();
+    EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
+}
+
+TEST_F(PanelJobListTest, NoJobRowsWithoutASignInDuringGuestPrintingOrInThePreview) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Poster.png"));
+    PanelController panel;
+    panel.fetchFileArray();
+    ASSERT_EQ(PanelController::panelJobRows().size(), 2);
+
+    SessionFlags::shared().guestSession.setYes();
+    panel.fetchFileArray();
+    EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
+    SessionFlags::shared().guestSession.setNo();
+
+    SessionFlags::shared().panelPreviewActive.setYes();
+    panel.fetchFileArray();
+    EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
+    SessionFlags::shared().panelPreviewActive.setNo();
+
+    UserDefaults::remove(QStringLiteral("usernameSession"));
+    UserDefaults::remove(QStringLiteral("passwordSession"));
+    panel.fetchFileArray();
+    EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
+}
+
+TEST_F(PanelJobListTest, RowViewsShowEachStateOfAJob) {
+    signIn();
+    const QString uploading = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                     QStringLiteral("Essay.doc"), QStringLiteral("37"));
+    const QString failed =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab report.pdf"),
+               QStringLiteral("1"), QStringLiteral("BlackAndWhite"), QStringLiteral("4"));
+    PanelController panel;
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    panel.setReadyForPrintFiles(QVariantList{
+        serviceEntry(QStringLiteral("Chart.JPEG"), QStringLiteral("4821"),
+                     QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"), 1),
+        serviceEntry(QStringLiteral("notes.txt"), QStringLiteral("9000"),
+                     QStringLiteral("2026-03-10 11:06"), false, QStringLiteral("NONE"), 3),
+    });
+    panel.setHasActivePanel(true);
+    QTableView* table = panel.tableView();
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 7; }));
+
+    const auto cell = [&](int row) {
+        return qobject_cast<DeskNSTableView*>(table->indexWidget(panel.model()->index(row, 0)));
+    };
+    // Group rows: 17 high, their title in the group colour.
+    auto* group = qobject_cast<QLabel*>(table->indexWidget(panel.model()->index(0, 0)));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->objectName(), "GroupCell");
+    EXPECT_EQ(group->text(), "Ready to Upload");
+    EXPECT_EQ(table->rowHeight(0), 17);
+    EXPECT_EQ(table->rowHeight(1), 55);
+
+    // Uploading: percentage, progress, cancel.
+    DeskNSTableView* up = cell(1);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->releaseCode->text(), "37 %");
+    EXPECT_FALSE(up->releaseCode->isEnabled());
+    EXPECT_EQ(up->releaseCode->toolTip(), "Upload Percentage");
+    EXPECT_EQ(up->progressBar->value(), 37);
+    EXPECT_FALSE(up->progressBar->isHidden());
+    EXPECT_FALSE(up->cancelPrint->isHidden());
+    EXPECT_EQ(up->cancelPrint->property("alternateTitle").toString(), uploading);
+    EXPECT_TRUE(up->theCopyPrintboard->isHidden());
+    EXPECT_TRUE(up->totalPageRef->isHidden());
+    EXPECT_EQ(NamedImage::nameOf(up->fileImage), "FileImageProgress");
+
+    // Ready to print: attributes, picture by extension, release code on the copy button.
+    DeskNSTableView* ready = cell(3);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->fileName->text(), "Chart.JPEG");
+    EXPECT_EQ(NamedImage::nameOf(ready->fileImage), "FileTypeJPG");
+    EXPECT_EQ(NamedImage::nameOf(ready->colorImageRef), "PrintFileColor.png");
+    EXPECT_EQ(ready->colorLabelRef->text(), "Color");
+    EXPECT_EQ(NamedImage::nameOf(ready->duplexImageRef), "PrintFileTwoSides.png");
+    EXPECT_EQ(ready->duplexLabelRef->text(), "2 Sides");
+    EXPECT_EQ(ready->totalPageRef->text(), "1 Page");
+    EXPECT_EQ(ready->releaseCode->text(), "");
+    EXPECT_EQ(ready->releaseCode->toolTip(),
+              "Log in at the print station to release all of your jobs at once");
+    EXPECT_EQ(ready->theCopyPrintboard->property("alternateTitle").toString(), "4821");
+    EXPECT_EQ(ready->theCopyPrintboard->text(), "4821");
+    EXPECT_TRUE(ready->progressBar->isHidden());
+    EXPECT_TRUE(ready->cancelPrint->isHidden());
+    DeskNSTableView* plain = cell(4);
+    EXPECT_EQ(NamedImage::nameOf(plain->fileImage), "FileImageNormal");
+    EXPECT_EQ(NamedImage::nameOf(plain->colorImageRef), "PrintFileBW.png");
+    EXPECT_EQ(plain->colorLabelRef->text(), "B&W");
+    EXPECT_EQ(plain->duplexLabelRef->text(), "1 Side");
+    EXPECT_EQ(plain->totalPageRef->text(), "3 Pages");
+
+    // Failed: a retry button carrying the job, and its tooltips.
+    DeskNSTableView* fail = cell(6);
+    ASSERT_NE(fail, nullptr);
+    EXPECT_EQ(fail->releaseCode->text(), "Retry");
+    EXPECT_TRUE(fail->releaseCode->isEnabled());
+    EXPECT_EQ(fail->releaseCode->toolTip(), "Retry Upload");
+    EXPECT_EQ(fail->releaseCode->property("alternateTitle").toString(), failed);
+    EXPECT_TRUE(fail->releaseCode->property("identifier").toString().endsWith(failed + ".ps"));
+    EXPECT_EQ(NamedImage::nameOf(fail->fileImage), "FileImageFailed");
+    EXPECT_EQ(fail->deleteDoc->property("alternateTitle").toString(), failed);
+    EXPECT_EQ(fail->deleteDoc->toolTip(),
+              "File Name: Lab report.pdf \n Pages: 4 \n Color: Black & White ");
+    EXPECT_EQ(fail->fileName->toolTip(), "Lab report.pdf, 4 Pages, Black & White");
+}
+
+TEST_F(PanelJobListTest, RowButtonsHandTheirRowToThePanelActions) {
+    signIn();
+    const QString failed =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab report.pdf"));
+    QStringList calls;
+    PanelController::Actions actions;
+    actions.retryUpload = [&](PanelController&, QAbstractButton* sender) {
+        calls << "retry " + sender->property("alternateTitle").toString();
+    };
+    actions.deleteDocuments = [&](PanelController&, QAbstractButton* sender) {
+        calls << "delete " + sender->property("alternateTitle").toString();
+    };
+    PanelController::setActions(actions);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
+    ASSERT_NE(row, nullptr);
+    row->releaseCode->click();
+    row->deleteDoc->click();
+    EXPECT_EQ(calls, (QStringList{"retry " + failed, "delete " + failed}));
+}
+
+} // namespace

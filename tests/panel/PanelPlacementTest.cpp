@@ -1,0 +1,100 @@
+#include "PanelFixture.h"
+
+#include "client/core/state/SessionFlags.h"
+#include "client/shell/BackgroundView.h"
+#include "client/shell/Panel.h"
+#include "client/shell/StatusItemView.h"
+#include "platform/appkit/BottomLeftFrames.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+
+using PanelPlacementTest = PanelFixture;
+
+// Status rectangles (bottom-left coordinates) on a 1440 x 900 screen whose bar is 22 high:
+// the rectangle just below an item.
+TEST_F(PanelPlacementTest, PanelHangsUnderTheItemAndKeepsInsideTheScreen) {
+    const QRectF screen(0, 0, 1440, 900);
+    struct Case {
+        const char* what;
+        qreal itemX;
+        bool preview;
+        qreal x;
+        qreal height;
+        int arrow;
+    } cases[] = {
+        // Centred under the item: x = round(700 + 12 - 142.5) = 570 (569.5 rounds away).
+        {"middle", 700, false, 570, 316, 142},
+        {"middle preview", 700, true, 570, 159, 142},
+        // x + 285 would pass 1440 - 8: moved left by the excess, arrow off-centre but under
+        // the item's centre.
+        {"near right edge", 1300, false, 1147, 316, 165},
+        {"right edge", 1416, false, 1147, 316, 272},
+        // A tray at the left edge: the panel keeps 8 inside.
+        {"left edge", 0, false, 8, 316, 13},
+        {"near left edge", 60, false, 8, 316, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF status(c.itemX, 900 - 22 - 22, 24, 22);
+        const QRectF frame = PanelController::panelFrame(status, screen, c.preview);
+        EXPECT_DOUBLE_EQ(frame.x(), c.x);
+        EXPECT_DOUBLE_EQ(frame.width(), 285);
+        EXPECT_DOUBLE_EQ(frame.height(), c.height);
+        // The panel's top touches the bottom of the bar.
+        EXPECT_DOUBLE_EQ(frame.y() + frame.height(), 900 - 22);
+        EXPECT_EQ(PanelController::arrowX(status, frame), c.arrow);
+        EXPECT_LE(frame.x() + frame.width(), 1440 - 8);
+    }
+}
+
+TEST_F(PanelPlacementTest, OpenDurationIsLongOnlyForAShiftClick) {
+    EXPECT_EQ(PanelController::openDurationMs(false, Qt::NoModifier), 150);
+    EXPECT_EQ(PanelController::openDurationMs(true, Qt::NoModifier), 150);
+    EXPECT_EQ(PanelController::openDurationMs(true, Qt::ShiftModifier), 1500);
+    EXPECT_EQ(PanelController::openDurationMs(true, Qt::ShiftModifier | Qt::AltModifier), 1500);
+    EXPECT_EQ(PanelController::openDurationMs(false, Qt::ShiftModifier), 150);
+}
+
+class ItemDelegate : public PanelControllerDelegate {
+public:
+    StatusItemView* view = nullptr;
+    StatusItemView* statusItemViewForPanelController(PanelController*) override { return view; }
+};
+
+TEST_F(PanelPlacementTest, OpenPanelPlacesTheWindowAndTheArrowOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    signIn();
+
+    // Without a status item the panel hangs under a guessed item centred on the first screen.
+    {
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        const QRect geometry = panel.window()->geometry();
+        const int expectedX =
+            static_cast<int>(std::round(std::round((screen.width() - 24) * 0.5) + 12 - 142.5));
+        EXPECT_EQ(geometry, QRect(expectedX, screen.top() + 22, 285, 316));
+        EXPECT_TRUE(panel.window()->isVisible());
+        EXPECT_EQ(panel.backgroundView()->geometry(), QRect(0, 0, 285, 316));
+        EXPECT_EQ(panel.backgroundView()->arrowX(), 142);
+        panel.setHasActivePanel(false);
+        EXPECT_FALSE(panel.window()->isVisible());
+    }
+
+    // A tray that gives no geometry: the item is taken to sit at the screen's top-right corner.
+    ItemDelegate delegate;
+    StatusItemView item(std::make_unique<QSystemTrayIcon>());
+    delegate.view = &item;
+    PanelController panel(&delegate);
+    panel.setHasActivePanel(true);
+    const QRect geometry = panel.window()->geometry();
+    EXPECT_EQ(geometry.right(), screen.right() - 8);
+    EXPECT_EQ(geometry.top(), screen.top() + 22);
+    EXPECT_EQ(geometry.size(), QSize(285, 316));
+    EXPECT_EQ(panel.backgroundView()->arrowX(), 285 - 13);
+}
+
+} // namespace

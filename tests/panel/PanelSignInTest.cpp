@@ -1,0 +1,140 @@
+#include "PanelFixture.h"
+
+#include "client/core/GeneralModel.h"
+#include "client/core/state/ClientState.h"
+#include "client/shell/Panel.h"
+#include "platform/appkit/LoginItem.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using PanelSignInTest = PanelFixture;
+
+QLineEdit* edit(QWidget* widget) {
+    return qobject_cast<QLineEdit*>(widget);
+}
+
+TEST_F(PanelSignInTest, EmptyFieldsOnlyShowTheErrorAndKeepThePanelOpen) {
+    QStringList signIns;
+    PanelController::setSignInForTesting(
+        [&](const QString& user, const QString&) { signIns << user; });
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    auto* error = qobject_cast<QLabel*>(outlet(panel, "errDisplayField"));
+
+    edit(outlet(panel, "usernameField"))->setText(QStringLiteral("   "));
+    qobject_cast<QPushButton*>(outlet(panel, "signInButton"))->click();
+    // Both checks run; the password's message is the one left.
+    EXPECT_EQ(error->text(), "Password should not be empty");
+
+    edit(outlet(panel, "passwordField"))->setText(QStringLiteral("pw"));
+    qobject_cast<QPushButton*>(outlet(panel, "signInButton"))->click();
+    EXPECT_EQ(error->text(), "Username should not be empty");
+    EXPECT_TRUE(signIns.isEmpty());
+    EXPECT_TRUE(panel.hasActivePanel());
+}
+
+TEST_F(PanelSignInTest, SignInRunsWithTheTypedValuesAndClosesThePanel) {
+    QStringList signIns;
+    PanelController::setSignInForTesting(
+        [&](const QString& user, const QString& password) { signIns << user << password; });
+    SessionFlags::shared().signedOut.store(1);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    edit(outlet(panel, "usernameField"))->setText(QStringLiteral(" ada@school.example "));
+    edit(outlet(panel, "passwordField"))->setText(QStringLiteral(" secret"));
+    qobject_cast<QCheckBox*>(outlet(panel, "rememberMeMenu"))->setChecked(true);
+    qobject_cast<QPushButton*>(outlet(panel, "signInButton"))->click();
+
+    EXPECT_EQ(signIns, (QStringList{"ada@school.example", " secret"}));
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("displaynameSession")), " ada@school.example ");
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("rememberMeSession")), "yes");
+    EXPECT_EQ(SessionFlags::shared().signedOut.load(), 0);
+    EXPECT_TRUE(SessionFlags::shared().statusLogin.isYes());
+    EXPECT_FALSE(panel.hasActivePanel());
+    EXPECT_FALSE(panel.window()->isVisible());
+}
+
+TEST_F(PanelSignInTest, SigningThePanelOutClearsTheStoredSignInAndShowsTheForm) {
+    signIn();
+    // A controller made only for this never loads its window.
+    {
+        PanelController spare;
+        spare.setReadyForPrintFiles(QVariantList{QVariantMap{}});
+        spare.signinPanel();
+        EXPECT_FALSE(spare.isWindowLoaded());
+        EXPECT_FALSE(spare.readyForPrintFiles().has_value());
+    }
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("userIdSession")));
+    EXPECT_TRUE(SessionFlags::shared().clearReadyForPrint.isYes());
+
+    signIn();
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_FALSE(outlet(panel, "tableView")->isHidden());
+    panel.signinPanel();
+    EXPECT_TRUE(outlet(panel, "tableView")->isHidden());
+    EXPECT_FALSE(outlet(panel, "usernameField")->isHidden());
+    EXPECT_FALSE(outlet(panel, "newAccountBut")->isHidden());
+    EXPECT_TRUE(outlet(panel, "signIn")->isHidden());
+}
+
+TEST_F(PanelSignInTest, SignOutButtonAsksFirstUnlessAJobIsPending) {
+    signIn();
+    int forced = 0;
+    NotificationObserver observer(QStringLiteral("forceSignout"),
+                                  [&](const QString&, const QVariantMap&) { ++forced; });
+    QStringList popovers;
+    PanelController::Actions actions;
+    actions.showMessagePopover = [&](PanelController&, QWidget* anchor, const QString& text) {
+        popovers << anchor->objectName() + ": " + text;
+    };
+    PanelController::setActions(actions);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+
+    qobject_cast<QPushButton*>(outlet(panel, "signIn"))->click();
+    EXPECT_EQ(popovers, (QStringList{"signIn: Are you sure want to sign out ?"}));
+    EXPECT_TRUE(SessionFlags::shared().signinPopoverRequested.isYes());
+    EXPECT_EQ(forced, 0);
+
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
+    panel.showSigninPanel();
+    EXPECT_EQ(forced, 1);
+    EXPECT_EQ(popovers.size(), 1);
+}
+
+TEST_F(PanelSignInTest, SwitchesStoreWhatTheDesktopWillDo) {
+    PanelController panel;
+    panel.segControlClicked(1);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("notificationStatus")), "OFF");
+    panel.segControlClicked(0);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("notificationStatus")), "ON");
+
+    panel.LoginControlClicked(0);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("loginStatus")), "ON");
+    EXPECT_TRUE(QFileInfo::exists(LoginItem::autostartEntryPath()));
+    panel.LoginControlClicked(1);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("loginStatus")), "OFF");
+    EXPECT_FALSE(QFileInfo::exists(LoginItem::autostartEntryPath()));
+
+    // An autostart folder that cannot be made: the switch does not claim "ON".
+    ASSERT_TRUE(QDir(Folders::autostart()).removeRecursively());
+    ASSERT_TRUE(TestEnvironment::writeFile(Folders::autostart(), "not a folder"));
+    panel.LoginControlClicked(0);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("loginStatus")), "OFF");
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "PanelFixture.h"
+
+#include "client/core/state/ClientState.h"
+#include "client/shell/Panel.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+using PanelStateTest = PanelFixture;
+
+// Which controls a layout shows.
+struct Shown {
+    bool list, form, links, signIn, buttonname1, closeButton, brand, shibbo;
+    QString displayName;
+};
+
+TEST_F(PanelStateTest, EachLayoutShowsItsControlsAndHidesTheRest) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        Shown shown;
+    };
+    const QString loggedIn = QStringLiteral("Logged in as ada@school.example");
+    const Case cases[] = {
+        {"directory lab user",
+         [] {
+             signIn();
+             setPlist({{QStringLiteral("LabUserType"), QStringLiteral("AD")},
+                       {QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")}});
+         },
+         {true, false, false, false, true, false, true, false, loggedIn}},
+        {"preview",
+         [] { SessionFlags::shared().panelPreviewActive.setYes(); },
+         {false, false, false, false, false, true, false, false, {}}},
+        {"signed in",
+         [] { signIn(); },
+         {true, false, false, true, true, false, true, false, loggedIn}},
+        {"signed out with the name still stored",
+         [] {
+             signIn();
+             SessionFlags::shared().signedOut.store(1);
+         },
+         {false, true, true, false, false, false, true, false, {}}},
+        {"guest printing",
+         [] { SessionFlags::shared().guestSession.setYes(); },
+         {false, false, false, false, false, false, true, false, {}}},
+        {"web sign-on school",
+         [] {
+             setPlist({{QStringLiteral("schoolTypeSession"), QStringLiteral("SESSION")}});
+         },
+         {false, false, false, false, false, false, true, true, {}}},
+        {"federated school form",
+         [] {
+             setPlist({{QStringLiteral("schoolTypeSession"), QStringLiteral("FEDERATED")}});
+         },
+         {false, true, false, false, false, false, true, false, {}}},
+        {"sign-in form", [] {}, {false, true, true, false, false, false, true, false, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.arrange();
+        PanelController panel;
+        // Loading lowers the preview flag; the introduction page raises it before the toggle.
+        panel.window();
+        c.arrange();
+        panel.setHasActivePanel(true);
+        const auto shown = [&](const char* name) { return !outlet(panel, name)->isHidden(); };
+        EXPECT_EQ(shown("tableView"), c.shown.list);
+        EXPECT_EQ(shown("scrollView"), c.shown.list);
+        for (const char* name : {"usernameLabel", "usernameField", "passwordField",
+                                 "rememberMeMenu", "pwdIcon", "userIcon", "passwordfieldLabel",
+                                 "signInButton", "loginText", "loginTitle", "loginTitleText"}) {
+            EXPECT_EQ(shown(name), c.shown.form) << name;
+        }
+        EXPECT_EQ(shown("newAccountBut"), c.shown.links);
+        EXPECT_EQ(shown("forgotPswd"), c.shown.links);
+        EXPECT_EQ(shown("signIn"), c.shown.signIn);
+        EXPECT_EQ(shown("buttonname1"), c.shown.buttonname1);
+        EXPECT_EQ(shown("closeButton"), c.shown.closeButton);
+        EXPECT_EQ(shown("buttonname2"), c.shown.brand);
+        EXPECT_EQ(shown("quorIcon"), c.shown.brand);
+        EXPECT_EQ(shown("shibboLabel"), c.shown.shibbo);
+        EXPECT_EQ(qobject_cast<QLabel*>(outlet(panel, "displayNameLabel"))->text(),
+                  c.shown.displayName);
+        EXPECT_TRUE(qobject_cast<QLabel*>(outlet(panel, "errDisplayField"))->text().isEmpty());
+        // The preview is the short panel.
+        EXPECT_EQ(panel.window()->height(),
+                  SessionFlags::shared().panelPreviewActive.isYes() ? 159 : 316);
+        panel.setHasActivePanel(false);
+    }
+}
+
+TEST_F(PanelStateTest, AccountLineHidesAfterASignOutAndTheUpdateNoticeShows) {
+    signIn();
+    AuthReply::shared().updateAvailable.set(QStringLiteral("true"));
+    PanelController panel;
+    panel.window();
+    outlet(panel, "accountLabel")->show();
+    outlet(panel, "accLabelSeperateLine")->show();
+    panel.setHasActivePanel(true);
+    EXPECT_FALSE(outlet(panel, "accountLabel")->isHidden());
+    EXPECT_TRUE(waitFor([&] { return !outlet(panel, "updatesAvailbleBut")->isHidden(); }));
+
+    panel.setHasActivePanel(false);
+    SessionFlags::shared().signedOut.store(1);
+    panel.setHasActivePanel(true);
+    EXPECT_TRUE(outlet(panel, "accountLabel")->isHidden());
+    EXPECT_TRUE(outlet(panel, "accLabelSeperateLine")->isHidden());
+}
+
+TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
+    signIn();
+    PanelController::setRefreshIntervalForTesting(20);
+    PanelController panel;
+    QList<bool> announced;
+    QObject::connect(&panel, &PanelController::hasActivePanelChanged,
+                     [&](bool active) { announced << active; });
+    EXPECT_EQ(panel.panelTimer(), nullptr);
+
+    panel.setHasActivePanel(true);
+    ASSERT_NE(panel.panelTimer(), nullptr);
+    EXPECT_TRUE(panel.panelTimer()->isActive());
+    EXPECT_EQ(panel.panelTimer()->interval(), 20);
+    EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
+
+    // A job that arrives while the panel is open shows at the next tick.
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
+    EXPECT_TRUE(waitFor([] { return PanelController::panelJobRows().size() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+
+    panel.setHasActivePanel(false);
+    EXPECT_EQ(panel.panelTimer(), nullptr);
+    // Closed: nothing refreshes any more.
+    addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab.pdf"));
+    QTimer settle;
+    settle.setSingleShot(true);
+    settle.start(150);
+    waitFor([&] { return !settle.isActive(); });
+    EXPECT_EQ(PanelController::panelJobRows().size(), 2);
+    // A second close changes nothing.
+    panel.setHasActivePanel(false);
+    EXPECT_EQ(announced, (QList<bool>{true, false}));
+}
+
+TEST_F(PanelStateTest, LosingTheKeyStatusClosesAnOpenPanel) {
+    signIn();
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(panel.window()->isVisible());
+    panel.windowDidResignKey();
+    EXPECT_FALSE(panel.hasActivePanel());
+    EXPECT_EQ(panel.panelTimer(), nullptr);
+    EXPECT_FALSE(panel.window()->isVisible());
+}
+
+} // namespace
