@@ -1,6 +1,7 @@
 #include "client/core/ViewNavigation.h"
 
 #include "client/shell/MenubarController.h"
+#include "client/shell/PanelController.h"
 #include "platform/appkit/ConsoleSession.h"
 #include "platform/appkit/SingleInstance.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/FileDetail.h"
+#include "client/shell/PanelControllerDelegate.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -31,7 +32,7 @@ class SingleInstance;
 // The application controller. The one made at start-up drives the windows; "spare" instances
 // made by plain construction carry no interface objects, and their operations change only
 // process-wide state, settings, the store, the log, notifications and requests.
-class ViewNavigation : public QObject {
+class ViewNavigation : public QObject, public PanelControllerDelegate {
     Q_OBJECT
 public:
     explicit ViewNavigation(QObject* parent = nullptr);
@@ -361,7 +362,17 @@ public:
     // Sets the panel's hasActivePanel (opens or closes it).
     virtual void setHasActivePanel(bool active);
 
+    // --- The menu-bar panel (ViewNavigationPanel.cpp), main thread.
+
+    // The one panel, made on first use; its open state is mirrored into the item's highlight.
+    PanelController* panelController();
+    // The status item's view, or null when there is no status item.
+    StatusItemView* statusItemViewForPanelController(PanelController* controller) override;
+    // Lets the authorisation reach the panel's operations (AuthHandOffs).
+    static void installPanelHandOffs();
+
 private:
+    std::unique_ptr<PanelController> panelController_;
     std::unique_ptr<MenubarController> menubarController_;
     std::unique_ptr<SingleInstance> singleInstance_;
     std::unique_ptr<ConsoleSession> consoleSession_;

@@ -3,7 +3,6 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -47,13 +46,6 @@ void ViewNavigation::movePage(const QString& fromPage, const QString& link, doub
     });
 }
 
-// The panel's ready-to-print list comes with the panel; the stored sign-in is cleared here.
-void ViewNavigation::signinPanel() {
-    UserDefaults::remove(QStringLiteral("usernameSession"));
-    UserDefaults::remove(QStringLiteral("passwordSession"));
-    UserDefaults::remove(QStringLiteral("userIdSession"));
-}
-
 // The inactivity sign-out's timers come with it.
 void ViewNavigation::resetTimer() {
     ScopedTrace trace("ViewNavigation", "resetTimer");
@@ -62,12 +54,6 @@ void ViewNavigation::resetTimer() {
 // The sign-out comes with the inactivity sign-out.
 void ViewNavigation::doSignOut() {
     ScopedTrace trace("ViewNavigation", "doSignOut");
-}
-
-// The panel that opens under the status item comes with it.
-void ViewNavigation::setHasActivePanel(bool active) {
-    Logger::log(QStringLiteral("ViewNavigation:: setHasActivePanel: %1")
-                    .arg(active ? QStringLiteral("YES") : QStringLiteral("NO")));
 }
 
 // The first screen comes with the login window and its pages.

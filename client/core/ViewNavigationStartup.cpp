@@ -123,6 +123,7 @@ void ViewNavigation::awakeFromNib() {
     ScopedTrace trace("ViewNavigation", "awakeFromNib");
     setAccessibilityTexts();
     addObserverForNotification();
+    installPanelHandOffs();
 
     ConsoleSession& session = consoleSession();
     // A later call (the poll may start up again) keeps the one watch it already has.

@@ -1,15 +1,14 @@
 #include "client/shell/MenubarController.h"
 
 #include "client/core/state/CurrentJob.h"
+#include "client/shell/StatusItemView.h"
 #include "platform/appkit/UserNotifier.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QPalette>
 #include <QSystemTrayIcon>
 
@@ -24,43 +23,41 @@ bool userDefaultPresent(const QString& key) {
     return UserDefaults::value(key).isValid();
 }
 
-QIcon picture(const QString& name) {
-    const QString path = Bundle::main().pathForResource(name, QStringLiteral("png"));
-    if (path.isEmpty()) {
-        Logger::log(QStringLiteral("MenubarController: picture %1 is missing").arg(name));
-        return {};
-    }
-    return QIcon(path);
-}
-
 } // namespace
 
 MenubarController::MenubarController(QObject* parent) : QObject(parent) {
     ScopedTrace trace("MenubarController", "init");
-    statusItem_ = std::make_unique<QSystemTrayIcon>();
-    connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
-                    reason == QSystemTrayIcon::DoubleClick) {
-                    emit clicked();
-                }
-            });
-    image_ = isDarkAppearance() ? kWhite : kBlack;
-    alternateImage_ = kWhite;
-    showPicture();
+    statusItemView_ = std::make_unique<StatusItemView>(std::make_unique<QSystemTrayIcon>());
+    QSystemTrayIcon* item = statusItemView_->statusItem();
+    statusItemView_->setImage(isDarkAppearance() ? kWhite : kBlack);
+    statusItemView_->setAlternateImage(kWhite);
+    // A click of either button reaches the application controller.
+    statusItemView_->setAction([this] { emit clicked(); });
     mouseOverToolTipMsg();
-    statusItem_->show();
+    item->show();
     // With no notification service on the desktop, notifications become the item's messages.
-    UserNotifier::defaultCenter().setTrayIcon(statusItem_.get());
+    UserNotifier::defaultCenter().setTrayIcon(item);
     trace.log(QStringLiteral("status item made; system tray %1")
                   .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("available")
                                                                 : QStringLiteral("not available")));
 }
 
 MenubarController::~MenubarController() {
-    if (statusItem_) {
-        statusItem_->hide();
+    if (statusItemView_) {
+        statusItemView_->statusItem()->hide();
     }
+}
+
+QSystemTrayIcon* MenubarController::statusItem() const {
+    return statusItemView_->statusItem();
+}
+
+QString MenubarController::image() const {
+    return statusItemView_->image();
+}
+
+QString MenubarController::alternateImage() const {
+    return statusItemView_->alternateImage();
 }
 
 bool MenubarController::isDarkAppearance() {
@@ -73,46 +70,22 @@ bool MenubarController::isDarkAppearance() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-void MenubarController::showPicture() {
-    const QString& name = highlighted_ ? alternateImage_ : image_;
-    statusItem_->setIcon(picture(name));
-    statusItem_->setProperty("imageName", image_);
-    statusItem_->setProperty("alternateImageName", alternateImage_);
-    statusItem_->setProperty("isHighlighted", highlighted_);
-}
-
 void MenubarController::setImage(const QString& name) {
-    if (name == image_) {
-        return;
-    }
-    image_ = name;
-    showPicture();
+    statusItemView_->setImage(name);
 }
 
 void MenubarController::setAlternateImage(const QString& name) {
-    if (name == alternateImage_) {
-        return;
-    }
-    alternateImage_ = name;
-    if (highlighted_) {
-        showPicture();
-    } else {
-        statusItem_->setProperty("alternateImageName", alternateImage_);
-    }
+    statusItemView_->setAlternateImage(name);
 }
 
 bool MenubarController::hasActiveIcon() {
     mouseOverToolTipMsg();
-    return highlighted_;
+    return statusItemView_->isHighlighted();
 }
 
 void MenubarController::setHasActiveIcon(bool active) {
     mouseOverToolTipMsg();
-    if (active == highlighted_) {
-        return;
-    }
-    highlighted_ = active;
-    showPicture();
+    statusItemView_->setHighlighted(active);
 }
 
 void MenubarController::updateNormalIcon() {
@@ -147,5 +120,5 @@ void MenubarController::mouseOverToolTipMsg() {
     } else {
         tip = QStringLiteral("Quor \rNot Logged in");
     }
-    statusItem_->setToolTip(tip);
+    statusItemView_->statusItem()->setToolTip(tip);
 }

@@ -6,17 +6,19 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class StatusItemView;
 
-// The client's status item: its icon in the desktop's system tray. Made on the main thread;
-// dropping the controller removes the item. A click (either button) emits clicked(), which
-// the application controller turns into togglePanel.
+// The client's status item: its icon in the desktop's system tray, drawn by its
+// StatusItemView. Made on the main thread; dropping the controller removes the item. A click
+// (either button) emits clicked(), which the application controller turns into togglePanel.
 class MenubarController : public QObject {
     Q_OBJECT
 public:
     explicit MenubarController(QObject* parent = nullptr);
     ~MenubarController() override;
 
-    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    StatusItemView* statusItemView() const { return statusItemView_.get(); }
+    QSystemTrayIcon* statusItem() const;
 
     // The highlight, shown while the panel is open. Both refresh the tooltip first.
     bool hasActiveIcon();
@@ -31,8 +33,8 @@ public:
 
     // Names of the pictures shown normally and while highlighted (also kept on the tray icon
     // as the dynamic properties "imageName" and "alternateImageName").
-    QString image() const { return image_; }
-    QString alternateImage() const { return alternateImage_; }
+    QString image() const;
+    QString alternateImage() const;
     void setImage(const QString& name);
     void setAlternateImage(const QString& name);
 
@@ -44,10 +46,5 @@ signals:
     void clicked();
 
 private:
-    void showPicture();
-
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
-    QString image_;
-    QString alternateImage_;
-    bool highlighted_ = false;
+    std::unique_ptr<StatusItemView> statusItemView_;
 };

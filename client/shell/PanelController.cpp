@@ -16,6 +16,7 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -583,7 +584,15 @@ void PanelController::LoginControlClicked(int selectedTag) {
 }
 
 void PanelController::announceLater(QWidget* field, const QString& text) {
-    // TEMP until Announcer lands
-    QTimer::singleShot(1000, field,
-                       [text] { Logger::log(QStringLiteral("announce %1").arg(text)); });
+    // Screen readers hear the error once the focus has settled on the field: the focused
+    // element carries the text and raises an alert.
+    QTimer::singleShot(1000, field, [field, text] {
+        QWidget* focused = field->window()->focusWidget();
+        if (focused == nullptr) {
+            focused = field;
+        }
+        focused->setAccessibleDescription(text);
+        QAccessibleEvent event(focused, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/FileDetail.h"
+#include "client/shell/PanelControllerDelegate.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QList>
@@ -31,14 +32,6 @@ class QPushButton;
 class QTableView;
 class QWidget;
 class StatusItemView;
-
-// The application controller's side of the panel: where the status item is.
-class PanelControllerDelegate {
-public:
-    virtual ~PanelControllerDelegate() = default;
-    // The status item's view, or null when there is no status item.
-    virtual StatusItemView* statusItemViewForPanelController(PanelController* controller) = 0;
-};
 
 // The menu-bar panel: the window that drops down under the status item with the user's jobs
 // (ready to upload, ready to print, failed) and the account line, the sign-in form, the notice

@@ -30,6 +30,7 @@ StatusItemView::StatusItemView(std::unique_ptr<QSystemTrayIcon> statusItem, QObj
                     break;
                 }
             });
+    statusItem_->setProperty("isHighlighted", false);
     redraw();
 }
 
