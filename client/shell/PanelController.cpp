@@ -9,6 +9,7 @@
 #include "client/shell/Panel.h"
 #include "client/shell/PanelJobListModel.h"
 #include "client/shell/StatusItemView.h"
+#include "platform/appkit/Announcer.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/LoginItem.h"
 #include "platform/foundation/Logger.h"
@@ -16,7 +17,6 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -473,13 +473,13 @@ void PanelController::loginQUOR() {
         Logger::log(QStringLiteral("Username is not valid"));
         errDisplayField_->setText(QStringLiteral("Username should not be empty"));
         usernameField_->setFocus();
-        announceLater(usernameField_, QStringLiteral("Username should not be empty"));
+        announceLater(QStringLiteral("Username should not be empty"));
     }
     if (password.isEmpty()) {
         Logger::log(QStringLiteral("Invalid password"));
         errDisplayField_->setText(QStringLiteral("Password should not be empty"));
         passwordField_->setFocus();
-        announceLater(passwordField_, QStringLiteral("Password should not be empty"));
+        announceLater(QStringLiteral("Password should not be empty"));
     }
     if (userName.isEmpty() || password.isEmpty()) {
         return;
@@ -583,16 +583,12 @@ void PanelController::LoginControlClicked(int selectedTag) {
     Logger::log(QStringLiteral("clickedSegmentTag - %1").arg(selectedTag));
 }
 
-void PanelController::announceLater(QWidget* field, const QString& text) {
-    // Screen readers hear the error once the focus has settled on the field: the focused
-    // element carries the text and raises an alert.
-    QTimer::singleShot(1000, field, [field, text] {
-        QWidget* focused = field->window()->focusWidget();
-        if (focused == nullptr) {
-            focused = field;
-        }
-        focused->setAccessibleDescription(text);
-        QAccessibleEvent event(focused, QAccessible::Alert);
-        QAccessible::updateAccessibility(&event);
-    });
+void PanelController::announceLater(const QString& text) {
+    // Screen readers hear the error once the focus has settled on the field.
+    Announcer::announceLater(
+        1000,
+        [window = QPointer<QWidget>(window_.get())]() -> QWidget* {
+            return window != nullptr ? Announcer::focusedElement(window) : nullptr;
+        },
+        text, Announcer::kHighPriority);
 }

@@ -175,7 +175,7 @@ private:
     void runAction(const QString& operation);
     void showProcessBar();
     QRectF screenFrameFor(const QRectF& statusRect) const;
-    void announceLater(QWidget* field, const QString& text);
+    void announceLater(const QString& text);
 
     PanelControllerDelegate* delegate_;
     bool hasActivePanel_ = false;

@@ -3,6 +3,7 @@
 #include "client/core/GeneralModel.h"
 #include "client/core/state/ClientState.h"
 #include "client/shell/Panel.h"
+#include "platform/appkit/Announcer.h"
 #include "platform/appkit/LoginItem.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -28,6 +29,11 @@ TEST_F(PanelSignInTest, EmptyFieldsOnlyShowTheErrorAndKeepThePanelOpen) {
     QStringList signIns;
     PanelController::setSignInForTesting(
         [&](const QString& user, const QString&) { signIns << user; });
+    QStringList spoken;
+    Announcer::setDelayOverrideForTesting(0);
+    Announcer::setRecorder([&](const Announcer::Announcement& announcement) {
+        spoken << QStringLiteral("%1 %2").arg(announcement.text).arg(announcement.priority);
+    });
     PanelController panel;
     panel.setHasActivePanel(true);
     auto* error = qobject_cast<QLabel*>(outlet(panel, "errDisplayField"));
@@ -42,6 +48,12 @@ TEST_F(PanelSignInTest, EmptyFieldsOnlyShowTheErrorAndKeepThePanelOpen) {
     EXPECT_EQ(error->text(), "Username should not be empty");
     EXPECT_TRUE(signIns.isEmpty());
     EXPECT_TRUE(panel.hasActivePanel());
+    EXPECT_TRUE(waitFor([&] { return spoken.size() == 3; }));
+    EXPECT_EQ(spoken,
+              (QStringList{"Username should not be empty 90", "Password should not be empty 90",
+                           "Username should not be empty 90"}));
+    Announcer::setRecorder({});
+    Announcer::setDelayOverrideForTesting(-1);
 }
 
 TEST_F(PanelSignInTest, SignInRunsWithTheTypedValuesAndClosesThePanel) {
