@@ -50,7 +50,11 @@ QString ServiceEndpointChoice::getMainServerUrl(bool dr) {
 
 QString ServiceEndpointChoice::getPrintServerUrl() {
     ScopedTrace trace("ServiceEndpointChoice", "getPrintServerUrl");
-    QString url = QStringLiteral("https://") + AuthReply::shared().pSIPs.get();
+    return getPrintServerUrl(AuthReply::shared().pSIPs.get());
+}
+
+QString ServiceEndpointChoice::getPrintServerUrl(const QString& printServer) {
+    QString url = QStringLiteral("https://") + printServer;
     if (const int port = ServiceSettings::printServerPort(); port != 0) {
         url += QStringLiteral(":%1").arg(port);
     }

@@ -18,6 +18,8 @@ public:
     // server port setting, when one is set, after the text); stored in ServiceEndpoints
     // psServerUrl.
     static QString getPrintServerUrl();
+    // The same endpoint for one named print server (the one a job was uploaded to).
+    static QString getPrintServerUrl(const QString& printServer);
 
     // The endpoint table itself.
     static QString serviceUrl(int environment, bool dr);

@@ -1,0 +1,176 @@
+#include "client/core/FinalizePSFileUpload.h"
+
+#include "client/core/DatabaseController.h"
+#include "client/core/FinalizeReplyReader.h"
+#include "client/core/FinalizeUpload.h"
+#include "client/core/ServiceErrorReport.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/soap/ServiceEndpointChoice.h"
+#include "client/core/soap/kestPSWSDL.h"
+#include "client/core/state/AuthReply.h"
+#include "client/core/state/BundleConfig.h"
+#include "client/core/state/CurrentJob.h"
+#include "client/core/state/PrintServerList.h"
+#include "client/core/state/ServiceEndpoints.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/net/SoapReply.h"
+#include "platform/net/SoapRequest.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kClass = "FinalizePSFileUpload";
+
+QString uploadFailedText() {
+    return QStringLiteral(
+        "Upload failed. Please try again, or contact our support if it continues to fail.");
+}
+
+void track(const QString& state, const QString& word, const QString& percentage) {
+    DatabaseController().insertFileTrackingEntry(AuthReply::shared().fileId.load(), state, word,
+                                                 CurrentJob::shared().currentUuid.get(),
+                                                 percentage);
+}
+
+int configuredTries() {
+    // The authorisation already makes 0 into 1; a job must never skip its registration.
+    return std::max(1, BundleConfig::shared().maxTriesForUploading.get().trimmed().toInt());
+}
+
+} // namespace
+
+FinalizePSFileUpload::FinalizePSFileUpload()
+    : navigation_(std::make_shared<ViewNavigation>()), alive_(std::make_shared<bool>(true)) {}
+
+FinalizePSFileUpload::~FinalizePSFileUpload() = default;
+
+void FinalizePSFileUpload::finalizePSFileUpload() {
+    ScopedTrace trace(kClass, "finalizePSFileUpload");
+    const int tries = configuredTries();
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        Logger::log(QStringLiteral("Calling Main Server, try %1 ").arg(attempt));
+        try {
+            if (attempt >= 2) {
+                delayRetry();
+            }
+            if (attempt == tries) {
+                ServiceEndpoints::shared().dr.store(true);
+            }
+            finalizePSUpload();
+            return;
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            trace.log(QStringLiteral("exception:%1").arg(reason));
+            if (attempt >= tries - 1) {
+                navigation_->sendReportToGoogleExceptionType(
+                    QStringLiteral("EXC04-%1").arg(reason), QStringLiteral("0"),
+                    QStringLiteral("Finalize PS upload"));
+                ServiceErrorReport::send(reason);
+                navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
+                track(QStringLiteral("FAILED"), QStringLiteral("WS2_REQ_INVALID"),
+                      QStringLiteral("70"));
+            }
+            Logger::log(reason);
+        }
+    }
+}
+
+bool FinalizePSFileUpload::finalizePSUpload() {
+    ScopedTrace trace(kClass, "finalizePSUpload");
+    Logger::log(QStringLiteral("Finalize PS Upload"));
+    const QString url = getMainServerUrl();
+    Logger::log(url);
+    waitingStatus.store(false);
+    failure_.clear();
+    const std::unique_ptr<kestPSWSDL> service = kestPSWSDL::service();
+    service->setLogging(true);
+    const CurrentJob& job = CurrentJob::shared();
+    const QString fileName = QStringLiteral("%1.prn.zip").arg(AuthReply::shared().fileId.load());
+    Logger::log(QStringLiteral(" \n The Parameters are ::: \n Size : %1 \n File Name : %2 \n ")
+                    .arg(job.sizeBefore.load())
+                    .arg(fileName));
+    std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<SoapRequest> request = service->finalizePSFileUpload(
+        [this, alive](const SoapReply& reply) {
+            if (alive.lock()) {
+                finalizePSFileUploadHandler(reply);
+            }
+        },
+        static_cast<float>(job.sizeAfter.load()), fileName, QString(QLatin1String("")),
+        QString(QLatin1String("")));
+    if (!waitingStatus.load()) {
+        request->waitForReply([this] { return waitingStatus.load(); });
+    }
+    if (!waitingStatus.load()) {
+        throw Failure(QStringLiteral("no reply from %1").arg(url).toStdString());
+    }
+    if (!failure_.isEmpty()) {
+        throw Failure(failure_.toStdString());
+    }
+    return true;
+}
+
+void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
+    ScopedTrace trace(kClass, "finalizePSFileUploadHandler");
+    if (reply.isError()) {
+        trace.log(QStringLiteral("Error - %1").arg(reply.description()));
+        failure_ = reply.description();
+        waitingStatus.store(true);
+        return;
+    }
+    if (reply.isFault()) {
+        trace.log(QStringLiteral("SoapFault - %1").arg(reply.description()));
+        failure_ = reply.description();
+        waitingStatus.store(true);
+        return;
+    }
+    waitingStatus.store(true);
+    FinalizeReplyReader reader;
+    if (!reader.read(reply.text())) {
+        trace.log(QStringLiteral("reply not readable: %1").arg(reader.error()));
+    }
+    result = reader.result();
+    currentElementValue = reader.currentElementValue();
+    Logger::log(QStringLiteral("Result of Response ::: %1").arg(result));
+    if (result == QLatin1String("true")) {
+        track(QStringLiteral("PROCESSING"), QStringLiteral("WS2_RES_VALID"), QStringLiteral("70"));
+        // The registration's own failures are handled there; nothing of it may count as a
+        // failed try of this call.
+        try {
+            FinalizeUpload().finalizeFileUpload();
+        } catch (const std::exception& error) {
+            trace.log(QStringLiteral("registration raised: %1").arg(QString::fromUtf8(error.what())));
+        }
+    } else {
+        track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"), QStringLiteral("70"));
+        navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
+        Logger::log(QStringLiteral("Result of Response Failed in Finalize PS file upload"));
+    }
+}
+
+QString FinalizePSFileUpload::getMainServerUrl() {
+    ScopedTrace trace(kClass, "getMainServerUrl");
+    // The server that received the file, not the whole "^"-separated list of the reply.
+    QString server = PrintServerList::shared().ftpServer.get().trimmed();
+    if (server.isEmpty()) {
+        server = AuthReply::shared().pSIPs.get();
+    }
+    return ServiceEndpointChoice::getPrintServerUrl(server);
+}
+
+void FinalizePSFileUpload::delayRetry() {
+    ScopedTrace trace(kClass, "delayRetry");
+    const QString text = BundleConfig::shared().timeDelayForRetriesInSec.get();
+    const int seconds = text.isNull() ? 1 : text.trimmed().toInt();
+    if (seconds > 0) {
+        QThread::sleep(static_cast<unsigned long>(seconds));
+    }
+}
+
+void FinalizePSFileUpload::reportErrorHandler(const SoapReply& reply) {
+    ServiceErrorReport::reportErrorHandler(reply);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Settings behind the SFTP upload: what the client used to carry built in (the login key, the
+// port, the account), read from the user defaults with those values as defaults, plus the
+// known-hosts file the print servers' host keys are checked against.
+class UploadSettings {
+public:
+    // File of the private login key ("sftpPrivateKeyFile"); default the bundle resource
+    // "id_rsa" of type "prod". A null text when neither is there.
+    static QString privateKeyFile();
+    // OpenSSH known-hosts file of the print servers ("sftpKnownHostsFile"); default the bundle
+    // resource "known_hosts" of type "prod". A null text when neither is there: every server
+    // is then refused.
+    static QString knownHostsFile();
+    // SSH port of the print servers ("sftpPort", 22).
+    static int port();
+    // Account on the print servers ("sftpUserName", "kestquor").
+    static QString userName();
+
+    static constexpr const char* kPrivateKeyFileKey = "sftpPrivateKeyFile";
+    static constexpr const char* kKnownHostsFileKey = "sftpKnownHostsFile";
+    static constexpr const char* kPortKey = "sftpPort";
+    static constexpr const char* kUserNameKey = "sftpUserName";
+};
