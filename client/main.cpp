@@ -1,3 +1,4 @@
+#include "client/core/CRUFile.h"
 #include "client/core/DatabaseController.h"
 #include "client/core/QuorReadConfig.h"
 #include "client/core/ViewNavigation.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
 
     // From here on every recorded step lands in the job store.
     DatabaseController::installAsTrackingRecorder();
+    CRUFile::installAsUploadStep();
 
     QuorReadConfig config;
     config.readConfig();

@@ -96,6 +96,10 @@ private:
 } // namespace
 
 CRUFile::CRUFile() = default;
+
+void CRUFile::installAsUploadStep() {
+    UploadStep::setFactory([] { return std::make_shared<CRUFile>(); });
+}
 CRUFile::~CRUFile() = default;
 
 std::shared_ptr<ViewNavigation> CRUFile::navigation() {
@@ -188,7 +192,8 @@ bool CRUFile::renameMetadataFile(const QString& fromPath, const QString& toName)
     }
     const QString error = QString::fromLocal8Bit(std::strerror(errno));
     if (fromPath.contains(QLatin1String(".ps"))) {
-        Logger::log(QStringLiteral("Error occured while removing the ps extension - %1").arg(error));
+        Logger::log(
+            QStringLiteral("Error occured while removing the ps extension - %1").arg(error));
     } else {
         Logger::log(QStringLiteral("Error occured while adding the ps extension - %1").arg(error));
     }
@@ -228,12 +233,12 @@ bool CRUFile::sftpUploadFile() {
     servers.ftpServer.set(ftpServer);
     trace.log(QStringLiteral("ftpServer value:%1").arg(ftpServer));
     QString trimmed = ftpServer;
-    while (!trimmed.isEmpty() && (trimmed.front() == QLatin1Char(' ') ||
-                                  trimmed.front() == QLatin1Char('\t'))) {
+    while (!trimmed.isEmpty() &&
+           (trimmed.front() == QLatin1Char(' ') || trimmed.front() == QLatin1Char('\t'))) {
         trimmed.remove(0, 1);
     }
-    while (!trimmed.isEmpty() && (trimmed.back() == QLatin1Char(' ') ||
-                                  trimmed.back() == QLatin1Char('\t'))) {
+    while (!trimmed.isEmpty() &&
+           (trimmed.back() == QLatin1Char(' ') || trimmed.back() == QLatin1Char('\t'))) {
         trimmed.chop(1);
     }
     trace.log(QStringLiteral("trimmedftpServer value:%1").arg(trimmed));
@@ -252,15 +257,13 @@ bool CRUFile::sftpUploadFile() {
             }
             Logger::log(QStringLiteral("Calling upload server , try : %1").arg(attempt));
             DatabaseController().updateFilePercentage(QStringLiteral("PROCESSING"),
-                                                      job.currentUuid.get(),
-                                                      QStringLiteral("10"));
+                                                      job.currentUuid.get(), QStringLiteral("10"));
             if (uploadFile()) {
                 trace.log(QStringLiteral("getUploadStatus success"));
-                navigation()->sendReportToGoogle(
-                    QStringLiteral("Print Process"),
-                    QStringLiteral("File uploaded for fileid : %1")
-                        .arg(AuthReply::shared().fileId.load()),
-                    QStringLiteral("print screen"));
+                navigation()->sendReportToGoogle(QStringLiteral("Print Process"),
+                                                 QStringLiteral("File uploaded for fileid : %1")
+                                                     .arg(AuthReply::shared().fileId.load()),
+                                                 QStringLiteral("print screen"));
                 track(QStringLiteral("PROCESSING"), QStringLiteral("SFTP_UPLOAD_FILE_SUCCESS"),
                       QStringLiteral("60"));
                 job.uploadSeconds.store((QDateTime::currentMSecsSinceEpoch() - startMs) / 1000);

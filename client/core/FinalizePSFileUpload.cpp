@@ -66,9 +66,9 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
             const QString reason = QString::fromUtf8(error.what());
             trace.log(QStringLiteral("exception:%1").arg(reason));
             if (attempt >= tries - 1) {
-                navigation_->sendReportToGoogleExceptionType(
-                    QStringLiteral("EXC04-%1").arg(reason), QStringLiteral("0"),
-                    QStringLiteral("Finalize PS upload"));
+                navigation_->sendReportToGoogleExceptionType(QStringLiteral("EXC04-%1").arg(reason),
+                                                             QStringLiteral("0"),
+                                                             QStringLiteral("Finalize PS upload"));
                 ServiceErrorReport::send(reason);
                 navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
                 track(QStringLiteral("FAILED"), QStringLiteral("WS2_REQ_INVALID"),
@@ -143,7 +143,8 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
         try {
             FinalizeUpload().finalizeFileUpload();
         } catch (const std::exception& error) {
-            trace.log(QStringLiteral("registration raised: %1").arg(QString::fromUtf8(error.what())));
+            trace.log(
+                QStringLiteral("registration raised: %1").arg(QString::fromUtf8(error.what())));
         }
     } else {
         track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"), QStringLiteral("70"));

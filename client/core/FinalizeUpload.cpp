@@ -5,6 +5,7 @@
 #include "client/core/GeneralModel.h"
 #include "client/core/JobSummary.h"
 #include "client/core/ServiceErrorReport.h"
+#include "client/core/ServiceWebPages.h"
 #include "client/core/ViewNavigation.h"
 #include "client/core/soap/KestWSService.h"
 #include "client/core/soap/ServiceEndpointChoice.h"
@@ -24,7 +25,6 @@
 #include "platform/net/SoapReply.h"
 #include "platform/net/SoapRequest.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QThread>
 #include <QUrl>
@@ -82,14 +82,7 @@ void FinalizeUpload::setResubmission(std::function<void()> function) {
 }
 
 QString FinalizeUpload::softwareDownloadUrl() {
-    QString site = UserDefaults::string(QStringLiteral("serviceWebsite")).trimmed();
-    if (site.isEmpty()) {
-        site = QStringLiteral("https://www.quorprint.net");
-    }
-    while (site.endsWith(QLatin1Char('/'))) {
-        site.chop(1);
-    }
-    return site + QStringLiteral("/software/");
+    return ServiceWebPages::page(QStringLiteral("/software/")).toString();
 }
 
 void FinalizeUpload::finalizeFileUpload() {
@@ -119,9 +112,9 @@ void FinalizeUpload::finalizeFileUpload() {
                 navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
                 track(QStringLiteral("FAILED"), QStringLiteral("WS3_REQ_INVALID"),
                       QStringLiteral("80"));
-                navigation_->sendReportToGoogleExceptionType(
-                    QStringLiteral("EXC03-%1").arg(reason), QStringLiteral("0"),
-                    QStringLiteral("Finalize upload"));
+                navigation_->sendReportToGoogleExceptionType(QStringLiteral("EXC03-%1").arg(reason),
+                                                             QStringLiteral("0"),
+                                                             QStringLiteral("Finalize upload"));
                 ServiceErrorReport::send(reason);
             }
             Logger::log(reason);
@@ -173,19 +166,20 @@ bool FinalizeUpload::finalizeUpload() {
         settings.defPageSize.get());
     Logger::log(QStringLiteral("Duplex type value - %1").arg(duplex));
     Logger::log(QStringLiteral("Duplex type - %1").arg(duplexType));
-    Logger::log(QStringLiteral("\n Parameters finalizeUpload WS :: %1 \n SizeBefore %2 \n SizeAfter "
-                               "%3 \n File Id : %4 \n File path : %5 \n Org Doc name %6 \n Total "
-                               "pages : %7 \n Color : %8 \n Duplex : %9 \n NoofCopies : %10 \n "
-                               "PaperSize : %11")
-                    .arg(reply.pSIPs.get())
-                    .arg(job.sizeBefore.load())
-                    .arg(job.sizeAfter.load())
-                    .arg(fileId)
-                    .arg(fileName, settings.docName.get())
-                    .arg(pages)
-                    .arg(settings.cMode.get(), settings.duplexMode.get())
-                    .arg(copies)
-                    .arg(settings.defPageSize.get()));
+    Logger::log(
+        QStringLiteral("\n Parameters finalizeUpload WS :: %1 \n SizeBefore %2 \n SizeAfter "
+                       "%3 \n File Id : %4 \n File path : %5 \n Org Doc name %6 \n Total "
+                       "pages : %7 \n Color : %8 \n Duplex : %9 \n NoofCopies : %10 \n "
+                       "PaperSize : %11")
+            .arg(reply.pSIPs.get())
+            .arg(job.sizeBefore.load())
+            .arg(job.sizeAfter.load())
+            .arg(fileId)
+            .arg(fileName, settings.docName.get())
+            .arg(pages)
+            .arg(settings.cMode.get(), settings.duplexMode.get())
+            .arg(copies)
+            .arg(settings.defPageSize.get()));
     if (!waitingStatus.load()) {
         request->waitForReply([this] { return waitingStatus.load(); });
     }
@@ -270,9 +264,8 @@ void FinalizeUpload::fileUploadSuccess() {
                 Logger::log(QStringLiteral("Metadata file deleted successfully"));
             }
         }
-        UserDefaults::setValue(
-            QStringLiteral("fileCountSession"),
-            UserDefaults::value(QStringLiteral("fileCountSession")).toInt() - 1);
+        UserDefaults::setValue(QStringLiteral("fileCountSession"),
+                               UserDefaults::value(QStringLiteral("fileCountSession")).toInt() - 1);
         const QString compressed = job.compressedFilePath.get();
         if (!compressed.isEmpty() && removeFile(compressed, &error)) {
             Logger::log(QStringLiteral("Successfully removed the compressed file"));
@@ -307,7 +300,7 @@ void FinalizeUpload::fileUploadSuccess() {
             if (answer == 0) {
                 Logger::log(QStringLiteral("FinalizeUpload:: fileUploadSuccess: User accept to "
                                            "download the latest verson"));
-                QDesktopServices::openUrl(QUrl(softwareDownloadUrl()));
+                ServiceWebPages::open(QStringLiteral("/software/"));
             } else {
                 Logger::log(QStringLiteral("FinalizeUpload:: fileUploadSuccess: User decline to "
                                            "download the latest verson"));
@@ -334,11 +327,10 @@ void FinalizeUpload::fileUploadFailed() {
         job.guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
     }
-    navigation_->sendReportToGoogle(
-        QStringLiteral("Print Process"),
-        QStringLiteral("Failed in finalize upload for fileid : %1")
-            .arg(AuthReply::shared().fileId.load()),
-        QStringLiteral("print screen"));
+    navigation_->sendReportToGoogle(QStringLiteral("Print Process"),
+                                    QStringLiteral("Failed in finalize upload for fileid : %1")
+                                        .arg(AuthReply::shared().fileId.load()),
+                                    QStringLiteral("print screen"));
 }
 
 void FinalizeUpload::isFirstLogin() {

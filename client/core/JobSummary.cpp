@@ -30,7 +30,7 @@ QString JobSummary::duplexText(bool countCopies) {
     const qint64 pages = integerValue(settings.totalPages.get());
     const qint64 copies = countCopies ? integerValue(settings.numCopies.get()) : 1;
     return pages * copies / quantity() >= 2 ? QStringLiteral(", Duplex")
-                                             : QString(QLatin1String(""));
+                                            : QString(QLatin1String(""));
 }
 
 QString JobSummary::uploadingMessage() {

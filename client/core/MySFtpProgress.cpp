@@ -30,9 +30,8 @@ void MySFtpProgress::PercentDone(int percent, bool* abort) {
         if (SessionFlags::shared().guestUploadActive.isYes()) {
             NotificationCenter::defaultCenter().post(QStringLiteral("uploadChange"));
         } else {
-            DatabaseController().updateFilePercentage(QStringLiteral("PROCESSING"),
-                                                      job.currentUuid.get(),
-                                                      QString::number(percent));
+            DatabaseController().updateFilePercentage(
+                QStringLiteral("PROCESSING"), job.currentUuid.get(), QString::number(percent));
         }
     }
     if (job.cancelUpload.isYes()) {

@@ -11,9 +11,9 @@ QString textSetting(const char* key) {
 
 QString UploadSettings::privateKeyFile() {
     const QString path = textSetting(kPrivateKeyFileKey);
-    return path.isEmpty() ? Bundle::main().pathForResource(QStringLiteral("id_rsa"),
-                                                           QStringLiteral("prod"))
-                          : path;
+    return path.isEmpty()
+               ? Bundle::main().pathForResource(QStringLiteral("id_rsa"), QStringLiteral("prod"))
+               : path;
 }
 
 QString UploadSettings::knownHostsFile() {

@@ -16,8 +16,8 @@ public:
 
     // Gzips the job file; `counter` is the try (1, then 2 after a second). True on success.
     virtual bool compressFile(const QString& filePath, int counter) = 0;
-    // Uploads the compressed job and runs the finalisation.
-    virtual void sftpUploadFile() = 0;
+    // Uploads the compressed job and runs the finalisation; true when the file was uploaded.
+    virtual bool sftpUploadFile() = 0;
 
     using Factory = std::function<std::shared_ptr<UploadStep>()>;
     static std::shared_ptr<UploadStep> create();

@@ -19,9 +19,10 @@ bool RecordingUploadStep::compressFile(const QString& filePath, int counter) {
     return compressSucceeds;
 }
 
-void RecordingUploadStep::sftpUploadFile() {
+bool RecordingUploadStep::sftpUploadFile() {
     std::lock_guard lock(mutex);
     ++uploads;
+    return true;
 }
 
 void AuthFixture::SetUp() {

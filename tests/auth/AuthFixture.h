@@ -22,7 +22,7 @@
 class RecordingUploadStep : public UploadStep {
 public:
     bool compressFile(const QString& filePath, int counter) override;
-    void sftpUploadFile() override;
+    bool sftpUploadFile() override;
 
     std::mutex mutex;
     QStringList compressed; // "<path>#<counter>"

@@ -1,0 +1,206 @@
+#include "UploadFixture.h"
+
+#include "client/core/FinalizePSFileUpload.h"
+#include "client/core/FinalizeUpload.h"
+#include "client/core/GeneralModel.h"
+#include "client/core/state/ClientState.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QString kUploadFailed =
+    QStringLiteral("Process|Upload failed. Please try again, or contact our support if it "
+                   "continues to fail.");
+
+QJsonObject reply(const char* mode, const char* value = "true") {
+    return QJsonObject{{"mode", mode}, {"return", value}};
+}
+
+int count(const QStringList& list, const QString& value) {
+    return static_cast<int>(list.count(value));
+}
+
+} // namespace
+
+// The two registrations after the file is on the print server, against the stand-in.
+class Finalize : public UploadFixture {
+protected:
+    bool needsSshd() const override { return false; }
+
+    void SetUp() override {
+        UploadFixture::SetUp();
+        startJob(QStringLiteral("job.prn"), "%!PS\n", 77);
+        PrintServerList::shared().ftpServer.set(QStringLiteral("127.0.0.1"));
+        CurrentJob::shared().sizeBefore.store(5000);
+        CurrentJob::shared().sizeAfter.store(1200);
+        CurrentJob::shared().uploadSeconds.store(3);
+    }
+
+    QString state() const {
+        const auto row = jobRow();
+        return row ? row->file_status : QString();
+    }
+    int requests(const char* operation) const {
+        return static_cast<int>(standIn.requestsFor(QString::fromLatin1(operation)).size());
+    }
+};
+
+TEST_F(Finalize, OnlyAPrintServerTrueLeadsToTheServiceAndOnlyItsTrueCompletes) {
+    const struct {
+        const char* psReturn;
+        const char* serviceReturn;
+        const char* state;
+        const char* lastWord;
+    } cases[] = {
+        {"true", "true", "COMPLETED", "PROCESS_COMPLETED"},
+        {"True", "true", "FAILED", "WS2_RES_INVALID"},
+        {"false", "true", "FAILED", "WS2_RES_INVALID"},
+        {"", "true", "FAILED", "WS2_RES_INVALID"},
+        {"true", "false", "FAILED", "FAILED"},
+        {"true", "TRUE", "FAILED", "FAILED"},
+    };
+    int job = 0;
+    for (const auto& [psReturn, serviceReturn, expectedState, lastWord] : cases) {
+        SCOPED_TRACE(std::string(psReturn) + "/" + serviceReturn);
+        ++job;
+        startJob(QStringLiteral("job%1.prn").arg(job), "%!PS\n", 100 + job);
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"), reply("good", psReturn));
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("good", serviceReturn));
+        const int services = requests("finalizeFileUpload");
+
+        FinalizePSFileUpload().finalizePSFileUpload();
+
+        EXPECT_EQ(state(), QLatin1String(expectedState));
+        const QStringList words = trackingWords();
+        EXPECT_EQ(words.last(), QLatin1String(lastWord));
+        const bool psAccepted = QLatin1String(psReturn) == QLatin1String("true");
+        EXPECT_EQ(requests("finalizeFileUpload"), services + (psAccepted ? 1 : 0));
+        if (QLatin1String(expectedState) == QLatin1String("FAILED")) {
+            EXPECT_TRUE(notifications().contains(kUploadFailed));
+        }
+        if (psAccepted && QLatin1String(serviceReturn) != QLatin1String("true")) {
+            EXPECT_EQ(words.mid(words.size() - 2), (QStringList{"WS3_RES_INVALID", "FAILED"}));
+        }
+    }
+    const QJsonObject sent = standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).first();
+    EXPECT_EQ(sent.value("path").toString(), "/ps/kest2ps.php");
+    EXPECT_EQ(field(sent, "filename"), "101.prn.zip");
+    EXPECT_EQ(field(sent, "size"), "1200");
+    EXPECT_EQ(ServiceStandIn::header(sent, "SOAPAction"), "urn:kestPSWSDL#finalizePSFileUpload");
+}
+
+TEST_F(Finalize, PrintServerFaultsAreRetriedReportedAndFailTheJob) {
+    setRetries(QStringLiteral("2"));
+    standIn.setReply(QStringLiteral("finalizePSFileUpload"), reply("fault"));
+    FinalizePSFileUpload().finalizePSFileUpload();
+
+    EXPECT_EQ(requests("finalizePSFileUpload"), 2);
+    EXPECT_EQ(requests("finalizeFileUpload"), 0);
+    EXPECT_TRUE(ServiceEndpoints::shared().dr.load());
+    EXPECT_EQ(state(), "FAILED");
+    EXPECT_EQ(count(trackingWords(), "WS2_REQ_INVALID"), 2);
+    EXPECT_TRUE(standIn.waitForRequests(4)); // two reportError calls, not waited for
+    EXPECT_EQ(requests("reportError"), 2);
+    EXPECT_TRUE(field(standIn.requestsFor(QStringLiteral("reportError")).first(), "message")
+                    .startsWith("Program Version "));
+    const QStringList hits = analytics(QStringLiteral("exception"), 2);
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_TRUE(hits.first().startsWith("EXC04-"));
+    EXPECT_TRUE(hits.first().endsWith("|0|Finalize PS upload"));
+    EXPECT_EQ(count(notifications(), kUploadFailed), 2);
+}
+
+TEST_F(Finalize, ServiceFaultsAreTriedTwiceTheConfiguredNumberAndARecoveryCompletes) {
+    setRetries(QStringLiteral("2"));
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonArray{reply("fault"), reply("notxml"), reply("good")});
+    FinalizePSFileUpload().finalizePSFileUpload();
+    EXPECT_EQ(requests("finalizeFileUpload"), 3);
+    EXPECT_EQ(state(), "COMPLETED");
+    EXPECT_EQ(trackingWords().last(), "PROCESS_COMPLETED");
+
+    startJob(QStringLiteral("again.prn"), "%!PS\n", 78);
+    setRetries(QStringLiteral("2"));
+    ServiceEndpoints::shared().dr.store(false);
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("fault"));
+    const int before = requests("finalizeFileUpload");
+    FinalizePSFileUpload().finalizePSFileUpload();
+    EXPECT_EQ(requests("finalizeFileUpload") - before, 4);
+    EXPECT_EQ(state(), "FAILED");
+    EXPECT_EQ(count(trackingWords(), "WS3_REQ_VALID"), 4);
+    EXPECT_EQ(count(trackingWords(), "WS3_REQ_INVALID"), 4);
+    EXPECT_TRUE(ServiceEndpoints::shared().dr.load());
+}
+
+TEST_F(Finalize, SheetsDuplexAndQuantityZero) {
+    const struct {
+        const char* pages;
+        const char* quantity;
+        const char* duplexMode;
+        const char* duplexType;
+        const char* color;
+        const char* duplex;
+        const char* message;
+    } cases[] = {
+        // A PCL job may say quantity 0: it counts as 1, never as a division by zero.
+        {"2", "0", "Duplex", "DuplexTumble", "Color", "2",
+         "Field Trip is ready to print - 2 Pages, Color, Duplex"},
+        {"2", "2", "Duplex", "DuplexTumble", "BlackAndWhite", "0",
+         "Field Trip is ready to print - 2 Pages, Black & White"},
+        {"4", "1", "Duplex", "", "BlackAndWhite", "1",
+         "Field Trip is ready to print - 4 Pages, Black & White, Duplex"},
+        {"1", "1", "None", "DuplexNoTumble", "BlackAndWhite", "0",
+         "Field Trip is ready to print - 1 Page, Black & White"},
+    };
+    int job = 0;
+    for (const auto& [pages, quantity, duplexMode, duplexType, color, duplex, message] : cases) {
+        SCOPED_TRACE(std::string(pages) + " pages, quantity " + quantity);
+        ++job;
+        startJob(QStringLiteral("job%1.prn").arg(job), "%!PS\n", 200 + job);
+        JobSettings& settings = JobSettings::shared();
+        settings.totalPages.set(QString::fromLatin1(pages));
+        settings.quantity.set(QString::fromLatin1(quantity));
+        settings.duplexMode.set(QString::fromLatin1(duplexMode));
+        settings.duplexType.set(*duplexType ? QString::fromLatin1(duplexType) : QString());
+        settings.cMode.set(QString::fromLatin1(color));
+        FinalizePSFileUpload().finalizePSFileUpload();
+        EXPECT_EQ(state(), "COMPLETED");
+        const QJsonObject sent = standIn.requestsFor(QStringLiteral("finalizeFileUpload")).last();
+        EXPECT_EQ(field(sent, "pagesprinted"), QLatin1String(pages));
+        EXPECT_EQ(field(sent, "duplex"), QLatin1String(duplex));
+        EXPECT_EQ(field(sent, "color"), QLatin1String(color) == QLatin1String("Color") ? "2" : "1");
+        EXPECT_TRUE(notifications().contains(QStringLiteral("Uploaded|") + message));
+    }
+}
+
+TEST_F(Finalize, CompletionTellsOfAnEarlierCancelOffersTheUpdateAndArmsTheFollowUps) {
+    CurrentJob::shared().jobCancelRequested.store(1);
+    AuthReply::shared().updateAvailable.set(QStringLiteral("true"));
+    SessionFlags::shared().syncOnFirstUpload.setYes();
+    int resubmissions = 0;
+    FinalizeUpload::setResubmission([&] { ++resubmissions; });
+    GeneralModel model;
+    model.updatePlistValues({{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")}});
+
+    FinalizePSFileUpload().finalizePSFileUpload();
+
+    EXPECT_EQ(state(), "COMPLETED");
+    const QStringList told = notifications();
+    const auto uploaded = told.indexOf("Print uploaded|Your print job has already completed");
+    ASSERT_GE(uploaded, 0);
+    EXPECT_LT(uploaded, told.indexOf("Uploaded|Field Trip is ready to print - 2 Pages, Black & "
+                                     "White, Duplex"));
+    EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
+    EXPECT_EQ(alertTexts(), QStringList{"A new version of quor-duzidudi is available!"});
+    EXPECT_EQ(resubmissions, 1);
+    EXPECT_EQ(SessionFlags::shared().syncOnFirstUpload.get(), "no");
+    EXPECT_EQ(SessionFlags::shared().syncAfterLaunchJob.get(), "no");
+    EXPECT_EQ(SessionFlags::shared().labPromptPending.get(), "yes");
+    FinalizeUpload::setResubmission({});
+
+    // A second completed job starts no second resubmission.
+    startJob(QStringLiteral("next.prn"), "%!PS\n", 79);
+    FinalizePSFileUpload().finalizePSFileUpload();
+    EXPECT_EQ(resubmissions, 1);
+}

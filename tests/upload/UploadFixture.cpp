@@ -1,0 +1,170 @@
+#include "UploadFixture.h"
+
+#include "client/core/AnalyticsHit.h"
+#include "client/core/CRUFile.h"
+#include "client/core/DatabaseController.h"
+#include "client/core/GeneralModel.h"
+#include "client/core/MySFtpProgress.h"
+#include "client/core/UploadSettings.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "platform/appkit/UserNotifier.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QXmlStreamReader>
+
+void UploadFixture::SetUp() {
+    QString why;
+    if (needsSshd() && !SshdFixture::canRun(&why)) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    resetClientState();
+    if (needsSshd()) {
+        ASSERT_TRUE(sshd.start(&why)) << why.toStdString();
+    }
+    ASSERT_TRUE(standIn.start(&why)) << why.toStdString();
+    standIn.configureClient();
+    ASSERT_TRUE(collector.isRunning()) << collector.error().toStdString();
+    UserDefaults::setValue(AnalyticsHit::collectorAddressKey(), collector.address());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPrivateKeyFileKey),
+                           sshd.clientKeyFile());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kKnownHostsFileKey),
+                           sshd.knownHostsFile());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey),
+                           needsSshd() ? sshd.port() : 22);
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kUserNameKey), sshd.userName());
+    GeneralModel model;
+    ASSERT_TRUE(
+        model.writeDatainPlist(model.getPlistfilepath(),
+                               {{QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
+                                {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")}}));
+    BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+    setRetries(QStringLiteral("3"));
+    BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("false"));
+
+    UserNotifier::defaultCenter().setRecorder([this](const UserNotifier::Record& record) {
+        std::lock_guard lock(mutex_);
+        notifications_ << record.notification.title + "|" + record.notification.informativeText;
+    });
+    Alerts::setRecorder([this](const Alert& alert) {
+        std::lock_guard lock(mutex_);
+        alerts_ << alert;
+    });
+    Alerts::setAnswerer([](const Alert&) { return 1; });
+    MySFtpProgress::setObserverForTesting([this](int percent) {
+        const auto row = jobRow();
+        progress.append({percent, row ? row->file_status_percentage : QString()});
+        if (onPercent) {
+            onPercent(percent);
+        }
+    });
+}
+
+void UploadFixture::TearDown() {
+    MySFtpProgress::setObserverForTesting({});
+    UserNotifier::defaultCenter().setRecorder({});
+    Alerts::setRecorder({});
+    Alerts::setAnswerer({});
+    resetClientState();
+}
+
+void UploadFixture::setRetries(const QString& maxTries) {
+    BundleConfig::shared().maxTriesForUploading.set(maxTries);
+    BundleConfig::shared().timeDelayForRetriesInSec.set(QStringLiteral("0"));
+}
+
+QString UploadFixture::startJob(const QString& fileName, const QByteArray& content, qint64 fileId,
+                                const QString& pSIPs) {
+    spoolPath = env.root() + QStringLiteral("/spool/") + fileName;
+    EXPECT_TRUE(TestEnvironment::writeFile(spoolPath, content));
+    DatabaseController store;
+    store.addNewFileDetails(spoolPath);
+    uuid = CurrentJob::shared().currentUuid.get();
+    store.updateStatusIn(uuid, QStringLiteral("Y"));
+    // Registration reads the bundle configuration; the test's own values go back on top.
+    BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+    setRetries(QStringLiteral("3"));
+    BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("false"));
+
+    AuthReply& reply = AuthReply::shared();
+    reply.fileId.store(fileId);
+    reply.releaseCode.set(QStringLiteral("RC1234"));
+    reply.pSIPs.set(pSIPs);
+    reply.pSSelectionLogic.set(QStringLiteral("FIRST"));
+    reply.updateAvailable.set(QStringLiteral("false"));
+    store.updateFileId(fileId, uuid, QStringLiteral("Field Trip"), spoolPath);
+    ViewNavigation().transformIPs(pSIPs);
+    CurrentJob::shared().currentFilePath.set(spoolPath);
+    JobSettings& settings = JobSettings::shared();
+    settings.docName.set(QStringLiteral("Field Trip"));
+    settings.totalPages.set(QStringLiteral("2"));
+    settings.numCopies.set(QStringLiteral("1"));
+    settings.quantity.set(QStringLiteral("1"));
+    settings.cMode.set(QStringLiteral("BlackAndWhite"));
+    settings.duplexMode.set(QStringLiteral("Duplex"));
+    settings.duplexType.set(QStringLiteral("DuplexNoTumble"));
+    settings.driverName.set(QStringLiteral("ZEPPS3"));
+    settings.defPageSize.set(QStringLiteral("Letter"));
+    return spoolPath;
+}
+
+std::optional<FileDetail> UploadFixture::jobRow() const {
+    const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(uuid);
+    return rows.empty() ? std::nullopt : std::optional<FileDetail>(rows.front());
+}
+
+QStringList UploadFixture::trackingWords() const {
+    QStringList words;
+    for (const FileTracking& row : DatabaseController().fetchFileTracking(uuid)) {
+        words << row.file_status;
+    }
+    return words;
+}
+
+QStringList UploadFixture::notifications() {
+    UserNotifier::defaultCenter().waitUntilDelivered();
+    std::lock_guard lock(mutex_);
+    return notifications_;
+}
+
+QStringList UploadFixture::alertTexts() {
+    std::lock_guard lock(mutex_);
+    QStringList texts;
+    for (const Alert& alert : alerts_) {
+        texts << alert.messageText;
+    }
+    return texts;
+}
+
+QStringList UploadFixture::analytics(const QString& type, int atLeast) {
+    collector.waitForRequests(atLeast, 10000);
+    QStringList hits;
+    for (const AnalyticsCollectorPeer::Request& request : collector.requests()) {
+        QMap<QString, QString> form;
+        for (const auto& [name, value] : request.form) {
+            form.insert(name, value);
+        }
+        if (form.value(QStringLiteral("t")) != type) {
+            continue;
+        }
+        hits << (type == QLatin1String("exception")
+                     ? form.value(QStringLiteral("exd")) + "|" + form.value(QStringLiteral("exf"))
+                     : form.value(QStringLiteral("ec")) + "|" + form.value(QStringLiteral("ea"))) +
+                    "|" + form.value(QStringLiteral("cd"));
+    }
+    return hits;
+}
+
+QString UploadFixture::field(const QJsonObject& request, const QString& name) {
+    QXmlStreamReader reader(request.value(QStringLiteral("body")).toString());
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name) {
+            return reader.readElementText();
+        }
+    }
+    return QString();
+}
+
+QString UploadFixture::uploaded(const QString& name) const {
+    return sshd.uploadArea() + QLatin1Char('/') + name;
+}

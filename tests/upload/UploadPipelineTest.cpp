@@ -1,0 +1,327 @@
+#include "UploadFixture.h"
+
+#include "client/core/CRUFile.h"
+#include "client/core/FinalizePSFileUpload.h"
+#include "client/core/LoginController.h"
+#include "client/core/StoredPassword.h"
+#include "client/core/UploadSettings.h"
+#include "client/core/ViewNavigation.h"
+#include "client/core/state/ClientState.h"
+#include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kUploadFailed =
+    QStringLiteral("Process|Upload failed. Please try again, or contact our support if it "
+                   "continues to fail.");
+
+// A PostScript job big enough to be uploaded in many pieces, part text, part noise.
+QByteArray bigJob() {
+    QByteArray job = "%!PS-Adobe-3.0\n%%Pages: 2\n";
+    QRandomGenerator random(11);
+    while (job.size() < 6 * 1024 * 1024) {
+        job += "0 0 moveto " + QByteArray::number(random.generate()) + " lineto stroke\n";
+        QByteArray noise(512, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        job += noise;
+    }
+    return job + "showpage\n%%EOF\n";
+}
+
+int count(const QStringList& list, const QString& value) {
+    return static_cast<int>(list.count(value));
+}
+
+} // namespace
+
+class UploadPipeline : public UploadFixture {};
+
+// The whole road after the service said yes: from the authorisation's hand-off, through
+// compression, the SFTP upload to the real sshd and both registrations, to the completed job.
+TEST_F(UploadPipeline, AnAuthorisedJobIsUploadedAsTheGzipOfItsSpoolFileAndCompleted) {
+    CRUFile::installAsUploadStep();
+    const QByteArray content = bigJob();
+    startJob(QStringLiteral("job1.prn"), content, 4242, QStringLiteral("127.0.0.1^localhost"));
+    // The service's reply names two servers; the job goes to the first.
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"},
+                                                               {"fileId", 4242},
+                                                               {"releaseCode", "RC77"},
+                                                               {"pSIPs", "127.0.0.1^localhost"},
+                                                               {"pSSelectionLogic", "FIRST"}});
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ann"));
+    StoredPassword::store(QStringLiteral("pw"));
+    JobSettings::shared().printerType.set(QStringLiteral("R330"));
+    UserDefaults::setValue(QStringLiteral("fileCountSession"), 3);
+
+    LoginController().ws1Auth(QStringLiteral("ann@school.edu"), QStringLiteral("pw"));
+
+    // The file on the print server is the gzip of the spool file.
+    bool ok = false;
+    EXPECT_EQ(GzipCompressor::gunzip(TestEnvironment::readFile(uploaded("4242.prn.zip")), &ok),
+              content);
+    EXPECT_TRUE(ok);
+    const CurrentJob& job = CurrentJob::shared();
+    EXPECT_TRUE(job.compressedFilePath.get().startsWith(env.applicationSupport() +
+                                                        QStringLiteral("/QUOR/tav_")));
+    EXPECT_TRUE(job.compressedFilePath.get().endsWith(QStringLiteral(".prn.zip")));
+    EXPECT_EQ(job.sizeBefore.load(), quint64(content.size()));
+    EXPECT_EQ(job.sizeAfter.load(), quint64(QFileInfo(job.compressedFilePath.get()).size()));
+    EXPECT_EQ(TestEnvironment::readFile(job.compressedFilePath.get()),
+              TestEnvironment::readFile(uploaded("4242.prn.zip")));
+
+    // Progress: "10" before the transfer, then every reported percentage from 11 on, to 100.
+    ASSERT_GT(progress.size(), 3);
+    EXPECT_EQ(progress.first().second, QStringLiteral("10"));
+    EXPECT_EQ(progress.last().first, 100);
+    QString previous = QStringLiteral("10");
+    for (const auto& [percent, stored] : progress) {
+        EXPECT_EQ(stored, previous);
+        if (percent >= 11) {
+            previous = QString::number(percent);
+        }
+    }
+    EXPECT_EQ(job.uploadPercent.load(), 100);
+
+    // Both registrations, the print server's at the server that got the file.
+    EXPECT_EQ(ServiceEndpoints::shared().psServerUrl.get(),
+              QStringLiteral("https://127.0.0.1:%1/ps/kest2ps.php").arg(standIn.port()));
+    const QList<QJsonObject> ps = standIn.requestsFor(QStringLiteral("finalizePSFileUpload"));
+    ASSERT_EQ(ps.size(), 1);
+    EXPECT_EQ(field(ps.first(), "filename"), "4242.prn.zip");
+    EXPECT_EQ(field(ps.first(), "size").toDouble(), double(job.sizeAfter.load()));
+    const QList<QJsonObject> service = standIn.requestsFor(QStringLiteral("finalizeFileUpload"));
+    ASSERT_EQ(service.size(), 1);
+    const QJsonObject& sent = service.first();
+    EXPECT_EQ(field(sent, "uploadedToServer"), "127.0.0.1^localhost");
+    EXPECT_EQ(field(sent, "fileID"), "4242");
+    EXPECT_EQ(field(sent, "releaseCode"), "RC77");
+    EXPECT_EQ(field(sent, "filename"), "4242.prn.zip");
+    EXPECT_EQ(field(sent, "originalFileName"), "Field Trip");
+    EXPECT_EQ(field(sent, "pagesprinted"), "2");
+    EXPECT_EQ(field(sent, "color"), "1");
+    EXPECT_EQ(field(sent, "duplex"), "1");
+    EXPECT_EQ(field(sent, "numcopies"), "1");
+    EXPECT_EQ(field(sent, "reserved1"), "ZEPPS3");
+    EXPECT_EQ(field(sent, "reserved2"), "Letter");
+    EXPECT_EQ(field(sent, "sizeBeforeCompression").toDouble(), double(content.size()));
+
+    const auto row = jobRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->file_status, "COMPLETED");
+    const QStringList words = trackingWords();
+    for (const char* word :
+         {"PS_FILE_COMPRESS_SUCCESS", "PS_RENAME_SUCCESS", "SFTP_UPLOAD_FILE_SUCCESS",
+          "WS2_RES_VALID", "WS3_REQ_VALID", "PROCESS_COMPLETED"}) {
+        EXPECT_EQ(count(words, QString::fromLatin1(word)), 1) << word;
+    }
+    EXPECT_LT(words.indexOf("SFTP_UPLOAD_FILE_SUCCESS"), words.indexOf("WS2_RES_VALID"));
+    EXPECT_FALSE(words.contains("FILE_DELETE_SUCCESS"));
+    const QStringList told = notifications();
+    EXPECT_TRUE(told.contains("Uploading|Field Trip, 2 Pages, Black & White, Duplex"));
+    EXPECT_TRUE(told.contains("Uploaded|Field Trip is ready to print - 2 Pages, Black & White, "
+                              "Duplex"));
+    EXPECT_EQ(SessionFlags::shared().uploadCompleted.get(), "yes");
+    // "alwaysDeleteFiles" is not "true": everything stays.
+    EXPECT_TRUE(QFile::exists(spoolPath));
+    EXPECT_TRUE(QFile::exists(job.compressedFilePath.get()));
+    EXPECT_EQ(UserDefaults::value(QStringLiteral("fileCountSession")).toInt(), 3);
+    const QStringList events = analytics(QStringLiteral("event"), 3);
+    EXPECT_TRUE(events.contains("Print Process|File compressed for fileid : 4242|print screen"));
+    EXPECT_TRUE(events.contains("Print Process|File uploaded for fileid : 4242|print screen"));
+    EXPECT_TRUE(
+        events.contains("Print Process|File is ready to print for fileid : 4242|print screen"));
+    UploadStep::setFactory({});
+}
+
+TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
+    const struct {
+        const char* name;
+        std::function<void()> breakIt;
+        QString mentions;
+    } cases[] = {
+        {"login refused",
+         [&] {
+             UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPrivateKeyFileKey),
+                                    sshd.strangerKeyFile());
+         },
+         QStringLiteral("Not logged in")},
+        {"host key unknown",
+         [&] {
+             UserDefaults::setValue(QString::fromLatin1(UploadSettings::kKnownHostsFileKey),
+                                    sshd.emptyKnownHostsFile());
+         },
+         QStringLiteral("is unknown")},
+        {"host key changed",
+         [&] {
+             UserDefaults::setValue(QString::fromLatin1(UploadSettings::kKnownHostsFileKey),
+                                    sshd.changedKnownHostsFile());
+         },
+         QStringLiteral("does not match")},
+        {"server unreachable",
+         [&] { UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), 1); },
+         QStringLiteral("Cannot connect")},
+        {"connection cut mid-upload", [&] { onPercent = [&](int) { sshd.killSessions(); }; },
+         QStringLiteral("failed after")},
+    };
+    int fileId = 500;
+    for (const auto& [name, breakIt, mentions] : cases) {
+        SCOPED_TRACE(name);
+        startJob(QStringLiteral("job%1.prn").arg(fileId), bigJob(), ++fileId);
+        const QString remote = QStringLiteral("%1.prn.zip").arg(fileId);
+        breakIt();
+        const int before = static_cast<int>(collector.requests().size());
+        const auto registrations =
+            standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size();
+        CRUFile upload;
+        ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+        EXPECT_FALSE(upload.sftpUploadFile());
+
+        auto row = jobRow();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->file_status, "FAILED");
+        EXPECT_EQ(count(trackingWords(), "SFTP_UPLOAD_FILE_FAILED"), 1);
+        EXPECT_TRUE(notifications().contains(kUploadFailed));
+        if (QLatin1String(name) != QLatin1String("connection cut mid-upload")) {
+            // Where the server still answers, no partial file is left (a cut connection
+            // leaves one, which the retry replaces).
+            EXPECT_FALSE(QFile::exists(uploaded(remote)));
+        }
+        EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size(),
+                  registrations);
+        // Three tries, each reported with what went wrong.
+        QStringList reports;
+        collector.waitForRequests(before + 3, 10000);
+        for (const QString& hit : analytics(QStringLiteral("exception"), before + 3)) {
+            if (hit.startsWith("EXC05-")) {
+                reports << hit;
+            }
+        }
+        EXPECT_GE(reports.size(), 3);
+        EXPECT_TRUE(reports.last().contains(mentions)) << reports.last().toStdString();
+
+        // The compressed file stays, so the retry uploads it once things are right again.
+        onPercent = nullptr;
+        UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPrivateKeyFileKey),
+                               sshd.clientKeyFile());
+        UserDefaults::setValue(QString::fromLatin1(UploadSettings::kKnownHostsFileKey),
+                               sshd.knownHostsFile());
+        UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshd.port());
+        EXPECT_TRUE(QFile::exists(CurrentJob::shared().compressedFilePath.get()));
+        EXPECT_TRUE(CRUFile().sftpUploadFile());
+        row = jobRow();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->file_status, "COMPLETED");
+        EXPECT_TRUE(QFile::exists(uploaded(remote)));
+        QFile::remove(uploaded(remote));
+        QFile::remove(CurrentJob::shared().compressedFilePath.get());
+    }
+}
+
+TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {
+    startJob(QStringLiteral("job.prn"), bigJob());
+    CurrentJob::shared().jobCancelRequested.store(1);
+    SessionFlags::shared().guestSession.setYes();
+    onPercent = [](int percent) {
+        if (percent >= 20) {
+            CurrentJob::shared().cancelUpload.setYes();
+        }
+    };
+    CRUFile upload;
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    EXPECT_FALSE(upload.sftpUploadFile());
+
+    EXPECT_LT(progress.last().first, 100);
+    EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
+    const QStringList told = notifications();
+    EXPECT_TRUE(told.contains("Process|Print canceled"));
+    EXPECT_FALSE(told.contains(kUploadFailed));
+    EXPECT_EQ(CurrentJob::shared().cancelUpload.get(), "no");
+    EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
+    EXPECT_EQ(SessionFlags::shared().guestSession.get(), "no");
+    const auto row = jobRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->file_status, "FAILED");
+    // One try only, and no error report for a cancel.
+    for (const QString& hit :
+         analytics(QStringLiteral("event"), 1) + analytics(QStringLiteral("exception"), 0)) {
+        EXPECT_FALSE(hit.startsWith("EXC05")) << hit.toStdString();
+    }
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).isEmpty());
+}
+
+TEST_F(UploadPipeline, AReplyWithoutAUsableServerFailsTheJob) {
+    for (const QString& servers : {QString(), QStringLiteral(" \t")}) {
+        startJob(QStringLiteral("job.prn"), "%!PS\n", 7, servers);
+        CRUFile upload;
+        ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+        EXPECT_FALSE(upload.sftpUploadFile());
+        const auto row = jobRow();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->file_status, "FAILED");
+        EXPECT_TRUE(notifications().contains(kUploadFailed));
+    }
+}
+
+TEST_F(UploadPipeline, APdfJobIsCompressedUnderItsPdfNameAndAlwaysPutBack) {
+    const QByteArray document = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+    startJob(QStringLiteral("trip.pdf.ps"), document);
+    TestEnvironment::writeFile(spoolPath + QStringLiteral(".metadata"), "PPD: x\n");
+    CRUFile upload;
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    EXPECT_TRUE(QFile::exists(spoolPath));
+    EXPECT_FALSE(QFile::exists(env.root() + QStringLiteral("/spool/trip.pdf")));
+    bool ok = false;
+    const QByteArray packed =
+        TestEnvironment::readFile(CurrentJob::shared().compressedFilePath.get());
+    EXPECT_EQ(GzipCompressor::gunzip(packed, &ok), document);
+    // The gzip header names the document as it was compressed.
+    EXPECT_TRUE(packed.contains("trip.pdf\0"));
+
+    // The compression fails (the client folder is taken by a file): the document is back
+    // under its own name all the same, and the second failure is reported.
+    QDir(env.applicationSupport() + QStringLiteral("/QUOR")).removeRecursively();
+    TestEnvironment::writeFile(env.applicationSupport() + QStringLiteral("/QUOR"), "not a folder");
+    for (const int counter : {1, 2}) {
+        EXPECT_FALSE(upload.compressFile(spoolPath, counter));
+        EXPECT_TRUE(QFile::exists(spoolPath));
+        EXPECT_FALSE(QFile::exists(env.root() + QStringLiteral("/spool/trip.pdf")));
+    }
+    EXPECT_EQ(count(trackingWords(), "PS_FILE_COMPRESS_FAILUER"), 1);
+    const QStringList hits = analytics(QStringLiteral("exception"));
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_TRUE(hits.last().startsWith("EXC06-")) << hits.last().toStdString();
+    EXPECT_TRUE(hits.last().endsWith("|0|Compress file Error"));
+}
+
+TEST_F(UploadPipeline, AlwaysDeleteFilesTrueDeletesTheJobsFilesAndCounts) {
+    for (const bool deleteFiles : {true, false}) {
+        SCOPED_TRACE(deleteFiles);
+        startJob(deleteFiles ? QStringLiteral("a.pdf.ps") : QStringLiteral("b.pdf.ps"),
+                 "%PDF-1.4\n%%EOF\n", deleteFiles ? 31 : 32);
+        TestEnvironment::writeFile(spoolPath + QStringLiteral(".metadata"), "PPD: x\n");
+        BundleConfig::shared().alwaysDeleteFiles.set(deleteFiles ? QStringLiteral("true")
+                                                                 : QStringLiteral("TRUE"));
+        UserDefaults::setValue(QStringLiteral("fileCountSession"), 5);
+        UserDefaults::setValue(QStringLiteral("uploadCountSession"), 2);
+        CRUFile upload;
+        ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+        const QString compressed = CurrentJob::shared().compressedFilePath.get();
+        ASSERT_TRUE(upload.sftpUploadFile());
+        EXPECT_EQ(jobRow()->file_status, "COMPLETED");
+        EXPECT_EQ(QFile::exists(spoolPath), !deleteFiles);
+        EXPECT_EQ(QFile::exists(spoolPath + QStringLiteral(".metadata")), !deleteFiles);
+        EXPECT_EQ(QFile::exists(compressed), !deleteFiles);
+        EXPECT_EQ(UserDefaults::value(QStringLiteral("fileCountSession")).toInt(),
+                  deleteFiles ? 4 : 5);
+        EXPECT_EQ(UserDefaults::value(QStringLiteral("uploadCountSession")).toInt(),
+                  deleteFiles ? 3 : 2);
+        EXPECT_EQ(trackingWords().contains("FILE_DELETE_SUCCESS"), deleteFiles);
+        EXPECT_EQ(trackingWords().last(), "PROCESS_COMPLETED");
+    }
+}
