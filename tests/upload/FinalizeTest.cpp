@@ -3,6 +3,9 @@
 #include "client/core/FinalizePSFileUpload.h"
 #include "client/core/FinalizeUpload.h"
 #include "client/core/GeneralModel.h"
+#include "client/core/ServiceWebPages.h"
+#include "platform/appkit/UrlOpener.h"
+#include "platform/foundation/RunLoop.h"
 #include "client/core/state/ClientState.h"
 
 #include <QJsonArray>
@@ -182,6 +185,12 @@ TEST_F(Finalize, CompletionTellsOfAnEarlierCancelOffersTheUpdateAndArmsTheFollow
     FinalizeUpload::setResubmission([&] { ++resubmissions; });
     GeneralModel model;
     model.updatePlistValues({{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")}});
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
 
     FinalizePSFileUpload().finalizePSFileUpload();
 
@@ -193,6 +202,9 @@ TEST_F(Finalize, CompletionTellsOfAnEarlierCancelOffersTheUpdateAndArmsTheFollow
                                      "White, Duplex"));
     EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
     EXPECT_EQ(alertTexts(), QStringList{"A new version of quor-duzidudi is available!"});
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened.value(0), ServiceWebPages::page(QStringLiteral("/software/")));
+    UrlOpener::setOpener({});
     EXPECT_EQ(resubmissions, 1);
     EXPECT_EQ(SessionFlags::shared().syncOnFirstUpload.get(), "no");
     EXPECT_EQ(SessionFlags::shared().syncAfterLaunchJob.get(), "no");
