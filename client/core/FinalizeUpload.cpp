@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,11 @@ int configuredTries() {
 Guarded<std::function<void()>>& resubmission() {
     static Guarded<std::function<void()>> slot;
     return slot;
+}
+
+Guarded<std::vector<std::shared_ptr<ViewNavigation>>>& resubmitters() {
+    static Guarded<std::vector<std::shared_ptr<ViewNavigation>>> list;
+    return list;
 }
 
 // Removes a file (a link itself, never what it points to); the reason when it could not.
@@ -349,7 +355,16 @@ void FinalizeUpload::isFirstLogin() {
         if (const auto start = resubmission().get()) {
             start();
         } else {
-            trace.log(QStringLiteral("no resubmission of unuploaded jobs is installed"));
+            std::shared_ptr<ViewNavigation> navigation =
+                SharedInstances::shared().sharedViewNavigation.get();
+            if (!navigation) {
+                navigation = std::make_shared<ViewNavigation>();
+                SharedInstances::shared().sharedViewNavigation.set(navigation);
+            }
+            // The retry runs on a thread of that controller: it must outlive the retry, even
+            // when the shared instance is replaced meanwhile.
+            resubmitters().update([&](auto& list) { list.push_back(navigation); });
+            navigation->syncing();
         }
     }
     const QString pcType = computerType();

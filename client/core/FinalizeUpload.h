@@ -44,8 +44,9 @@ public:
     void delayRetry();
     static void reportErrorHandler(const SoapReply& reply);
 
-    // The resubmission of unuploaded jobs (`syncing` of the application controller), started
-    // by the first completed upload after launch. The controller installs it.
+    // Replaces the resubmission of unuploaded jobs that the first completed upload after
+    // launch starts (`syncing` of the shared application controller); tests count it here. An
+    // empty function puts the real one back.
     static void setResubmission(std::function<void()> resubmission);
 
     // The service's software download page opened from the update prompt.
