@@ -187,12 +187,7 @@ void PanelController::setHasActivePanel(bool flag) {
                 panelTimer_->start();
             }
             if (hasUser && hasPassword) {
-                showProcessBar();
-                if (const auto hook = actions().updateReadyforPrintFiles) {
-                    hook(*this);
-                } else {
-                    logMissingAction("updateReadyforPrintFiles");
-                }
+                startServiceRefresh();
             }
             openPanel();
         } else {
@@ -270,9 +265,21 @@ void PanelController::applyLayout() {
     quorWeb_->setVisible(layout.brand);
     shibboLabel_->setVisible(layout.shibbo);
     displayNameLabel_->setText(layout.displayName);
+    // The name beside the logo sits on its middle when no account line follows it.
+    quorWeb_->move(quorWeb_->x(), layout.displayName.isEmpty() ? 24 : 17);
     if (layout.form && pcType == QLatin1String("LABUSER")) {
         usernameField_->clear();
         passwordField_->clear();
+    }
+}
+
+void PanelController::startServiceRefresh() {
+    // The spinner runs while a refresh is under way, so only when there is one to run.
+    if (const auto hook = actions().updateReadyforPrintFiles) {
+        showProcessBar();
+        hook(*this);
+    } else {
+        logMissingAction("updateReadyforPrintFiles");
     }
 }
 

@@ -173,6 +173,7 @@ private:
     void showForm(bool shown, bool withLinks);
     void setListShown(bool shown);
     void runAction(const QString& operation);
+    void startServiceRefresh();
     void showProcessBar();
     QRectF screenFrameFor(const QRectF& statusRect) const;
     void announceLater(const QString& text);

@@ -199,12 +199,7 @@ void PanelController::updateTable() {
     SessionFlags& session = SessionFlags::shared();
     if (session.uploadCompleted.isYes()) {
         session.uploadCompleted.setNo();
-        showProcessBar();
-        if (const auto hook = actions().updateReadyforPrintFiles) {
-            hook(*this);
-        } else {
-            logMissingAction("updateReadyforPrintFiles");
-        }
+        startServiceRefresh();
     }
     fetchFileArray();
     QTimer::singleShot(0, this, [this] { reloadTable(); });

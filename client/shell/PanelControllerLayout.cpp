@@ -177,24 +177,26 @@ void PanelController::buildHeaderAndFooter() {
                        "QProgressBar::chunk { background: #1f7ad6; }"));
 
     // Footer: version | account | update notice ... sign-out.
-    line(content, "footerSeperateLine", QRect(1, kFooterTop, 283, 1));
+    versionLabelSeperateLine_ =
+        line(content, "versionLabelSeperateLine", QRect(1, kFooterTop, 283, 1));
     const int footerY = kFooterTop + 7;
     const QString small = QStringLiteral("color: #8a939d; font-size: 10px;");
     displayVersionNo_ = make<QLabel>(content, "displayVersionNo");
     displayVersionNo_->setStyleSheet(small);
     displayVersionNo_->setGeometry(kInnerLeft, footerY, 44, 16);
-    versionLabelSeperateLine_ =
-        line(content, "versionLabelSeperateLine", QRect(kInnerLeft + 46, footerY + 2, 1, 12));
     accountLabel_ = make<QLabel>(content, "accountLabel");
     accountLabel_->setStyleSheet(
         QStringLiteral("color: #1e7d45; font-size: 11px; font-weight: 600;"));
     accountLabel_->setToolTip(QStringLiteral("Account balance"));
-    accountLabel_->setGeometry(kInnerLeft + 54, footerY, 56, 16);
     accLabelSeperateLine_ =
-        line(content, "accLabelSeperateLine", QRect(kInnerLeft + 112, footerY + 2, 1, 12));
-    updatesAvailbleBut_ =
-        linkButton(content, "updatesAvailbleBut", QStringLiteral("Update available"));
-    updatesAvailbleBut_->setGeometry(kInnerLeft + 54, footerY, 96, 16);
+        line(content, "accLabelSeperateLine", QRect(kInnerLeft + 46, footerY + 2, 1, 12));
+    accountLabel_->setGeometry(kInnerLeft + 54, footerY, 56, 16);
+    updatesAvailbleBut_ = linkButton(content, "updatesAvailbleBut", QStringLiteral("Update"));
+    updatesAvailbleBut_->setToolTip(QStringLiteral("A newer Quor is available"));
+    updatesAvailbleBut_->setStyleSheet(
+        updatesAvailbleBut_->styleSheet() +
+        QStringLiteral("QPushButton { color: #d0661e; font-weight: 600; }"));
+    updatesAvailbleBut_->setGeometry(kInnerLeft + 114, footerY, 60, 16);
     updatesAvailbleBut_->hide();
     connect(updatesAvailbleBut_, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("gotoQUORDownload")); });
@@ -268,51 +270,51 @@ void PanelController::buildJobList() {
 
 void PanelController::buildForm() {
     QWidget* content = backgroundView_;
-    int y = kHeaderBottom + 8;
+    int y = kHeaderBottom + 6;
 
     loginTitleText_ = make<QLabel>(content, "loginTitleText");
     loginTitleText_->setText(QStringLiteral("Sign in to Quor"));
     loginTitleText_->setStyleSheet(
         QStringLiteral("color: #1c2024; font-size: 14px; font-weight: 700;"));
     loginTitleText_->setGeometry(kInnerLeft, y, kInnerWidth, 20);
-    y += 22;
+    y += 21;
     loginTitle_ = make<QLabel>(content, "loginTitle");
     loginTitle_->setStyleSheet(QStringLiteral("background: #1f7ad6; border-radius: 1px;"));
     loginTitle_->setGeometry(kInnerLeft, y, 28, 2);
-    y += 6;
+    y += 5;
     loginText_ = make<QLabel>(content, "loginText");
     loginText_->setWordWrap(true);
     loginText_->setText(QStringLiteral("Use your school account. Your print jobs wait here "
                                        "until you sign in."));
     loginText_->setStyleSheet(QStringLiteral("color: #5f6b76; font-size: 11px;"));
-    loginText_->setGeometry(kInnerLeft, y, kInnerWidth, 30);
-    y += 34;
+    loginText_->setGeometry(kInnerLeft, y, kInnerWidth, 28);
+    y += 32;
 
     const QString caption = QStringLiteral("color: #3a3f44; font-size: 11px; font-weight: 600;");
     usernameLabel_ = make<QLabel>(content, "usernameLabel");
     usernameLabel_->setText(QStringLiteral("Username"));
     usernameLabel_->setStyleSheet(caption);
     usernameLabel_->setGeometry(kInnerLeft, y, kInnerWidth, 14);
-    y += 16;
+    y += 15;
     usernameField_ = field(content, "usernameField", QStringLiteral("Username/Email"));
     usernameField_->setGeometry(kInnerLeft, y, kInnerWidth, 26);
     userIcon_ = make<QLabel>(content, "userIcon");
     NamedImage::show(userIcon_, QStringLiteral("user_icon"));
     userIcon_->setGeometry(kInnerLeft + 6, y + 5, 16, 16);
-    y += 32;
+    y += 31;
 
     passwordfieldLabel_ = make<QLabel>(content, "passwordfieldLabel");
     passwordfieldLabel_->setText(QStringLiteral("Password"));
     passwordfieldLabel_->setStyleSheet(caption);
     passwordfieldLabel_->setGeometry(kInnerLeft, y, kInnerWidth, 14);
-    y += 16;
+    y += 15;
     passwordField_ = field(content, "passwordField", QStringLiteral("Password"));
     passwordField_->setEchoMode(QLineEdit::Password);
     passwordField_->setGeometry(kInnerLeft, y, kInnerWidth, 26);
     pwdIcon_ = make<QLabel>(content, "pwdIcon");
     NamedImage::show(pwdIcon_, QStringLiteral("pwd_icon"));
     pwdIcon_->setGeometry(kInnerLeft + 6, y + 5, 16, 16);
-    y += 32;
+    y += 31;
 
     rememberMeMenu_ = make<QCheckBox>(content, "rememberMeMenu");
     rememberMeMenu_->setText(QStringLiteral("Remember me"));
@@ -324,7 +326,7 @@ void PanelController::buildForm() {
     forgotPswd_->setGeometry(kInnerLeft + kInnerWidth - 110, y, 110, 18);
     connect(forgotPswd_, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("gotoQuorForgotPassword")); });
-    y += 24;
+    y += 23;
 
     signInButton_ = filledButton(content, "signInButton", QStringLiteral("Sign In"));
     signInButton_->setDefault(true);

@@ -7,10 +7,12 @@
 #include "client/shell/StatusItemView.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -92,6 +94,33 @@ TEST_F(PanelScreenshotTest, OpenPanelWithJobsInEachGroup) {
     const QString path = folder + QStringLiteral("/panel-open.png");
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     ASSERT_TRUE(face.save(folder + QStringLiteral("/panel-open-window.png")));
+
+    // On a real display (Xvfb), what the X server shows where the panel is.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect area = panel.window()->geometry().adjusted(-40, -30, 40, 30);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(
+            0, area.x(), area.y(), area.width(), area.height());
+        ASSERT_TRUE(screen.save(folder + QStringLiteral("/panel-open-xvfb.png")));
+    }
+}
+
+// The sign-in form and the web sign-on notice, for looking at.
+TEST_F(PanelScreenshotTest, SignInFormAndWebSignOnNotice) {
+    const QString folder = QStringLiteral(QUOR_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    AppVersionNumber::sharedInstanceWelcome().setVersionNumber(QStringLiteral("3.2.7"));
+    {
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        panel.window()
+            ->findChild<QLabel*>(QStringLiteral("errDisplayField"))
+            ->setText(QStringLiteral("Password should not be empty"));
+        ASSERT_TRUE(panel.window()->grab().save(folder + QStringLiteral("/panel-sign-in.png")));
+    }
+    setPlist({{QStringLiteral("schoolTypeSession"), QStringLiteral("SESSION")}});
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(panel.window()->grab().save(folder + QStringLiteral("/panel-web-sign-on.png")));
 }
 
 } // namespace

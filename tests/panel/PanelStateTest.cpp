@@ -117,6 +117,10 @@ TEST_F(PanelStateTest, AccountLineHidesAfterASignOutAndTheUpdateNoticeShows) {
 TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     signIn();
     PanelController::setRefreshIntervalForTesting(20);
+    int serviceRefreshes = 0;
+    PanelController::Actions actions;
+    actions.updateReadyforPrintFiles = [&](PanelController&) { ++serviceRefreshes; };
+    PanelController::setActions(actions);
     PanelController panel;
     QList<bool> announced;
     QObject::connect(&panel, &PanelController::hasActivePanelChanged,
@@ -133,6 +137,14 @@ TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
     EXPECT_TRUE(waitFor([] { return PanelController::panelJobRows().size() == 2; }));
     EXPECT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+
+    // Opening with a stored sign-in refreshes the service list, spinner on; so does the tick
+    // after an upload was registered.
+    EXPECT_EQ(serviceRefreshes, 1);
+    EXPECT_FALSE(outlet(panel, "processBar")->isHidden());
+    SessionFlags::shared().uploadCompleted.setYes();
+    EXPECT_TRUE(waitFor([&] { return serviceRefreshes == 2; }));
+    EXPECT_TRUE(SessionFlags::shared().uploadCompleted.isNo());
 
     panel.setHasActivePanel(false);
     EXPECT_EQ(panel.panelTimer(), nullptr);
