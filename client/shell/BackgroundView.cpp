@@ -63,9 +63,11 @@ QPainterPath BackgroundView::panelPath() const {
 }
 
 void BackgroundView::paintEvent(QPaintEvent*) {
+    const QString name = patternName();
+    setProperty(NamedImage::kProperty, name);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QBrush pattern(NamedImage::pixmap(patternName()));
+    const QBrush pattern(NamedImage::pixmap(name));
 
     // Both fills replace the pixels, so the pattern's own transparency stays.
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -154,6 +154,14 @@ void PanelController::awakeFromNib() {
 void PanelController::setHasActivePanel(bool flag) {
     ScopedTrace trace(kClass, "setHasActivePanel");
     window();
+    if (flag && !hasActivePanel_ && closedByTheItemsClick()) {
+        // The click on the item took the focus from the open panel, which closed; the click
+        // itself meant to close it, so it stays closed and the item's highlight goes off.
+        trace.log(QStringLiteral("closed by the status item's click"));
+        resignedKeyAt_.invalidate();
+        emit hasActivePanelChanged(false);
+        return;
+    }
     SessionFlags& session = SessionFlags::shared();
     const QString updateFlag = AuthReply::shared().updateAvailable.get();
     trace.log(QStringLiteral("update flag - %1").arg(updateFlag));
@@ -452,9 +460,19 @@ void PanelController::windowWillClose() {
 }
 
 void PanelController::windowDidResignKey() {
-    if (window_ != nullptr && window_->isVisible()) {
+    if (window_ != nullptr && window_->isVisible() && hasActivePanel_) {
+        resignedKeyAt_.start();
         setHasActivePanel(false);
     }
+}
+
+bool PanelController::closedByTheItemsClick() const {
+    const StatusItemView* view =
+        delegate_ != nullptr
+            ? delegate_->statusItemViewForPanelController(const_cast<PanelController*>(this))
+            : nullptr;
+    return view != nullptr && view->isHandlingClick() && resignedKeyAt_.isValid() &&
+           resignedKeyAt_.elapsed() < kClickAfterResignMs;
 }
 
 void PanelController::windowDidResize() {

@@ -4,6 +4,7 @@
 #include "client/shell/PanelControllerDelegate.h"
 #include "platform/foundation/Guarded.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QParallelAnimationGroup>
@@ -174,6 +175,7 @@ private:
     void setListShown(bool shown);
     void runAction(const QString& operation);
     void startServiceRefresh();
+    bool closedByTheItemsClick() const;
     void showProcessBar();
     QRectF screenFrameFor(const QRectF& statusRect) const;
     void announceLater(const QString& text);
@@ -184,6 +186,10 @@ private:
     std::vector<FileDetail> fetchedRecordsArray_;
     std::optional<QVariantList> readyForPrintFiles_;
     QPointer<QTimer> panelTimer_;
+    // When the panel last closed because it lost the focus; a click on the item that follows
+    // within kClickAfterResignMs is the click that took the focus.
+    QElapsedTimer resignedKeyAt_;
+    static constexpr qint64 kClickAfterResignMs = 400;
     QPointer<QParallelAnimationGroup> animation_;
     QList<QVariantMap> uploading_;
     QList<QVariantMap> failed_;

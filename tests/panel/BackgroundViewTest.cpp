@@ -58,6 +58,7 @@ TEST_F(BackgroundViewTest, PatternIsDenserInsideTheOutlineAndFollowsThePreview) 
     EXPECT_GT(outside, 0);
     EXPECT_LT(outside, 255);
     EXPECT_GT(inside, outside);
+    EXPECT_EQ(NamedImage::nameOf(&view), "tooltip_login");
 }
 
 } // namespace

@@ -36,6 +36,17 @@ TEST_F(PanelToggleTest, ItemClickTogglesThePanelAndTheHighlightFollowsIt) {
     panel->windowDidResignKey();
     EXPECT_FALSE(item->hasActiveIcon());
     EXPECT_EQ(controller.panelController(), panel);
+
+    // A click on the item right after the panel lost the focus is the click that took it:
+    // the panel stays closed.
+    item->statusItemView()->mouseDown();
+    EXPECT_FALSE(panel->hasActivePanel());
+    EXPECT_FALSE(item->hasActiveIcon());
+    EXPECT_FALSE(panel->window()->isVisible());
+    // The next click opens it again.
+    item->statusItemView()->mouseDown();
+    EXPECT_TRUE(panel->hasActivePanel());
+    EXPECT_TRUE(item->hasActiveIcon());
 }
 
 TEST_F(PanelToggleTest, AuthorisationSignsThePanelOutThroughItsHandOffs) {
