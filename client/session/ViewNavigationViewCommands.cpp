@@ -139,8 +139,9 @@ WizardWindow* ViewNavigation::makeWizardWindow() {
     MainThread::run([this, &window] {
         window = new WizardWindow();
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        // The window lives as long as the controller.
-        connect(this, &QObject::destroyed, window, &QObject::deleteLater);
+        // The window lives as long as the controller, and goes with it (at once: after the
+        // controller the event loop may not run again).
+        connect(this, &QObject::destroyed, window, [window] { delete window; });
         setWizardWindow(window);
     });
     QPointer<ViewNavigation> self(this);
