@@ -41,7 +41,6 @@ Guarded<PanelController::Actions> installedActions;
 Guarded<PanelController::SignIn> signInOverride;
 std::atomic<int> refreshIntervalMs{2000};
 std::atomic<bool> animationsEnabled{true};
-Guarded<std::optional<QRectF>> screenFrameOverride;
 
 bool present(const QString& key) {
     return UserDefaults::value(key).isValid();
@@ -105,10 +104,6 @@ int PanelController::refreshInterval() {
 
 void PanelController::setAnimationsEnabledForTesting(bool enabled) {
     animationsEnabled.store(enabled);
-}
-
-void PanelController::setScreenFrameForTesting(std::optional<QRectF> frame) {
-    screenFrameOverride.set(frame);
 }
 
 void PanelController::runAction(const QString& operation) {
@@ -315,9 +310,6 @@ QRectF PanelController::statusRectForWindow() {
 }
 
 QRectF PanelController::screenFrameFor(const QRectF& statusRect) const {
-    if (const auto forced = screenFrameOverride.get()) {
-        return *forced;
-    }
     const QScreen* screen = nullptr;
     if (statusRect.isValid()) {
         screen = QGuiApplication::screenAt(

@@ -149,8 +149,6 @@ public:
     static int refreshInterval();
     // Open and close without animation and delays (tests).
     static void setAnimationsEnabledForTesting(bool enabled);
-    // The screen frame used for placing (bottom-left coordinates); tests fix one.
-    static void setScreenFrameForTesting(std::optional<QRectF> frame);
 
     // The controls, by their outlet names.
     BackgroundView* backgroundView() const { return backgroundView_; }

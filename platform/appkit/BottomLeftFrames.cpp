@@ -3,12 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <atomic>
-
-namespace {
-std::atomic<double> testHeight{-1.0};
-} // namespace
-
 QRectF BottomLeftFrames::flip(const QRectF& frame, qreal containerHeight) {
     return {frame.x(), containerHeight - frame.y() - frame.height(), frame.width(), frame.height()};
 }
@@ -18,21 +12,13 @@ QPointF BottomLeftFrames::flip(const QPointF& point, qreal containerHeight) {
 }
 
 qreal BottomLeftFrames::primaryScreenHeight() {
-    const double forced = testHeight.load();
-    if (forced >= 0.0) {
-        return forced;
-    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return 0.0;
     }
-    // Qt's global y = 0 is the top of the primary screen, which need not sit at y = 0 itself.
+    // Screen frames start at the primary screen's bottom edge, wherever Qt puts that screen.
     const QRect geometry = screen->geometry();
     return geometry.y() + geometry.height();
-}
-
-void BottomLeftFrames::setPrimaryScreenHeightForTesting(qreal height) {
-    testHeight.store(height);
 }
 
 QRectF BottomLeftFrames::screenToGlobal(const QRectF& frame) {

@@ -20,9 +20,7 @@ public:
     static QRectF screenToGlobal(const QRectF& frame);
     static QRectF globalToScreen(const QRectF& rect);
 
-    // The height of the primary screen that screen frames are measured from, or of the
-    // frame set for tests; 0 without a screen.
+    // The height of the primary screen that screen frames are measured from; 0 without a
+    // screen.
     static qreal primaryScreenHeight();
-    // Tests give a fixed primary screen height; a negative value uses the real screen again.
-    static void setPrimaryScreenHeightForTesting(qreal height);
 };

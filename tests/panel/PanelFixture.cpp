@@ -29,7 +29,6 @@ void PanelFixture::SetUp() {
 void PanelFixture::TearDown() {
     PanelController::setActions({});
     PanelController::setSignInForTesting({});
-    PanelController::setScreenFrameForTesting(std::nullopt);
     Clock::setNowForTesting(std::nullopt);
     resetClientState();
     UserDefaults::resetMemoryValuesForTesting();
