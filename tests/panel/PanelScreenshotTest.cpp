@@ -26,11 +26,11 @@ public:
 };
 
 // The open panel with jobs in each group, as the user sees it under the status item, drawn
-// into screenshots/panel-open.png of the build folder (for looking at, and for the record).
+// into screenshots/panel-open.png of the build folder (for looking at, and for the record);
+// one job per group, so that every group shows without scrolling.
 TEST_F(PanelScreenshotTest, OpenPanelWithJobsInEachGroup) {
     signIn(QStringLiteral("ada.lovelace@school.example"));
     AppVersionNumber::sharedInstanceWelcome().setVersionNumber(QStringLiteral("3.2.7"));
-    addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Field trip form.pdf"));
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
            QStringLiteral("History essay - final draft.doc"), QStringLiteral("64"));
     addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab results.xlsx"));
@@ -51,18 +51,10 @@ TEST_F(PanelScreenshotTest, OpenPanelWithJobsInEachGroup) {
                     {"duplexType", "DUPLEX_LONG"},
                     {"uploadTime", "Today, 11:42"},
                     {"Date", "2026-03-10 11:42"}},
-        QVariantMap{{"filename", "Reading list.pdf"},
-                    {"status", "READY_FOR_PRINT"},
-                    {"releaseCode", "482913"},
-                    {"numPages", 1},
-                    {"color", false},
-                    {"duplexType", "SIMPLEX"},
-                    {"uploadTime", "Today, 09:15"},
-                    {"Date", "2026-03-10 09:15"}},
     });
     item.setHighlighted(true);
     panel.setHasActivePanel(true);
-    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 8; }));
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 6; }));
     auto* account = panel.window()->findChild<QLabel*>(QStringLiteral("accountLabel"));
     account->setText(QStringLiteral("$12.50"));
     waitFor([] { return false; }, 100);
