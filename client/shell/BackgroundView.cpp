@@ -19,6 +19,18 @@ void BackgroundView::setArrowX(int value) {
     update();
 }
 
+void BackgroundView::setArrowOnTop(bool onTop) {
+    if (onTop == arrowOnTop_) {
+        return;
+    }
+    arrowOnTop_ = onTop;
+    const int shift = onTop ? kArrowHeight : -kArrowHeight;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->move(child->x(), child->y() + shift);
+    }
+    update();
+}
+
 QString BackgroundView::patternName() {
     return SessionFlags::shared().panelPreviewActive.isYes() ? QStringLiteral("quor_notification")
                                                              : QStringLiteral("tooltip_login");
@@ -26,7 +38,7 @@ QString BackgroundView::patternName() {
 
 QPainterPath BackgroundView::panelPath() const {
     // The outline is laid out with y growing upwards from the bottom edge, then flipped into
-    // the view.
+    // the view; left unflipped, the same outline has its arrow at the bottom.
     const qreal viewHeight = height();
     const QRectF inset = QRectF(rect()).adjusted(1.0, 1.0, -1.0, -1.0);
     const qreal x = inset.x();
@@ -38,8 +50,9 @@ QPainterPath BackgroundView::panelPath() const {
     const qreal r = kCornerRadius;
     const qreal half = kArrowWidth / 2.0;
 
-    const auto at = [viewHeight](qreal px, qreal py) {
-        return BottomLeftFrames::flip(QPointF(px, py), viewHeight);
+    const bool onTop = arrowOnTop_;
+    const auto at = [viewHeight, onTop](qreal px, qreal py) {
+        return onTop ? BottomLeftFrames::flip(QPointF(px, py), viewHeight) : QPointF(px, py);
     };
     const auto corner = [&](QPainterPath& path, QPointF control, QPointF end) {
         path.cubicTo(at(control.x(), control.y()), at(control.x(), control.y()),

@@ -3,8 +3,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
-// The panel's background: its pattern, and the rounded body with the arrow that points up at
-// the status item. The arrow's tip is `arrowX` points from the left edge.
+// The panel's background: its pattern, and the rounded body with the arrow that points at the
+// status item. The arrow's tip is `arrowX` points from the left edge.
 class BackgroundView : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +17,12 @@ public:
     int arrowX() const { return arrowX_; }
     void setArrowX(int value);
 
+    // The arrow points up at the item from the top edge, or, for a panel that opens above an
+    // item at the bottom of the screen, down from the bottom edge. Turning it moves the
+    // view's children with the body.
+    bool isArrowOnTop() const { return arrowOnTop_; }
+    void setArrowOnTop(bool onTop);
+
     // The body's outline with its arrow, in this view's coordinates.
     QPainterPath panelPath() const;
     // The pattern in use: "quor_notification" while the preview is shown, else "tooltip_login".
@@ -27,4 +33,5 @@ protected:
 
 private:
     int arrowX_ = 0;
+    bool arrowOnTop_ = true;
 };

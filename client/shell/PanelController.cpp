@@ -338,7 +338,15 @@ QRectF PanelController::panelFrame(const QRectF& statusRect, const QRectF& scree
     if (x < leftLimit) {
         x = leftLimit;
     }
+    // A tray at the bottom of the screen: the panel opens above the item instead.
+    if (y < screenFrame.y()) {
+        return {x, statusRect.y() + 2.0 * statusRect.height(), kPanelWidth, height};
+    }
     return {x, y, kPanelWidth, height};
+}
+
+bool PanelController::hangsBelow(const QRectF& statusRect, const QRectF& panelFrame) {
+    return panelFrame.y() + panelFrame.height() <= statusRect.y() + statusRect.height();
 }
 
 int PanelController::arrowX(const QRectF& statusRect, const QRectF& panelFrame) {
@@ -389,6 +397,7 @@ void PanelController::openPanel() {
         animation_->stop();
         animation_->deleteLater();
     }
+    backgroundView_->setArrowOnTop(hangsBelow(statusRect, frame));
     backgroundView_->setArrowX(arrowX(statusRect, frame));
     if (!animationsEnabled.load()) {
         panel->setGeometry(end);

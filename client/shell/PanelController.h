@@ -73,8 +73,11 @@ public:
     // The status item's rectangle on the screen: just below the item, or a guess on the first
     // screen when there is no status item.
     QRectF statusRectForWindow();
-    // Where the panel goes under a status rectangle on a screen.
+    // Where the panel goes under a status rectangle on a screen (above the item when there is
+    // no room below it).
     static QRectF panelFrame(const QRectF& statusRect, const QRectF& screenFrame, bool preview);
+    // True for a panel hanging below its item, false for one that opened above it.
+    static bool hangsBelow(const QRectF& statusRect, const QRectF& panelFrame);
     // The arrow's distance from the panel's left edge.
     static int arrowX(const QRectF& statusRect, const QRectF& panelFrame);
     // Opening takes 0.15 s, or 1.5 s on a click with Shift held (for watching it).

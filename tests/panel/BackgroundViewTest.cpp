@@ -39,6 +39,27 @@ TEST_F(BackgroundViewTest, OutlineHoldsTheArrowTipAndLeavesTheCornersOut) {
     EXPECT_DOUBLE_EQ(bounds.bottom(), 315.0);
 }
 
+TEST_F(BackgroundViewTest, ArrowTurnsDownwardsWithTheBodyAndItsChildren) {
+    BackgroundView view;
+    view.resize(285, 316);
+    view.setArrowX(100);
+    QWidget child(&view);
+    child.move(10, 20);
+    view.setArrowOnTop(false);
+    const QPainterPath path = view.panelPath();
+    // Tip on the inset bottom edge (y = 315), the body above it.
+    EXPECT_TRUE(path.contains(QPointF(100.0, 313.5)));
+    EXPECT_FALSE(path.contains(QPointF(97.0, 313.0)));
+    EXPECT_FALSE(path.contains(QPointF(50.0, 311.0)));
+    EXPECT_FALSE(path.contains(QPointF(1.5, 1.5)));
+    EXPECT_FALSE(path.contains(QPointF(1.5, 306.5)));
+    EXPECT_TRUE(path.contains(QPointF(142.0, 4.0)));
+    EXPECT_EQ(child.pos(), QPoint(10, 12));
+    view.setArrowOnTop(true);
+    EXPECT_EQ(child.pos(), QPoint(10, 20));
+    EXPECT_TRUE(view.panelPath().contains(QPointF(100.0, 2.5)));
+}
+
 TEST_F(BackgroundViewTest, PatternIsDenserInsideTheOutlineAndFollowsThePreview) {
     EXPECT_EQ(BackgroundView::patternName(), QStringLiteral("tooltip_login"));
     SessionFlags::shared().panelPreviewActive.setYes();

@@ -51,6 +51,17 @@ TEST_F(PanelPlacementTest, PanelHangsUnderTheItemAndKeepsInsideTheScreen) {
     }
 }
 
+TEST_F(PanelPlacementTest, PanelOpensAboveAnItemAtTheBottomOfTheScreen) {
+    const QRectF screen(0, 0, 1440, 900);
+    // An item in a bar along the bottom edge: the rectangle below it is off the screen.
+    const QRectF status(1300, -22, 24, 22);
+    const QRectF frame = PanelController::panelFrame(status, screen, false);
+    EXPECT_EQ(frame, QRectF(1147, 22, 285, 316));
+    EXPECT_FALSE(PanelController::hangsBelow(status, frame));
+    const QRectF top(1300, 900 - 44, 24, 22);
+    EXPECT_TRUE(PanelController::hangsBelow(top, PanelController::panelFrame(top, screen, false)));
+}
+
 TEST_F(PanelPlacementTest, OpenDurationIsLongOnlyForAShiftClick) {
     EXPECT_EQ(PanelController::openDurationMs(false, Qt::NoModifier), 150);
     EXPECT_EQ(PanelController::openDurationMs(true, Qt::NoModifier), 150);
