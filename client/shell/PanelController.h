@@ -200,6 +200,7 @@ private:
     PanelJobListModel* model_ = nullptr;
     QTableView* tableView_ = nullptr;
     QFrame* scrollView_ = nullptr;
+    QLabel* emptyListLabel_ = nullptr;
     QLabel* usernameLabel_ = nullptr;
     QLineEdit* usernameField_ = nullptr;
     QLineEdit* passwordField_ = nullptr;

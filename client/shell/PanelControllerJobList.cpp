@@ -213,6 +213,8 @@ void PanelController::reloadTable() {
         tableView_->setRowHeight(r, static_cast<int>(heightOfRow(rows.at(r))));
         tableView_->setIndexWidget(model_->index(r, 0), viewForRow(r));
     }
+    emptyListLabel_->setVisible(rows.isEmpty());
+    emptyListLabel_->raise();
 }
 
 QWidget* PanelController::viewForRow(int r) {

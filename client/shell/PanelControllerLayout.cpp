@@ -246,6 +246,18 @@ void PanelController::buildJobList() {
 
     tableView_ = make<QTableView>(scrollView_, "tableView");
     tableView_->setGeometry(scrollView_->rect());
+
+    // Shown over the table while it has no rows.
+    emptyListLabel_ = make<QLabel>(scrollView_, "emptyListLabel");
+    emptyListLabel_->setGeometry(scrollView_->rect().adjusted(20, 0, -20, 0));
+    emptyListLabel_->setAlignment(Qt::AlignCenter);
+    emptyListLabel_->setWordWrap(true);
+    emptyListLabel_->setTextFormat(Qt::RichText);
+    emptyListLabel_->setText(QStringLiteral(
+        "<p style='color:#3a3f44; font-size:12px; font-weight:600;'>No print jobs</p>"
+        "<p style='color:#8a939d; font-size:11px;'>Print from any application to a Quor printer; "
+        "your jobs of the last four days appear here.</p>"));
+    emptyListLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     model_ = new PanelJobListModel(tableView_);
     tableView_->setModel(model_);
     tableView_->setSelectionMode(QAbstractItemView::NoSelection);

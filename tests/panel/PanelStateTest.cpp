@@ -132,11 +132,14 @@ TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     EXPECT_TRUE(panel.panelTimer()->isActive());
     EXPECT_EQ(panel.panelTimer()->interval(), 20);
     EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
+    // An empty list says so.
+    EXPECT_TRUE(waitFor([&] { return !outlet(panel, "emptyListLabel")->isHidden(); }));
 
     // A job that arrives while the panel is open shows at the next tick.
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
     EXPECT_TRUE(waitFor([] { return PanelController::panelJobRows().size() == 2; }));
     EXPECT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+    EXPECT_TRUE(outlet(panel, "emptyListLabel")->isHidden());
 
     // Opening with a stored sign-in refreshes the service list, spinner on; so does the tick
     // after an upload was registered.
