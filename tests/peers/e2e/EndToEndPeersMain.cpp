@@ -1,0 +1,181 @@
+// quor-e2e-peers: starts every peer the client needs for one print job on this machine and
+// points the client's settings (HOME, QUOR_ROOT as given) at them, then answers commands on
+// standard input until it closes, when every peer goes:
+//   wait <seconds> <copy of the spool file>   the job's outcome, once it has one
+// Lines out: "READY {json}" once the peers run, "JOB {json}" per wait, "ERROR <reason>".
+#include "client/core/AnalyticsHit.h"
+#include "client/core/DatabaseController.h"
+#include "client/core/GeneralModel.h"
+#include "client/core/ServiceSettings.h"
+#include "client/core/StoredPassword.h"
+#include "client/core/UploadSettings.h"
+#include "peers/AnalyticsCollectorPeer.h"
+#include "peers/SshdFixture.h"
+#include "peers/service/ServiceStandIn.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QThread>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void say(const char* kind, const QJsonObject& object) {
+    std::cout << kind << ' ' << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()
+              << std::endl;
+}
+
+int fail(const QString& why) {
+    std::cout << "ERROR " << why.toStdString() << std::endl;
+    return 1;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // QSettings settles on the user's folder once; make it this HOME's.
+    const QString config = QDir::homePath() + QStringLiteral("/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+
+    const QString userName = QStringLiteral("ann@school.edu");
+    const qint64 fileId = 1001 + QDateTime::currentSecsSinceEpoch() % 100000;
+    const QString releaseCode = QStringLiteral("RC%1").arg(
+        QDateTime::currentMSecsSinceEpoch() % 1000000, 6, 10, QLatin1Char('0'));
+
+    QString error;
+    if (!SshdFixture::canRun(&error)) {
+        return fail(error);
+    }
+    SshdFixture sshd;
+    if (!sshd.start(&error)) {
+        return fail(QStringLiteral("sshd: ") + error);
+    }
+    ServiceStandIn printServer(ServiceStandIn::Transport::Tls);
+    ServiceStandIn service(ServiceStandIn::Transport::Plain);
+    if (!printServer.start(&error) || !service.start(&error)) {
+        return fail(QStringLiteral("service stand-in: ") + error);
+    }
+    AnalyticsCollectorPeer collector;
+    if (!collector.isRunning()) {
+        return fail(QStringLiteral("analytics collector: ") + collector.error());
+    }
+    const QJsonObject generateId{{"mode", "good"},
+                                 {"fileId", fileId},
+                                 {"releaseCode", releaseCode},
+                                 {"pSIPs", "127.0.0.1"},
+                                 {"pSSelectionLogic", "RANDOM"}};
+    service.setReply(QStringLiteral("generateID"), generateId);
+    printServer.setReply(QStringLiteral("generateID"), generateId);
+
+    // The client's settings: every service host and the print servers' SOAP port at the TLS
+    // stand-in (whose test CA the client trusts), the DEV environment's port at the plain one,
+    // the print server's SFTP side at the sshd.
+    printServer.configureClient();
+    UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kDevelopmentPortKey),
+                           service.port());
+    UserDefaults::setValue(AnalyticsHit::collectorAddressKey(), collector.address());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPrivateKeyFileKey),
+                           sshd.clientKeyFile());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kKnownHostsFileKey),
+                           sshd.knownHostsFile());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshd.port());
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kUserNameKey), sshd.userName());
+    // A student's own computer, signed in at its school earlier.
+    UserDefaults::setValue(QStringLiteral("usernameSession"), userName);
+    UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
+    StoredPassword::store(QStringLiteral("demo password"));
+    UserDefaults::synchronize();
+    GeneralModel model;
+    const QVariantMap plist{
+        {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
+        {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
+        {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
+        {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
+        {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
+        {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
+        {QStringLiteral("enableGuestSession"), 0},
+    };
+    QDir().mkpath(Folders::clientFolder());
+    if (!model.writeDatainPlist(model.getPlistfilepath(), plist)) {
+        return fail(QStringLiteral("cannot write the preference plist"));
+    }
+    model.storePlistDataToLocalDisk();
+    const QString spool = Folders::spoolFolder(GeneralModel::userName());
+    QDir().mkpath(spool);
+
+    say("READY", {{"spoolFolder", spool},
+                  {"uploadArea", sshd.uploadArea()},
+                  {"sshdPort", sshd.port()},
+                  {"servicePort", service.port()},
+                  {"printServerPort", printServer.port()},
+                  {"fileId", fileId},
+                  {"releaseCode", releaseCode}});
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QStringList words =
+            QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() != 3 || words.first() != QLatin1String("wait")) {
+            fail(QStringLiteral("unknown command: ") + QString::fromStdString(line));
+            continue;
+        }
+        const QDeadlineTimer deadline(words.at(1).toInt() * 1000);
+        std::optional<FileDetail> job;
+        for (;;) {
+            for (const FileDetail& row :
+                 DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
+                if (row.file_status == QLatin1String("COMPLETED") ||
+                    row.file_status == QLatin1String("FAILED")) {
+                    job = row;
+                }
+            }
+            if (job || deadline.hasExpired()) {
+                break;
+            }
+            QThread::msleep(200);
+        }
+        if (!job) {
+            say("JOB", {{"state", "none"}});
+            continue;
+        }
+        // Registration replies may still be on their way back; give the record a moment.
+        service.waitForRequests(2, 5000);
+        const QString uploadedPath =
+            sshd.uploadArea() + QStringLiteral("/%1.prn.zip").arg(job->file_id);
+        bool gzipOk = false;
+        const QByteArray unpacked = GzipCompressor::gunzip(readFile(uploadedPath), &gzipOk);
+        const QByteArray original = readFile(words.at(2));
+        say("JOB",
+            {{"state", job->file_status},
+             {"fileId", job->file_id},
+             {"document", job->file_name},
+             {"pages", job->file_tot_page},
+             {"releaseCode", releaseCode},
+             {"uploadedFile", uploadedPath},
+             {"uploadedBytes", qint64(QFileInfo(uploadedPath).size())},
+             {"uploadIsGzipOfSpoolFile", gzipOk && !original.isEmpty() && unpacked == original},
+             {"generateIDRequests", int(service.requestsFor("generateID").size())},
+             {"finalizePSFileUploadRequests",
+              int(printServer.requestsFor("finalizePSFileUpload").size())},
+             {"finalizeFileUploadRequests",
+              int(service.requestsFor("finalizeFileUpload").size())}});
+    }
+    return 0;
+}
