@@ -8,6 +8,7 @@
 #include "client/core/ViewNavigation.h"
 #include "client/core/state/ClientState.h"
 #include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
@@ -324,4 +325,49 @@ TEST_F(UploadPipeline, AlwaysDeleteFilesTrueDeletesTheJobsFilesAndCounts) {
         EXPECT_EQ(trackingWords().contains("FILE_DELETE_SUCCESS"), deleteFiles);
         EXPECT_EQ(trackingWords().last(), "PROCESS_COMPLETED");
     }
+}
+
+TEST_F(UploadPipeline, AGuestPrintReportsToTheGuestScreenInsteadOfTheJobList) {
+    startJob(QStringLiteral("guest.prn"), bigJob());
+    SessionFlags::shared().guestUploadActive.setYes();
+    QList<int> changes;
+    int notifies = 0;
+    NotificationObserver change(QStringLiteral("uploadChange"),
+                                [&](const QString&, const QVariantMap&) {
+                                    changes << CurrentJob::shared().uploadPercent.load();
+                                });
+    NotificationObserver notify(QStringLiteral("uploadNotify"),
+                                [&](const QString&, const QVariantMap&) { ++notifies; });
+    CRUFile upload;
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    ASSERT_TRUE(upload.sftpUploadFile());
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_GE(changes.first(), 11);
+    EXPECT_EQ(changes.last(), 100);
+    // The job's row keeps the "10" of the start: a guest's progress goes to the guest screen.
+    for (const auto& [percent, stored] : progress) {
+        EXPECT_EQ(stored, "10");
+    }
+    EXPECT_EQ(CurrentJob::shared().guestJobStatus.get(), "COMPLETED");
+    EXPECT_EQ(notifies, 1);
+    EXPECT_NE(SessionFlags::shared().uploadCompleted.get(), "yes");
+
+    // A guest job that fails says so on the guest screen too.
+    startJob(QStringLiteral("guest2.prn"), "%!PS\n", 1002);
+    SessionFlags::shared().guestUploadActive.setYes();
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), 1);
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    EXPECT_FALSE(upload.sftpUploadFile());
+    EXPECT_EQ(CurrentJob::shared().guestJobStatus.get(), "FAILED");
+    EXPECT_EQ(notifies, 2);
+}
+
+TEST_F(UploadPipeline, ALogFileIsGzippedBesideItself) {
+    const QString log = env.root() + QStringLiteral("/Quor.log");
+    TestEnvironment::writeFile(log, "line one\nline two\n");
+    EXPECT_TRUE(CRUFile().compressLogFile(log));
+    bool ok = false;
+    EXPECT_EQ(GzipCompressor::gunzip(TestEnvironment::readFile(log + ".gz"), &ok),
+              "line one\nline two\n");
+    EXPECT_FALSE(CRUFile().compressLogFile(env.root() + QStringLiteral("/missing.log")));
 }
