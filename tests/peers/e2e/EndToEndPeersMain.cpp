@@ -25,15 +25,24 @@
 #include <QSettings>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 void say(const char* kind, const QJsonObject& object) {
     std::cout << kind << ' ' << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString()
               << std::endl;
+}
+
+// A termination ends the command loop as a closed standard input does, so every peer is
+// stopped by its fixture instead of being left behind; an interrupt is left to the script,
+// which closes the input.
+extern "C" void endCommands(int) {
+    ::close(0);
 }
 
 int fail(const QString& why) {
@@ -50,6 +59,8 @@ QByteArray readFile(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, endCommands);
     // QSettings settles on the user's folder once; make it this HOME's.
     const QString config = QDir::homePath() + QStringLiteral("/.config");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
