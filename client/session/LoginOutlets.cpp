@@ -1,7 +1,7 @@
 #include "client/session/LoginOutlets.h"
 
+#include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
-#include "platform/appkit/ViewFrame.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -91,18 +91,18 @@ void LoginOutlets::empty(std::initializer_list<const char*> names) {
 
 int LoginOutlets::x(const char* name) const {
     const QWidget* widget = get(QLatin1String(name));
-    return widget != nullptr ? ViewFrame::frame(widget).x() : -1;
+    return widget != nullptr ? BottomLeftFrames::frame(widget).x() : -1;
 }
 
 void LoginOutlets::setX(const char* name, int x) {
     if (QWidget* widget = get(QLatin1String(name))) {
-        ViewFrame::setX(widget, x);
+        BottomLeftFrames::setX(widget, x);
     }
 }
 
 void LoginOutlets::moveX(const char* name, int delta) {
     if (QWidget* widget = get(QLatin1String(name))) {
-        ViewFrame::setX(widget, ViewFrame::frame(widget).x() + delta);
+        BottomLeftFrames::setX(widget, BottomLeftFrames::frame(widget).x() + delta);
     }
 }
 

@@ -8,9 +8,9 @@
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
 #include "platform/appkit/Announcer.h"
+#include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/Pictures.h"
 #include "platform/appkit/ProgressIndicator.h"
-#include "platform/appkit/ViewFrame.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
@@ -120,7 +120,7 @@ LoginView::LoginView(QWidget* parent) : QWidget(parent) {
 void LoginView::buildControls() {
     auto* background = new QLabel(this);
     background->setObjectName(QStringLiteral("loginScreenBgImage"));
-    ViewFrame::setFrame(background, QRect(0, 0, kWidth, kHeight));
+    BottomLeftFrames::setFrame(background, QRect(0, 0, kWidth, kHeight));
     Pictures::set(background, QStringLiteral("login_background.png"));
     background->lower();
 
@@ -170,7 +170,7 @@ void LoginView::buildControls() {
             break;
         }
         widget->setObjectName(QLatin1String(control.outlet));
-        ViewFrame::setFrame(widget, control.frame);
+        BottomLeftFrames::setFrame(widget, control.frame);
         if (control.kind == Kind::Image) {
             Pictures::set(widget, text);
         }

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 QRectF BottomLeftFrames::flip(const QRectF& frame, qreal containerHeight) {
     return {frame.x(), containerHeight - frame.y() - frame.height(), frame.width(), frame.height()};
@@ -9,6 +10,23 @@ QRectF BottomLeftFrames::flip(const QRectF& frame, qreal containerHeight) {
 
 QPointF BottomLeftFrames::flip(const QPointF& point, qreal containerHeight) {
     return {point.x(), containerHeight - point.y()};
+}
+
+QRect BottomLeftFrames::frame(const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr) {
+        return widget->geometry();
+    }
+    return flip(QRectF(widget->geometry()), parent->height()).toRect();
+}
+
+void BottomLeftFrames::setFrame(QWidget* widget, const QRect& frame) {
+    const QWidget* parent = widget->parentWidget();
+    widget->setGeometry(parent != nullptr ? flip(QRectF(frame), parent->height()).toRect() : frame);
+}
+
+void BottomLeftFrames::setX(QWidget* widget, int x) {
+    widget->move(x, widget->y());
 }
 
 qreal BottomLeftFrames::primaryScreenHeight() {

@@ -4,8 +4,8 @@
 #include "client/core/state/ClientState.h"
 #include "client/shell/WizardWindow.h"
 #include "platform/appkit/Alerts.h"
+#include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
-#include "platform/appkit/ViewFrame.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -59,7 +59,7 @@ void setEnabled(LoginWindow& w, std::initializer_list<const char*> names, bool e
 }
 
 void setX(LoginWindow& w, const char* name, int x) {
-    ViewFrame::setX(w.outlet(name), x);
+    BottomLeftFrames::setX(w.outlet(name), x);
 }
 
 void setText(LoginWindow& w, const char* name, const QString& text) {
@@ -98,7 +98,7 @@ QStringList snapshot(LoginWindow& w) {
                      .arg(widget->objectName())
                      .arg(widget->isHidden())
                      .arg(widget->isEnabled())
-                     .arg(ViewFrame::frame(widget).x())
+                     .arg(BottomLeftFrames::frame(widget).x())
                      .arg(textOf(widget));
     }
     return lines;
@@ -504,7 +504,7 @@ TEST_P(Dispatcher, RowTakesEffect) {
             EXPECT_EQ(widget->isEnabled(), *e.enabled) << e.outlet << " enabled";
         }
         if (e.x) {
-            EXPECT_EQ(ViewFrame::frame(widget).x(), *e.x) << e.outlet << " x";
+            EXPECT_EQ(BottomLeftFrames::frame(widget).x(), *e.x) << e.outlet << " x";
         }
         if (e.text != nullptr) {
             EXPECT_EQ(textOf(widget), QString::fromUtf8(e.text)) << e.outlet << " text";
@@ -628,12 +628,12 @@ TEST_F(DispatcherChannel, DirectoryFailureOnALabComputerResetsTheFormAndTellsThe
     UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("lab1"));
     UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
     qobject_cast<QLineEdit*>(w.outlet("username"))->setText("lab1");
-    ViewFrame::setX(w.outlet("noAccountSession"), 80);
+    BottomLeftFrames::setX(w.outlet("noAccountSession"), 80);
 
     LoginWindow::post(QStringLiteral("enableTheViewLoginFailed"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(w.outlet("username"))->text(), "");
     EXPECT_FALSE(w.outlet("noAccountSession")->isHidden());
-    EXPECT_EQ(ViewFrame::frame(w.outlet("noAccountSession")).x(), 180);
+    EXPECT_EQ(BottomLeftFrames::frame(w.outlet("noAccountSession")).x(), 180);
     EXPECT_TRUE(w.outlet("guestPrinting")->isHidden());
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
@@ -642,7 +642,7 @@ TEST_F(DispatcherChannel, DirectoryFailureOnALabComputerResetsTheFormAndTellsThe
 
     // A second failure: the other text, and the button stays where it is.
     LoginWindow::post(QStringLiteral("enableTheViewLoginFailed"));
-    EXPECT_EQ(ViewFrame::frame(w.outlet("noAccountSession")).x(), 180);
+    EXPECT_EQ(BottomLeftFrames::frame(w.outlet("noAccountSession")).x(), 180);
     EXPECT_EQ(alerts,
               (QStringList{"Unable to authenticate using Active Directory",
                            "Invalid Credentials. Please enter valid username and password"}));
@@ -664,7 +664,7 @@ TEST_F(DispatcherChannel, ThePollsDirectCallsReachTheLoginPageFromItsThread) {
     LoginWindow::writePreferences("LABUSER", "SESSION");
     LoginWindow w;
     qobject_cast<QLineEdit*>(w.outlet("username"))->setText("left over");
-    ViewFrame::setX(w.outlet("nonShibbolethLogin"), 80);
+    BottomLeftFrames::setX(w.outlet("nonShibbolethLogin"), 80);
     UserDefaults::setValue(QStringLiteral("enableGuest"), QStringLiteral("0"));
     std::atomic<bool> done{false};
     QThread* poll = QThread::create([&] {
@@ -687,7 +687,7 @@ TEST_F(DispatcherChannel, ThePollsDirectCallsReachTheLoginPageFromItsThread) {
     EXPECT_FALSE(w.outlet("webview")->isHidden());
     EXPECT_TRUE(w.outlet("username")->isHidden());
     EXPECT_FALSE(w.outlet("nonShibbolethLogin")->isHidden());
-    EXPECT_EQ(ViewFrame::frame(w.outlet("nonShibbolethLogin")).x(), 180);
+    EXPECT_EQ(BottomLeftFrames::frame(w.outlet("nonShibbolethLogin")).x(), 180);
     EXPECT_FALSE(w.outlet("guestPrinting")->isHidden());
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("enableGuest")));
 }

@@ -5,8 +5,8 @@
 #include "client/core/state/ClientState.h"
 #include "client/session/LoginView.h"
 #include "client/shell/WizardWindow.h"
+#include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
-#include "platform/appkit/ViewFrame.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -121,7 +121,7 @@ TEST_F(LoginPage, EveryOutletIsAChildNamedAfterIt) {
     EXPECT_EQ(page->guestRegisterLogin(), w.outlet("guestRegistration"));
     // The movable account buttons stand at their left position, 100 points from the right one.
     for (const char* button : {"noAccountSession", "guestRegistration", "nonShibbolethLogin"}) {
-        EXPECT_EQ(ViewFrame::frame(w.outlet(button)).x(), 80) << button;
+        EXPECT_EQ(BottomLeftFrames::frame(w.outlet(button)).x(), 80) << button;
     }
 }
 
@@ -129,9 +129,9 @@ TEST_F(LoginPage, FramesAreGivenFromTheBottomLeft) {
     QWidget parent;
     parent.resize(200, 100);
     QWidget child(&parent);
-    ViewFrame::setFrame(&child, QRect(10, 20, 30, 40));
+    BottomLeftFrames::setFrame(&child, QRect(10, 20, 30, 40));
     EXPECT_EQ(child.geometry(), QRect(10, 40, 30, 40));
-    EXPECT_EQ(ViewFrame::frame(&child), QRect(10, 20, 30, 40));
+    EXPECT_EQ(BottomLeftFrames::frame(&child), QRect(10, 20, 30, 40));
 }
 
 TEST_F(LoginPage, EmptyFieldsShowTheSchoolsLabelFocusTheFieldAndAreSpoken) {
@@ -313,7 +313,7 @@ TEST_F(LoginPage, SwitchingFromTheWebPageToTheFormAndBackOnALabComputer) {
     LoginWindow w;
     ViewNavigation& nav = w.controller();
     nav.showSessionLogin();
-    ViewFrame::setX(w.outlet("nonShibbolethLogin"), 180);
+    BottomLeftFrames::setX(w.outlet("nonShibbolethLogin"), 180);
     w.outlet("nonShibbolethLogin")->show();
 
     w.window().loginScreen()->nonShibbolethLogin();
@@ -323,7 +323,7 @@ TEST_F(LoginPage, SwitchingFromTheWebPageToTheFormAndBackOnALabComputer) {
     EXPECT_FALSE(w.outlet("shibLogin")->isHidden());
     EXPECT_TRUE(w.outlet("backBut")->isHidden());
     EXPECT_FALSE(w.outlet("noAccountSession")->isHidden());
-    EXPECT_EQ(ViewFrame::frame(w.outlet("nonShibbolethLogin")).x(), 80);
+    EXPECT_EQ(BottomLeftFrames::frame(w.outlet("nonShibbolethLogin")).x(), 80);
     EXPECT_EQ(w.outlet("username")->property("nextKeyView").toString(), "password");
 
     w.window().loginScreen()->backToShibLogin();
