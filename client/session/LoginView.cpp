@@ -9,7 +9,7 @@
 #include "client/session/WebSignOnView.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/BottomLeftFrames.h"
-#include "platform/appkit/Pictures.h"
+#include "platform/appkit/NamedImage.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -121,7 +121,7 @@ void LoginView::buildControls() {
     auto* background = new QLabel(this);
     background->setObjectName(QStringLiteral("loginScreenBgImage"));
     BottomLeftFrames::setFrame(background, QRect(0, 0, kWidth, kHeight));
-    Pictures::set(background, QStringLiteral("login_background.png"));
+    NamedImage::showFitted(background, QStringLiteral("login_background.png"));
     background->lower();
 
     for (const Control& control : kControls) {
@@ -172,7 +172,7 @@ void LoginView::buildControls() {
         widget->setObjectName(QLatin1String(control.outlet));
         BottomLeftFrames::setFrame(widget, control.frame);
         if (control.kind == Kind::Image) {
-            Pictures::set(widget, text);
+            NamedImage::showFitted(widget, text);
         }
         widget->setHidden(control.hidden);
     }

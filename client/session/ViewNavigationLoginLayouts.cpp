@@ -4,7 +4,7 @@
 #include "client/core/GeneralModel.h"
 #include "client/core/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
-#include "platform/appkit/Pictures.h"
+#include "platform/appkit/NamedImage.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -211,7 +211,9 @@ void ViewNavigation::enableGuest() {
 void ViewNavigation::labSessionAvail() {
     ScopedTrace trace("ViewNavigation", "labSessionAvail");
     onLoginWindow([](LoginOutlets& o) {
-        Pictures::set(o.get(QStringLiteral("backBut1")), QStringLiteral("school_back_button.png"));
-        Pictures::set(o.get(QStringLiteral("nextBut1")), QStringLiteral("school_next_button.png"));
+        NamedImage::showFitted(o.get(QStringLiteral("backBut1")),
+                               QStringLiteral("school_back_button.png"));
+        NamedImage::showFitted(o.get(QStringLiteral("nextBut1")),
+                               QStringLiteral("school_next_button.png"));
     });
 }
