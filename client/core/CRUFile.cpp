@@ -2,6 +2,7 @@
 
 #include "client/core/DatabaseController.h"
 #include "client/core/FinalizePSFileUpload.h"
+#include "client/core/JobPipeline.h"
 #include "client/core/JobSummary.h"
 #include "client/core/MySFtpProgress.h"
 #include "client/core/UploadSettings.h"
@@ -34,17 +35,6 @@
 namespace {
 
 const char* const kClass = "CRUFile";
-
-QString uploadFailedText() {
-    return QStringLiteral(
-        "Upload failed. Please try again, or contact our support if it continues to fail.");
-}
-
-void track(const QString& state, const QString& word, const QString& percentage) {
-    DatabaseController().insertFileTrackingEntry(AuthReply::shared().fileId.load(), state, word,
-                                                 CurrentJob::shared().currentUuid.get(),
-                                                 percentage);
-}
 
 // Seconds since 1970 of the file's creation (its birth time where the file system keeps one,
 // else the earliest time it has).
@@ -122,9 +112,10 @@ bool CRUFile::compressFile(const QString& filePath, int counter) {
     trace.log(QStringLiteral("Inputs -> filePath:%1 counter:%2").arg(filePath).arg(counter));
     CurrentJob& job = CurrentJob::shared();
     QString errorText;
-    track(QStringLiteral("PROCESSING"), QStringLiteral("PS_FILE_COMPRESS_SUCCESS"),
-          QStringLiteral("60"));
-    track(QStringLiteral("PROCESSING"), QStringLiteral("PS_RENAME_SUCCESS"), QStringLiteral("60"));
+    JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("PS_FILE_COMPRESS_SUCCESS"),
+                       QStringLiteral("60"));
+    JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("PS_RENAME_SUCCESS"),
+                       QStringLiteral("60"));
 
     const QString folder = applicationDocumentsDirectory() + QStringLiteral("/QUOR");
     QDir().mkpath(folder);
@@ -166,8 +157,8 @@ bool CRUFile::compressFile(const QString& filePath, int counter) {
         navigation()->sendReportToGoogleExceptionType(QStringLiteral("EXC06-%1").arg(errorText),
                                                       QStringLiteral("0"),
                                                       QStringLiteral("Compress file Error"));
-        track(QStringLiteral("FAILED"), QStringLiteral("PS_FILE_COMPRESS_FAILUER"),
-              QStringLiteral("60"));
+        JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("PS_FILE_COMPRESS_FAILUER"),
+                           QStringLiteral("60"));
         Logger::log(errorText);
         return false;
     }
@@ -202,13 +193,13 @@ bool CRUFile::renameMetadataFile(const QString& fromPath, const QString& toName)
 }
 
 void CRUFile::uploadFailed(const QString& trackingStatus) {
-    track(QStringLiteral("FAILED"), trackingStatus, QStringLiteral("60"));
+    JobPipeline::track(QStringLiteral("FAILED"), trackingStatus, QStringLiteral("60"));
     SessionFlags& flags = SessionFlags::shared();
     if (flags.guestUploadActive.isYes()) {
         CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
     }
-    navigation()->showNotification(QStringLiteral("Process"), uploadFailedText());
+    navigation()->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
 }
 
 bool CRUFile::sftpUploadFile() {
@@ -243,8 +234,7 @@ bool CRUFile::sftpUploadFile() {
     }
     trace.log(QStringLiteral("trimmedftpServer value:%1").arg(trimmed));
 
-    bool ok = false;
-    const int tries = std::max(1, BundleConfig::shared().maxTriesForUploading.get().toInt(&ok));
+    const int tries = JobPipeline::configuredTries();
     int attempt = 1;
     try {
         for (; attempt <= tries; ++attempt) {
@@ -264,8 +254,9 @@ bool CRUFile::sftpUploadFile() {
                                                  QStringLiteral("File uploaded for fileid : %1")
                                                      .arg(AuthReply::shared().fileId.load()),
                                                  QStringLiteral("print screen"));
-                track(QStringLiteral("PROCESSING"), QStringLiteral("SFTP_UPLOAD_FILE_SUCCESS"),
-                      QStringLiteral("60"));
+                JobPipeline::track(QStringLiteral("PROCESSING"),
+                                   QStringLiteral("SFTP_UPLOAD_FILE_SUCCESS"),
+                                   QStringLiteral("60"));
                 job.uploadSeconds.store((QDateTime::currentMSecsSinceEpoch() - startMs) / 1000);
                 Logger::log(QStringLiteral("Upload Time :: %1").arg(job.uploadSeconds.load()));
                 FinalizePSFileUpload().finalizePSFileUpload();
@@ -278,8 +269,8 @@ bool CRUFile::sftpUploadFile() {
                 job.cancelUpload.setNo();
                 flags.guestSession.setNo();
                 // A cancelled job is not left "PROCESSING": it is failed, so it can be retried.
-                track(QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
-                      QStringLiteral("60"));
+                JobPipeline::track(QStringLiteral("FAILED"),
+                                   QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), QStringLiteral("60"));
                 return false;
             }
             if (attempt == tries) {

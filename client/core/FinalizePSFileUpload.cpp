@@ -3,6 +3,7 @@
 #include "client/core/DatabaseController.h"
 #include "client/core/FinalizeReplyReader.h"
 #include "client/core/FinalizeUpload.h"
+#include "client/core/JobPipeline.h"
 #include "client/core/ServiceErrorReport.h"
 #include "client/core/ViewNavigation.h"
 #include "client/core/soap/ServiceEndpointChoice.h"
@@ -17,29 +18,9 @@
 #include "platform/net/SoapReply.h"
 #include "platform/net/SoapRequest.h"
 
-#include <QThread>
-
-#include <algorithm>
-
 namespace {
 
 const char* const kClass = "FinalizePSFileUpload";
-
-QString uploadFailedText() {
-    return QStringLiteral(
-        "Upload failed. Please try again, or contact our support if it continues to fail.");
-}
-
-void track(const QString& state, const QString& word, const QString& percentage) {
-    DatabaseController().insertFileTrackingEntry(AuthReply::shared().fileId.load(), state, word,
-                                                 CurrentJob::shared().currentUuid.get(),
-                                                 percentage);
-}
-
-int configuredTries() {
-    // The authorisation already makes 0 into 1; a job must never skip its registration.
-    return std::max(1, BundleConfig::shared().maxTriesForUploading.get().trimmed().toInt());
-}
 
 } // namespace
 
@@ -50,7 +31,7 @@ FinalizePSFileUpload::~FinalizePSFileUpload() = default;
 
 void FinalizePSFileUpload::finalizePSFileUpload() {
     ScopedTrace trace(kClass, "finalizePSFileUpload");
-    const int tries = configuredTries();
+    const int tries = JobPipeline::configuredTries();
     for (int attempt = 1; attempt <= tries; ++attempt) {
         Logger::log(QStringLiteral("Calling Main Server, try %1 ").arg(attempt));
         try {
@@ -70,9 +51,10 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
                                                              QStringLiteral("0"),
                                                              QStringLiteral("Finalize PS upload"));
                 ServiceErrorReport::send(reason);
-                navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
-                track(QStringLiteral("FAILED"), QStringLiteral("WS2_REQ_INVALID"),
-                      QStringLiteral("70"));
+                navigation_->showNotification(QStringLiteral("Process"),
+                                              JobPipeline::uploadFailedText());
+                JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS2_REQ_INVALID"),
+                                   QStringLiteral("70"));
             }
             Logger::log(reason);
         }
@@ -102,14 +84,9 @@ bool FinalizePSFileUpload::finalizePSUpload() {
         },
         static_cast<float>(job.sizeAfter.load()), fileName, QString(QLatin1String("")),
         QString(QLatin1String("")));
-    if (!waitingStatus.load()) {
-        request->waitForReply([this] { return waitingStatus.load(); });
-    }
-    if (!waitingStatus.load()) {
-        throw Failure(QStringLiteral("no reply from %1").arg(url).toStdString());
-    }
-    if (!failure_.isEmpty()) {
-        throw Failure(failure_.toStdString());
+    const QString failed = JobPipeline::awaitReply(*request, waitingStatus, failure_, url);
+    if (!failed.isNull()) {
+        throw Failure(failed.toStdString());
     }
     return true;
 }
@@ -137,7 +114,8 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
     currentElementValue = reader.currentElementValue();
     Logger::log(QStringLiteral("Result of Response ::: %1").arg(result));
     if (result == QLatin1String("true")) {
-        track(QStringLiteral("PROCESSING"), QStringLiteral("WS2_RES_VALID"), QStringLiteral("70"));
+        JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("WS2_RES_VALID"),
+                           QStringLiteral("70"));
         // The registration's own failures are handled there; nothing of it may count as a
         // failed try of this call.
         try {
@@ -147,8 +125,9 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
                 QStringLiteral("registration raised: %1").arg(QString::fromUtf8(error.what())));
         }
     } else {
-        track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"), QStringLiteral("70"));
-        navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
+        JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"),
+                           QStringLiteral("70"));
+        navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
         Logger::log(QStringLiteral("Result of Response Failed in Finalize PS file upload"));
     }
 }
@@ -165,11 +144,7 @@ QString FinalizePSFileUpload::getMainServerUrl() {
 
 void FinalizePSFileUpload::delayRetry() {
     ScopedTrace trace(kClass, "delayRetry");
-    const QString text = BundleConfig::shared().timeDelayForRetriesInSec.get();
-    const int seconds = text.isNull() ? 1 : text.trimmed().toInt();
-    if (seconds > 0) {
-        QThread::sleep(static_cast<unsigned long>(seconds));
-    }
+    JobPipeline::delayRetry();
 }
 
 void FinalizePSFileUpload::reportErrorHandler(const SoapReply& reply) {

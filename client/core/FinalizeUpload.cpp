@@ -3,6 +3,7 @@
 #include "client/core/DatabaseController.h"
 #include "client/core/FinalizeReplyReader.h"
 #include "client/core/GeneralModel.h"
+#include "client/core/JobPipeline.h"
 #include "client/core/JobSummary.h"
 #include "client/core/ServiceErrorReport.h"
 #include "client/core/ServiceWebPages.h"
@@ -26,7 +27,6 @@
 #include "platform/net/SoapRequest.h"
 
 #include <QFile>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -38,21 +38,6 @@
 namespace {
 
 const char* const kClass = "FinalizeUpload";
-
-QString uploadFailedText() {
-    return QStringLiteral(
-        "Upload failed. Please try again, or contact our support if it continues to fail.");
-}
-
-void track(const QString& state, const QString& word, const QString& percentage) {
-    DatabaseController().insertFileTrackingEntry(AuthReply::shared().fileId.load(), state, word,
-                                                 CurrentJob::shared().currentUuid.get(),
-                                                 percentage);
-}
-
-int configuredTries() {
-    return std::max(1, BundleConfig::shared().maxTriesForUploading.get().trimmed().toInt());
-}
 
 Guarded<std::function<void()>>& resubmission() {
     static Guarded<std::function<void()>> slot;
@@ -97,7 +82,7 @@ void FinalizeUpload::finalizeFileUpload() {
     SharedInstances::shared().sharedDatabaseController.set(store);
     navigation_ = std::make_shared<ViewNavigation>();
     SharedInstances::shared().sharedViewNavigation.set(navigation_);
-    const int tries = configuredTries();
+    const int tries = JobPipeline::configuredTries();
     for (int attempt = 1; attempt <= 2 * tries; ++attempt) {
         Logger::log(QStringLiteral("Calling Main Server, try %1 ").arg(attempt));
         try {
@@ -107,17 +92,18 @@ void FinalizeUpload::finalizeFileUpload() {
             if (attempt >= tries) {
                 ServiceEndpoints::shared().dr.store(true);
             }
-            track(QStringLiteral("PROCESSING"), QStringLiteral("WS3_REQ_VALID"),
-                  QStringLiteral("80"));
+            JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("WS3_REQ_VALID"),
+                               QStringLiteral("80"));
             finalizeUpload();
             return;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
             trace.log(QStringLiteral("exception:%1").arg(reason));
             if (attempt >= tries - 1) {
-                navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
-                track(QStringLiteral("FAILED"), QStringLiteral("WS3_REQ_INVALID"),
-                      QStringLiteral("80"));
+                navigation_->showNotification(QStringLiteral("Process"),
+                                              JobPipeline::uploadFailedText());
+                JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS3_REQ_INVALID"),
+                                   QStringLiteral("80"));
                 navigation_->sendReportToGoogleExceptionType(QStringLiteral("EXC03-%1").arg(reason),
                                                              QStringLiteral("0"),
                                                              QStringLiteral("Finalize upload"));
@@ -186,14 +172,9 @@ bool FinalizeUpload::finalizeUpload() {
             .arg(settings.cMode.get(), settings.duplexMode.get())
             .arg(copies)
             .arg(settings.defPageSize.get()));
-    if (!waitingStatus.load()) {
-        request->waitForReply([this] { return waitingStatus.load(); });
-    }
-    if (!waitingStatus.load()) {
-        throw Failure(QStringLiteral("no reply from %1").arg(url).toStdString());
-    }
-    if (!failure_.isEmpty()) {
-        throw Failure(failure_.toStdString());
+    const QString failed = JobPipeline::awaitReply(*request, waitingStatus, failure_, url);
+    if (!failed.isNull()) {
+        throw Failure(failed.toStdString());
     }
     return true;
 }
@@ -279,8 +260,8 @@ void FinalizeUpload::fileUploadSuccess() {
             Logger::log(
                 QStringLiteral("Failed to remove the compressed file, Error - %1").arg(error));
         }
-        track(QStringLiteral("PROCESSING"), QStringLiteral("FILE_DELETE_SUCCESS"),
-              QStringLiteral("90"));
+        JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("FILE_DELETE_SUCCESS"),
+                           QStringLiteral("90"));
         if (computerType() == QLatin1String("STUDENT")) {
             const int count = UserDefaults::value(QStringLiteral("uploadCountSession")).toInt();
             Logger::log(QStringLiteral("uploadCount : %1").arg(count));
@@ -289,7 +270,8 @@ void FinalizeUpload::fileUploadSuccess() {
     } else {
         Logger::log(QStringLiteral("No deletion will happen %1 ").arg(deleteFiles));
     }
-    track(QStringLiteral("COMPLETED"), QStringLiteral("PROCESS_COMPLETED"), QStringLiteral("100"));
+    JobPipeline::track(QStringLiteral("COMPLETED"), QStringLiteral("PROCESS_COMPLETED"),
+                       QStringLiteral("100"));
     navigation_->sendReportToGoogle(
         QStringLiteral("Print Process"),
         QStringLiteral("File is ready to print for fileid : %1").arg(fileId),
@@ -325,10 +307,11 @@ void FinalizeUpload::fileUploadFailed() {
         trace.log(QStringLiteral("the job is already completed"));
         return;
     }
-    track(QStringLiteral("FAILED"), QStringLiteral("WS3_RES_INVALID"), QStringLiteral("80"));
-    track(QStringLiteral("FAILED"), QStringLiteral("FAILED"), QStringLiteral("90"));
+    JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS3_RES_INVALID"),
+                       QStringLiteral("80"));
+    JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("FAILED"), QStringLiteral("90"));
     Logger::log(QStringLiteral("Result of Response Failed in Finalize upload"));
-    navigation_->showNotification(QStringLiteral("Process"), uploadFailedText());
+    navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
     if (SessionFlags::shared().guestUploadActive.isYes()) {
         job.guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
@@ -384,11 +367,7 @@ int FinalizeUpload::getEnvironmentfromLocaxml() {
 
 void FinalizeUpload::delayRetry() {
     ScopedTrace trace(kClass, "delayRetry");
-    const QString text = BundleConfig::shared().timeDelayForRetriesInSec.get();
-    const int seconds = text.isNull() ? 1 : text.trimmed().toInt();
-    if (seconds > 0) {
-        QThread::sleep(static_cast<unsigned long>(seconds));
-    }
+    JobPipeline::delayRetry();
 }
 
 void FinalizeUpload::reportErrorHandler(const SoapReply& reply) {

@@ -5,6 +5,7 @@
 #include "client/core/ClientVersion.h"
 #include "client/core/DatabaseController.h"
 #include "client/core/GeneralModel.h"
+#include "client/core/JobPipeline.h"
 #include "client/core/LoginModal.h"
 #include "client/core/LoginUtil.h"
 #include "client/core/PrinterDeterminationController.h"
@@ -64,13 +65,6 @@ void logSessionTypes(const ScopedTrace& trace) {
     if (labUserType == QLatin1String("AD")) {
         trace.log(QStringLiteral("AD user is selected"));
     }
-}
-
-// One pipeline step of the job in flight, stamped with the file id of the last reply.
-void track(DatabaseController& store, const char* state, const char* word, const char* percentage) {
-    store.insertFileTrackingEntry(AuthReply::shared().fileId.load(), QString::fromLatin1(state),
-                                  QString::fromLatin1(word), CurrentJob::shared().currentUuid.get(),
-                                  QString::fromLatin1(percentage));
 }
 
 std::shared_ptr<DatabaseController> newSharedStore() {
@@ -270,7 +264,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         NotificationCenter::defaultCenter().post(QStringLiteral("updateMenuIcon"));
     }
     completed = completed.trimmed();
-    track(*store, "PROCESSING", "USER_REQUEST_VALID", "40");
+    JobPipeline::track(*store, QStringLiteral("PROCESSING"), QStringLiteral("USER_REQUEST_VALID"),
+                       QStringLiteral("40"));
 
     BundleConfig& config = BundleConfig::shared();
     if (config.maxTriesForUploading.get().toInt() == 0) {
@@ -282,7 +277,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             delayRetry();
         }
         try {
-            track(*store, "PROCESSING", "WS_ACCESS_SUCCESS", "40");
+            JobPipeline::track(*store, QStringLiteral("PROCESSING"),
+                               QStringLiteral("WS_ACCESS_SUCCESS"), QStringLiteral("40"));
             if (attempt == tries) {
                 ServiceEndpoints::shared().dr.store(true);
             }
@@ -290,7 +286,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             return true;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
-            track(*store, "FAILED", "WS_ACCESS_FAILED", "40");
+            JobPipeline::track(*store, QStringLiteral("FAILED"), QStringLiteral("WS_ACCESS_FAILED"),
+                               QStringLiteral("40"));
             if (attempt >= tries - 1) {
                 navigation->sendReportToGoogleExceptionType(QStringLiteral("EXC01-%1").arg(reason),
                                                             QStringLiteral("0"),
@@ -308,7 +305,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         if (!online) {
             store->updateConnectionAvailability(uuid, QStringLiteral("NO"));
             NotificationCenter::defaultCenter().post(QStringLiteral("updateMenuIcon"));
-            track(*store, "FAILED", "USER_ISAUTHEN_INVALID", "40");
+            JobPipeline::track(*store, QStringLiteral("FAILED"),
+                               QStringLiteral("USER_ISAUTHEN_INVALID"), QStringLiteral("40"));
             Logger::log(QStringLiteral("No internet connection"));
             Alerts::post(Alert::acknowledgement(kNoInternetText));
         }
@@ -410,7 +408,10 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
     statusLogin.set(flags.statusLogin.get());
     changeSchool.set(flags.changeSchool.get());
     const bool bothPresent = !statusLogin.get().isNull() && !changeSchool.get().isNull();
-    track(*store, "PROCESSING", bothPresent ? "WS1_AUTH_REQ_SUCESS" : "WS1_AUTH_REQ_FAILED", "50");
+    JobPipeline::track(*store, QStringLiteral("PROCESSING"),
+                       bothPresent ? QStringLiteral("WS1_AUTH_REQ_SUCESS")
+                                   : QStringLiteral("WS1_AUTH_REQ_FAILED"),
+                       QStringLiteral("50"));
 
     // A reply that cannot be read, or that says nothing about the user, is a failure of the
     // service: the user is neither signed in nor refused on it.
@@ -450,7 +451,8 @@ void LoginController::serviceFailure(const QString& reason, const QString& notif
                                                 QStringLiteral("Login Action"));
     reportError(reason);
     DatabaseController store;
-    track(store, "FAILED", "WS1_AUTH_RES_FAILED", "50");
+    JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
+                       QStringLiteral("50"));
     markGuestJobFailed();
 }
 

@@ -3,6 +3,7 @@
 #include "client/core/AuthHandOffs.h"
 #include "client/core/DatabaseController.h"
 #include "client/core/GeneralModel.h"
+#include "client/core/JobPipeline.h"
 #include "client/core/LoginModal.h"
 #include "client/core/PaperSizeRules.h"
 #include "client/core/StoredPassword.h"
@@ -50,12 +51,6 @@ void logSessionTypes(const ScopedTrace& trace, bool asUserAndSchool) {
     }
 }
 
-void track(DatabaseController& store, const char* state, const char* word, const char* percentage) {
-    store.insertFileTrackingEntry(AuthReply::shared().fileId.load(), QString::fromLatin1(state),
-                                  QString::fromLatin1(word), CurrentJob::shared().currentUuid.get(),
-                                  QString::fromLatin1(percentage));
-}
-
 std::shared_ptr<ViewNavigation> sharedViewNavigation() {
     std::shared_ptr<ViewNavigation> navigation =
         SharedInstances::shared().sharedViewNavigation.get();
@@ -84,7 +79,8 @@ bool windowTimerRunning() {
 // Compression failed twice (or there is nothing to compress with): the job fails visibly.
 void compressionFailed() {
     DatabaseController store;
-    track(store, "FAILED", "SFTP_UPLOAD_FILE_FAILED", "60");
+    JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
+                       QStringLiteral("60"));
     if (SessionFlags::shared().guestUploadActive.isYes()) {
         CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
@@ -243,7 +239,8 @@ void LoginUtil::insertFileTrackingCompress() {
         ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
     }
     std::shared_ptr<DatabaseController> store = sharedStore();
-    track(*store, "PROCESSING", "WS1_AUTH_RES_SUCCESS", "50");
+    JobPipeline::track(*store, QStringLiteral("PROCESSING"), QStringLiteral("WS1_AUTH_RES_SUCCESS"),
+                       QStringLiteral("50"));
     const std::int64_t fileId = AuthReply::shared().fileId.load();
     const QString uuid = job.currentUuid.get();
     store->updateFileId(fileId, uuid, JobSettings::shared().docName.get(),
@@ -348,7 +345,8 @@ void LoginUtil::loginFailure() {
         flags.changeSchool.set(QString());
         flags.statusLogin.set(QString());
         DatabaseController store;
-        track(store, "FAILED", "WS1_AUTH_RES_FAILED", "50");
+        JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
+                           QStringLiteral("50"));
     } else if (AuthReply::shared().valid.get() == QLatin1String("false")) {
         UserDefaults::remove(QStringLiteral("typeAD"));
         AuthHandOffs::call(AuthHandOffs::shared().signinPanel, "signinPanel");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+class DatabaseController;
+class SoapRequest;
+
+// What the steps of a job's pipeline (the authorisation, compression and upload, the print
+// server's and the service's registrations) do alike, written once.
+class JobPipeline {
+public:
+    // The notification text of a failed upload or registration.
+    static QString uploadFailedText();
+
+    // Records one step of the job in flight, stamped with the file id of the last reply and the
+    // current job's uuid (on the given store, or on a store of its own).
+    static void track(DatabaseController& store, const QString& state, const QString& word,
+                      const QString& percentage);
+    static void track(const QString& state, const QString& word, const QString& percentage);
+
+    // `maxTriesForUploading`, at least one: a job must never skip its registration.
+    static int configuredTries();
+    // Waits `timeDelayForRetriesInSec` whole seconds ("1" when missing).
+    static void delayRetry();
+
+    // After a request: waits until its reply operation set `replied`. Answers what the try
+    // failed with: no reply in time ("no reply from <url>"), else the reply operation's
+    // `failure` (an error or fault); a null text when there is a reply to read.
+    static QString awaitReply(SoapRequest& request, const std::atomic<bool>& replied,
+                              const QString& failure, const QString& url);
+};
