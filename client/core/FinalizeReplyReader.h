@@ -3,9 +3,7 @@
 #include <QString>
 
 // Reads a registration reply (finalizePSFileUpload, finalizeFileUpload) for its "return"
-// element. The reply is parsed as an XML document; a text inside it that is itself markup (the
-// service's escaped payload form) is parsed as a second document, never by text substitution.
-// Names are matched as written, prefix included.
+// element, escaped payloads included (EscapedPayloadReader).
 class FinalizeReplyReader {
 public:
     // False when the reply is not readable XML.
@@ -18,8 +16,6 @@ public:
     QString error() const { return error_; }
 
 private:
-    bool readDocument(const QByteArray& document, int depth);
-
     QString result_;
     QString currentElementValue_;
     QString error_;
