@@ -28,6 +28,15 @@ std::string_view JobText::scanKeyValueBytes(std::string_view key, std::string_vi
     return trimBlanks(line.substr(sepAt + separator.size()));
 }
 
+QString JobText::scanKeyValue(const QString& key, const QString& separator, const QString& line) {
+    const QByteArray k = key.toUtf8();
+    const QByteArray s = separator.toUtf8();
+    const QByteArray l = line.toUtf8();
+    return scanKeyValueText(std::string_view(k.constData(), k.size()),
+                            std::string_view(s.constData(), s.size()),
+                            std::string_view(l.constData(), l.size()));
+}
+
 QString JobText::decode(std::string_view bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));

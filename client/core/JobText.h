@@ -24,6 +24,14 @@ public:
     // A line's bytes as text: UTF-8 when they are valid UTF-8, else one character per byte.
     static QString decode(std::string_view bytes);
 
+    // The value after `key` and `separator` (scanKeyValueBytes) as text.
+    static QString scanKeyValueText(std::string_view key, std::string_view separator,
+                                    std::string_view line) {
+        return decode(scanKeyValueBytes(key, separator, line));
+    }
+    // The same for texts, matched on their UTF-8 bytes.
+    static QString scanKeyValue(const QString& key, const QString& separator, const QString& line);
+
     // The leading whole number of a text as the readers count: blanks skipped, an optional
     // sign, then digits; no digits gives 0; values beyond 32 bits stop at the limit.
     static std::int32_t integerValue(const QString& text);

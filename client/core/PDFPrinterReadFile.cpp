@@ -25,10 +25,6 @@ void logParsed(const char* member, const QString& value) {
                     .arg(QLatin1String(member), value));
 }
 
-QString valueText(std::string_view key, std::string_view separator, std::string_view line) {
-    return JobText::decode(JobText::scanKeyValueBytes(key, separator, line));
-}
-
 // The part of a "key=value" word after its first "=", double quotes removed.
 QString afterEquals(const QString& word) {
     const qsizetype at = word.indexOf(QLatin1Char('='));
@@ -39,12 +35,7 @@ QString afterEquals(const QString& word) {
 
 QString PDFPrinterReadFile::scanKeyValue(const QString& key, const QString& separator,
                                          const QString& line) {
-    const QByteArray k = key.toUtf8();
-    const QByteArray s = separator.toUtf8();
-    const QByteArray l = line.toUtf8();
-    return valueText(std::string_view(k.constData(), k.size()),
-                     std::string_view(s.constData(), s.size()),
-                     std::string_view(l.constData(), l.size()));
+    return JobText::scanKeyValue(key, separator, line);
 }
 
 void PDFPrinterReadFile::readFile(const QString& path) {
@@ -98,17 +89,20 @@ void PDFPrinterReadFile::parsePdfDriverElements(const QList<QByteArray>& lines) 
 void PDFPrinterReadFile::parseLine(std::string_view line) {
     JobSettings& settings = JobSettings::shared();
     if (JobText::contains(line, "number of copies")) {
-        const QString copies = JobText::withoutQuotes(valueText("number of copies", ":", line));
+        const QString copies =
+            JobText::withoutQuotes(JobText::scanKeyValueText("number of copies", ":", line));
         settings.numCopies = copies;
         logParsed("numCopies", copies);
     } else if (JobText::contains(line, "number of pages")) {
-        const QString pages = JobText::withoutQuotes(valueText("number of pages", ":", line));
+        const QString pages =
+            JobText::withoutQuotes(JobText::scanKeyValueText("number of pages", ":", line));
         settings.totalPages = pages;
         logParsed("totalPages", pages);
     } else if (JobText::contains(line, "printer settings")) {
-        parsePrinterSettings(JobText::withoutQuotes(valueText("printer settings", ":", line)));
+        parsePrinterSettings(
+            JobText::withoutQuotes(JobText::scanKeyValueText("printer settings", ":", line)));
     } else if (JobText::contains(line, "PPD")) {
-        const QString ppdPath = valueText("PPD", "=", line);
+        const QString ppdPath = JobText::scanKeyValueText("PPD", "=", line);
         const QString ppdName = ppdPath.split(QLatin1Char('/')).constLast();
         const QString duplex = ppdName.contains(QLatin1String("SIM")) ? QStringLiteral("None")
                                                                       : QStringLiteral("Duplex");

@@ -22,10 +22,6 @@ void logParsed(const QString& message) {
     Logger::log(QStringLiteral("R450PrinterReadFile:: parseR450DriverElements: ") + message);
 }
 
-QString valueText(std::string_view key, std::string_view separator, std::string_view line) {
-    return JobText::decode(JobText::scanKeyValueBytes(key, separator, line));
-}
-
 // End of the first window from the top (window k covers 5000*k up to 5000*(2k+1)) that holds a
 // line ending at `lineEnd` whole.
 std::int64_t endOfWindowHolding(std::int64_t lineEnd) {
@@ -107,12 +103,7 @@ bool forEachCandidateLine(const char* data, std::size_t size, std::int64_t base,
 
 QString R450PrinterReadFile::scanKeyValue(const QString& key, const QString& separator,
                                           const QString& line) {
-    const QByteArray k = key.toUtf8();
-    const QByteArray s = separator.toUtf8();
-    const QByteArray l = line.toUtf8();
-    return valueText(std::string_view(k.constData(), k.size()),
-                     std::string_view(s.constData(), s.size()),
-                     std::string_view(l.constData(), l.size()));
+    return JobText::scanKeyValue(key, separator, line);
 }
 
 void R450PrinterReadFile::readFile(const QString& path) {
@@ -241,15 +232,16 @@ bool R450PrinterReadFile::parseLine(std::string_view line, std::int64_t lineEnd)
     JobSettings& settings = JobSettings::shared();
     const auto contains = &JobText::contains;
     if (contains(line, "JOB NAME")) {
-        const QString name = JobText::withoutQuotes(valueText("JOB NAME", "=", line));
+        const QString name =
+            JobText::withoutQuotes(JobText::scanKeyValueText("JOB NAME", "=", line));
         settings.docName = name;
         logParsed(QStringLiteral("docNameR450 - %1").arg(name));
     } else if (contains(line, "MultiPage")) {
-        multiPage_ = JobText::withoutQuotes(valueText("MultiPage", "=", line));
+        multiPage_ = JobText::withoutQuotes(JobText::scanKeyValueText("MultiPage", "=", line));
     } else if (contains(line, "%%BeginFeature: *PageSize")) {
-        settings.defPageSize = valueText("PageSize", " ", line);
+        settings.defPageSize = JobText::scanKeyValueText("PageSize", " ", line);
     } else if (contains(line, "%%BeginFeature: *Duplex")) {
-        const QString value = valueText("Duplex", " ", line);
+        const QString value = JobText::scanKeyValueText("Duplex", " ", line);
         if (value == QLatin1String("None")) {
             settings.duplexMode = QStringLiteral("None");
         } else {
@@ -257,17 +249,17 @@ bool R450PrinterReadFile::parseLine(std::string_view line, std::int64_t lineEnd)
             settings.duplexMode = QStringLiteral("Duplex");
         }
     } else if (contains(line, "%RBINumCopies")) {
-        settings.numCopies = valueText("%RBINumCopies", " ", line);
+        settings.numCopies = JobText::scanKeyValueText("%RBINumCopies", " ", line);
     } else if (contains(line, "%%BeginFeature: *ZEControl")) {
         scanState_ = QStringLiteral("Complete");
-        settings.cMode = valueText("ZEControl", " ", line) == QLatin1String("Auto")
+        settings.cMode = JobText::scanKeyValueText("ZEControl", " ", line) == QLatin1String("Auto")
                              ? QStringLiteral("Color")
                              : QStringLiteral("BlackAndWhite");
         if (fromTop_ && windowEnd_ < 0) {
             windowEnd_ = endOfWindowHolding(lineEnd);
         }
     } else if (contains(line, "%%Pages:")) {
-        const QString value = valueText("Pages", ": ", line);
+        const QString value = JobText::scanKeyValueText("Pages", ": ", line);
         // "(atend)" only says the count follows in the trailer; it is no page count.
         if (pagesLineCount_ == 0 && value != QLatin1String("(atend)")) {
             scanState_ = QStringLiteral("Top");
@@ -276,9 +268,9 @@ bool R450PrinterReadFile::parseLine(std::string_view line, std::int64_t lineEnd)
             pagesLineCount_ = 1;
         }
     } else if (contains(line, "%%Page: (filler)")) {
-        lastEmptyPage_ = JobText::integerValue(valueText("(filler)", " ", line));
+        lastEmptyPage_ = JobText::integerValue(JobText::scanKeyValueText("(filler)", " ", line));
     } else if (contains(line, "/Pages")) {
-        const QString value = valueText("Pages", " ", line);
+        const QString value = JobText::scanKeyValueText("Pages", " ", line);
         pageValue_ = value.isEmpty() ? 0 : JobText::integerValue(value.left(1));
     }
     return true;
