@@ -713,6 +713,30 @@ std::vector<FileTracking> DatabaseController::fetchFileTracking(const QString& u
 // --- Deletions
 // ------------------------------------------------------------------------------------
 
+namespace {
+
+// Removes the first job row whose column (a constant name) holds the value, with its files.
+void deleteFirstJob(const DatabaseController& store, const QString& column, const QString& value) {
+    try {
+        const auto db = store.managedObjectContext();
+        if (!db) {
+            return;
+        }
+        const auto rows = selectFileDetails(
+            *db, QStringLiteral("WHERE %1 = ? ORDER BY _pk LIMIT 1").arg(column), {value});
+        if (rows.empty()) {
+            return;
+        }
+        removeJobFiles(rows.front());
+        execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                {QString::number(rows.front()._pk)});
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+} // namespace
+
 bool DatabaseController::deleteRecord(std::int64_t, const QString& uuid) {
     ScopedTrace trace(kClass, "deleteRecord");
     try {
@@ -727,42 +751,12 @@ bool DatabaseController::deleteRecord(std::int64_t, const QString& uuid) {
 
 void DatabaseController::deleteDocsbyPath(const QString& filePath) {
     ScopedTrace trace(kClass, "deleteDocsbyPath");
-    try {
-        const auto db = managedObjectContext();
-        if (!db) {
-            return;
-        }
-        const auto rows = selectFileDetails(
-            *db, QStringLiteral("WHERE file_path = ? ORDER BY _pk LIMIT 1"), {filePath});
-        if (rows.empty()) {
-            return;
-        }
-        removeJobFiles(rows.front());
-        execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                {QString::number(rows.front()._pk)});
-    } catch (const std::exception& error) {
-        logSaveFailure(error);
-    }
+    deleteFirstJob(*this, QStringLiteral("file_path"), filePath);
 }
 
 void DatabaseController::deleteDocsId(const QString& uuid) {
     ScopedTrace trace(kClass, "deleteDocsId");
-    try {
-        const auto db = managedObjectContext();
-        if (!db) {
-            return;
-        }
-        const auto rows =
-            selectFileDetails(*db, QStringLiteral("WHERE uuid = ? ORDER BY _pk LIMIT 1"), {uuid});
-        if (rows.empty()) {
-            return;
-        }
-        removeJobFiles(rows.front());
-        execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                {QString::number(rows.front()._pk)});
-    } catch (const std::exception& error) {
-        logSaveFailure(error);
-    }
+    deleteFirstJob(*this, QStringLiteral("uuid"), uuid);
 }
 
 void DatabaseController::deleteProcessList() {
