@@ -11,10 +11,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QThread>
 
 namespace {
 
@@ -196,12 +198,20 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size(),
                   registrations);
         // Three tries, each reported with what went wrong.
+        // Other hits reach the collector too, so wait for the three reports themselves.
         QStringList reports;
-        collector.waitForRequests(before + 3, 10000);
-        for (const QString& hit : analytics(QStringLiteral("exception"), before + 3)) {
-            if (hit.startsWith("EXC05-")) {
-                reports << hit;
+        QDeadlineTimer deadline(20000);
+        for (;;) {
+            reports.clear();
+            for (const QString& hit : analytics(QStringLiteral("exception"), before + 3)) {
+                if (hit.startsWith("EXC05-")) {
+                    reports << hit;
+                }
             }
+            if (reports.size() >= 3 || deadline.hasExpired()) {
+                break;
+            }
+            QThread::msleep(50);
         }
         EXPECT_GE(reports.size(), 3);
         EXPECT_TRUE(reports.last().contains(mentions)) << reports.last().toStdString();
