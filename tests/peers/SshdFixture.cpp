@@ -1,5 +1,7 @@
 #include "peers/SshdFixture.h"
 
+#include "peers/loopback/LoopbackPort.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -10,11 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <set>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,38 +28,6 @@ bool fail(QString* error, const QString& why) {
         *error = why;
     }
     return false;
-}
-
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
 }
 
 bool keygen(const QStringList& arguments, QString* error) {
@@ -274,7 +242,7 @@ bool SshdFixture::start(QString* error) {
     };
 
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = freeLoopbackPort();
+        port_ = LoopbackPort::freePort();
         if (port_ == 0) {
             return fail(error, QStringLiteral("no free loopback port"));
         }
@@ -317,10 +285,11 @@ bool SshdFixture::start(QString* error) {
             return fail(error, QStringLiteral("sshd did not start: ") + sshd_->errorString());
         }
         const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && sshd_->state() == QProcess::Running && !accepts(port_)) {
+        while (!deadline.hasExpired() && sshd_->state() == QProcess::Running &&
+               !LoopbackPort::acceptsConnections(port_)) {
             QThread::msleep(20);
         }
-        if (sshd_->state() == QProcess::Running && accepts(port_)) {
+        if (sshd_->state() == QProcess::Running && LoopbackPort::acceptsConnections(port_)) {
             return true;
         }
         const bool portTaken = log().contains(QStringLiteral("Address already in use"));

@@ -1,6 +1,7 @@
 #include "peers/cupsd/CupsdFixture.h"
 
-#include <arpa/inet.h>
+#include "peers/loopback/LoopbackPort.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,10 +11,8 @@
 #include <fstream>
 #include <grp.h>
 #include <memory>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,40 +46,6 @@ fs::path systemServerBin() {
         }
     }
     return "/usr/lib/cups";
-}
-
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-bool acceptsConnections(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return connected;
 }
 
 bool writeFile(const fs::path& path, const std::string& content) {
@@ -226,7 +191,7 @@ bool CupsdFixture::start(std::string& error) {
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        port_ = freeLoopbackPort();
+        port_ = LoopbackPort::freePort();
         if (port_ == 0) {
             error = "no free loopback port";
             return false;
@@ -352,7 +317,7 @@ bool CupsdFixture::launch(std::string& error) {
             error = "cupsd ended at start:\n" + readFile(console) + tail(errorLog(), 20);
             return false;
         }
-        if (acceptsConnections(port_)) {
+        if (LoopbackPort::acceptsConnections(port_)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
