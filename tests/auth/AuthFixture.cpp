@@ -8,10 +8,7 @@
 #include "client/core/LoginUtil.h"
 #include "client/core/StoredPassword.h"
 #include "client/core/state/ClientState.h"
-#include "platform/appkit/UserNotifier.h"
 #include "platform/foundation/UserDefaults.h"
-
-#include <QXmlStreamReader>
 
 bool RecordingUploadStep::compressFile(const QString& filePath, int counter) {
     std::lock_guard lock(mutex);
@@ -38,15 +35,8 @@ void AuthFixture::SetUp() {
 
     UploadStep::setFactory([step = upload] { return step; });
     LoginController::setSleeper([this](int seconds) { sleeps << seconds; });
-    Alerts::setRecorder([this](const Alert& alert) {
-        std::lock_guard lock(mutex_);
-        alerts_ << alert;
-    });
+    recorders_.install();
     Alerts::setAnswerer([](const Alert&) { return 0; });
-    UserNotifier::defaultCenter().setRecorder([this](const UserNotifier::Record& record) {
-        std::lock_guard lock(mutex_);
-        notifications_ << record.notification.title + "|" + record.notification.informativeText;
-    });
     observers_.emplace_back(QStringLiteral("enableViews"),
                             [this](const QString&, const QVariantMap&) {
                                 std::lock_guard lock(mutex_);
@@ -68,9 +58,8 @@ void AuthFixture::TearDown() {
     LoginController::setSleeper({});
     LoginUtil::setCompressionRetryDelayMs(1000);
     LoginController::setNetworkCheck({});
-    Alerts::setRecorder({});
+    recorders_.remove();
     Alerts::setAnswerer({});
-    UserNotifier::defaultCenter().setRecorder({});
     AuthHandOffs::shared().reset();
     resetClientState();
 }
@@ -118,58 +107,25 @@ void AuthFixture::setRetries(const QString& maxTries, const QString& delaySecond
 }
 
 std::optional<FileDetail> AuthFixture::jobRow(const QString& uuid) const {
-    const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(uuid);
-    return rows.empty() ? std::nullopt : std::optional<FileDetail>(rows.front());
+    return ClientRecorders::jobRow(uuid);
 }
 
 QStringList AuthFixture::trackingWords(const QString& uuid) const {
-    QStringList words;
-    for (const FileTracking& row : DatabaseController().fetchFileTracking(uuid)) {
-        words << row.file_status;
-    }
-    return words;
+    return ClientRecorders::trackingWords(uuid);
 }
 
 QStringList AuthFixture::notifications() {
-    UserNotifier::defaultCenter().waitUntilDelivered();
-    std::lock_guard lock(mutex_);
-    return notifications_;
+    return recorders_.notifications();
 }
 
 QStringList AuthFixture::alertTexts() {
-    std::lock_guard lock(mutex_);
-    QStringList texts;
-    for (const Alert& alert : alerts_) {
-        texts << alert.messageText;
-    }
-    return texts;
+    return recorders_.alertTexts();
 }
 
 QString AuthFixture::field(const QJsonObject& request, const QString& name) {
-    QXmlStreamReader reader(request.value(QStringLiteral("body")).toString());
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name) {
-            return reader.readElementText();
-        }
-    }
-    return QString();
+    return ClientRecorders::field(request, name);
 }
 
 QStringList AuthFixture::analytics(const QString& type, int atLeast) {
-    collector.waitForRequests(atLeast, 10000);
-    QStringList hits;
-    for (const AnalyticsCollectorPeer::Request& request : collector.requests()) {
-        QMap<QString, QString> form;
-        for (const auto& [name, value] : request.form) {
-            form.insert(name, value);
-        }
-        if (form.value(QStringLiteral("t")) != type) {
-            continue;
-        }
-        hits << (type == QLatin1String("exception")
-                     ? form.value(QStringLiteral("exd")) + "|" + form.value(QStringLiteral("exf"))
-                     : form.value(QStringLiteral("ec")) + "|" + form.value(QStringLiteral("ea"))) +
-                    "|" + form.value(QStringLiteral("cd"));
-    }
-    return hits;
+    return ClientRecorders::analytics(collector, type, atLeast);
 }

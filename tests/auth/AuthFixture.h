@@ -6,6 +6,7 @@
 #include "peers/service/ServiceStandIn.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/ClientRecorders.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonObject>
@@ -68,7 +69,6 @@ protected:
 
 private:
     std::mutex mutex_;
-    QList<Alert> alerts_;
-    QStringList notifications_;
+    ClientRecorders recorders_;
     std::vector<NotificationObserver> observers_;
 };

@@ -8,10 +8,7 @@
 #include "client/core/UploadSettings.h"
 #include "client/core/ViewNavigation.h"
 #include "client/core/state/ClientState.h"
-#include "platform/appkit/UserNotifier.h"
 #include "platform/foundation/UserDefaults.h"
-
-#include <QXmlStreamReader>
 
 void UploadFixture::SetUp() {
     QString why;
@@ -42,14 +39,7 @@ void UploadFixture::SetUp() {
     setRetries(QStringLiteral("3"));
     BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("false"));
 
-    UserNotifier::defaultCenter().setRecorder([this](const UserNotifier::Record& record) {
-        std::lock_guard lock(mutex_);
-        notifications_ << record.notification.title + "|" + record.notification.informativeText;
-    });
-    Alerts::setRecorder([this](const Alert& alert) {
-        std::lock_guard lock(mutex_);
-        alerts_ << alert;
-    });
+    recorders_.install();
     Alerts::setAnswerer([](const Alert&) { return 1; });
     MySFtpProgress::setObserverForTesting([this](int percent) {
         const auto row = jobRow();
@@ -62,8 +52,7 @@ void UploadFixture::SetUp() {
 
 void UploadFixture::TearDown() {
     MySFtpProgress::setObserverForTesting({});
-    UserNotifier::defaultCenter().setRecorder({});
-    Alerts::setRecorder({});
+    recorders_.remove();
     Alerts::setAnswerer({});
     resetClientState();
 }
@@ -109,60 +98,27 @@ QString UploadFixture::startJob(const QString& fileName, const QByteArray& conte
 }
 
 std::optional<FileDetail> UploadFixture::jobRow() const {
-    const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(uuid);
-    return rows.empty() ? std::nullopt : std::optional<FileDetail>(rows.front());
+    return ClientRecorders::jobRow(uuid);
 }
 
 QStringList UploadFixture::trackingWords() const {
-    QStringList words;
-    for (const FileTracking& row : DatabaseController().fetchFileTracking(uuid)) {
-        words << row.file_status;
-    }
-    return words;
+    return ClientRecorders::trackingWords(uuid);
 }
 
 QStringList UploadFixture::notifications() {
-    UserNotifier::defaultCenter().waitUntilDelivered();
-    std::lock_guard lock(mutex_);
-    return notifications_;
+    return recorders_.notifications();
 }
 
 QStringList UploadFixture::alertTexts() {
-    std::lock_guard lock(mutex_);
-    QStringList texts;
-    for (const Alert& alert : alerts_) {
-        texts << alert.messageText;
-    }
-    return texts;
+    return recorders_.alertTexts();
 }
 
 QStringList UploadFixture::analytics(const QString& type, int atLeast) {
-    collector.waitForRequests(atLeast, 10000);
-    QStringList hits;
-    for (const AnalyticsCollectorPeer::Request& request : collector.requests()) {
-        QMap<QString, QString> form;
-        for (const auto& [name, value] : request.form) {
-            form.insert(name, value);
-        }
-        if (form.value(QStringLiteral("t")) != type) {
-            continue;
-        }
-        hits << (type == QLatin1String("exception")
-                     ? form.value(QStringLiteral("exd")) + "|" + form.value(QStringLiteral("exf"))
-                     : form.value(QStringLiteral("ec")) + "|" + form.value(QStringLiteral("ea"))) +
-                    "|" + form.value(QStringLiteral("cd"));
-    }
-    return hits;
+    return ClientRecorders::analytics(collector, type, atLeast);
 }
 
 QString UploadFixture::field(const QJsonObject& request, const QString& name) {
-    QXmlStreamReader reader(request.value(QStringLiteral("body")).toString());
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name) {
-            return reader.readElementText();
-        }
-    }
-    return QString();
+    return ClientRecorders::field(request, name);
 }
 
 QString UploadFixture::uploaded(const QString& name) const {

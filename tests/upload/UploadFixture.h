@@ -5,6 +5,7 @@
 #include "peers/SshdFixture.h"
 #include "peers/service/ServiceStandIn.h"
 #include "platform/appkit/Alerts.h"
+#include "support/ClientRecorders.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonObject>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <optional>
 
 // One upload world per test: a private HOME and job store, a private sshd as the print
@@ -56,7 +56,5 @@ protected:
     QList<QPair<int, QString>> progress;
 
 private:
-    std::mutex mutex_;
-    QStringList notifications_;
-    QList<Alert> alerts_;
+    ClientRecorders recorders_;
 };
