@@ -4,7 +4,10 @@
 #include "peers/AnalyticsCollectorPeer.h"
 #include "platform/appkit/UserNotifier.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMap>
+#include <QThread>
 #include <QXmlStreamReader>
 
 void ClientRecorders::install() {
@@ -63,20 +66,31 @@ QString ClientRecorders::field(const QJsonObject& request, const QString& name) 
 
 QStringList ClientRecorders::analytics(const AnalyticsCollectorPeer& collector, const QString& type,
                                        int atLeast) {
-    collector.waitForRequests(atLeast, 10000);
-    QStringList hits;
-    for (const AnalyticsCollectorPeer::Request& request : collector.requests()) {
-        QMap<QString, QString> form;
-        for (const auto& [name, value] : request.form) {
-            form.insert(name, value);
+    // Hits of other types reach the collector too and in any order, so wait for the hits of
+    // this type themselves.
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        QStringList hits;
+        for (const AnalyticsCollectorPeer::Request& request : collector.requests()) {
+            QMap<QString, QString> form;
+            for (const auto& [name, value] : request.form) {
+                form.insert(name, value);
+            }
+            if (form.value(QStringLiteral("t")) != type) {
+                continue;
+            }
+            hits << (type == QLatin1String("exception") ? form.value(QStringLiteral("exd")) + "|" +
+                                                              form.value(QStringLiteral("exf"))
+                                                        : form.value(QStringLiteral("ec")) + "|" +
+                                                              form.value(QStringLiteral("ea"))) +
+                        "|" + form.value(QStringLiteral("cd"));
         }
-        if (form.value(QStringLiteral("t")) != type) {
-            continue;
+        if (hits.size() >= atLeast || deadline.hasExpired()) {
+            return hits;
         }
-        hits << (type == QLatin1String("exception")
-                     ? form.value(QStringLiteral("exd")) + "|" + form.value(QStringLiteral("exf"))
-                     : form.value(QStringLiteral("ec")) + "|" + form.value(QStringLiteral("ea"))) +
-                    "|" + form.value(QStringLiteral("cd"));
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QThread::msleep(20);
     }
-    return hits;
 }

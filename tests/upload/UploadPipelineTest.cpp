@@ -143,6 +143,17 @@ TEST_F(UploadPipeline, AnAuthorisedJobIsUploadedAsTheGzipOfItsSpoolFileAndComple
 }
 
 TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
+    // The exception hits so far whose description starts with the code (hits of other kinds and
+    // codes reach the collector too, in any order).
+    auto exceptionReports = [this](const QString& code) {
+        QStringList reports;
+        for (const QString& hit : analytics(QStringLiteral("exception"), 0)) {
+            if (hit.startsWith(code)) {
+                reports << hit;
+            }
+        }
+        return reports;
+    };
     const struct {
         const char* name;
         std::function<void()> breakIt;
@@ -178,7 +189,7 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         startJob(QStringLiteral("job%1.prn").arg(fileId), bigJob(), ++fileId);
         const QString remote = QStringLiteral("%1.prn.zip").arg(fileId);
         breakIt();
-        const int before = static_cast<int>(collector.requests().size());
+        const qsizetype reportsBefore = exceptionReports(QStringLiteral("EXC05-")).size();
         const auto registrations =
             standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size();
         CRUFile upload;
@@ -198,22 +209,16 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size(),
                   registrations);
         // Three tries, each reported with what went wrong.
-        // Other hits reach the collector too, so wait for the three reports themselves.
         QStringList reports;
         QDeadlineTimer deadline(20000);
         for (;;) {
-            reports.clear();
-            for (const QString& hit : analytics(QStringLiteral("exception"), before + 3)) {
-                if (hit.startsWith("EXC05-")) {
-                    reports << hit;
-                }
-            }
-            if (reports.size() >= 3 || deadline.hasExpired()) {
+            reports = exceptionReports(QStringLiteral("EXC05-"));
+            if (reports.size() >= reportsBefore + 3 || deadline.hasExpired()) {
                 break;
             }
             QThread::msleep(50);
         }
-        EXPECT_GE(reports.size(), 3);
+        EXPECT_GE(reports.size(), reportsBefore + 3);
         EXPECT_TRUE(reports.last().contains(mentions)) << reports.last().toStdString();
 
         // The compressed file stays, so the retry uploads it once things are right again.
