@@ -1,5 +1,6 @@
 #include "client/core/ViewNavigation.h"
 
+#include "client/core/LoginController.h"
 #include "client/shell/MenubarController.h"
 #include "client/shell/PanelController.h"
 #include "platform/appkit/ConsoleSession.h"

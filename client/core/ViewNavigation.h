@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/FileDetail.h"
+#include "client/shell/PageTransition.h"
 #include "client/shell/PanelControllerDelegate.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,6 +23,7 @@
 
 class ConsoleSession;
 class HttpPostConnection;
+class LoginController;
 class LoginOutlets;
 class WizardWindow;
 class QThread;
@@ -280,8 +282,13 @@ public:
     void switchHandler(const QString& notificationName);
     // Restores a lost preference plist from "Quor.bin", then builds the first screen.
     void normalFlow();
-    // The first screen (built with the login window).
+    // The first page of the wizard window, once per start (ViewNavigationFirstScreen.cpp): the
+    // computer-type choice on a computer never set up, the directory sign-in on the first start
+    // of a directory-bound lab computer, else the login page laid out for the stored school and
+    // computer type. Also prepares the page-change animation.
     virtual void initialNormalFlow();
+    // The page-change animation the first screen attaches to the wizard window's page host.
+    PageTransition transition;
     // Refreshes "Quor.bin" from the plist.
     void applicationWillTerminate();
     // True (after refreshing "Quor.bin") only when the wizard window's close button closed it.
@@ -375,6 +382,13 @@ private:
     std::unique_ptr<PanelController> panelController_;
     std::unique_ptr<MenubarController> menubarController_;
     std::unique_ptr<SingleInstance> singleInstance_;
+    // Made by the first screen for a possible directory sign-in.
+    std::unique_ptr<LoginController> loginController_;
+    // Shows the page of that name in the wizard window's page host (main thread); the window
+    // keeps its page when it has none of that name.
+    void showFirstPage(const QString& pageName, bool layerBackedHost);
+    // Sets `transition` to a 0.5 s push with fade and attaches it to the page host.
+    void preparePageTransition();
     std::unique_ptr<ConsoleSession> consoleSession_;
     std::vector<NotificationObserver> observers_;
     std::atomic<bool> terminationRequested_{false};

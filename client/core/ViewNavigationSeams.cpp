@@ -55,8 +55,3 @@ void ViewNavigation::resetTimer() {
 void ViewNavigation::doSignOut() {
     ScopedTrace trace("ViewNavigation", "doSignOut");
 }
-
-// The first screen comes with the login window and its pages.
-void ViewNavigation::initialNormalFlow() {
-    ScopedTrace trace("ViewNavigation", "initialNormalFlow");
-}
