@@ -69,6 +69,30 @@ QString Folders::installerLog() {
     return fromPath(SystemFolders::installerLog());
 }
 
+QString Folders::installedClientProgram() {
+    return fromPath(SystemFolders::clientProgram());
+}
+
+QString Folders::installedClientDefaultPlist() {
+    return fromPath(SystemFolders::clientResourceFolder() / "quorPreference.plist");
+}
+
+QString Folders::utilityWorkFolder() {
+    return applicationSupport() + QStringLiteral("/QUORUtility");
+}
+
+QString Folders::utilityLogFile() {
+    return utilityWorkFolder() + QStringLiteral("/QuorUtil.log");
+}
+
+QString Folders::utilityStagingFolder() {
+    return documents() + QStringLiteral("/QUORUtility");
+}
+
+QString Folders::utilityDraftFolder() {
+    return utilityWorkFolder() + QStringLiteral("/Drafts");
+}
+
 QString Folders::executableFolder() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -27,6 +27,20 @@ public:
     static QString machineCaches();
     static QString installerLog();
 
+    // The installed client as another program sees it (the utility): its program and the
+    // default preference plist among its bundle resources.
+    static QString installedClientProgram();
+    static QString installedClientDefaultPlist();
+
+    // The support utility: its work folder "QUORUtility" in Application Support (its log
+    // "QuorUtil.log" and the archives its collection script leaves), and its staging folder
+    // "QUORUtility" in the documents folder.
+    static QString utilityWorkFolder();
+    static QString utilityLogFile();
+    static QString utilityStagingFolder();
+    // Where the utility keeps the support mails it drafted: "Drafts" in its work folder.
+    static QString utilityDraftFolder();
+
     // The folder the running program lies in, and the install prefix above it.
     static QString executableFolder();
     static QString installPrefix();

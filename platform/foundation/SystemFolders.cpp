@@ -49,3 +49,15 @@ std::filesystem::path SystemFolders::machineCaches() {
 std::filesystem::path SystemFolders::installerLog() {
     return systemPath("/var/log/dpkg.log");
 }
+
+std::filesystem::path SystemFolders::clientInstallPrefix() {
+    return systemPath("/usr");
+}
+
+std::filesystem::path SystemFolders::clientProgram() {
+    return clientInstallPrefix() / "bin" / "quor-duzidudi";
+}
+
+std::filesystem::path SystemFolders::clientResourceFolder() {
+    return clientInstallPrefix() / "share" / "quor-duzidudi";
+}

@@ -29,4 +29,9 @@ public:
     static std::filesystem::path machineCaches();
     // The package installer's log.
     static std::filesystem::path installerLog();
+    // The installed client, as a package puts it: the program in "bin", its bundle resources
+    // in "share/quor-duzidudi".
+    static std::filesystem::path clientInstallPrefix();
+    static std::filesystem::path clientProgram();
+    static std::filesystem::path clientResourceFolder();
 };

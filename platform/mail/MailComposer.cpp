@@ -1,0 +1,249 @@
+#include "platform/mail/MailComposer.h"
+
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::mutex launcherMutex;
+MailComposer::Launcher testLauncher;
+
+const QByteArray kCrLf = "\r\n";
+
+bool isPlainAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A header value: plain when it is printable ASCII, else RFC 2047 encoded words of whole UTF-8
+// characters, so no value can carry a line break into the header block.
+QByteArray headerValue(const QString& text) {
+    if (isPlainAscii(text)) {
+        return text.toLatin1();
+    }
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString character(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
+            character += text.at(++i);
+        }
+        const QByteArray bytes = character.toUtf8();
+        if (chunk.size() + bytes.size() > 45) {
+            words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
+            chunk.clear();
+        }
+        chunk += bytes;
+    }
+    if (!chunk.isEmpty()) {
+        words.append("=?UTF-8?B?" + chunk.toBase64() + "?=");
+    }
+    return words.join(kCrLf + " ");
+}
+
+// Base64 in lines of 76 characters, as MIME asks.
+QByteArray base64Lines(const QByteArray& data) {
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < encoded.size(); i += 76) {
+        out += encoded.mid(i, 76) + kCrLf;
+    }
+    return out;
+}
+
+// The file name parameters of an attachment: quoted when plain, RFC 2231 otherwise.
+QByteArray fileNameParameter(const char* name, const QString& fileName) {
+    const bool plain = isPlainAscii(fileName) && !fileName.contains(QLatin1Char('"')) &&
+                       !fileName.contains(QLatin1Char('\\'));
+    if (plain) {
+        return QByteArray(name) + "=\"" + fileName.toLatin1() + "\"";
+    }
+    return QByteArray(name) + "*=UTF-8''" + fileName.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
+}
+
+bool isPlainAddress(const QString& address) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return pattern.match(address).hasMatch();
+}
+
+bool startMailProgram(const QString& program, const QStringList& arguments, QString* error) {
+    MailComposer::Launcher launcher;
+    {
+        std::lock_guard lock(launcherMutex);
+        launcher = testLauncher;
+    }
+    if (launcher) {
+        return launcher(program, arguments, error);
+    }
+    if (!QProcess::startDetached(program, arguments)) {
+        *error = QStringLiteral("The mail program \"%1\" could not be started.").arg(program);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+MailComposer::MailComposer(QString draftFolder) : draftFolder_(std::move(draftFolder)) {}
+
+void MailComposer::setErrorHandler(ErrorHandler handler) {
+    errorHandler_ = std::move(handler);
+}
+
+void MailComposer::fail(const QString& description) {
+    lastError_ = description;
+    Logger::log(QStringLiteral("MailComposer:: error: %1").arg(description));
+    if (errorHandler_) {
+        errorHandler_(description);
+    }
+}
+
+bool MailComposer::addToRecipient(OutgoingMessage& message, const QString& address) {
+    ScopedTrace trace("MailComposer", "addToRecipient");
+    if (!isPlainAddress(address)) {
+        fail(QStringLiteral("The recipient \"%1\" is not a valid e-mail address.")
+                 .arg(QString(address).replace(QRegularExpression(QStringLiteral("[\\r\\n]")),
+                                               QStringLiteral(" "))));
+        return false;
+    }
+    message.toRecipients.append(address);
+    return true;
+}
+
+bool MailComposer::addAttachment(OutgoingMessage& message, const QString& path) {
+    ScopedTrace trace("MailComposer", "addAttachment");
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        fail(QStringLiteral("The attachment \"%1\" could not be found.").arg(info.fileName()));
+        return false;
+    }
+    message.attachments.append(info.absoluteFilePath());
+    return true;
+}
+
+QByteArray MailComposer::draftText(const OutgoingMessage& message, const QDateTime& date,
+                                   const QByteArray& boundary) {
+    QByteArray out;
+    // The zone as a numeric offset, which RFC 5322 asks for.
+    const int offset = date.offsetFromUtc();
+    out += "Date: " +
+           QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+           QStringLiteral("%1%2%3")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+               .arg((std::abs(offset) % 3600) / 60, 2, 10, QLatin1Char('0'))
+               .toLatin1() +
+           kCrLf;
+    if (!message.sender.isEmpty() && isPlainAddress(message.sender)) {
+        out += "From: " + message.sender.toLatin1() + kCrLf;
+    }
+    QList<QByteArray> recipients;
+    for (const QString& address : message.toRecipients) {
+        if (isPlainAddress(address)) {
+            recipients.append(address.toLatin1());
+        }
+    }
+    if (!recipients.isEmpty()) {
+        out += "To: " + recipients.join(", ") + kCrLf;
+    }
+    out += "Subject: " + headerValue(message.subject) + kCrLf;
+    out += "X-Unsent: 1" + kCrLf;
+    out += "MIME-Version: 1.0" + kCrLf;
+    // Parameters go on continuation lines, so no header line grows past what MIME allows.
+    out += "Content-Type: multipart/mixed;" + kCrLf + " boundary=\"" + boundary + "\"" + kCrLf;
+    out += kCrLf;
+    out += "--" + boundary + kCrLf;
+    out += "Content-Type: text/plain; charset=UTF-8" + kCrLf;
+    out += "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
+    out += base64Lines(message.content.toUtf8());
+    const QMimeDatabase mimeTypes;
+    for (const QString& path : message.attachments) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString fileName = QFileInfo(path).fileName();
+        const QString type = mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+        out += "--" + boundary + kCrLf;
+        out +=
+            "Content-Type: " + type.toLatin1() + "; " + fileNameParameter("name", fileName) + kCrLf;
+        out +=
+            "Content-Disposition: attachment; " + fileNameParameter("filename", fileName) + kCrLf;
+        out += "Content-Transfer-Encoding: base64" + kCrLf + kCrLf;
+        out += base64Lines(file.readAll());
+    }
+    out += "--" + boundary + "--" + kCrLf;
+    return out;
+}
+
+QStringList MailComposer::mailProgramArguments(const OutgoingMessage& message) {
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject,
+                          QStringLiteral("--body"), message.content};
+    for (const QString& path : message.attachments) {
+        arguments << QStringLiteral("--attach") << path;
+    }
+    for (const QString& address : message.toRecipients) {
+        arguments << QStringLiteral("mailto:") + address;
+    }
+    return arguments;
+}
+
+QString MailComposer::mailProgram() {
+    const QString configured = UserDefaults::string(QStringLiteral("mailProgram"));
+    return configured.isEmpty() ? QStringLiteral("xdg-email") : configured;
+}
+
+void MailComposer::setLauncherForTesting(Launcher launcher) {
+    std::lock_guard lock(launcherMutex);
+    testLauncher = std::move(launcher);
+}
+
+QString MailComposer::present(const OutgoingMessage& message) {
+    ScopedTrace trace("MailComposer", "present");
+    if (!QDir().mkpath(draftFolder_)) {
+        fail(QStringLiteral("The draft folder \"%1\" could not be made.").arg(draftFolder_));
+        return {};
+    }
+    // A boundary no attachment can contain: base64 text never holds "=_".
+    const QByteArray boundary = "=_quor_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = draftFolder_ + QStringLiteral("/SupportMail-%1-%2.eml")
+                                            .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                                            .arg(QRandomGenerator::global()->bounded(100000), 5, 10,
+                                                 QLatin1Char('0'));
+    QSaveFile draft(path);
+    // The draft carries the user's logs: readable by the user alone.
+    if (!draft.open(QIODevice::WriteOnly) ||
+        !draft.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        draft.write(draftText(message, now, boundary)) < 0 || !draft.commit()) {
+        fail(QStringLiteral("The draft \"%1\" could not be written.").arg(path));
+        return {};
+    }
+    trace.log(QStringLiteral("draft written to %1").arg(path));
+    QString error;
+    if (!startMailProgram(mailProgram(), mailProgramArguments(message), &error)) {
+        fail(error);
+        return {};
+    }
+    return path;
+}

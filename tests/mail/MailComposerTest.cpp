@@ -1,0 +1,168 @@
+#include "platform/mail/MailComposer.h"
+#include "mail/MailDraft.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/mail/SupportMailbox.h"
+#include "support/TestEnvironment.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+};
+
+class MailComposerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MailComposer::setLauncherForTesting(
+            [this](const QString& program, const QStringList& arguments, QString* error) {
+                launches.append({program, arguments});
+                if (!launchError.isEmpty()) {
+                    *error = launchError;
+                    return false;
+                }
+                return true;
+            });
+    }
+    void TearDown() override { MailComposer::setLauncherForTesting({}); }
+
+    QString file(const QString& name, const QByteArray& content) {
+        const QString path = env.home() + QStringLiteral("/files/") + name;
+        TestEnvironment::writeFile(path, content);
+        return path;
+    }
+
+    TestEnvironment env;
+    QList<Launch> launches;
+    QString launchError;
+};
+
+TEST_F(MailComposerTest, DraftHoldsRecipientSubjectTextAndAttachmentsInOrder) {
+    MailComposer composer(env.home() + QStringLiteral("/drafts"));
+    OutgoingMessage message{
+        QStringLiteral("Logs"), QStringLiteral("Team,\n    see attached "), {}, {}, {}};
+    QByteArray binary;
+    for (int i = 0; i < 5000; ++i) {
+        binary.append(char(i * 7 % 256));
+    }
+    ASSERT_TRUE(composer.addToRecipient(message, QStringLiteral("support@quor.example")));
+    ASSERT_TRUE(composer.addAttachment(message, file(QStringLiteral("b.zip"), binary)));
+    ASSERT_TRUE(composer.addAttachment(message, file(QStringLiteral("a.log"), "line\n")));
+
+    const QString path = composer.present(message);
+    ASSERT_FALSE(path.isEmpty()) << composer.lastError().toStdString();
+    EXPECT_FALSE(composer.hasLastError());
+    const auto permissions = QFileInfo(path).permissions();
+    EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    const MailDraft draft = MailDraft::readFile(path);
+    ASSERT_TRUE(draft.valid);
+    EXPECT_EQ(draft.headers.value("to"), "support@quor.example");
+    EXPECT_EQ(draft.headers.value("subject"), "Logs");
+    EXPECT_FALSE(draft.headers.contains("from"));
+    EXPECT_EQ(draft.headers.value("x-unsent"), "1");
+    EXPECT_EQ(draft.headers.value("mime-version"), "1.0");
+    EXPECT_TRUE(draft.headers.contains("date"));
+    EXPECT_EQ(draft.text, QStringLiteral("Team,\n    see attached "));
+    ASSERT_EQ(draft.attachments.size(), 2);
+    EXPECT_EQ(draft.attachments[0].fileName, QStringLiteral("b.zip"));
+    EXPECT_EQ(draft.attachments[0].data, binary);
+    EXPECT_TRUE(draft.attachments[0].headers.value("content-type").startsWith("application/zip"));
+    EXPECT_EQ(draft.attachments[1].fileName, QStringLiteral("a.log"));
+    EXPECT_EQ(draft.attachments[1].data, QByteArray("line\n"));
+
+    // Every line ends in CRLF and stays within the 78 characters MIME recommends.
+    for (const QByteArray& line : draft.raw.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.endsWith('\r'));
+            EXPECT_LE(line.size(), 79);
+        }
+    }
+
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_EQ(launches[0].program, QStringLiteral("xdg-email"));
+    EXPECT_EQ(launches[0].arguments,
+              (QStringList{"--utf8", "--subject", "Logs", "--body", "Team,\n    see attached ",
+                           "--attach", QFileInfo(env.home() + "/files/b.zip").absoluteFilePath(),
+                           "--attach", QFileInfo(env.home() + "/files/a.log").absoluteFilePath(),
+                           "mailto:support@quor.example"}));
+}
+
+TEST_F(MailComposerTest, HeaderTextsCannotAddHeaderLines) {
+    MailComposer composer(env.home() + QStringLiteral("/drafts"));
+    QStringList errors;
+    composer.setErrorHandler([&](const QString& error) { errors.append(error); });
+    const QString subject = QStringLiteral("Grüße\r\nBcc: evil@example.com $(rm -rf ~)");
+    OutgoingMessage message{
+        subject, QStringLiteral("x"), QStringLiteral("me@quor.example"), {}, {}};
+
+    for (const QString& bad : {QStringLiteral("a@b.example\r\nBcc: evil@example.com"),
+                               QStringLiteral("Someone <a@b.example>"),
+                               QStringLiteral("a@b.example, c@d.example"), QString()}) {
+        EXPECT_FALSE(composer.addToRecipient(message, bad)) << bad.toStdString();
+    }
+    EXPECT_EQ(errors.size(), 4);
+    EXPECT_TRUE(composer.hasLastError());
+    EXPECT_TRUE(message.toRecipients.isEmpty());
+
+    const MailDraft draft =
+        MailDraft::read(MailComposer::draftText(message, QDateTime::currentDateTime(), "=_b"));
+    ASSERT_TRUE(draft.valid);
+    EXPECT_FALSE(draft.headerBlock.contains("\nBcc"));
+    EXPECT_FALSE(draft.headers.contains("bcc"));
+    EXPECT_EQ(MailDraft::decodeHeader(draft.headers.value("subject")), subject);
+    EXPECT_EQ(draft.headers.value("from"), "me@quor.example");
+    // The subject reaches the mail program as one argument, as it stands.
+    EXPECT_EQ(MailComposer::mailProgramArguments(message).at(2), subject);
+}
+
+TEST_F(MailComposerTest, DateCarriesANumericZone) {
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone(-(3 * 3600 + 30 * 60)));
+    const MailDraft draft = MailDraft::read(MailComposer::draftText({}, when, "=_b"));
+    EXPECT_EQ(draft.headers.value("date"), "Wed, 04 Mar 2026 05:06:07 -0330");
+}
+
+TEST_F(MailComposerTest, FailuresAreReportedAndLeaveNoMailProgramRunning) {
+    QStringList errors;
+    {
+        MailComposer composer(env.home() + QStringLiteral("/drafts"));
+        composer.setErrorHandler([&](const QString& error) { errors.append(error); });
+        OutgoingMessage message;
+        EXPECT_FALSE(composer.addAttachment(message, env.home() + QStringLiteral("/missing.zip")));
+        EXPECT_TRUE(message.attachments.isEmpty());
+        EXPECT_TRUE(composer.lastError().contains(QStringLiteral("missing.zip")));
+    }
+    {
+        // The draft folder cannot be made: a file stands in its way.
+        TestEnvironment::writeFile(env.home() + QStringLiteral("/blocked"), "x");
+        MailComposer composer(env.home() + QStringLiteral("/blocked/drafts"));
+        composer.setErrorHandler([&](const QString& error) { errors.append(error); });
+        EXPECT_TRUE(composer.present(OutgoingMessage{}).isNull());
+        EXPECT_TRUE(launches.isEmpty());
+    }
+    {
+        launchError = QStringLiteral("no mail program");
+        MailComposer composer(env.home() + QStringLiteral("/drafts"));
+        composer.setErrorHandler([&](const QString& error) { errors.append(error); });
+        EXPECT_TRUE(composer.present(OutgoingMessage{}).isNull());
+        EXPECT_EQ(composer.lastError(), QStringLiteral("no mail program"));
+    }
+    EXPECT_EQ(errors.size(), 3);
+}
+
+TEST_F(MailComposerTest, SupportMailboxHasADefaultAndASetting) {
+    EXPECT_EQ(SupportMailbox::address(), QStringLiteral("support@quor.example"));
+    UserDefaults::setValue(QStringLiteral("supportMailAddress"),
+                           QStringLiteral("help@school.example"));
+    EXPECT_EQ(SupportMailbox::address(), QStringLiteral("help@school.example"));
+    UserDefaults::remove(QStringLiteral("supportMailAddress"));
+}
+
+} // namespace
