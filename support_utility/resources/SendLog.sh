@@ -1,0 +1,67 @@
+#!/bin/sh
+# Collects the client's and the utility's files for a support mail: six zip archives left in
+# the utility's work folder. Runs as the user. Locations follow the programs' own rules: HOME
+# and XDG_DATA_HOME for the user's files, QUOR_ROOT in front of every machine-wide path.
+# A file that is not there is replaced in its archive by a note saying so, so support always
+# gets all six archives and sees what was missing.
+set -u
+
+name="${1:-SendLog.sh}"
+root="${QUOR_ROOT:-}"
+root="${root%/}"
+data="${XDG_DATA_HOME:-}"
+case "$data" in
+  /*) ;;
+  *) data="$HOME/.local/share" ;;
+esac
+work="$data/QUORUtility"
+user="$(id -un)"
+
+if ! command -v zip >/dev/null 2>&1; then
+  echo "$name: the zip program is missing" >&2
+  exit 1
+fi
+if ! mkdir -p "$work"; then
+  echo "$name: cannot make $work" >&2
+  exit 1
+fi
+notes="$(mktemp -d)" || exit 1
+trap 'rm -rf -- "$notes"' EXIT
+
+failed=0
+# archive <archive name> <source file or folder>
+archive() {
+  target="$work/$1"
+  source="$2"
+  rm -f -- "$target"
+  if [ -f "$source" ] || { [ -d "$source" ] && [ -n "$(ls -A -- "$source" 2>/dev/null)" ]; }; then
+    if [ -d "$source" ]; then
+      (cd -- "$source" && zip -q -r "$target" .) || failed=1
+    else
+      zip -q -j "$target" "$source" || failed=1
+    fi
+  else
+    note="$notes/$1.txt"
+    printf '%s was not found on this computer.\n' "$source" > "$note"
+    zip -q -j "$target" "$note" || failed=1
+  fi
+  if [ -f "$target" ]; then
+    echo "collected $1"
+  else
+    echo "could not collect $1"
+    failed=1
+  fi
+}
+
+archive installLog.zip "$root/var/log/dpkg.log"
+archive QuorBin.zip "$data/QUOR/Quor.bin"
+archive QuorLog.zip "$data/QUOR/Quor.log"
+archive FileTrackingSqlite.zip "$data/FileTracking.sqlite"
+archive QuorUtilLog.zip "$work/QuorUtil.log"
+archive PSFile.zip "$root/var/spool/QuorQueue/$user"
+
+if [ "$failed" -ne 0 ]; then
+  echo "$name: some files could not be collected"
+  exit 1
+fi
+echo "Send log script completed"

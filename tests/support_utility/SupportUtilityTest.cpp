@@ -1,0 +1,383 @@
+#include "mail/MailDraft.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Folders.h"
+#include "platform/mail/MailComposer.h"
+#include "support/TestEnvironment.h"
+#include "support_utility/AppDelegate.h"
+#include "support_utility/MailController.h"
+#include "support_utility/UtilityWindow.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The log lines written while it exists (the log is standard error).
+class LogCapture {
+public:
+    LogCapture() {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~LogCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QString text() {
+        file_.seek(0);
+        return QString::fromUtf8(file_.readAll());
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+QString userName() {
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+};
+
+const QStringList kAttachmentOrder{"QuorUtilLog.zip",        "installLog.zip", "QuorLog.zip",
+                                   "FileTrackingSqlite.zip", "QuorBin.zip",    "PSFile.zip"};
+
+class SupportUtilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Bundle::setMainDeliverable(QStringLiteral("quor-duzidudi-utility"));
+        Alerts::setRecorder([this](const Alert& alert) { alerts.append(alert); });
+        Alerts::setAnswerer([this](const Alert& alert) {
+            return alert.messageText == QStringLiteral("collect Logs?") ||
+                           alert.messageText == QStringLiteral("Remove/Uninstall app ?")
+                       ? adminAnswer
+                       : 0;
+        });
+        MailComposer::setLauncherForTesting(
+            [this](const QString& program, const QStringList& arguments, QString*) {
+                launches.append({program, arguments});
+                return true;
+            });
+        QDir().mkpath(Folders::utilityWorkFolder());
+        delegate = std::make_unique<AppDelegate>(&window);
+    }
+    void TearDown() override {
+        Alerts::setRecorder({});
+        Alerts::setAnswerer({});
+        MailComposer::setLauncherForTesting({});
+        MailController::setDeleteDelayForTesting(15000);
+        AppDelegate::setScriptTimeoutForTesting(0);
+        Bundle::main().setResourceFolderForTesting({});
+    }
+
+    QString userData(const QString& relative) const {
+        return env.applicationSupport() + QLatin1Char('/') + relative;
+    }
+    QString system(const QString& relative) const {
+        return env.quorRoot() + QLatin1Char('/') + relative;
+    }
+    void installClient() {
+        TestEnvironment::writeFile(system("usr/bin/quor-duzidudi"), "program");
+        TestEnvironment::writeFile(system("usr/share/quor-duzidudi/quorPreference.plist"),
+                                   "<plist/>");
+        TestEnvironment::writeFile(system("usr/share/quor-duzidudi/config.properties"), "a=b");
+    }
+    QString picture(const char* outlet) const {
+        return NamedImage::nameOf(window.indicator(outlet));
+    }
+    QStringList alertTitles() const {
+        QStringList titles;
+        for (const Alert& alert : alerts) {
+            titles.append(alert.messageText);
+        }
+        return titles;
+    }
+    QStringList workArchives() const {
+        return QDir(Folders::utilityWorkFolder()).entryList({"*.zip"}, QDir::Files);
+    }
+    // The list of names an archive holds, and one entry's content.
+    static QStringList zipEntries(const QString& zip) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+        unzip.waitForFinished();
+        return QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    static QByteArray zipEntry(const QString& zip, const QString& entry) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+        unzip.waitForFinished();
+        return unzip.readAllStandardOutput();
+    }
+    // A bundle whose scripts are the given texts, for the scripts' failures.
+    void useScripts(const QByteArray& sendLog, const QByteArray& remove) {
+        const QString folder = env.root() + QStringLiteral("/bundle");
+        TestEnvironment::writeFile(folder + QStringLiteral("/SendLog.sh"), sendLog);
+        TestEnvironment::writeFile(folder + QStringLiteral("/Remove.sh"), remove);
+        Bundle::main().setResourceFolderForTesting(folder);
+    }
+
+    TestEnvironment env;
+    UtilityWindow window;
+    std::unique_ptr<AppDelegate> delegate;
+    QList<Alert> alerts;
+    QList<Launch> launches;
+    int adminAnswer = 0;
+};
+
+TEST_F(SupportUtilityTest, ShowsWhichFilesArePresentAndLogsTheirPermissions) {
+    TestEnvironment::writeFile(userData("QUOR/Quor.bin"), "bin");
+    QFile::setPermissions(userData("QUOR/Quor.bin"), QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup);
+    TestEnvironment::writeFile(userData("QUOR/Quor.log"), "log");
+    installClient();
+    QFile::setPermissions(system("usr/bin/quor-duzidudi"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+
+    LogCapture log;
+    delegate->applicationDidFinishLaunching();
+
+    const struct {
+        const char* outlet;
+        QString path;
+        bool present;
+        int permissions;
+    } rows[] = {
+        {"binFileIndicatorImageView", userData("QUOR/Quor.bin"), true, 0640},
+        {"quorLogIndicatorImageView", userData("QUOR/Quor.log"), true, -1},
+        {"databaseIndicatorImageView", userData("FileTracking.sqlite"), false, 0},
+        {"applicationIndicatorImageView", system("usr/bin/quor-duzidudi"), true, 0755},
+        {"installLogIndicatorImageView", system("var/log/dpkg.log"), false, 0},
+    };
+    ASSERT_EQ(delegate->paths().size(), 5);
+    const QString text = log.text();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(rows[i].outlet);
+        EXPECT_EQ(delegate->paths().at(i), rows[i].path);
+        EXPECT_EQ(picture(rows[i].outlet), rows[i].present ? "ok_icon.png" : "cancel_icon.png");
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("AppDelegate:: checkFileStatus: file is %1present in this path - %2")
+                .arg(rows[i].present ? "" : "not ", rows[i].path)));
+        if (rows[i].permissions >= 0) {
+            EXPECT_TRUE(text.contains(
+                QStringLiteral("AppDelegate:: checkFileStatus: Permission of the file - %1 is %2\n")
+                    .arg(rows[i].path)
+                    .arg(rows[i].permissions)));
+        }
+    }
+    EXPECT_EQ(window.label("version_Label")->text(), QStringLiteral("V 1.0.0"));
+    EXPECT_TRUE(text.contains(QStringLiteral("App version is V 1.0.0")));
+    // The pictures come from the utility's own bundle.
+    EXPECT_FALSE(NamedImage::path(QStringLiteral("ok_icon.png")).isEmpty());
+    EXPECT_FALSE(NamedImage::path(QStringLiteral("cancel_icon.png")).isEmpty());
+}
+
+TEST_F(SupportUtilityTest, InstallationTypeFollowsTheSystemWideAndTheBundledPreferenceFiles) {
+    const struct {
+        bool systemWide;
+        bool bundled;
+        const char* label;
+        const char* picture;
+    } cases[] = {
+        {true, false, "Silent Installation", "ok_icon.png"},
+        {true, true, "Silent Installation", "ok_icon.png"},
+        {false, true, "Manual Installation", "ok_icon.png"},
+        {false, false, "Manual Installation", "cancel_icon.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label + std::string(c.bundled ? " bundled" : ""));
+        QFile::remove(system("etc/quor/com.quor.preference.plist"));
+        QFile::remove(system("usr/share/quor-duzidudi/quorPreference.plist"));
+        if (c.systemWide) {
+            TestEnvironment::writeFile(system("etc/quor/com.quor.preference.plist"), "<plist/>");
+        }
+        if (c.bundled) {
+            TestEnvironment::writeFile(system("usr/share/quor-duzidudi/quorPreference.plist"),
+                                       "<plist/>");
+        }
+        delegate->checkPlistFile();
+        EXPECT_EQ(window.label("installationTypeLabel")->text(), QString::fromLatin1(c.label));
+        EXPECT_EQ(picture("plistFileIndicatorImageView"), QString::fromLatin1(c.picture));
+    }
+}
+
+TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
+    const QByteArray clientLog = "2026-12-13 client log line\n";
+    TestEnvironment::writeFile(userData("QUOR/Quor.log"), clientLog);
+    TestEnvironment::writeFile(userData("QUOR/Quor.bin"), "archived settings");
+    TestEnvironment::writeFile(userData("FileTracking.sqlite"), "SQLite format 3");
+    TestEnvironment::writeFile(Folders::utilityLogFile(), "utility log line\n");
+    TestEnvironment::writeFile(system("var/log/dpkg.log"), "install quor-duzidudi\n");
+    TestEnvironment::writeFile(Folders::spoolFolder(userName()) + "/job.ps", "%!PS");
+    MailController::setDeleteDelayForTesting(200);
+
+    LogCapture log;
+    delegate->collectLogFiles();
+
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Send log script completed")));
+    EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Open Mail"}));
+    EXPECT_EQ(alerts.last().informativeText,
+              QStringLiteral("Open the mail client to send the email"));
+    // Staged, then gone from the work folder.
+    EXPECT_TRUE(workArchives().isEmpty());
+    EXPECT_EQ(QDir(Folders::utilityStagingFolder()).entryList(QDir::Files).size(), 6);
+
+    const MailDraft draft = MailDraft::readFile(delegate->lastDraftPath());
+    ASSERT_TRUE(draft.valid) << delegate->lastDraftPath().toStdString();
+    EXPECT_EQ(draft.headers.value("to"), "support@quor.example");
+    EXPECT_EQ(draft.headers.value("subject"), "Quor Print App configuration information and logs");
+    EXPECT_FALSE(draft.headers.contains("from"));
+    EXPECT_EQ(draft.text,
+              QStringLiteral("Team,\n    Please check the attachment to resolve my issue "));
+    QStringList names;
+    for (const auto& attachment : draft.attachments) {
+        names.append(attachment.fileName);
+        EXPECT_TRUE(attachment.data.startsWith("PK\x03\x04")) << attachment.fileName.toStdString();
+    }
+    EXPECT_EQ(names, kAttachmentOrder);
+
+    // The archives hold the real files.
+    const QString unpacked = env.root() + QStringLiteral("/unpacked");
+    QDir().mkpath(unpacked);
+    const auto archive = [&](int index) {
+        const QString path = unpacked + QLatin1Char('/') + names.value(index);
+        TestEnvironment::writeFile(path, draft.attachments.value(index).data);
+        return path;
+    };
+    EXPECT_EQ(zipEntry(archive(2), "Quor.log"), clientLog);
+    EXPECT_EQ(zipEntry(archive(1), "dpkg.log"), QByteArray("install quor-duzidudi\n"));
+    EXPECT_TRUE(zipEntry(archive(0), "QuorUtil.log").startsWith("utility log line\n"));
+    EXPECT_EQ(zipEntries(archive(3)), QStringList{"FileTracking.sqlite"});
+    EXPECT_EQ(zipEntries(archive(5)), QStringList{"job.ps"});
+
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_EQ(launches[0].arguments.last(), QStringLiteral("mailto:support@quor.example"));
+    EXPECT_EQ(launches[0].arguments.count(QStringLiteral("--attach")), 6);
+
+    // The staging folder goes after the delay; the draft stays.
+    QDeadlineTimer deadline(10000);
+    while (QFileInfo::exists(Folders::utilityStagingFolder()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Folders::utilityStagingFolder()));
+    EXPECT_TRUE(QFileInfo::exists(delegate->lastDraftPath()));
+}
+
+TEST_F(SupportUtilityTest, MissingFilesAreCollectedAsNotesAndASecondRequestKeepsWhatIsStaged) {
+    MailController::setDeleteDelayForTesting(60000);
+    delegate->collectLogFiles();
+    const MailDraft first = MailDraft::readFile(delegate->lastDraftPath());
+    ASSERT_EQ(first.attachments.size(), 6);
+    const QString staged = Folders::utilityStagingFolder() + QStringLiteral("/QuorLog.zip");
+    EXPECT_EQ(zipEntries(staged), QStringList{"QuorLog.zip.txt"});
+    EXPECT_TRUE(zipEntry(staged, "QuorLog.zip.txt").contains("Quor.log was not found"));
+
+    // Within the delay the staged archives are not copied again.
+    TestEnvironment::writeFile(staged, "kept");
+    TestEnvironment::writeFile(userData("QUOR/Quor.log"), "new log");
+    delegate->collectLogFiles();
+    EXPECT_EQ(TestEnvironment::readFile(staged), QByteArray("kept"));
+    EXPECT_TRUE(workArchives().isEmpty());
+    const MailDraft second = MailDraft::readFile(delegate->lastDraftPath());
+    ASSERT_EQ(second.attachments.size(), 6);
+    EXPECT_EQ(second.attachments[2].data, QByteArray("kept"));
+}
+
+TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
+    installClient();
+    TestEnvironment::writeFile(system("etc/quor/com.quor.preference.plist"), "<plist/>");
+    TestEnvironment::writeFile(env.home() + "/.config/autostart/quor-duzidudi.desktop",
+                               "[Desktop Entry]");
+    TestEnvironment::writeFile(userData("QUOR/Quor.log"), "log");
+    delegate->applicationDidFinishLaunching();
+    ASSERT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("ok_icon.png"));
+    ASSERT_EQ(window.label("installationTypeLabel")->text(), QStringLiteral("Silent Installation"));
+
+    LogCapture log;
+    delegate->removeOldAppAction();
+
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\n")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Remove script completed")));
+    EXPECT_EQ(alertTitles(), QStringList{"Remove/Uninstall app ?"});
+    EXPECT_FALSE(QFileInfo::exists(system("usr/bin/quor-duzidudi")));
+    EXPECT_FALSE(QFileInfo::exists(system("usr/share/quor-duzidudi")));
+    EXPECT_FALSE(QFileInfo::exists(system("etc/quor")));
+    EXPECT_FALSE(QFileInfo::exists(env.home() + "/.config/autostart/quor-duzidudi.desktop"));
+    EXPECT_TRUE(QFileInfo::exists(userData("QUOR/Quor.log")));
+    // The window shows the state after the removal.
+    EXPECT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("cancel_icon.png"));
+    EXPECT_EQ(picture("plistFileIndicatorImageView"), QStringLiteral("cancel_icon.png"));
+    EXPECT_EQ(window.label("installationTypeLabel")->text(), QStringLiteral("Manual Installation"));
+}
+
+TEST_F(SupportUtilityTest, ARefusedPromptRunsNoScript) {
+    installClient();
+    adminAnswer = 1;
+    LogCapture log;
+    delegate->collectLogFiles();
+    delegate->authToRemove();
+
+    EXPECT_EQ(log.text().count(QStringLiteral("Authorization failed")), 2);
+    EXPECT_FALSE(log.text().contains(QStringLiteral("script:")));
+    EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove/Uninstall app ?"}));
+    EXPECT_TRUE(workArchives().isEmpty());
+    EXPECT_TRUE(launches.isEmpty());
+    EXPECT_TRUE(delegate->lastDraftPath().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(system("usr/bin/quor-duzidudi")));
+}
+
+TEST_F(SupportUtilityTest, WithoutTheCompletionLineNothingMoreHappens) {
+    installClient();
+    delegate->applicationDidFinishLaunching();
+    const struct {
+        const char* name;
+        QByteArray script;
+    } cases[] = {
+        {"silent failure", "echo 'zip: error'\nexit 1\n"},
+        {"never ends", "echo started\nexec sleep 30\n"},
+    };
+    AppDelegate::setScriptTimeoutForTesting(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        // The removal script "removes" the program but never says it completed.
+        useScripts(c.script, "rm -f \"$QUOR_ROOT/usr/bin/quor-duzidudi\"\n" + c.script);
+        LogCapture log;
+        delegate->collectLogFiles();
+        delegate->authToRemove();
+        EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove/Uninstall app ?"}));
+        EXPECT_TRUE(launches.isEmpty());
+        EXPECT_TRUE(delegate->lastDraftPath().isEmpty());
+        // No reload: the window still shows the program that is gone.
+        EXPECT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("ok_icon.png"));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
+    }
+}
+
+} // namespace
