@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -378,6 +379,77 @@ TEST_F(SupportUtilityTest, WithoutTheCompletionLineNothingMoreHappens) {
         EXPECT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("ok_icon.png"));
         EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
     }
+}
+
+TEST_F(SupportUtilityTest, ArchivesTheScriptDidNotLeaveAreReportedAndLeftOut) {
+    // Only two of the six archives are made.
+    useScripts("d=\"${XDG_DATA_HOME:-$HOME/.local/share}/QUORUtility\"\n"
+               "echo a > \"$d/QuorLog.zip\"\necho b > \"$d/PSFile.zip\"\n"
+               "echo 'Send log script completed'\n",
+               "exit 0\n");
+    delegate->collectLogFiles();
+
+    const QStringList titles = alertTitles();
+    EXPECT_EQ(titles.count(QStringLiteral("Error")), 4);
+    EXPECT_EQ(titles.first(), QStringLiteral("collect Logs?"));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Open Mail")));
+    const MailDraft draft = MailDraft::readFile(delegate->lastDraftPath());
+    ASSERT_TRUE(draft.valid);
+    EXPECT_EQ(draft.headers.value("to"), "support@quor.example");
+    ASSERT_EQ(draft.attachments.size(), 2);
+    EXPECT_EQ(draft.attachments[0].fileName, QStringLiteral("QuorLog.zip"));
+    EXPECT_EQ(draft.attachments[1].fileName, QStringLiteral("PSFile.zip"));
+}
+
+} // namespace
+
+namespace {
+
+// The real program, offscreen, in the test's own HOME and root.
+class UtilityProgram : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+    // Starts it and waits until the launch has been logged (in the log file or, when that
+    // could not be made, on standard error).
+    bool launch(const std::function<QByteArray()>& logText) {
+        program.start(TestEnvironment::binaryFolder() + QStringLiteral("/quor-duzidudi-utility"),
+                      {});
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            if (logText().contains("AppDelegate:: applicationDidFinishLaunching: ends")) {
+                return true;
+            }
+            program.waitForReadyRead(50);
+            standardError += program.readAllStandardError();
+        }
+        return false;
+    }
+
+    TestEnvironment env;
+    QProcess program;
+    QByteArray standardError;
+};
+
+TEST_F(UtilityProgram, LogsIntoItsOwnWorkFolderReadableByTheUserAlone) {
+    ASSERT_TRUE(launch([] { return TestEnvironment::readFile(Folders::utilityLogFile()); }));
+    const QFileInfo log(Folders::utilityLogFile());
+    EXPECT_TRUE(log.permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_TRUE(TestEnvironment::readFile(log.filePath())
+                    .contains("AppDelegate:: checkFileStatus: file is not present in this path - " +
+                              Folders::installedClientProgram().toUtf8()));
+}
+
+TEST_F(UtilityProgram, AWorkFolderThatCannotBeMadeIsLoggedAndTheUtilityGoesOn) {
+    TestEnvironment::writeFile(Folders::utilityWorkFolder(), "a file in the way");
+    ASSERT_TRUE(launch([this] { return standardError; }));
+    EXPECT_TRUE(standardError.contains("Error: Create QUOR folder failed " +
+                                       Folders::utilityWorkFolder().toUtf8()));
 }
 
 } // namespace
