@@ -41,6 +41,24 @@ TEST(PdeHostTool, BatchRunTurnsPanelControlsIntoJobOptions) {
     EXPECT_FALSE(run.out.contains("job:"));
 }
 
+TEST(PdeHostTool, ColourModePanelChoicesBecomeJobOptions) {
+    const HostRun run =
+        runPdeHost({"--batch", "--ppd", pdeFixturePpd(kColourPpd), "--control",
+                    "colorModePopUpButton=Office", "--control", "printerProfilePopUpButton=Photo",
+                    "--control", "renderingPopUpButton=Saturation"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("option: ZEControl=Office\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("option: ZEOutProfile=Photo\n"));
+    EXPECT_TRUE(run.out.contains("option: ZEColorRenderDict=Saturation\n"));
+    EXPECT_TRUE(run.out.contains("summary: Colour Mode: Colour Mode: Office Documents\n"));
+
+    // The rendering intent comes with an automatic printer profile: its pop-up is disabled.
+    const HostRun automatic = runPdeHost({"--batch", "--ppd", pdeFixturePpd(kColourPpd),
+                                          "--control", "renderingPopUpButton=Saturation"});
+    EXPECT_EQ(automatic.exitCode, 2);
+    EXPECT_TRUE(automatic.err.contains("disabled")) << automatic.err.toStdString();
+}
+
 TEST(PdeHostTool, RefusesWhatAPersonCouldNotDo) {
     const QString ppd = pdeFixturePpd(kFullPpd);
     struct Case {

@@ -10,3 +10,7 @@ inline QString pdeFixturePpd(const char* name) {
 inline const char* kFullPpd = "pde-tessel-full.ppd";
 inline const char* kMiniPpd = "pde-tessel-mini.ppd";
 inline const char* kBarePpd = "pde-tessel-bare.ppd";
+// Colour panel printers: every colour option; white toner; one colour mode only.
+inline const char* kColourPpd = "pde-tessel-colour.ppd";
+inline const char* kWhiteTonerPpd = "pde-tessel-white.ppd";
+inline const char* kMonoPpd = "pde-tessel-mono.ppd";
