@@ -159,9 +159,6 @@ void ColorModePDE::initalizeUI() {
 }
 
 void ColorModePDE::applyLabels() {
-    if (auto* version = outlet<QLabel>(QStringLiteral("pdeVersionText"))) {
-        version->setText(pdeBundle().shortVersion());
-    }
     // A label whose option is missing is left alone; the refresh hides its control.
     for (const PopUpRow& field : kLabelFields) {
         const ppd_option_t* handle = optionHandle(field.row);
