@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QWidget>
 
 bool PanelControls::operate(QWidget* root, const QString& controlName, const QString& value,
@@ -23,6 +25,22 @@ bool PanelControls::operate(QWidget* root, const QString& controlName, const QSt
     if (control->isHidden() || !control->isEnabled()) {
         why = QStringLiteral("control %1 is hidden or disabled").arg(controlName);
         return false;
+    }
+    if (auto* cell = qobject_cast<QRadioButton*>(control)) {
+        if (value.toLower() != QLatin1String("on")) {
+            why = QStringLiteral("radio button %1 can only be turned on").arg(controlName);
+            return false;
+        }
+        if (!cell->isChecked()) {
+            cell->click();
+        }
+        return true;
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(control)) {
+        // As typed: the panel sees an edit and may refuse it, as it would a keystroke.
+        field->setText(value);
+        emit field->textEdited(value);
+        return true;
     }
     if (auto* box = qobject_cast<QCheckBox*>(control)) {
         const QString v = value.toLower();
@@ -52,6 +70,6 @@ bool PanelControls::operate(QWidget* root, const QString& controlName, const QSt
         emit popUp->activated(index);
         return true;
     }
-    why = QStringLiteral("%1 is neither a check box nor a pop-up").arg(controlName);
+    why = QStringLiteral("%1 is no check box, radio button, pop-up or text field").arg(controlName);
     return false;
 }
