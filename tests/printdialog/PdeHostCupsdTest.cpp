@@ -83,6 +83,31 @@ TEST(PdeHostCupsd, PrinterSettingsChoicesReachTheFilterInsideCupsd) {
     EXPECT_THAT(plain->output, Not(HasSubstr("ZEPROTATESORTABLE")));
 }
 
+TEST(PdeHostCupsd, SecurePrintPaneMakesTheFilterWriteASecureJob) {
+    CupsdFixture::Options options;
+    options.filters = {ZEPPS_PROGRAM};
+    CupsdFixture cupsd(options);
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    const std::string ppd = pdeFixturePpd("pde-secure-classic.ppd").toStdString();
+    ASSERT_TRUE(cupsd.addQueue("tessel-secure", ppd, error)) << error;
+    const std::filesystem::path document = cupsd.base() / "document.ps";
+    std::ofstream(document) << kDocument;
+
+    // A person picks a spooled secure job, names it and types a PIN in the secure-print pane.
+    std::string said;
+    const int job = printWithPdeHost(
+        cupsd, "tessel-secure", document,
+        {"jobTypeCell3=on", "_jobNameTextField=Report7", "_jobPasswordTextField=4321"}, &said);
+    ASSERT_GT(job, 0) << said;
+    const auto printed = cupsd.waitForJob(job, error);
+    ASSERT_TRUE(printed) << error << cupsd.errorLog();
+    EXPECT_EQ(printed->stateText, "completed") << printed->stateMessage << cupsd.errorLog();
+    EXPECT_THAT(printed->output, HasSubstr("@PJL ZEPSECURE PASSWORD=4321 PERMANENT=ON\n"
+                                           "@PJL JOB NAME=\"Report7\"\n"));
+    EXPECT_THAT(printed->output, Not(HasSubstr("ZEPSPOOL MODE=ALL")));
+}
+
 TEST(PdeHostCupsd, ReportsAQueueTheServerDoesNotHave) {
     CupsdFixture cupsd(CupsdFixture::Options{});
     std::string error;
