@@ -7,10 +7,10 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -215,8 +215,25 @@ std::optional<QVariantMap> ZEPEncryptedSecurePrintPDE::currentSettings() const {
 }
 
 QString ZEPEncryptedSecurePrintPDE::encodeSettings(const QVariantMap& settings) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(settings)).toJson(QJsonDocument::Compact));
+    // A value starting with '{' would be read by the print system as an IPP collection, and
+    // commas or quotes would split or unquote it; this form has none of them unescaped.
+    const QByteArray prefix = QByteArray(kZESecurePrintKey) + '.';
+    QByteArray text;
+    for (const char* key : {kZEJobTypeKey, kZESecurePrintJobName, kZESecurePrintJobPassword}) {
+        if (!text.isEmpty()) {
+            text += '&';
+        }
+        text += QByteArray(key).mid(prefix.size()) + '=';
+        for (const char byte : settings.value(QString::fromLatin1(key)).toString().toUtf8()) {
+            const auto code = static_cast<unsigned char>(byte);
+            if (code < 0x20 || code == 0x7f || QByteArrayView("%&=,'\"\\").contains(byte)) {
+                text += '%' + QByteArray::number(code, 16).rightJustified(2, '0').toUpper();
+            } else {
+                text += byte;
+            }
+        }
+    }
+    return QString::fromUtf8(text);
 }
 
 bool ZEPEncryptedSecurePrintPDE::saveValuesAndReturnError() {

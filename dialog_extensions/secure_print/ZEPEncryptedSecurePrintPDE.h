@@ -37,7 +37,10 @@ public:
     void onClickJobNameButton();
     void controlTextDidChange(QLineEdit* field);
 
-    // The dictionary in the text form that the print settings carry: compact JSON.
+    // The dictionary in the text form that the print settings carry: "Type=…&Name=…&Password=…"
+    // (each key without the setting's own prefix), with '%', '&', '=', ',', quotes, backslash
+    // and control characters percent-encoded. The print system takes the text as one IPP name
+    // of at most 255 bytes, which this form never exceeds, and passes it on unchanged.
     static QString encodeSettings(const QVariantMap& settings);
 
 protected:

@@ -3,10 +3,9 @@
 #include "platform/printdialog/PluginFolder.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTimer>
@@ -80,8 +79,17 @@ struct Panel {
         return host->settings.getValue(key, &value) == PrintSettings::kNoErr ? value
                                                                              : QString("<none>");
     }
-    QJsonObject dictionary() const {
-        return QJsonDocument::fromJson(setting(kDictionaryKey).toUtf8()).object();
+    // The dictionary stored under the one secure-print key, by its full key names.
+    QMap<QString, QString> dictionary() const {
+        QMap<QString, QString> entries;
+        for (const QString& pair : setting(kDictionaryKey).split('&')) {
+            const qsizetype eq = pair.indexOf('=');
+            EXPECT_GT(eq, 0) << pair.toStdString();
+            entries.insert(
+                kDictionaryKey + "." + pair.left(eq),
+                QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1).toUtf8())));
+        }
+        return entries;
     }
     // One opening of the dialog up to the shown pane.
     void show() const {
@@ -422,25 +430,27 @@ TEST(ZEPEncryptedSecurePrintPDE, StoresTypeNameAndPasswordDigestInOneSetting) {
     bool saved = false;
     p.save(&saved);
     ASSERT_TRUE(saved);
-    QJsonObject stored = p.dictionary();
-    EXPECT_EQ(stored.value(kTypeKey).toString(), "PRIVATE");
-    EXPECT_EQ(stored.value(kNameKey).toString(), "Quarterly figures");
-    EXPECT_EQ(stored.value(kPasswordKey).toString(), "81dc9bdb52d04dc20036dbd8313ed055");
+    QMap<QString, QString> stored = p.dictionary();
+    EXPECT_EQ(stored.value(kTypeKey), "PRIVATE");
+    EXPECT_EQ(stored.value(kNameKey), "Quarterly figures");
+    EXPECT_EQ(stored.value(kPasswordKey), "81dc9bdb52d04dc20036dbd8313ed055");
     EXPECT_FALSE(p.setting(kDictionaryKey).contains("1234"));
+    EXPECT_EQ(p.setting(kDictionaryKey),
+              "Type=PRIVATE&Name=Quarterly figures&Password=81dc9bdb52d04dc20036dbd8313ed055");
     // The classic keys, which the filter turns into a secure job, stay unwritten.
     EXPECT_EQ(p.setting(kTypeKey), "<none>");
 
     // The automatic name wins over whatever the field holds.
     p.operate("_jobNameButton", "on");
     p.save(&saved);
-    EXPECT_EQ(p.dictionary().value(kNameKey).toString(), "");
+    EXPECT_EQ(p.dictionary().value(kNameKey), "");
 
     // A shared job carries the digest of whatever the disabled password field still holds.
     p.operate("jobTypeCell2", "on");
     p.save(&saved);
     stored = p.dictionary();
-    EXPECT_EQ(stored.value(kTypeKey).toString(), "SHARED");
-    EXPECT_EQ(stored.value(kPasswordKey).toString(), "81dc9bdb52d04dc20036dbd8313ed055")
+    EXPECT_EQ(stored.value(kTypeKey), "SHARED");
+    EXPECT_EQ(stored.value(kPasswordKey), "81dc9bdb52d04dc20036dbd8313ed055")
         << "the field keeps its text while disabled";
 }
 
@@ -459,7 +469,7 @@ TEST(ZEPEncryptedSecurePrintPDE, JobNameStopsAtSixtyThreeCharacters) {
     bool saved = false;
     p.save(&saved);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(p.dictionary().value(kNameKey).toString(), QString(62, QChar('a')));
+    EXPECT_EQ(p.dictionary().value(kNameKey), QString(62, QChar('a')));
 }
 
 TEST(ZEPEncryptedSecurePrintPDE, WritesNothingWithoutPrintSettings) {

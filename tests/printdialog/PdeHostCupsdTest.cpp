@@ -108,6 +108,48 @@ TEST(PdeHostCupsd, SecurePrintPaneMakesTheFilterWriteASecureJob) {
     EXPECT_THAT(printed->output, Not(HasSubstr("ZEPSPOOL MODE=ALL")));
 }
 
+TEST(PdeHostCupsd, EncryptedSecurePrintJobIsAcceptedAndPrintsAsAnOrdinaryJob) {
+    CupsdFixture::Options options;
+    options.filters = {ZEPPS_PROGRAM};
+    CupsdFixture cupsd(options);
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    const std::string ppd = pdeFixturePpd("pde-secure-encrypted.ppd").toStdString();
+    ASSERT_TRUE(cupsd.addQueue("tessel-encrypted", ppd, error)) << error;
+    const std::filesystem::path document = cupsd.base() / "document.ps";
+    std::ofstream(document) << kDocument;
+
+    // The longest name the panel sends, in three-byte characters, with a comma and a quote
+    // that the print system would otherwise split or unquote.
+    std::string name = "Board, \"pack\"";
+    for (int i = 0; i < 50; ++i) {
+        name += "\u8868";
+    }
+    std::string said;
+    const int job = printWithPdeHost(cupsd, "tessel-encrypted", document,
+                                     {"jobTypeCell3=on", "_jobNameButton=off",
+                                      "_jobNameTextField=" + name, "_passwordTextField=opal42"},
+                                     &said);
+    ASSERT_GT(job, 0) << said;
+    EXPECT_THAT(said, HasSubstr("option: com.zepwork.print.SecurePrint=Type=PRIVATE&Name=Board%2C "
+                                "%22pack%22\u8868"));
+    EXPECT_THAT(said, Not(HasSubstr("opal42")));
+    const auto printed = cupsd.waitForJob(job, error);
+    ASSERT_TRUE(printed) << error << cupsd.errorLog();
+    EXPECT_EQ(printed->stateText, "completed") << printed->stateMessage << cupsd.errorLog();
+    // The filter's job options carry the dictionary whole (cupsd's log escapes the blank, so
+    // the pieces around it are looked for).
+    const std::string log = cupsd.errorLog();
+    for (const std::string piece :
+         {"com.zepwork.print.SecurePrint=Type=PRIVATE&Name=Board%2C", "%22pack%22\u8868\u8868",
+          "\u8868&Password=a353524810b821d0abc99c228c71bb1e "}) {
+        EXPECT_NE(log.find(piece), std::string::npos) << "missing from the job options: " << piece;
+    }
+    // The filter knows only the classic keys, so the job goes out as a normal print.
+    EXPECT_THAT(printed->output, Not(HasSubstr("ZEPSECURE")));
+    EXPECT_THAT(printed->output, HasSubstr("%!PS"));
+}
+
 TEST(PdeHostCupsd, ReportsAQueueTheServerDoesNotHave) {
     CupsdFixture cupsd(CupsdFixture::Options{});
     std::string error;
