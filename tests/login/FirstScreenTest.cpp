@@ -252,11 +252,15 @@ TEST_F(FirstScreen, PlainLayoutOnAPersonalComputerOffersTheFormWithItsBackButton
 }
 
 // The engine's cookie store comes alive with its first page, as with the sign-on view.
+// The web engine starts its own processes; on a loaded machine its first page and cookie
+// reports can take a while.
+constexpr int kWebEngineWaitMs = 90000;
+
 void startWebEngine(QWebEnginePage& page) {
     bool loaded = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
     page.setHtml("<html><body></body></html>", QUrl("https://blank.invalid/"));
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return loaded; }, 20000));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return loaded; }, kWebEngineWaitMs));
 }
 
 QStringList cookieNames() {
@@ -288,7 +292,8 @@ TEST_F(FirstScreen, SessionSchoolStartsItsSignOnAfreshAtEveryStart) {
                                        {"enableGuestSession", 1}});
         storeSchoolCookie("school", "sso.seven.example");
         storeSchoolCookie("other", "eight.example");
-        ASSERT_TRUE(RunLoop::spinUntil([] { return cookieNames().contains("school"); }, 20000));
+        ASSERT_TRUE(
+            RunLoop::spinUntil([] { return cookieNames().contains("school"); }, kWebEngineWaitMs));
         SessionFlags::shared().webLoginLoaded = 1;
         LoginWindow w;
         BottomLeftFrames::setX(w.outlet("nonShibbolethLogin"), 180);
