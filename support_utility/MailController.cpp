@@ -4,19 +4,19 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
+#include "platform/mail/StagingFolderRemoval.h"
 #include "platform/mail/SupportMailbox.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
-
-#include <atomic>
 
 namespace {
 
-std::atomic<int> deleteDelayMs{15000};
+StagingFolderRemoval& stagingRemoval() {
+    static StagingFolderRemoval removal("MailController");
+    return removal;
+}
 
 } // namespace
 
@@ -37,7 +37,7 @@ const QStringList& MailController::attachmentOrder() {
 }
 
 void MailController::setDeleteDelayForTesting(int milliseconds) {
-    deleteDelayMs = milliseconds;
+    stagingRemoval().setDelayForTesting(milliseconds);
 }
 
 void MailController::sendMailwithLog(const QString&, const QString&, const QString&) {
@@ -91,9 +91,7 @@ void MailController::addMailAttachment(OutgoingMessage& message, MailComposer& c
     for (const QString& name : attachmentOrder()) {
         composer.addAttachment(message, quordirectory + QLatin1Char('/') + name);
     }
-    // The timer outlives this controller: it belongs to the application.
-    QTimer::singleShot(deleteDelayMs.load(), QCoreApplication::instance(),
-                       [] { MailController::deleteQuorDirectory(); });
+    stagingRemoval().schedule(quordirectory);
 }
 
 void MailController::eventDidFail(const QString& description) {
@@ -102,6 +100,5 @@ void MailController::eventDidFail(const QString& description) {
 }
 
 void MailController::deleteQuorDirectory() {
-    ScopedTrace trace("MailController", "deleteQuorDirectory");
-    QDir(Folders::utilityStagingFolder()).removeRecursively();
+    stagingRemoval().removeNow(Folders::utilityStagingFolder());
 }

@@ -85,6 +85,14 @@ QString Folders::utilityLogFile() {
     return utilityWorkFolder() + QStringLiteral("/QuorUtil.log");
 }
 
+QString Folders::clientMailStagingFolder() {
+    return documents() + QStringLiteral("/QUOR");
+}
+
+QString Folders::clientDraftFolder() {
+    return clientFolder() + QStringLiteral("/Drafts");
+}
+
 QString Folders::utilityStagingFolder() {
     return documents() + QStringLiteral("/QUORUtility");
 }

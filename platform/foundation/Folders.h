@@ -17,6 +17,10 @@ public:
     static QString jobStoreFile();
     // The XDG documents folder.
     static QString documents();
+    // The client's support mail: its staging folder "QUOR" in the documents folder, and
+    // "Drafts" in the client folder for the mails it drafted.
+    static QString clientMailStagingFolder();
+    static QString clientDraftFolder();
     // $XDG_CONFIG_HOME, else ~/.config.
     static QString configHome();
     // The user's per-user autostart folder.

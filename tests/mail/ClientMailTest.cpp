@@ -1,0 +1,229 @@
+#include "client/core/AnalyticsHit.h"
+#include "client/core/MailController.h"
+#include "mail/MailDraft.h"
+#include "peers/AnalyticsCollectorPeer.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/mail/MailComposer.h"
+#include "support/ClientRecorders.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The log lines written while it exists (the log is standard error).
+class LogCapture {
+public:
+    LogCapture() {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~LogCapture() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QString text() {
+        std::fflush(stderr);
+        file_.seek(0);
+        return QString::fromUtf8(file_.readAll());
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+const QByteArray kLog = "2026-12-13 09:40:00 PanelController:: refresh: starts\n";
+const QByteArray kStore = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x07');
+const QString kContent =
+    QStringLiteral("Team,\n    Please check the attachment to resolve my issue ");
+
+class ClientMailTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(collector.isRunning()) << collector.error().toStdString();
+        UserDefaults::setValue(AnalyticsHit::collectorAddressKey(), collector.address());
+        Alerts::setRecorder([this](const Alert& alert) { alerts.append(alert); });
+        Alerts::setAnswerer([](const Alert&) { return 0; });
+        MailComposer::setLauncherForTesting(
+            [this](const QString&, const QStringList& arguments, QString* error) {
+                launches.append(arguments);
+                if (!launchError.isEmpty()) {
+                    *error = launchError;
+                    return false;
+                }
+                return true;
+            });
+        TestEnvironment::writeFile(Folders::clientLogFile(), kLog);
+        TestEnvironment::writeFile(Folders::jobStoreFile(), kStore);
+    }
+    void TearDown() override {
+        Alerts::setRecorder({});
+        Alerts::setAnswerer({});
+        MailComposer::setLauncherForTesting({});
+        MailController::setDeleteDelayForTesting(-1);
+        UserDefaults::remove(AnalyticsHit::collectorAddressKey());
+        UserDefaults::remove(QStringLiteral("usernameSession"));
+        UserDefaults::remove(QStringLiteral("passwordSession"));
+    }
+
+    static QString staging() { return Folders::clientMailStagingFolder(); }
+
+    static bool waitUntilGone(const QString& path) {
+        QDeadlineTimer deadline(10000);
+        while (QFileInfo::exists(path) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return !QFileInfo::exists(path);
+    }
+
+    static QByteArray gunzip(const QByteArray& data) {
+        bool ok = false;
+        const QByteArray plain = GzipCompressor::gunzip(data, &ok);
+        EXPECT_TRUE(ok);
+        return plain;
+    }
+
+    TestEnvironment env;
+    AnalyticsCollectorPeer collector;
+    QList<Alert> alerts;
+    QList<QStringList> launches;
+    QString launchError;
+};
+
+} // namespace
+
+TEST_F(ClientMailTest, DraftCarriesTheGzippedLogAndStoreToSupportAndTheFolderGoesAfterTheDelay) {
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ann@school.edu"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("Secret-Pa55"));
+    MailController::setDeleteDelayForTesting(300);
+
+    MailController controller;
+    controller.sendMailwithLog("ann@school.edu", "4242", "60", "", "");
+
+    EXPECT_EQ(controller.quordirectory, Folders::documents() + QStringLiteral("/QUOR"));
+    // Only the archives stay staged until the removal.
+    EXPECT_EQ(QDir(staging()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"FileTracking.sqlite.gz", "quor.log.gz"}));
+
+    const MailDraft draft = MailDraft::readFile(controller.draftPath());
+    ASSERT_TRUE(draft.valid) << controller.draftPath().toStdString();
+    EXPECT_TRUE(controller.draftPath().startsWith(Folders::clientFolder() + "/Drafts/"));
+    EXPECT_EQ(draft.headers.value("to"), "support@quor.example");
+    EXPECT_EQ(draft.headers.value("from"), "ann@school.edu");
+    EXPECT_EQ(draft.headers.value("subject"),
+              "ann@school.edu sent configuration information and logs");
+    EXPECT_EQ(draft.text, kContent);
+    ASSERT_EQ(draft.attachments.size(), 2);
+    EXPECT_EQ(draft.attachments[0].fileName, QStringLiteral("quor.log.gz"));
+    EXPECT_EQ(draft.attachments[1].fileName, QStringLiteral("FileTracking.sqlite.gz"));
+    EXPECT_EQ(gunzip(draft.attachments[0].data), kLog);
+    EXPECT_EQ(gunzip(draft.attachments[1].data), kStore);
+    // The user's stored password travels nowhere in the mail.
+    EXPECT_FALSE(draft.raw.contains("Secret-Pa55"));
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_FALSE(launches[0].join('\n').contains(QStringLiteral("Secret-Pa55")));
+    EXPECT_EQ(launches[0].count(QStringLiteral("--attach")), 2);
+    EXPECT_EQ(launches[0].last(), QStringLiteral("mailto:support@quor.example"));
+    EXPECT_TRUE(alerts.isEmpty());
+
+    EXPECT_EQ(controller.logoutreport, QStringLiteral("ann@school.edu has drafted crash reported"));
+    EXPECT_EQ(ClientRecorders::analytics(collector, QStringLiteral("event"), 1),
+              QStringList{"Submit Report Process|ann@school.edu has drafted crash reported|"
+                          "Submit Report screen"});
+
+    // The originals stay; the staging folder goes, the draft stays.
+    EXPECT_EQ(TestEnvironment::readFile(Folders::clientLogFile()), kLog);
+    EXPECT_TRUE(waitUntilGone(staging()));
+    EXPECT_TRUE(QFileInfo::exists(controller.draftPath()));
+}
+
+TEST_F(ClientMailTest, WithoutAStoredUserNameTheMailHasTheGeneralSubjectAndNoSender) {
+    MailController controller;
+    controller.sendMailwithLog("", "0", "60", "", "");
+
+    const MailDraft draft = MailDraft::readFile(controller.draftPath());
+    ASSERT_TRUE(draft.valid);
+    EXPECT_EQ(draft.headers.value("subject"), "Added configuration information and logs");
+    EXPECT_FALSE(draft.headers.contains("from"));
+    EXPECT_EQ(draft.attachments.size(), 2);
+    // Kept for the default 15 s; removal on request.
+    EXPECT_TRUE(QFileInfo::exists(staging()));
+    MailController::deleteQuorDirectory();
+    EXPECT_FALSE(QFileInfo::exists(staging()));
+}
+
+TEST_F(ClientMailTest, ASecondRequestUsesTheCopiesAlreadyStaged) {
+    // A copy left by an earlier request that stopped half-way.
+    TestEnvironment::writeFile(staging() + QStringLiteral("/quor.log"), "staged earlier\n");
+    MailController::setDeleteDelayForTesting(60000);
+
+    MailController controller;
+    controller.sendMailwithLog("", "0", "60", "", "");
+    const MailDraft draft = MailDraft::readFile(controller.draftPath());
+    ASSERT_EQ(draft.attachments.size(), 2);
+    EXPECT_EQ(gunzip(draft.attachments[0].data), QByteArray("staged earlier\n"));
+    EXPECT_EQ(gunzip(draft.attachments[1].data), kStore);
+
+    // Another request while the folder is still there drafts a full mail again.
+    MailController again;
+    again.sendMailwithLog("", "0", "60", "", "");
+    const MailDraft second = MailDraft::readFile(again.draftPath());
+    ASSERT_EQ(second.attachments.size(), 2);
+    EXPECT_EQ(gunzip(second.attachments[0].data), kLog);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(ClientMailTest, AStagingFolderThatCannotBeMadeIsLoggedAndReportedAsAnError) {
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ann@school.edu"));
+    TestEnvironment::writeFile(staging(), "a file in the way");
+
+    LogCapture log;
+    MailController controller;
+    controller.sendMailwithLog("", "0", "60", "", "");
+
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Error: Create folder failed ") + staging()));
+    ASSERT_FALSE(alerts.isEmpty());
+    EXPECT_EQ(alerts[0].messageText, QStringLiteral("Error"));
+    EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("quor.log.gz")))
+        << alerts[0].informativeText.toStdString();
+    // No analytics event for a mail that lacks its attachments.
+    EXPECT_TRUE(controller.logoutreport.isEmpty());
+    // The file in the way is left alone by the removal.
+    EXPECT_EQ(TestEnvironment::readFile(staging()), QByteArray("a file in the way"));
+}
+
+TEST_F(ClientMailTest, AMailProgramThatCannotBeStartedShowsTheErrorAlert) {
+    launchError = QStringLiteral("xdg-email: no mail program configured");
+    MailController controller;
+    controller.sendMailwithLog("", "0", "60", "", "");
+
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageText, QStringLiteral("Error"));
+    EXPECT_TRUE(alerts[0].informativeText.contains(launchError))
+        << alerts[0].informativeText.toStdString();
+    EXPECT_TRUE(controller.draftPath().isNull());
+}
+
+TEST(ClientMailController, TerminatesAtOnce) {
+    MailController controller;
+    controller.awakeFromNib();
+    EXPECT_TRUE(controller.applicationShouldTerminate());
+}
