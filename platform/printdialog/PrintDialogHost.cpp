@@ -122,6 +122,10 @@ QList<QPair<QByteArray, QByteArray>> PrintDialogHost::markedChoices() const {
     return marks;
 }
 
+bool PrintDialogHost::isFreeJobOptionKey(const QString& key) {
+    return key == QLatin1String("ZEWhiteAdjX") || key == QLatin1String("ZEWhiteAdjY");
+}
+
 bool PrintDialogHost::willChangePPDOptionKeyValue(const QString& key, const QString& ppdChoice) {
     PDE_TRACE("PrintDialogHost", "willChangePPDOptionKeyValue");
     ppd_file_t* ppd = ppdFile();
@@ -130,6 +134,12 @@ bool PrintDialogHost::willChangePPDOptionKeyValue(const QString& key, const QStr
     }
     const QByteArray keyword = key.toUtf8();
     const QByteArray choiceName = ppdChoice.toUtf8();
+    if (isFreeJobOptionKey(key) && !ppdFindOption(ppd, keyword.constData())) {
+        // Values the filter takes that the queue's PPD has no option for travel as print
+        // settings.
+        settings_.setValue(key, ppdChoice);
+        return true;
+    }
     ppd_option_t* option = ppdFindOption(ppd, keyword.constData());
     if (!option || !ppdFindChoice(option, choiceName.constData())) {
         qInfo().noquote() << "PrintDialogHost:: willChangePPDOptionKeyValue: no choice" << key

@@ -63,6 +63,10 @@ public:
     bool markChoice(const QString& key, const QString& ppdChoice) {
         return willChangePPDOptionKeyValue(key, ppdChoice);
     }
+    // Keys a panel offers through willChangePPDOptionKeyValue that are no PPD option: the white
+    // size of printers without 2-pass options. When the PPD lacks the option they are accepted
+    // and kept as print settings, so they travel with the job.
+    static bool isFreeJobOptionKey(const QString& key);
     // The marked choice keyword of an option, or a null text.
     QString markedChoice(const QString& key) const;
 

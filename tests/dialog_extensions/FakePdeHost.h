@@ -27,7 +27,9 @@ public:
     ppd_file_t* ppdFile() override { return ppd_ ? ppd_->get() : nullptr; }
     PrintSettings* printSettings() override { return hasSettings ? &settings : nullptr; }
     const PageFormat* pageFormat() override { return nullptr; }
-    const QueuePrinter* PMPrinter() override { return nullptr; }
+    const QueuePrinter* PMPrinter() override {
+        return printer.printerId.isEmpty() ? nullptr : &printer;
+    }
     bool willChangePPDOptionKeyValue(const QString& key, const QString& choice) override {
         requests.append({key, choice});
         if (!accept) {
@@ -43,6 +45,8 @@ public:
     bool accept = true;
     bool hasSettings = true;
     PrintSettingsStore settings;
+    // The dialog's printer; none while its id is empty.
+    QueuePrinter printer;
     QList<QPair<QString, QString>> requests;
 
 private:

@@ -14,3 +14,7 @@ inline const char* kBarePpd = "pde-tessel-bare.ppd";
 inline const char* kColourPpd = "pde-tessel-colour.ppd";
 inline const char* kWhiteTonerPpd = "pde-tessel-white.ppd";
 inline const char* kMonoPpd = "pde-tessel-mono.ppd";
+// Special colour printers: every option with 2-pass sizes; white toner without them, whose
+// per-user white sizes come from the filter's "WhiteAdj<user>" attributes.
+inline const char* kSpotPpd = "pde-tessel-spot.ppd";
+inline const char* kSpotWhitePpd = "pde-tessel-spot-white.ppd";

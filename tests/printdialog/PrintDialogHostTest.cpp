@@ -206,3 +206,20 @@ TEST(PrintDialogHost, QueueNamesAndServersAreChecked) {
     EXPECT_FALSE(CupsConnection::connect("127.0.0.1:notaport", &error));
     EXPECT_TRUE(error.contains("port"));
 }
+
+TEST(PrintDialogHost, WhiteSizeKeysWithoutAPpdOptionTravelAsPrintSettings) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kSpotWhitePpd), &error);
+    ASSERT_TRUE(host) << error.toStdString();
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZEWhiteAdjX", "98.50"));
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZEWhiteAdjY", "101.25"));
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("ZEWhiteAdjX", QString()));
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("ZEWhiteAdjZ", "100.00"));
+    QMap<QString, QString> options;
+    for (const auto& [name, value] : host->jobOptions()) {
+        options.insert(name, value);
+    }
+    EXPECT_EQ(options.value("ZEWhiteAdjX"), "98.50");
+    EXPECT_EQ(options.value("ZEWhiteAdjY"), "101.25");
+    EXPECT_FALSE(options.contains("ZEWhiteAdjZ"));
+}
