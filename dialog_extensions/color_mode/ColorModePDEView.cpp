@@ -1,5 +1,6 @@
 #include "dialog_extensions/color_mode/ColorModePDEView.h"
 
+#include "dialog_extensions/common/PanelViewBuilder.h"
 #include "platform/printdialog/PluginBundle.h"
 
 #include <QButtonGroup>
@@ -17,27 +18,13 @@
 
 namespace {
 
-class Builder {
+class Builder : public PanelViewBuilder {
 public:
-    explicit Builder(const PluginBundle& bundle) : bundle_(bundle) {}
+    using PanelViewBuilder::PanelViewBuilder;
 
-    QString text(const char* key, const char* english) const {
-        return bundle_.localizedString(QLatin1String(key), QString::fromUtf8(english));
-    }
-
-    template <typename T> T* make(QWidget* parent, const char* name) const {
-        auto* widget = new T(parent);
-        if (name) {
-            widget->setObjectName(QLatin1String(name));
-        }
-        return widget;
-    }
-
+    // Captions of this panel wrap.
     QLabel* label(QWidget* parent, const char* name, const char* english) const {
-        auto* field = make<QLabel>(parent, name);
-        field->setText(text(name, english));
-        field->setWordWrap(true);
-        return field;
+        return PanelViewBuilder::label(parent, name, english, true);
     }
 
     // A matrix of radio cells; `cells` pairs each tag with its caption key and English text.
@@ -76,7 +63,7 @@ public:
     void recommendation(QWidget* parent, QHBoxLayout* row, const char* image, const char* textName,
                         const char* picture, const char* english) const {
         auto* pictureField = make<QLabel>(parent, image);
-        if (const QString path = bundle_.imagePath(QLatin1String(picture)); !path.isEmpty()) {
+        if (const QString path = bundle().imagePath(QLatin1String(picture)); !path.isEmpty()) {
             pictureField->setPixmap(QPixmap(path));
         }
         auto* textField = label(parent, textName, english);
@@ -92,9 +79,6 @@ public:
         grid->addWidget(label(box, caption, english), row, 0, Qt::AlignRight);
         grid->addWidget(make<QLabel>(box, field), row++, 1);
     }
-
-private:
-    const PluginBundle& bundle_;
 };
 
 QWidget* iccPage(const Builder& b, QWidget* parent) {

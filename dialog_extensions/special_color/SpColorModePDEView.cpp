@@ -1,6 +1,7 @@
 #include "dialog_extensions/special_color/SpColorModePDEView.h"
 
 #include "dialog_extensions/common/OnlyIntegerValueFormatter.h"
+#include "dialog_extensions/common/PanelViewBuilder.h"
 #include "platform/printdialog/PluginBundle.h"
 
 #include <QButtonGroup>
@@ -18,42 +19,7 @@
 
 namespace {
 
-class Builder {
-public:
-    explicit Builder(const PluginBundle& bundle) : bundle_(bundle) {}
-
-    QString text(const char* key, const char* english) const {
-        return bundle_.localizedString(QLatin1String(key), QString::fromUtf8(english));
-    }
-
-    template <typename T> T* make(QWidget* parent, const char* name) const {
-        auto* widget = new T(parent);
-        if (name) {
-            widget->setObjectName(QLatin1String(name));
-        }
-        return widget;
-    }
-
-    QLabel* label(QWidget* parent, const char* name, const char* english) const {
-        auto* field = make<QLabel>(parent, name);
-        field->setText(text(name, english));
-        return field;
-    }
-
-    QStackedWidget* tabView(QWidget* parent, const char* name,
-                            std::initializer_list<const char*> items) const {
-        auto* view = make<QStackedWidget>(parent, name);
-        for (const char* item : items) {
-            auto* page = make<QWidget>(view, item);
-            new QVBoxLayout(page);
-            view->addWidget(page);
-        }
-        return view;
-    }
-
-private:
-    const PluginBundle& bundle_;
-};
+using Builder = PanelViewBuilder;
 
 QWidget* colorOrderMatrix(const Builder& b, QWidget* parent) {
     auto* box = b.make<QWidget>(parent, "colorOrderMatrix");
