@@ -1,4 +1,5 @@
 #include "dialog_extensions/FakePdeHost.h"
+#include "dialog_extensions/OpenedPanel.h"
 #include "platform/printdialog/PanelControls.h"
 #include "platform/printdialog/PluginFolder.h"
 
@@ -26,22 +27,12 @@ PrintDialogPlugin& colorModePlugin() {
     return loaded->plugin();
 }
 
-struct Panel {
-    std::unique_ptr<FakePdeHost> host;
-    std::unique_ptr<PrintDialogPanel> panel;
-
-    template <typename T> T* get(const char* name) const {
-        T* widget = panel->panelView()->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+struct Panel : OpenedPanel {
     QComboBox* popUp(const char* name) const { return get<QComboBox>(name); }
     QString selected(const char* popUpName) const {
         return popUp(popUpName)->currentData().toString();
     }
     QString text(const char* name) const { return get<QLabel>(name)->text(); }
-    bool hidden(const char* name) const { return get<QWidget>(name)->isHidden(); }
-    bool enabled(const char* name) const { return get<QWidget>(name)->isEnabled(); }
     bool checked(const char* name) const { return get<QCheckBox>(name)->isChecked(); }
     QButtonGroup* matrix(const char* name) const {
         return get<QWidget>(name)->findChild<QButtonGroup*>();
@@ -51,32 +42,10 @@ struct Panel {
     QString page(const char* tabView) const {
         return get<QStackedWidget>(tabView)->currentWidget()->objectName();
     }
-    void operate(const char* name, const char* value) const {
-        QString error;
-        EXPECT_TRUE(PanelControls::operate(panel->panelView(), name, value, &error))
-            << error.toStdString();
-    }
-    const char* marked(const char* keyword) const {
-        const ppd_choice_t* choice = ppdFindMarkedChoice(host->ppdFile(), keyword);
-        return choice ? choice->choice : "";
-    }
-    // One opening of the dialog up to the shown pane.
-    void show() const {
-        panel->restoreValuesAndReturnError();
-        panel->panelView();
-        panel->willShow();
-    }
 };
 
 Panel openPanel(const char* ppd, bool show = true) {
-    Panel p{std::make_unique<FakePdeHost>(ppd), nullptr};
-    auto panels = colorModePlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
-    EXPECT_TRUE(panels && panels->size() == 1);
-    p.panel = std::move(panels->front());
-    if (show) {
-        p.show();
-    }
-    return p;
+    return OpenedPanel::open<Panel>(colorModePlugin(), ppd, show);
 }
 
 QStringList itemKeywords(const QComboBox* popUp) {

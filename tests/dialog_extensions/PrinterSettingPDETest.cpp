@@ -1,4 +1,5 @@
 #include "dialog_extensions/FakePdeHost.h"
+#include "dialog_extensions/OpenedPanel.h"
 #include "platform/printdialog/PanelControls.h"
 #include "platform/printdialog/PluginFolder.h"
 
@@ -24,41 +25,13 @@ PrintDialogPlugin& printerSettingsPlugin() {
     return loaded->plugin();
 }
 
-struct Panel {
-    std::unique_ptr<FakePdeHost> host;
-    std::unique_ptr<PrintDialogPanel> panel;
-
-    template <typename T> T* get(const char* name) const {
-        T* widget = panel->panelView()->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+struct Panel : OpenedPanel {
     QCheckBox* box(const char* name) const { return get<QCheckBox>(name); }
     QComboBox* popUp(const char* name) const { return get<QComboBox>(name); }
-    bool hidden(const char* name) const { return get<QWidget>(name)->isHidden(); }
-    bool enabled(const char* name) const { return get<QWidget>(name)->isEnabled(); }
-    void operate(const char* name, const char* value) const {
-        QString error;
-        EXPECT_TRUE(PanelControls::operate(panel->panelView(), name, value, &error))
-            << error.toStdString();
-    }
-    // One opening of the dialog up to the shown pane.
-    void show() const {
-        panel->restoreValuesAndReturnError();
-        panel->panelView();
-        panel->willShow();
-    }
 };
 
 Panel openPanel(const char* ppd, bool show = true) {
-    Panel p{std::make_unique<FakePdeHost>(ppd), nullptr};
-    auto panels = printerSettingsPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
-    EXPECT_TRUE(panels && panels->size() == 1);
-    p.panel = std::move(panels->front());
-    if (show) {
-        p.show();
-    }
-    return p;
+    return OpenedPanel::open<Panel>(printerSettingsPlugin(), ppd, show);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dialog_extensions/FakePdeHost.h"
+#include "dialog_extensions/OpenedPanel.h"
 #include "platform/printdialog/PanelControls.h"
 #include "platform/printdialog/PluginFolder.h"
 
@@ -57,28 +58,8 @@ template <typename Call> QList<Alert> withAlerts(Call call) {
     return alerts;
 }
 
-struct Panel {
-    std::unique_ptr<FakePdeHost> host;
-    std::unique_ptr<PrintDialogPanel> panel;
-
-    template <typename T> T* get(const char* name) const {
-        T* widget = panel->panelView()->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    bool enabled(const char* name) const { return get<QWidget>(name)->isEnabled(); }
-    bool hidden(const char* name) const { return get<QWidget>(name)->isHidden(); }
+struct Panel : OpenedPanel {
     QString text(const char* name) const { return get<QLineEdit>(name)->text(); }
-    void operate(const char* name, const QString& value) const {
-        QString error;
-        EXPECT_TRUE(PanelControls::operate(panel->panelView(), name, value, &error))
-            << error.toStdString();
-    }
-    QString setting(const QString& key) const {
-        QString value;
-        return host->settings.getValue(key, &value) == PrintSettings::kNoErr ? value
-                                                                             : QString("<none>");
-    }
     // The dictionary stored under the one secure-print key, by its full key names.
     QMap<QString, QString> dictionary() const {
         QMap<QString, QString> entries;
@@ -91,12 +72,6 @@ struct Panel {
         }
         return entries;
     }
-    // One opening of the dialog up to the shown pane.
-    void show() const {
-        panel->restoreValuesAndReturnError();
-        panel->panelView();
-        panel->willShow();
-    }
     QList<Alert> save(bool* saved) const {
         return withAlerts([&] { *saved = panel->saveValuesAndReturnError(); });
     }
@@ -106,16 +81,7 @@ struct Panel {
 };
 
 Panel openPanel(const char* ppd, bool show = true) {
-    Panel p{std::make_unique<FakePdeHost>(ppd), nullptr};
-    auto panels = securePrintPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
-    EXPECT_TRUE(panels && panels->size() == 1);
-    if (panels && !panels->empty()) {
-        p.panel = std::move(panels->front());
-        if (show) {
-            p.show();
-        }
-    }
-    return p;
+    return OpenedPanel::open<Panel>(securePrintPlugin(), ppd, show);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dialog_extensions/FakePdeHost.h"
+#include "dialog_extensions/OpenedPanel.h"
 #include "platform/printdialog/PluginFolder.h"
 
 #include <QAbstractButton>
@@ -46,15 +47,7 @@ private:
     QByteArray old_;
 };
 
-struct Panel {
-    std::unique_ptr<FakePdeHost> host;
-    std::unique_ptr<PrintDialogPanel> panel;
-
-    template <typename T> T* get(const char* name) const {
-        T* widget = panel->panelView()->findChild<T*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+struct Panel : OpenedPanel {
     QString selected(const char* popUpName) const {
         return get<QComboBox>(popUpName)->currentData().toString();
     }
@@ -62,8 +55,6 @@ struct Panel {
     QString picture(const char* name) const {
         return get<QLabel>(name)->property("pictureName").toString();
     }
-    bool hidden(const char* name) const { return get<QWidget>(name)->isHidden(); }
-    bool enabled(const char* name) const { return get<QWidget>(name)->isEnabled(); }
     bool checked(const char* name) const { return get<QCheckBox>(name)->isChecked(); }
     int stepper(const char* name) const { return get<QSpinBox>(name)->value(); }
     QButtonGroup* matrix() const {
@@ -79,30 +70,10 @@ struct Panel {
         popUp->setCurrentIndex(index);
         emit popUp->activated(index);
     }
-    QString setting(const char* key) const {
-        QString value;
-        return host->settings.getValue(key, &value) == PrintSettings::kNoErr ? value : "<none>";
-    }
-    const char* marked(const char* keyword) const {
-        const ppd_choice_t* choice = ppdFindMarkedChoice(host->ppdFile(), keyword);
-        return choice ? choice->choice : "";
-    }
-    void show() const {
-        panel->restoreValuesAndReturnError();
-        panel->panelView();
-        panel->willShow();
-    }
 };
 
 Panel openPanel(const char* ppd, bool show = true) {
-    Panel p{std::make_unique<FakePdeHost>(ppd), nullptr};
-    auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
-    EXPECT_TRUE(panels && panels->size() == 1);
-    p.panel = std::move(panels->front());
-    if (show) {
-        p.show();
-    }
-    return p;
+    return OpenedPanel::open<Panel>(spColorPlugin(), ppd, show);
 }
 
 // A system root whose version reads as the given one.
@@ -307,7 +278,7 @@ TEST(SpColorModePDE, WithoutPrintSettingsRestoreAndSaveAnswerNo) {
     EXPECT_FALSE(p.panel->summaryInfo().contains("Special Colour Quantity"));
 
     // Without a PPD there is no colour control to save either.
-    Panel bare{std::make_unique<FakePdeHost>(nullptr), nullptr};
+    Panel bare{{std::make_unique<FakePdeHost>(nullptr), nullptr}};
     auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, bare.host.get());
     ASSERT_TRUE(panels && panels->size() == 1);
     bare.panel = std::move(panels->front());
@@ -378,7 +349,7 @@ TEST(SpColorModePDE, OnTheOlderSystemWhiteSizeLivesInAPreferenceFile) {
         ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
         prefs.write("100.75,99.50");
     }
-    Panel p{std::make_unique<FakePdeHost>(kSpotWhitePpd), nullptr};
+    Panel p{{std::make_unique<FakePdeHost>(kSpotWhitePpd), nullptr}};
     p.host->printer.printerId = "tessel-queue";
     auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
     ASSERT_TRUE(panels && panels->size() == 1);
@@ -403,7 +374,7 @@ TEST(SpColorModePDE, PreferenceFileNamesStayInsideTheUsersFolder) {
     for (const char* name : {"../victim", "..", ""}) {
         SCOPED_TRACE(name);
         const ScopedEnv user("USER", name);
-        Panel p{std::make_unique<FakePdeHost>(kSpotWhitePpd), nullptr};
+        Panel p{{std::make_unique<FakePdeHost>(kSpotWhitePpd), nullptr}};
         p.host->printer.printerId = "tessel-queue";
         auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
         ASSERT_TRUE(panels && panels->size() == 1);
