@@ -292,8 +292,13 @@ TEST_F(FirstScreen, SessionSchoolStartsItsSignOnAfreshAtEveryStart) {
                                        {"enableGuestSession", 1}});
         storeSchoolCookie("school", "sso.seven.example");
         storeSchoolCookie("other", "eight.example");
-        ASSERT_TRUE(
-            RunLoop::spinUntil([] { return cookieNames().contains("school"); }, kWebEngineWaitMs));
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [] {
+                // The engine reports each stored cookie on its own time.
+                const QStringList names = cookieNames();
+                return names.contains("school") && names.contains("other");
+            },
+            kWebEngineWaitMs));
         SessionFlags::shared().webLoginLoaded = 1;
         LoginWindow w;
         BottomLeftFrames::setX(w.outlet("nonShibbolethLogin"), 180);
