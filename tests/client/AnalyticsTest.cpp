@@ -12,6 +12,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,40 +22,6 @@ namespace {
 
 const QByteArray kHead = "v=1&tid=QR-40729316-1&cid=%28null%29&an=Quor-DuzidUdi&av=2.1.7";
 const QByteArray kTail = "&cd1=Debian+GNU%2FLinux&cd2=12&cd3=MAC";
-
-// The log lines written while it exists (the log is standard error).
-class LogCapture {
-public:
-    LogCapture() {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~LogCapture() {
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QString text() {
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-    bool waitFor(const QString& part, int timeoutMs = 15000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!text().contains(part)) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(10);
-        }
-        return true;
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 class AnalyticsHits : public ::testing::Test {
 protected:

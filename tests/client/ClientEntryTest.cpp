@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -99,23 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UncaughtExceptionHandler, LogsTheExceptionAndTheStack) {
-    // The handler writes to standard error; capture it through a pipe.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(fds[1], STDERR_FILENO);
+    LogCapture log;
     HandleExceptions(std::make_exception_ptr(std::runtime_error("boom")));
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    ::close(fds[1]);
-    QByteArray out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-        out.append(buffer, n);
-    }
-    ::close(fds[0]);
-    const QString text = QString::fromUtf8(out);
+    const QString text = log.text();
     EXPECT_TRUE(text.contains("ViewNavigation:: HandleExceptions: starts"));
     EXPECT_TRUE(
         text.contains("The app has encountered an unhandled exception: std::runtime_error: boom"));

@@ -17,37 +17,14 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-// The log lines written while it exists (the log is standard error).
-class LogCapture {
-public:
-    LogCapture() {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~LogCapture() {
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QString text() {
-        std::fflush(stderr);
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 const QByteArray kLog = "2026-12-13 09:40:00 PanelController:: refresh: starts\n";
 const QByteArray kStore = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x07');

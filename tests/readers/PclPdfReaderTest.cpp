@@ -5,6 +5,7 @@
 #include "client/core/PrinterDeterminationController.h"
 #include "client/core/QuorReadFile.h"
 #include "client/core/state/ClientState.h"
+#include "support/LogCapture.h"
 
 #include <QTemporaryFile>
 
@@ -199,17 +200,9 @@ TEST_F(PdfReaderTest, UnreadableMetadataChangesNothing) {
 
 // Runs `f` with standard error going to a file and answers what was written.
 template <typename F> QByteArray captureLog(F&& f) {
-    QTemporaryFile file;
-    EXPECT_TRUE(file.open());
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file.handle(), STDERR_FILENO);
+    LogCapture log;
     f();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return file.readAll();
+    return log.text().toUtf8();
 }
 
 TEST_F(PclReaderTest, SecurePrintPinAndAccountPasswordStayOutOfTheLog) {

@@ -19,6 +19,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,30 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The log lines written while it exists (the log is standard error).
-class LogCapture {
-public:
-    LogCapture() {
-        file_.open();
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        ::dup2(file_.handle(), STDERR_FILENO);
-    }
-    ~LogCapture() {
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QString text() {
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 QString userName() {
     const passwd* entry = ::getpwuid(::getuid());
