@@ -49,15 +49,9 @@ void MailController::sendMailwithLog(const QString&, const QString&, const QStri
     composer.setErrorHandler([this](const QString& description) { eventDidFail(description); });
     OutgoingMessage message;
     message.subject = QStringLiteral("Quor Print App configuration information and logs");
-    message.content = QStringLiteral("Team,\n    Please check the attachment to resolve my issue") +
-                      QLatin1Char(' ');
-    if (!composer.hasLastError()) {
-        composer.addToRecipient(message, SupportMailbox::address());
-        if (!composer.hasLastError()) {
-            addMailAttachment(message, composer);
-        }
-    }
-    draftPath_ = composer.present(message);
+    message.content = SupportMailbox::bodyText();
+    draftPath_ =
+        SupportMailbox::draft(composer, message, [&] { addMailAttachment(message, composer); });
 }
 
 void MailController::compressZipfile() {

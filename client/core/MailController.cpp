@@ -58,21 +58,15 @@ void MailController::sendMailwithLog(const QString&, const QString&, const QStri
     message.subject = userName.isEmpty()
                           ? QStringLiteral("Added configuration information and logs")
                           : userName + QStringLiteral(" sent configuration information and logs");
-    message.content = QStringLiteral("Team,\n    Please check the attachment to resolve my issue") +
-                      QLatin1Char(' ');
+    message.content = SupportMailbox::bodyText();
     if (!userName.isEmpty()) {
         message.sender = userName;
     }
 
     MailComposer composer(Folders::clientDraftFolder());
     composer.setErrorHandler([this](const QString& description) { eventDidFail(description); });
-    if (!composer.hasLastError()) {
-        composer.addToRecipient(message, SupportMailbox::address());
-        if (!composer.hasLastError()) {
-            addMailAttachment(message, composer);
-        }
-    }
-    draftPath_ = composer.present(message);
+    draftPath_ =
+        SupportMailbox::draft(composer, message, [&] { addMailAttachment(message, composer); });
 }
 
 void MailController::compressZipfile() {

@@ -2,9 +2,22 @@
 
 #include <QString>
 
+#include <functional>
+
+class MailComposer;
+struct OutgoingMessage;
+
 // The operator's support mailbox that the client's and the utility's support mails go to: the
 // user default "supportMailAddress", else "support@quor.example".
 class SupportMailbox {
 public:
     static QString address();
+    // The body both support mails carry.
+    static QString bodyText();
+
+    // Addresses the message to the mailbox, lets `attach` add the attachments while the
+    // composer reports no error, and hands the draft to the mail program; the draft's path,
+    // or an empty text.
+    static QString draft(MailComposer& composer, OutgoingMessage& message,
+                         const std::function<void()>& attach);
 };
