@@ -6,8 +6,8 @@
 //   bench_job_readers [sizes in MB...]      default 1 10 100 500
 //   BENCH_READER_RUNS=n                     runs per measurement (default 5, 3 from 500 MB)
 //   BENCH_READER_DIR=folder                 where the jobs are written (default a temp folder)
-#include "client/core/R450PrinterReadFile.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/intake/R450PrinterReadFile.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/Logger.h"
 
 #include <QCoreApplication>

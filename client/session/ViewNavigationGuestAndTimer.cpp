@@ -1,13 +1,13 @@
 // Guest print progress and the lab print hold's countdown on the login page, the window's
 // close command, and the sign-in failure of a directory user on a lab computer.
 
-#include "client/core/DatabaseController.h"
-#include "client/core/GeneralModel.h"
-#include "client/core/RunOnMainQueueWithoutDeadlocking.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
+#include "client/state/ClientState.h"
+#include "client/state/RunOnMainQueueWithoutDeadlocking.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/ProgressIndicator.h"

@@ -1,10 +1,10 @@
 // The user-name and password form of the login page: error line, empty-field error and its
 // announcement, typed credentials, remember-me, busy state and field captions.
 
-#include "client/core/LoginModal.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
+#include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Logger.h"

@@ -1,9 +1,9 @@
 // User-name and password layouts of the login page by school type and computer type, and the
 // moves of the account buttons between their two positions.
 
-#include "client/core/GeneralModel.h"
-#include "client/core/ViewNavigation.h"
+#include "client/app/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/NamedImage.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"

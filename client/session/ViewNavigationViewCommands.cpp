@@ -1,11 +1,11 @@
 // The view-command dispatcher and the making of the login window.
 
-#include "client/core/AuthHandOffs.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/SignInCompletion.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 

@@ -1,11 +1,11 @@
 // Web sign-on layouts of the login page: the school's sign-on page in the web view, the switch
 // between it and the form, and the moves of the switch button.
 
-#include "client/core/GeneralModel.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
+#include "client/state/ClientState.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"

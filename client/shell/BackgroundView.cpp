@@ -1,6 +1,6 @@
 #include "client/shell/BackgroundView.h"
 
-#include "client/core/state/SessionFlags.h"
+#include "client/state/SessionFlags.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"
 

@@ -1,7 +1,7 @@
 #include "client/shell/MenubarController.h"
 
-#include "client/core/state/CurrentJob.h"
 #include "client/shell/StatusItemView.h"
+#include "client/state/CurrentJob.h"
 #include "platform/appkit/UserNotifier.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"

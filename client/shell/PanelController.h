@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/core/FileDetail.h"
 #include "client/shell/PanelControllerDelegate.h"
+#include "client/store/FileDetail.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The panel's job list: the rows from the store and the service, and their views.
 
-#include "client/core/DatabaseController.h"
-#include "client/core/state/ClientState.h"
 #include "client/shell/DeskNSTableView.h"
 #include "client/shell/PanelController.h"
 #include "client/shell/PanelJobListModel.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"

@@ -1,13 +1,13 @@
 #include "AuthFixture.h"
 
-#include "client/core/AnalyticsHit.h"
-#include "client/core/AuthHandOffs.h"
-#include "client/core/DatabaseController.h"
-#include "client/core/GeneralModel.h"
-#include "client/core/LoginController.h"
-#include "client/core/LoginUtil.h"
-#include "client/core/StoredPassword.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/authorisation/AuthHandOffs.h"
+#include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/AnalyticsHit.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/UserDefaults.h"
 
 bool RecordingUploadStep::compressFile(const QString& filePath, int counter) {

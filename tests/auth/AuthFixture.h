@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/core/FileDetail.h"
-#include "client/core/UploadStep.h"
+#include "client/pipeline/upload/UploadStep.h"
+#include "client/store/FileDetail.h"
 #include "peers/AnalyticsCollectorPeer.h"
 #include "peers/service/ServiceStandIn.h"
 #include "platform/appkit/Alerts.h"

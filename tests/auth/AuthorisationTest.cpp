@@ -1,9 +1,9 @@
 #include "AuthFixture.h"
 
-#include "client/core/LoginController.h"
-#include "client/core/LoginUtil.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"

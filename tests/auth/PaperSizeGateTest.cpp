@@ -1,8 +1,8 @@
 #include "AuthFixture.h"
 
-#include "client/core/PaperSizeRules.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/PaperSizeRules.h"
+#include "client/state/ClientState.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "client/core/AnalyticsHit.h"
-#include "client/core/GuestAccount.h"
-#include "client/core/LoginController.h"
-#include "client/core/LoginModal.h"
-#include "client/core/PaperSizeRules.h"
-#include "client/core/QuorWS1Auth.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/PaperSizeRules.h"
+#include "client/pipeline/authorisation/QuorWS1Auth.h"
+#include "client/service/AnalyticsHit.h"
+#include "client/service/GuestAccount.h"
+#include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "AuthFixture.h"
 
-#include "client/core/AuthHandOffs.h"
-#include "client/core/DatabaseController.h"
-#include "client/core/LoginController.h"
-#include "client/core/LoginModal.h"
-#include "client/core/LoginUtil.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/authorisation/AuthHandOffs.h"
+#include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
+#include "client/store/DatabaseController.h"
 #include "platform/foundation/DirectoryAccount.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -1,5 +1,5 @@
-#include "client/core/AnalyticsHit.h"
-#include "client/core/state/BundleConfig.h"
+#include "client/service/AnalyticsHit.h"
+#include "client/state/BundleConfig.h"
 #include "platform/foundation/SystemVersion.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
-#include "client/core/QuorReadConfig.h"
-#include "client/core/TrackingRecorder.h"
-#include "client/core/state/ClientState.h"
+#include "client/state/ClientState.h"
+#include "client/store/QuorReadConfig.h"
+#include "client/store/TrackingRecorder.h"
 #include "platform/foundation/Bundle.h"
 #include "support/TestEnvironment.h"
 

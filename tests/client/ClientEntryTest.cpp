@@ -1,5 +1,5 @@
-#include "client/core/UncaughtExceptionHandler.h"
-#include "client/core/ViewNavigation.h"
+#include "client/app/UncaughtExceptionHandler.h"
+#include "client/app/ViewNavigation.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
-#include "client/core/AppVersionNumber.h"
-#include "client/core/ClientVersion.h"
-#include "client/core/RunOnMainQueueWithoutDeadlocking.h"
+#include "client/state/AppVersionNumber.h"
+#include "client/state/ClientVersion.h"
+#include "client/state/RunOnMainQueueWithoutDeadlocking.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QCoreApplication>

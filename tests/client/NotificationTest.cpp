@@ -1,4 +1,4 @@
-#include "client/core/ViewNavigation.h"
+#include "client/app/ViewNavigation.h"
 #include "platform/appkit/UserNotifier.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "client/core/GeneralModel.h"
+#include "client/store/GeneralModel.h"
 #include "peers/LogindStandInPeer.h"
 #include "peers/PeerProcess.h"
 #include "peers/SessionBusPeer.h"

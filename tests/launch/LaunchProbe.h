@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/CurrentJob.h"
+#include "client/app/ViewNavigation.h"
+#include "client/state/CurrentJob.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QCoreApplication>

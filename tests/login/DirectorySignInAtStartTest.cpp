@@ -1,11 +1,11 @@
 #include "LoginWindow.h"
 #include "auth/AuthFixture.h"
 
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
 #include "client/shell/PageTransition.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/DirectoryAccount.h"
 #include "platform/foundation/UserDefaults.h"
 

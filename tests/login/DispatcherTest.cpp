@@ -1,8 +1,8 @@
 #include "LoginWindow.h"
 
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"

@@ -1,10 +1,10 @@
 #include "LoginWindow.h"
 
-#include "client/core/LoginModal.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/NotificationCenter.h"

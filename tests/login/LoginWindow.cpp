@@ -1,9 +1,9 @@
 #include "LoginWindow.h"
 
-#include "client/core/GeneralModel.h"
-#include "client/core/ViewCommand.h"
-#include "client/core/ViewNavigation.h"
+#include "client/app/ViewNavigation.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/ViewCommand.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/RunLoop.h"
 

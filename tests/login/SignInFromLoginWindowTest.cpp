@@ -1,12 +1,12 @@
 #include "LoginWindow.h"
 #include "auth/AuthFixture.h"
 
-#include "client/core/DatabaseController.h"
-#include "client/core/LoginController.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/LoginController.h"
 #include "client/session/LoginView.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -1,5 +1,5 @@
-#include "client/core/AnalyticsHit.h"
-#include "client/core/MailController.h"
+#include "client/app/MailController.h"
+#include "client/service/AnalyticsHit.h"
 #include "mail/MailDraft.h"
 #include "peers/AnalyticsCollectorPeer.h"
 #include "platform/appkit/Alerts.h"

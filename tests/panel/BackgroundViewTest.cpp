@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "client/core/state/SessionFlags.h"
 #include "client/shell/BackgroundView.h"
+#include "client/state/SessionFlags.h"
 #include "platform/appkit/NamedImage.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/core/DatabaseController.h"
 #include "client/shell/PanelController.h"
 #include "client/shell/PanelJobListModel.h"
+#include "client/store/DatabaseController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"
 

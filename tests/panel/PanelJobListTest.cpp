@@ -1,8 +1,8 @@
 #include "PanelFixture.h"
 
-#include "client/core/state/ClientState.h"
 #include "client/shell/DeskNSTableView.h"
 #include "client/shell/PanelJobListModel.h"
+#include "client/state/ClientState.h"
 #include "platform/appkit/NamedImage.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 
-#include "client/core/state/SessionFlags.h"
 #include "client/shell/BackgroundView.h"
 #include "client/shell/Panel.h"
 #include "client/shell/StatusItemView.h"
+#include "client/state/SessionFlags.h"
 #include "platform/appkit/BottomLeftFrames.h"
 
 #include <QGuiApplication>

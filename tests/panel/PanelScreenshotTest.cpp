@@ -1,10 +1,10 @@
 #include "PanelFixture.h"
 
-#include "client/core/AppVersionNumber.h"
-#include "client/core/state/ClientState.h"
 #include "client/shell/Panel.h"
 #include "client/shell/PanelJobListModel.h"
 #include "client/shell/StatusItemView.h"
+#include "client/state/AppVersionNumber.h"
+#include "client/state/ClientState.h"
 
 #include <QDir>
 #include <QGuiApplication>

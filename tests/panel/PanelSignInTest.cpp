@@ -1,8 +1,8 @@
 #include "PanelFixture.h"
 
-#include "client/core/GeneralModel.h"
-#include "client/core/state/ClientState.h"
 #include "client/shell/Panel.h"
+#include "client/state/ClientState.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/LoginItem.h"
 #include "platform/foundation/Folders.h"

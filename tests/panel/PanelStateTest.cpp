@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "client/core/state/ClientState.h"
 #include "client/shell/Panel.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QLabel>

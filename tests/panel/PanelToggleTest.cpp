@@ -1,11 +1,11 @@
 #include "PanelFixture.h"
 
-#include "client/core/AuthHandOffs.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/SessionFlags.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/shell/MenubarController.h"
 #include "client/shell/Panel.h"
 #include "client/shell/StatusItemView.h"
+#include "client/state/SessionFlags.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "../auth/AuthFixture.h"
 
-#include "client/core/DatabaseController.h"
-#include "client/core/GeneralModel.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/UserDefaults.h"
 

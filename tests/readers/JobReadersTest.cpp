@@ -1,8 +1,8 @@
 // Classification of spooled jobs and the fixture jobs of each queue read end to end.
 #include "ReaderTestJobs.h"
 
-#include "client/core/PrinterDeterminationController.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/intake/PrinterDeterminationController.h"
+#include "client/state/ClientState.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 // The PCL-queue and PDF-queue readers.
 #include "ReaderTestJobs.h"
 
-#include "client/core/PDFPrinterReadFile.h"
-#include "client/core/PrinterDeterminationController.h"
-#include "client/core/QuorReadFile.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/intake/PDFPrinterReadFile.h"
+#include "client/pipeline/intake/PrinterDeterminationController.h"
+#include "client/pipeline/intake/QuorReadFile.h"
+#include "client/state/ClientState.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryFile>

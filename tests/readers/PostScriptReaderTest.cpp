@@ -1,9 +1,9 @@
 // The PostScript-queue reader: where in the job it looks, and the page arithmetic.
 #include "ReaderTestJobs.h"
 
-#include "client/core/PrinterDeterminationController.h"
-#include "client/core/R450PrinterReadFile.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/intake/PrinterDeterminationController.h"
+#include "client/pipeline/intake/R450PrinterReadFile.h"
+#include "client/state/ClientState.h"
 
 using namespace readertest;
 

@@ -1,6 +1,6 @@
 #include "ReaderTestJobs.h"
 
-#include "client/core/state/ClientState.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/Folders.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/core/DatabaseController.h"
+#include "client/store/DatabaseController.h"
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
-#include "client/core/ServiceSettings.h"
-#include "client/core/StoredPassword.h"
+#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/ServiceSettings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Base64.h"
 #include "platform/security/DataAES.h"

@@ -1,4 +1,4 @@
-#include "client/core/GeneralModel.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
-#include "client/core/DatabaseController.h"
-#include "client/core/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
-#include "client/core/GeneralModel.h"
-#include "client/core/state/ClientState.h"
+#include "client/store/GeneralModel.h"
+#include "client/state/ClientState.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PropertyList.h"

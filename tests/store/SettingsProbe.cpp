@@ -1,6 +1,6 @@
 // A second process for the settings tests: prints the plist, the archived copy and the user
 // defaults as JSON ("dump"), after running the start-up restore first ("restore").
-#include "client/core/GeneralModel.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>

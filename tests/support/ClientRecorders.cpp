@@ -1,6 +1,6 @@
 #include "support/ClientRecorders.h"
 
-#include "client/core/DatabaseController.h"
+#include "client/store/DatabaseController.h"
 #include "peers/AnalyticsCollectorPeer.h"
 #include "platform/appkit/UserNotifier.h"
 

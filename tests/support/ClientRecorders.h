@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/core/FileDetail.h"
+#include "client/store/FileDetail.h"
 #include "platform/appkit/Alerts.h"
 
 #include <QJsonObject>

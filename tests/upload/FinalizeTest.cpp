@@ -1,12 +1,12 @@
 #include "UploadFixture.h"
 
-#include "client/core/FinalizePSFileUpload.h"
-#include "client/core/FinalizeUpload.h"
-#include "client/core/GeneralModel.h"
-#include "client/core/ServiceWebPages.h"
+#include "client/pipeline/upload/FinalizePSFileUpload.h"
+#include "client/pipeline/upload/FinalizeUpload.h"
+#include "client/service/ServiceWebPages.h"
+#include "client/state/ClientState.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/RunLoop.h"
-#include "client/core/state/ClientState.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
-#include "client/core/CRUFile.h"
-#include "client/core/JobSummary.h"
-#include "client/core/state/ClientState.h"
+#include "client/pipeline/upload/CRUFile.h"
+#include "client/pipeline/upload/JobSummary.h"
+#include "client/state/ClientState.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "UploadFixture.h"
 
-#include "client/core/AnalyticsHit.h"
-#include "client/core/CRUFile.h"
-#include "client/core/DatabaseController.h"
-#include "client/core/GeneralModel.h"
-#include "client/core/MySFtpProgress.h"
-#include "client/core/UploadSettings.h"
-#include "client/core/ViewNavigation.h"
-#include "client/core/state/ClientState.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/upload/CRUFile.h"
+#include "client/pipeline/upload/MySFtpProgress.h"
+#include "client/pipeline/upload/UploadSettings.h"
+#include "client/service/AnalyticsHit.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/UserDefaults.h"
 
 void UploadFixture::SetUp() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/core/FileDetail.h"
+#include "client/store/FileDetail.h"
 #include "peers/AnalyticsCollectorPeer.h"
 #include "peers/SshdFixture.h"
 #include "peers/service/ServiceStandIn.h"

@@ -3,12 +3,12 @@
 // standard input until it closes, when every peer goes:
 //   wait <seconds> <copy of the spool file>   the job's outcome, once it has one
 // Lines out: "READY {json}" once the peers run, "JOB {json}" per wait, "ERROR <reason>".
-#include "client/core/AnalyticsHit.h"
-#include "client/core/DatabaseController.h"
-#include "client/core/GeneralModel.h"
-#include "client/core/ServiceSettings.h"
-#include "client/core/StoredPassword.h"
-#include "client/core/UploadSettings.h"
+#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/pipeline/upload/UploadSettings.h"
+#include "client/service/AnalyticsHit.h"
+#include "client/service/ServiceSettings.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "peers/AnalyticsCollectorPeer.h"
 #include "peers/SshdFixture.h"
 #include "peers/service/ServiceStandIn.h"

@@ -1,6 +1,6 @@
 #include "peers/service/ServiceStandIn.h"
 
-#include "client/core/ServiceSettings.h"
+#include "client/service/ServiceSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"

@@ -1,0 +1,379 @@
+#pragma once
+
+#include "client/pipeline/PipelineHost.h"
+#include "client/shell/PageTransition.h"
+#include "client/shell/PanelControllerDelegate.h"
+#include "client/store/FileDetail.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ConsoleSession;
+class HttpPostConnection;
+class LoginController;
+class LoginOutlets;
+class WizardWindow;
+class QThread;
+class RunLoopThread;
+class MenubarController;
+class SingleInstance;
+
+// The application controller. The one made at start-up drives the windows; "spare" instances
+// made by plain construction carry no interface objects, and their operations change only
+// process-wide state, settings, the store, the log, notifications and requests.
+class ViewNavigation : public QObject, public PipelineHost, public PanelControllerDelegate {
+    Q_OBJECT
+public:
+    explicit ViewNavigation(QObject* parent = nullptr);
+    ~ViewNavigation() override;
+
+    // Trims the client's log to the lines of its last four days (see ViewNavigationLogs.cpp).
+    void clearLogFiles();
+
+    // User notifications, analytics hits and the print-server list come from PipelineHost, so
+    // the job's road reaches them without including the application.
+
+    // --- Spool poll and job intake (ViewNavigationPoll.cpp).
+
+    // Starts the poll thread: its own event loop with the repeating poll timer.
+    void startPollThread();
+    void stopPollThread();
+    // Body of the poll thread: arms the repeating timer that runs startPrintJob.
+    void doPrintJob();
+    // One poll of the spool folder. A poll never starts while one runs on the poll thread.
+    void startPrintJob();
+    // Printer determination and the paper-size gate for the job in CurrentJob.
+    virtual void startOperation();
+    // Retry of the signed-in user's unuploaded jobs, on a background thread of its own.
+    void syncing() override;
+    void doSyncingOperation();
+    // The rows of the last retry.
+    std::vector<FileDetail> fetchedRecordsArray() const;
+
+    // Poll timer interval; tests shorten it instead of waiting for the real 3.0 s.
+    static void setPollIntervalForTesting(int milliseconds);
+    static int pollInterval();
+
+    // "no" while a lab user is signed in (set by the inactivity sign-out).
+    Guarded<QString> checkLogoutScreen;
+
+    // --- Window and session operations the poll asks for. They act on the interface objects
+    // of the controller made at start-up; a spare controller has none, so they change nothing
+    // on screen. Declared virtual so that the windows built later plug in here.
+    QWidget* wizardWindow() const { return wizardWindow_; }
+    void setWizardWindow(QWidget* window) { wizardWindow_ = window; }
+
+    virtual void bringWindowForward();
+    virtual bool isWizardWindowVisible();
+    virtual void closeWizardWindow();
+    virtual void relaunchAfterDelay(double seconds);
+    virtual void displaySessionViews();
+    virtual void displayLabUserViewStartOPeration();
+    virtual void showGuestPrinting();
+    virtual void hideGuestPrinting();
+    virtual void showProgressBar();
+    virtual void displayWebView();
+    virtual void emptyUserNameAndPassword();
+    virtual void showCompleteAlertInDelegate();
+    virtual void showPrintAlert();
+    virtual void guestPrint();
+    virtual void updateNormalIcon();
+
+private:
+    void runSessionSchoolViews();
+
+    // The wizard window of the controller made at start-up; spare controllers have none.
+    QPointer<QWidget> wizardWindow_;
+
+    std::unique_ptr<RunLoopThread> pollThread_;
+    std::unique_ptr<QThread> syncThread_;
+    std::atomic<bool> pollRunning_{false};
+    // When the previous poll began: a job that arrived while a long pipeline run kept the
+    // poll away is still taken although it is older than the age window.
+    std::optional<QDateTime> previousPollStart_;
+    Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
+
+public:
+    // --- Login window: the view-command dispatcher and the operations of the login page's
+    // controls (client/session/ViewNavigationViewCommands.cpp, ViewNavigationLoginForm.cpp,
+    // ViewNavigationLoginLayouts.cpp, ViewNavigationWebLayouts.cpp,
+    // ViewNavigationGuestAndTimer.cpp). The operations act on the controls of the wizard window
+    // this controller holds, always on the main thread (handed there from any other thread);
+    // on a controller without a window they change nothing on screen.
+
+    // Makes the wizard window with its login page, holds it, and fills the calls the
+    // authorisation makes into the login window (AuthHandOffs). Main thread.
+    WizardWindow* makeWizardWindow();
+
+    // The words of the command table in the order they are tested (words tested again appear
+    // again).
+    static QStringList viewCommandWords();
+
+    // Sign-in form.
+    void clearErrorMsg();
+    void hideWebView();
+    void showErrorMsgForEmptyField();
+    void getUserName();
+    void rememberState();
+    void fillUserNameAndPasswordField();
+    void hideLoginProcess();
+    void showUserNameAndPasswordField();
+    void enterUserName();
+    void emptyUserName();
+    void setUserNameAndPasswordLabel();
+    void hideGuest();
+    void labLogToUser();
+    void hideProgressbarAtLogin();
+
+    // User-name and password layouts and the account buttons.
+    void showInternalLogin();
+    void setADLogin();
+    void displayViewForADLogin();
+    void hibeShibLoginView();
+    void showFederatedLogin();
+    void showNonFederatedLogin();
+    void federateSchool();
+    void nonFederateSchool();
+    void displayFederatedView();
+    void hideFederatedView();
+    void buttonAllignmentForStudent();
+    void buttonAllignmentForLab();
+    void nonSessionInGuest();
+    void hideShibLogin();
+    void shibHidden();
+    void hideBackButton();
+    void hideBakButton();
+    void showBakButton();
+    void prefEnable();
+    void enableGuest();
+    void labSessionAvail();
+
+    // Web sign-on layouts.
+    void showSessionLogin();
+    void showSession();
+    void displayShibViews();
+    void showShibViews();
+    void loadShibUrl();
+    void loadWebUrl();
+    void displayWebViewContent();
+    void goToNonShib();
+    void nonShibAllignment();
+    void shibHideBack();
+    void shibHideGuest();
+    void shibHideNoAccount();
+    void showLabUserLogin();
+    void labUserButtonAllignment();
+    void sessionViewInGuest();
+    // As a direct call: the first pass only (the command runs the second pass later in the
+    // table).
+    void shibLoginButtonAllignment();
+    void shibAllignment();
+    void hideAccountSession();
+    void showBackButton();
+    void hideBackButtonStudent();
+    void showExitButton();
+    void enableBackButton();
+
+    // Guest print progress, lab hold countdown, window.
+    void displayGuestPrintViews();
+    void hideGuestPrintViews();
+    void setUploadPercent();
+    void setCompleteStatus();
+    void setFailedStatus();
+    void enableGuestPrint();
+    void displayTimerLabel();
+    void setTimerValue();
+    void hideTimerCancel();
+    void hideTimer();
+    void invalidateWindowTimer();
+    void fireWindowTimer();
+    void closeWindow();
+    // One tick of the lab print hold's countdown.
+    virtual void updateWindowTimer();
+
+    // Sign-in failure of a directory user on a lab computer.
+    void enableTheViewLoginFailed();
+    // Page move from the school list to the session time-out page.
+    virtual void schoolListViewToSliderView();
+
+    // Branches that only the dispatcher runs: the second pass of "shibLoginButtonAllignment",
+    // and "showUserNameAndPasswordField" as a command (which also shows backBut).
+    void shibLoginButtonAllignmentSecondPass();
+    void showUserNameAndPasswordFieldCommand();
+
+private:
+    void loadSignOnAddress(bool spinner, int clearCache);
+    // Runs `work` on the main thread over the controls of the wizard window held then.
+    void onLoginWindow(const std::function<void(LoginOutlets&)>& work);
+    // --- end of login window
+public:
+    // --- Paper-size gates and print start (ViewNavigationPrintStart.cpp). They work on the
+    // job in flight (CurrentJob, JobSettings) on the calling thread (the poll thread or a
+    // background thread); the authorisation they start runs the rest of the pipeline before
+    // they return.
+
+    // PDF-queue job: refuses paper sizes the service or the school does not accept, else
+    // starts the print.
+    void checkingPdfPapersize();
+    // PostScript-queue job: refuses paper sizes the service does not accept, else starts the
+    // print.
+    void checkingR450Papersize();
+    // Refusal of a PDF-queue job: its rows and spool files are removed and the user is told
+    // with an alert carrying `message`.
+    void clearPSFiles(const QString& message);
+    // Stamps the job with the school and computer type, and authorises it with the stored
+    // credentials of the signed-in user.
+    void startPrintProcess();
+
+    // --- end of paper-size gates and print start
+public:
+    // --- Start-up, notifications and launch (ViewNavigationStartup.cpp,
+    // ViewNavigationShellHandlers.cpp, ViewNavigationLaunch.cpp, ViewNavigationSeams.cpp).
+    // They run on the controller made at start-up, on the main thread, except the notification
+    // handlers, which run on the posting thread.
+
+    // Start-up once the controller and its interface objects exist: accessibility texts, the
+    // 30 observers, the session-switch watch, the console check, then normalFlow.
+    void awakeFromNib();
+    // Registers the 30 observers on the default notification centre (once per controller).
+    void addObserverForNotification();
+    // The observed names in registration order.
+    static const QStringList& observedNotificationNames();
+    // Sets the accessibility texts on the login-window controls the controller holds.
+    void setAccessibilityTexts();
+    // The session-switch notifications: kSessionDidResignActive quits the client.
+    static const QString kSessionDidBecomeActive;
+    static const QString kSessionDidResignActive;
+    void switchHandler(const QString& notificationName);
+    // Restores a lost preference plist from "Quor.bin", then builds the first screen.
+    void normalFlow();
+    // The first page of the wizard window, once per start (ViewNavigationFirstScreen.cpp): the
+    // computer-type choice on a computer never set up, the directory sign-in on the first start
+    // of a directory-bound lab computer, else the login page laid out for the stored school and
+    // computer type. Also prepares the page-change animation.
+    virtual void initialNormalFlow();
+    // The page-change animation the first screen attaches to the wizard window's page host.
+    PageTransition transition;
+    // Refreshes "Quor.bin" from the plist.
+    void applicationWillTerminate();
+    // True (after refreshing "Quor.bin") only when the wizard window's close button closed it.
+    bool applicationShouldTerminateAfterLastWindowClosed();
+    // The launch: may end the process (status 0) when another client is running.
+    void applicationDidFinishLaunching();
+    // The wizard window's close button: closing it this way ends the client.
+    void closeThisWindow();
+    // The status item's click: flips its highlight and opens or closes the panel.
+    void togglePanel();
+
+    // The status item (none until a school and computer type are stored or "showMenuIcon").
+    MenubarController* menubarController() const { return menubarController_.get(); }
+    void setMenubarController(std::unique_ptr<MenubarController> controller);
+    // Makes the status item and keeps it (main thread); throws what making it threw.
+    void makeMenubarController();
+
+    // The one-running-client rule and the login session of this controller.
+    SingleInstance& singleInstance();
+    ConsoleSession& consoleSession();
+
+    // Ends the application: asked for by the console check and a session switch. The event
+    // loop ends at its next turn (or at once when it starts), so applicationWillTerminate runs.
+    virtual void terminate();
+    bool terminationRequested() const { return terminationRequested_.load(); }
+    // Ends the process at once with the status (the launch's exits).
+    virtual void exitProcess(int status);
+
+    // The 30 notification handlers, in registration order.
+    void selctionScreenToSchoolSelection(const QString& name, const QVariantMap& userInfo);
+    void schoolSelectionToUserSelection(const QString& name, const QVariantMap& userInfo);
+    void schoolSelectionToSliderScreen(const QString& name, const QVariantMap& userInfo);
+    void schoolSelectionToLoginScreen(const QString& name, const QVariantMap& userInfo);
+    void sliderToPrompt(const QString& name, const QVariantMap& userInfo);
+    void promptToSlider(const QString& name, const QVariantMap& userInfo);
+    void promptToGuestEnable(const QString& name, const QVariantMap& userInfo);
+    void guestEnableToPrompt(const QString& name, const QVariantMap& userInfo);
+    void guestEnableToLogin(const QString& name, const QVariantMap& userInfo);
+    void firstToSecond(const QString& name, const QVariantMap& userInfo);
+    void secondToFirst(const QString& name, const QVariantMap& userInfo);
+    void secondToThird(const QString& name, const QVariantMap& userInfo);
+    void thirdToSecond(const QString& name, const QVariantMap& userInfo);
+    void nextToThird(const QString& name, const QVariantMap& userInfo);
+    void guestToLogin(const QString& name, const QVariantMap& userInfo);
+    void guestToSuccessScreen(const QString& name, const QVariantMap& userInfo);
+    void guestPrintToNext(const QString& name, const QVariantMap& userInfo);
+    void enableRequireViews(const QString& name, const QVariantMap& userInfo);
+    void labLogToUser(const QString& name, const QVariantMap& userInfo);
+    void alertShow(const QString& name, const QVariantMap& userInfo);
+    void loginToIntro(const QString& name, const QVariantMap& userInfo);
+    void showSignin(const QString& name, const QVariantMap& userInfo);
+    void showMenuIcon(const QString& name, const QVariantMap& userInfo);
+    void updateIcons(const QString& name, const QVariantMap& userInfo);
+    void loginasLabUser(const QString& name, const QVariantMap& userInfo);
+    void clearSessVal(const QString& name, const QVariantMap& userInfo);
+    void labSessionToPrompt(const QString& name, const QVariantMap& userInfo);
+    void labSessionToSlider(const QString& name, const QVariantMap& userInfo);
+    void forceSignout(const QString& name, const QVariantMap& userInfo);
+    void updateMenuIcon(const QString& name, const QVariantMap& userInfo);
+    // The modal alert with the message and a single acknowledgement button, on the main thread.
+    void showAcknowledgementAlert(const QString& message);
+
+    // --- Work of the parts built with the wizard window, the login window, the panel and the
+    // inactivity sign-out; ViewNavigationSeams.cpp holds what each does until then.
+
+    // Replaces the page on screen, `fromPage`, by the page its link names (duration in s).
+    virtual void movePage(const QString& fromPage, const QString& link, double duration);
+    // The view-command dispatcher (client/session/ViewNavigationViewCommands.cpp): runs every
+    // branch of the command table whose word equals `word`, in table order, on the main thread,
+    // and returns when they have taken effect.
+    virtual void runViewCommand(const QString& word);
+    // Signs the panel out: the stored sign-in keys and the panel's ready-to-print list.
+    virtual void signinPanel();
+    // Arms the inactivity sign-out.
+    virtual void resetTimer();
+    // The sign-out request.
+    virtual void doSignOut();
+    // Sets the panel's hasActivePanel (opens or closes it).
+    virtual void setHasActivePanel(bool active);
+
+    // --- The menu-bar panel (ViewNavigationPanel.cpp), main thread.
+
+    // The one panel, made on first use; its open state is mirrored into the item's highlight.
+    PanelController* panelController();
+    // The status item's view, or null when there is no status item.
+    StatusItemView* statusItemViewForPanelController(PanelController* controller) override;
+    // Lets the authorisation reach the panel's operations (AuthHandOffs).
+    static void installPanelHandOffs();
+
+private:
+    std::unique_ptr<PanelController> panelController_;
+    std::unique_ptr<MenubarController> menubarController_;
+    std::unique_ptr<SingleInstance> singleInstance_;
+    // Made by the first screen for a possible directory sign-in.
+    std::unique_ptr<LoginController> loginController_;
+    // Shows the page of that name in the wizard window's page host (main thread); the window
+    // keeps its page when it has none of that name.
+    void showFirstPage(const QString& pageName, bool layerBackedHost);
+    // Sets `transition` to a 0.5 s push with fade and attaches it to the page host.
+    void preparePageTransition();
+    std::unique_ptr<ConsoleSession> consoleSession_;
+    std::vector<NotificationObserver> observers_;
+    std::atomic<bool> terminationRequested_{false};
+    // The job the launch found in hand, run on a thread of its own.
+    std::unique_ptr<QThread> launchJobThread_;
+    // Waits, serving the main thread's events, until that job has run.
+    void waitForLaunchJob();
+    // --- end of start-up, notifications and launch
+};

@@ -1,0 +1,32 @@
+#include "client/app/ViewNavigation.h"
+
+#include <QApplication>
+
+// The window operations act on the controller's own interface objects; a spare controller has
+// none. The login page's operations are with the login window (client/session); the remaining
+// ones below belong to the lab hold, guest print, stay-signed-in prompt and status item, which
+// fill them when they are built.
+
+void ViewNavigation::bringWindowForward() {
+    if (wizardWindow_ == nullptr) {
+        return;
+    }
+    wizardWindow_->show();
+    wizardWindow_->raise();
+    wizardWindow_->activateWindow();
+}
+
+bool ViewNavigation::isWizardWindowVisible() {
+    return wizardWindow_ != nullptr && wizardWindow_->isVisible();
+}
+
+void ViewNavigation::closeWizardWindow() {
+    if (wizardWindow_ != nullptr) {
+        wizardWindow_->close();
+    }
+}
+
+void ViewNavigation::relaunchAfterDelay(double) {}
+void ViewNavigation::showCompleteAlertInDelegate() {}
+void ViewNavigation::showPrintAlert() {}
+void ViewNavigation::guestPrint() {}

@@ -1,9 +1,0 @@
-#include "client/core/ViewCommand.h"
-
-#include "client/core/state/SessionFlags.h"
-#include "platform/foundation/NotificationCenter.h"
-
-void ViewCommand::post(const QString& word) {
-    SessionFlags::shared().insatnceToHideViews.set(word);
-    NotificationCenter::defaultCenter().post(QStringLiteral("enableViews"));
-}

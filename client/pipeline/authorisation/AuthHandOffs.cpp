@@ -1,0 +1,21 @@
+#include "client/pipeline/authorisation/AuthHandOffs.h"
+
+#include "platform/foundation/Logger.h"
+
+AuthHandOffs& AuthHandOffs::shared() {
+    static AuthHandOffs instance;
+    return instance;
+}
+
+void AuthHandOffs::reset() {
+    loggedShowStatusbar.set({});
+    hideProgressbarAtLogin.set({});
+    showErrorMsgForEmptyField.set({});
+    showWizardWindow.set({});
+    clearReadyForPrintArray.set({});
+    signinPanel.set({});
+}
+
+void AuthHandOffs::logUnhandled(const char* name) {
+    Logger::log(QStringLiteral("AuthHandOffs:: %1: no window to act on").arg(QLatin1String(name)));
+}

@@ -1,0 +1,501 @@
+#include "client/pipeline/authorisation/LoginController.h"
+
+#include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/authorisation/AuthHandOffs.h"
+#include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/pipeline/authorisation/QuorWS1Auth.h"
+#include "client/pipeline/intake/PrinterDeterminationController.h"
+#include "client/service/soap/KestWSService.h"
+#include "client/service/soap/ServiceEndpointChoice.h"
+#include "client/state/AppVersionNumber.h"
+#include "client/state/ClientState.h"
+#include "client/state/ClientVersion.h"
+#include "client/state/LoginModal.h"
+#include "client/state/ViewCommand.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/foundation/DirectoryAccount.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/SoapClient.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUrl>
+
+#include <mutex>
+
+namespace {
+
+const QString kNoInternetText =
+    QStringLiteral("Please connect to the Internet to upload your print job");
+
+Guarded<std::function<bool()>>& networkCheckSlot() {
+    static Guarded<std::function<bool()>> slot;
+    return slot;
+}
+
+Guarded<std::function<void(int)>>& sleeperSlot() {
+    static Guarded<std::function<void(int)>> slot;
+    return slot;
+}
+
+std::atomic<int>& backgroundSignIns() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+QString plistText(GeneralModel& model, const char* key) {
+    return model.plistValue(QString::fromLatin1(key)).toString();
+}
+
+// Logs the computer type, school type and directory option an authorisation runs under.
+void logSessionTypes(const ScopedTrace& trace) {
+    GeneralModel model;
+    const QString labUserType = plistText(model, "LabUserType");
+    trace.log(QStringLiteral("pcTypeSession - %1").arg(plistText(model, "pcTypeSession")));
+    trace.log(QStringLiteral("schoolTypeSession - %1").arg(plistText(model, "schoolTypeSession")));
+    trace.log(QStringLiteral("LabUserType - %1").arg(labUserType));
+    if (labUserType == QLatin1String("AD")) {
+        trace.log(QStringLiteral("AD user is selected"));
+    }
+}
+
+std::shared_ptr<DatabaseController> newSharedStore() {
+    auto store = std::make_shared<DatabaseController>();
+    SharedInstances::shared().sharedDatabaseController.set(store);
+    return store;
+}
+
+void markGuestJobFailed() {
+    if (SessionFlags::shared().guestUploadActive.isYes()) {
+        CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
+    }
+}
+
+std::pair<QString, QString> sharedCredentials() {
+    const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
+    return modal ? std::pair{modal->getUserName(), modal->getPassword()}
+                 : std::pair{QString(), QString()};
+}
+
+} // namespace
+
+LoginController::LoginController() : alive_(std::make_shared<std::atomic<bool>>(true)) {}
+
+LoginController::~LoginController() {
+    alive_->store(false);
+}
+
+void LoginController::setNetworkCheck(std::function<bool()> check) {
+    networkCheckSlot().set(std::move(check));
+}
+
+bool LoginController::networkAvailable() {
+    if (const auto check = networkCheckSlot().get()) {
+        return check();
+    }
+    // A service on this machine needs no network; anything else needs an interface that is up.
+    const QUrl endpoint(ServiceEndpointChoice::serviceUrl(
+        ServiceEndpointChoice::getEnvironmentfromLocaxml(), ServiceEndpoints::shared().dr.load()));
+    const QHostAddress host(endpoint.host());
+    if (endpoint.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        (!host.isNull() && host.isLoopback())) {
+        return true;
+    }
+    return SoapClient::isNetworkAvailable();
+}
+
+void LoginController::setSleeper(std::function<void(int)> sleeper) {
+    sleeperSlot().set(std::move(sleeper));
+}
+
+bool LoginController::waitForBackgroundSignIns(int timeoutMs) {
+    return RunLoop::spinUntil([] { return backgroundSignIns().load() == 0; }, timeoutMs);
+}
+
+bool LoginController::isValidEmail(const QString& text) {
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Z0-9a-z\\._%+-]+@([A-Za-z0-9-]+\\.)+[A-Za-z]{2,4}")));
+    return pattern.match(text).hasMatch();
+}
+
+void LoginController::loginFlow() {
+    ScopedTrace trace("LoginController", "loginFlow");
+    SessionFlags& flags = SessionFlags::shared();
+    CurrentJob::shared().stopCurrentPrint.store(0);
+    flags.signedOut.store(0);
+    const QString userName = UserDefaults::string(QStringLiteral("userName"));
+    // The password typed into the login window comes in memory, never through the defaults.
+    const std::shared_ptr<LoginModal> typed = SharedInstances::shared().typedLoginModal.update(
+        [](std::shared_ptr<LoginModal>& held) { return std::exchange(held, nullptr); });
+    const QString password = typed ? typed->getPassword() : QString();
+    auto modal = std::make_shared<LoginModal>(userName, password);
+    SharedInstances::shared().sharedLoginModal.set(modal);
+    auto navigation = PipelineHost::newShared();
+    GeneralModel model;
+    const QString userLabel = plistText(model, "schoolUserLabelSession");
+    const QString passwordLabel = plistText(model, "schoolPwdLabelSession");
+    trace.log(QStringLiteral("Inputs -> userName:%1").arg(userName));
+
+    ViewCommand::post(QStringLiteral("hideWebView"));
+    flags.networkAlertCount.store(0);
+    ViewCommand::post(QStringLiteral("rememberState"));
+
+    UserDefaults::remove(QStringLiteral("userName"));
+    const QString trimmed = userName.trimmed();
+    UserDefaults::setValue(QStringLiteral("userName"), trimmed);
+
+    if (trimmed.isEmpty()) {
+        Logger::log(QStringLiteral("Username is not valid"));
+        UserDefaults::setValue(QStringLiteral("emptyUserName"),
+                               QStringLiteral("%1 should not be empty").arg(userLabel));
+        UserDefaults::synchronize();
+        ViewCommand::post(QStringLiteral("showErrorMsgForEmptyField"));
+        return;
+    }
+    if (password.isEmpty()) {
+        Logger::log(QStringLiteral("Invalid password"));
+        UserDefaults::setValue(QStringLiteral("emptyPassword"),
+                               QStringLiteral("%1 should not be empty").arg(passwordLabel));
+        UserDefaults::synchronize();
+        AuthHandOffs::call(AuthHandOffs::shared().showErrorMsgForEmptyField,
+                           "showErrorMsgForEmptyField");
+        ViewCommand::post(QStringLiteral("showErrorMsgForEmptyField"));
+        return;
+    }
+    flags.loginFailureCount.store(0);
+    UserDefaults::setValue(QStringLiteral("displaynameSession"), modal->getUserName());
+    ViewCommand::post(QStringLiteral("clearErrorMsg"));
+
+    ++backgroundSignIns();
+    QThread* worker = QThread::create([] {
+        LoginController().loadDataWithOperation();
+        --backgroundSignIns();
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    flags.loginViewDrawn.store(0);
+}
+
+void LoginController::loadDataWithOperation() {
+    ScopedTrace trace("LoginController", "loadDataWithOperation");
+    auto store = newSharedStore();
+    struct WaitingJob {
+        QString uuid;
+        QString path;
+    };
+    std::vector<WaitingJob> jobs;
+    for (const FileDetail& row : store->fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
+        jobs.push_back({row.uuid, row.file_path});
+        store->updateStatusIn(row.uuid, QStringLiteral("Y"));
+    }
+    const auto [userName, password] = sharedCredentials();
+    if (jobs.empty()) {
+        SessionFlags::shared().statusLogin.setYes();
+        ws1Auth(userName, password);
+        return;
+    }
+    for (const WaitingJob& job : jobs) {
+        SessionFlags::shared().changeSchool.set(QString());
+        SessionFlags::shared().statusLogin.set(QString());
+        CurrentJob::shared().currentFilePath.set(job.path);
+        CurrentJob::shared().currentUuid.set(job.uuid);
+        initProcess();
+    }
+}
+
+void LoginController::initProcess(const QString&) {
+    ScopedTrace trace("LoginController", "initProcess");
+    CurrentJob::shared().showProcessingOnce.store(1);
+    PipelineHost::newShared();
+    PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
+        CurrentJob::shared().currentFilePath.get());
+    const auto [userName, password] = sharedCredentials();
+    ws1Auth(userName, password);
+}
+
+void LoginController::ws1Auth(const QString& userName, const QString& password) {
+    ScopedTrace trace("LoginController", "ws1Auth");
+    logSessionTypes(trace);
+    CurrentJob& job = CurrentJob::shared();
+    if (job.stopCurrentPrint.load() == 1) {
+        job.stopCurrentPrint.store(0);
+        Logger::log(QStringLiteral("stopCurrentPrint %1").arg(job.stopCurrentPrint.load()));
+        return;
+    }
+    if (getAuthDetails(userName, password)) {
+        Logger::log(QStringLiteral("Authentication success for %1").arg(userName));
+    }
+}
+
+bool LoginController::getAuthDetails(const QString& userName, const QString& password) {
+    ScopedTrace trace("LoginController", "getAuthDetails");
+    auto store = newSharedStore();
+    auto navigation = PipelineHost::newShared();
+    SessionFlags& flags = SessionFlags::shared();
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+
+    // Blanks around the typed name are dropped before the domain is added, not after: "bob "
+    // would otherwise become "bob @school.edu".
+    const QString given = userName.trimmed();
+    QString completed = given;
+    if (!isValidEmail(given)) {
+        GeneralModel model;
+        completed = given + plistText(model, "schoolDomainSession");
+    }
+    if (!networkAvailable()) {
+        navigation->showNotification(QStringLiteral("Connection Problem"), kNoInternetText);
+        Logger::log(QStringLiteral("No internet connection"));
+        store->updateConnectionAvailability(uuid, QStringLiteral("NO"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("updateMenuIcon"));
+    }
+    completed = completed.trimmed();
+    JobPipeline::track(*store, QStringLiteral("PROCESSING"), QStringLiteral("USER_REQUEST_VALID"),
+                       QStringLiteral("40"));
+
+    BundleConfig& config = BundleConfig::shared();
+    if (config.maxTriesForUploading.get().toInt() == 0) {
+        config.maxTriesForUploading.set(QStringLiteral("1"));
+    }
+    const int tries = config.maxTriesForUploading.get().toInt();
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (attempt >= 2) {
+            delayRetry();
+        }
+        try {
+            JobPipeline::track(*store, QStringLiteral("PROCESSING"),
+                               QStringLiteral("WS_ACCESS_SUCCESS"), QStringLiteral("40"));
+            if (attempt == tries) {
+                ServiceEndpoints::shared().dr.store(true);
+            }
+            generateFileinfo(completed, password, ServiceEndpoints::shared().dr);
+            return true;
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            JobPipeline::track(*store, QStringLiteral("FAILED"), QStringLiteral("WS_ACCESS_FAILED"),
+                               QStringLiteral("40"));
+            if (attempt >= tries - 1) {
+                navigation->sendReportToGoogleExceptionType(QStringLiteral("EXC01-%1").arg(reason),
+                                                            QStringLiteral("0"),
+                                                            QStringLiteral("Login Action"));
+                reportError(reason);
+            }
+            trace.log(
+                QStringLiteral("try %1 of %2 failed: %3").arg(attempt).arg(tries).arg(reason));
+        }
+    }
+
+    const bool online = networkAvailable();
+    if (flags.networkAlertCount.load() == 0) {
+        AuthHandOffs::call(AuthHandOffs::shared().hideProgressbarAtLogin, "hideProgressbarAtLogin");
+        if (!online) {
+            store->updateConnectionAvailability(uuid, QStringLiteral("NO"));
+            NotificationCenter::defaultCenter().post(QStringLiteral("updateMenuIcon"));
+            JobPipeline::track(*store, QStringLiteral("FAILED"),
+                               QStringLiteral("USER_ISAUTHEN_INVALID"), QStringLiteral("40"));
+            Logger::log(QStringLiteral("No internet connection"));
+            Alerts::post(Alert::acknowledgement(kNoInternetText));
+        }
+    }
+    if (online) {
+        // The tries' failures are otherwise only in the log and the job list; say so now.
+        navigation->showNotification(
+            QStringLiteral("Login Failed"),
+            QStringLiteral("The print service could not be reached. Please try again, or "
+                           "contact our support if it continues to fail."));
+    }
+    markGuestJobFailed();
+    flags.networkAlertCount.fetch_add(1);
+    return false;
+}
+
+bool LoginController::generateFileinfo(const QString& userName, const QString& password,
+                                       const std::atomic<bool>& dr) {
+    ScopedTrace trace("LoginController", "generateFileinfo");
+    // The password is never logged.
+    trace.log(QStringLiteral("Inputs -> userName:%1, dr:%2").arg(userName).arg(dr.load()));
+    const QString serverUrl = ServiceEndpointChoice::getMainServerUrl(dr.load());
+    Logger::log(
+        QStringLiteral("LoginController:: generateFileinfo:Server URL -> %1").arg(serverUrl));
+    ServiceEndpoints& endpoints = ServiceEndpoints::shared();
+    endpoints.replyReceived.store(false);
+
+    KestWSService service;
+    service.setLogging(true);
+    SharedInstances::shared().sharedLoginModal.set(
+        std::make_shared<LoginModal>(userName, password));
+
+    GeneralModel model;
+    const QString locationID = plistText(model, "schoolCodeSession");
+    BundleConfig::shared().LocationID.set(locationID);
+    Logger::log(QStringLiteral("Location id : %1").arg(locationID));
+    const bool isLab = plistText(model, "pcTypeSession") == QLatin1String("LABUSER");
+    const QString version =
+        ClientVersion::shortVersionString() + QLatin1Char('.') + ClientVersion::bundleVersion();
+
+    lastFailed_ = false;
+    lastError_.clear();
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
+    const std::shared_ptr<SoapRequest> request = service.generateID(
+        [this, alive](const SoapReply& reply) {
+            if (alive->load()) {
+                generateIDHandler(reply);
+            }
+        },
+        userName, password, version, locationID, QStringLiteral("DEFAULT"), isLab,
+        QStringLiteral("MAC"), QStringLiteral("LETTER"), QString(QLatin1String("")));
+
+    if (!endpoints.replyReceived.load()) {
+        const bool answered =
+            request->waitForReply([&endpoints] { return endpoints.replyReceived.load(); });
+        if (!answered && !endpoints.replyReceived.load()) {
+            throw ServiceCallFailure("no reply from the service within the time-out");
+        }
+    }
+    if (lastFailed_) {
+        throw ServiceCallFailure(lastError_.toStdString());
+    }
+    return true;
+}
+
+void LoginController::generateIDHandler(const SoapReply& reply) {
+    ScopedTrace trace("LoginController", "generateIDHandler");
+    ServiceEndpoints& endpoints = ServiceEndpoints::shared();
+    if (reply.isError()) {
+        // The wait ends for an error as for a reply; the try then counts as failed.
+        const QString reason = reply.error().description();
+        Logger::log(QStringLiteral("generateIDHandler: Error - %1").arg(reason));
+        lastFailed_ = true;
+        lastError_ = reason;
+        endpoints.replyReceived.store(true);
+        return;
+    }
+    if (reply.isFault()) {
+        const QString reason = reply.fault().description();
+        endpoints.replyReceived.store(true);
+        Logger::log(QStringLiteral("generateIDHandler: soapFault - %1").arg(reason));
+        serviceFailure(reason, QStringLiteral("The print service reported an error. Please try "
+                                              "again, or contact our support if it continues "
+                                              "to fail."));
+        return;
+    }
+
+    CurrentJob::shared().cancelUpload.setNo();
+    auto store = newSharedStore();
+    PipelineHost::newShared();
+    ViewCommand::post(QStringLiteral("displayWebViewContent"));
+    endpoints.replyReceived.store(true);
+
+    auto ws1 = std::make_shared<QuorWS1Auth>();
+    SharedInstances::shared().sharedWS1Auth.set(ws1);
+    const bool readable = ws1->parsevalues(reply.text());
+
+    SessionFlags& flags = SessionFlags::shared();
+    statusLogin.set(flags.statusLogin.get());
+    changeSchool.set(flags.changeSchool.get());
+    const bool bothPresent = !statusLogin.get().isNull() && !changeSchool.get().isNull();
+    JobPipeline::track(*store, QStringLiteral("PROCESSING"),
+                       bothPresent ? QStringLiteral("WS1_AUTH_REQ_SUCESS")
+                                   : QStringLiteral("WS1_AUTH_REQ_FAILED"),
+                       QStringLiteral("50"));
+
+    // A reply that cannot be read, or that says nothing about the user, is a failure of the
+    // service: the user is neither signed in nor refused on it.
+    if (!readable) {
+        serviceFailure(QStringLiteral("the generateID reply is not readable"),
+                       QStringLiteral("The print service sent a reply that could not be read. "
+                                      "Please try again, or contact our support if it "
+                                      "continues to fail."));
+        return;
+    }
+    if (!ws1->hadValidElement()) {
+        serviceFailure(
+            QStringLiteral("the generateID reply does not say whether the user is valid"),
+            QStringLiteral("The print service sent a reply that could not be read. "
+                           "Please try again, or contact our support if it "
+                           "continues to fail."));
+        return;
+    }
+
+    auto util = std::make_shared<LoginUtil>();
+    SharedInstances::shared().sharedLoginUtil.set(util);
+    if (AuthReply::shared().valid.get() == QLatin1String("false")) {
+        util->loginFailure();
+    } else {
+        const auto [userName, password] = sharedCredentials();
+        util->loginSuccess(userName, password);
+    }
+}
+
+void LoginController::serviceFailure(const QString& reason, const QString& notificationText) {
+    ScopedTrace trace("LoginController", "serviceFailure");
+    auto navigation = PipelineHost::newShared();
+    navigation->showNotification(QStringLiteral("Login Failed"), notificationText);
+    ViewCommand::post(QStringLiteral("prefEnable"));
+    navigation->sendReportToGoogleExceptionType(QStringLiteral("EXC01-%1").arg(reason),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("Login Action"));
+    reportError(reason);
+    DatabaseController store;
+    JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
+                       QStringLiteral("50"));
+    markGuestJobFailed();
+}
+
+void LoginController::delayRetry() {
+    ScopedTrace trace("LoginController", "delayRetry");
+    BundleConfig& config = BundleConfig::shared();
+    if (config.timeDelayForRetriesInSec.get().isNull()) {
+        config.timeDelayForRetriesInSec.set(QStringLiteral("1"));
+    }
+    const int seconds = config.timeDelayForRetriesInSec.get().toInt();
+    if (const auto sleeper = sleeperSlot().get()) {
+        sleeper(seconds);
+    } else if (seconds > 0) {
+        QThread::sleep(static_cast<unsigned long>(seconds));
+    }
+}
+
+void LoginController::reportError(const QString& reason) {
+    ScopedTrace trace("LoginController", "reportError");
+    KestWSService service;
+    service.setLogging(true);
+    const auto fileId = static_cast<qint32>(static_cast<quint32>(
+        static_cast<quint64>(AuthReply::shared().fileId.load()) & 0xffffffffU));
+    const QString message =
+        QStringLiteral("Program Version %1: Error %2")
+            .arg(AppVersionNumber::sharedInstanceWelcome().getVersionNumber(), reason);
+    // Not waited for: the reply arrives while this thread serves its events later on.
+    service.reportError(&LoginController::reportErrorHandler, fileId, message,
+                        QString(QLatin1String("")), QString(QLatin1String("")));
+}
+
+void LoginController::reportErrorHandler(const SoapReply& reply) {
+    Logger::log(QStringLiteral("reportError returned the value: %1")
+                    .arg(reply.isText() ? reply.text() : reply.description()));
+}
+
+void LoginController::loginForAD() {
+    ScopedTrace trace("LoginController", "loginForAD");
+    SessionFlags::shared().changeSchool.setYes();
+    SessionFlags::shared().statusLogin.setYes();
+    const QString loginName = DirectoryAccount::currentLoginName();
+    GeneralModel model;
+    const QString userName = loginName + plistText(model, "schoolDomainSession");
+    const DirectoryAccount::Lookup lookup = DirectoryAccount::sidForUser(loginName);
+    if (!lookup.error.isEmpty()) {
+        // The service refuses the empty identifier, and the refusal reaches the user.
+        trace.log(QStringLiteral("no account identifier: %1").arg(lookup.error));
+    }
+    const QString password = QStringLiteral("OBJSID^%1^OBJSID").arg(lookup.sid);
+    UserDefaults::setValue(QStringLiteral("displaynameSession"), userName);
+    ws1Auth(userName, password);
+}

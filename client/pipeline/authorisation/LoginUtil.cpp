@@ -1,0 +1,355 @@
+#include "client/pipeline/authorisation/LoginUtil.h"
+
+#include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/authorisation/AuthHandOffs.h"
+#include "client/pipeline/authorisation/PaperSizeRules.h"
+#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/pipeline/upload/UploadStep.h"
+#include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
+#include "client/state/ViewCommand.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> retryDelayMs{1000};
+
+const QString kUploadFailedText = QStringLiteral(
+    "Upload failed. Please try again, or contact our support if it continues to fail.");
+
+QString plistText(GeneralModel& model, const char* key) {
+    return model.plistValue(QString::fromLatin1(key)).toString();
+}
+
+void logSessionTypes(const ScopedTrace& trace, bool asUserAndSchool) {
+    GeneralModel model;
+    const QString pcType = plistText(model, "pcTypeSession");
+    const QString schoolType = plistText(model, "schoolTypeSession");
+    if (asUserAndSchool) {
+        trace.log(QStringLiteral("User type - %1").arg(pcType));
+        trace.log(QStringLiteral("School type - %1").arg(schoolType));
+    } else {
+        trace.log(QStringLiteral("pcTypeSession - %1").arg(pcType));
+        trace.log(QStringLiteral("schoolTypeSession - %1").arg(schoolType));
+    }
+    if (plistText(model, "LabUserType") == QLatin1String("AD")) {
+        trace.log(QStringLiteral("AD user is selected"));
+    }
+}
+
+std::shared_ptr<DatabaseController> sharedStore() {
+    std::shared_ptr<DatabaseController> store =
+        SharedInstances::shared().sharedDatabaseController.get();
+    if (!store) {
+        store = std::make_shared<DatabaseController>();
+        SharedInstances::shared().sharedDatabaseController.set(store);
+    }
+    return store;
+}
+
+bool windowTimerRunning() {
+    const QPointer<QTimer> timer = SessionFlags::shared().windowTimer.get();
+    return timer && timer->isActive();
+}
+
+// Compression failed twice (or there is nothing to compress with): the job fails visibly.
+void compressionFailed() {
+    DatabaseController store;
+    JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
+                       QStringLiteral("60"));
+    if (SessionFlags::shared().guestUploadActive.isYes()) {
+        CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
+    }
+    PipelineHost::shared()->showNotification(QStringLiteral("Process"), kUploadFailedText);
+}
+
+} // namespace
+
+void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
+    ScopedTrace trace("LoginUtil", "loginSuccess");
+    // The password is never logged.
+    trace.log(QStringLiteral("Inputs -> userName:%1").arg(userName));
+    logSessionTypes(trace, false);
+    SessionFlags& flags = SessionFlags::shared();
+    GeneralModel model;
+    const QVariant pcType = model.plistValue(QStringLiteral("pcTypeSession"));
+    const QVariant schoolCode = model.plistValue(QStringLiteral("schoolCodeSession"));
+    pcTypeSession = pcType.isValid() ? pcType.toString() : QString();
+    pwdData = password.toLatin1();
+    b64EncStr = StoredPassword::encryptedText(password);
+    schoolCodeSession = schoolCode.isValid() ? schoolCode.toString() : QString();
+
+    const bool guest = flags.guestSession.isYes();
+    if (!guest) {
+        UserDefaults::setValue(QStringLiteral("usernameSession"), userName);
+        UserDefaults::setValue(QStringLiteral("passwordSession"), b64EncStr);
+    }
+    if (pcTypeSession == QLatin1String("LABUSER") && !guest) {
+        NotificationCenter::defaultCenter().post(QStringLiteral("loginasLabUser"));
+    } else if (guest) {
+        UserDefaults::remove(QStringLiteral("usernamePrePopulateVal"));
+        UserDefaults::remove(QStringLiteral("passwordPrePopulateVal"));
+    } else {
+        flags.sessionTimeoutDue.setNo();
+        if (const QPointer<QTimer> timer = flags.sessionNotifyTimer.get()) {
+            // The timer lives on its own thread; it is stopped there.
+            QMetaObject::invokeMethod(timer, &QTimer::stop);
+        }
+        flags.sessionNotifyTimer.set(nullptr);
+        if (plistText(model, "schoolTypeSession") == QLatin1String("SESSION")) {
+            UserDefaults::remove(QStringLiteral("usernamePrePopulateVal"));
+            UserDefaults::remove(QStringLiteral("passwordPrePopulateVal"));
+        } else {
+            UserDefaults::setValue(QStringLiteral("usernamePrePopulateVal"), userName);
+            UserDefaults::setValue(QStringLiteral("passwordPrePopulateVal"), b64EncStr);
+        }
+    }
+
+    userSessionValue = UserDefaults::string(QStringLiteral("usernameSession"));
+    if (userSessionValue.isEmpty()) {
+        userSessionValue = userName;
+    }
+    // A job list handed over by a second launch is dropped.
+    UserDefaults::remove(QStringLiteral("tableViewDataText"));
+    UserDefaults::remove(QStringLiteral("uniqueIdData"));
+
+    std::shared_ptr<DatabaseController> store = sharedStore();
+    QString userId = store->getUserInfoDetails(userSessionValue);
+    if (userId.isEmpty()) {
+        store->insertUserDetailEntry(userSessionValue);
+        userId = store->getUserInfoDetails(userSessionValue);
+    }
+    UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
+    if (!pcTypeSession.isNull() && !schoolCodeSession.isNull()) {
+        store->updateUserInfo(userId, pcTypeSession, schoolCodeSession);
+    }
+
+    statusLogin = flags.statusLogin.get();
+    changeSchool = flags.changeSchool.get();
+    if (statusLogin == QLatin1String("yes") || changeSchool == QLatin1String("yes")) {
+        loggedShowStatusbar(userId);
+        return;
+    }
+    const QString printerType = JobSettings::shared().printerType.get();
+    if (printerType == QLatin1String("R450")) {
+        checkingR450Papersize();
+    } else if (printerType == QLatin1String("PDF")) {
+        checkingPdfPapersize();
+    } else {
+        initiatePrintProcess();
+    }
+}
+
+void LoginUtil::checkingPdfPapersize() {
+    ScopedTrace trace("LoginUtil", "checkingPdfPapersize");
+    const QString defPageSize = JobSettings::shared().defPageSize.get();
+    trace.log(QStringLiteral("defPageSize - %1").arg(defPageSize));
+    if (!PaperSizeRules::pdfAccepts(defPageSize)) {
+        clearPSFiles(PaperSizeRules::pdfRefusalText());
+        return;
+    }
+    const QVariant allowed = GeneralModel().plistValue(QStringLiteral("pdfAllowedPaperSizes"));
+    if (!allowed.isValid()) {
+        initiatePrintProcess();
+        return;
+    }
+    const QString allowedPaperSizes = allowed.toString();
+    if (PaperSizeRules::pdfAllowedAccepts(defPageSize, allowedPaperSizes)) {
+        initiatePrintProcess();
+    } else {
+        clearPSFiles(PaperSizeRules::pdfAllowedRefusalText(allowedPaperSizes));
+    }
+}
+
+void LoginUtil::checkingR450Papersize() {
+    ScopedTrace trace("LoginUtil", "checkingR450Papersize");
+    const QString defPageSize = JobSettings::shared().defPageSize.get();
+    trace.log(QStringLiteral("defPageSize - %1").arg(defPageSize));
+    if (PaperSizeRules::r450Accepts(defPageSize)) {
+        initiatePrintProcess();
+        return;
+    }
+    refuseJob(PaperSizeRules::r450RefusalText(), false);
+}
+
+void LoginUtil::clearPSFiles(const QString& message) {
+    ScopedTrace trace("LoginUtil", "clearPSFiles");
+    refuseJob(message, true);
+}
+
+void LoginUtil::refuseJob(const QString& message, bool removeDocument) {
+    loggedShowStatusbar(DatabaseController().getUserInfoDetails(userSessionValue));
+    if (windowTimerRunning()) {
+        ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
+    }
+    ViewCommand::post(QStringLiteral("hideTimer"));
+    PaperSizeRules::deleteRefusedJobRows(CurrentJob::shared().currentUuid.get());
+    const QString currentFilePath = CurrentJob::shared().currentFilePath.get();
+    PaperSizeRules::removeSpoolFile(currentFilePath);
+    if (removeDocument) {
+        PaperSizeRules::removeMetadataDocument(currentFilePath);
+    }
+    Alerts::post(Alert::acknowledgement(message));
+}
+
+void LoginUtil::initiatePrintProcess() {
+    ScopedTrace trace("LoginUtil", "initiatePrintProcess");
+    CurrentJob& job = CurrentJob::shared();
+    if (job.showProcessingOnce.load() == 1) {
+        job.showProcessingOnce.store(0);
+        if (!SessionFlags::shared().changeSchool.isYes()) {
+            PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
+                                                     JobSettings::shared().docName.get());
+        }
+    }
+    insertFileTrackingCompress();
+}
+
+void LoginUtil::insertFileTrackingCompress() {
+    ScopedTrace trace("LoginUtil", "insertFileTrackingCompress");
+    CurrentJob& job = CurrentJob::shared();
+    SessionFlags& flags = SessionFlags::shared();
+    if (windowTimerRunning()) {
+        ViewCommand::post(QStringLiteral("hideTimer"));
+        ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
+    }
+    std::shared_ptr<DatabaseController> store = sharedStore();
+    JobPipeline::track(*store, QStringLiteral("PROCESSING"), QStringLiteral("WS1_AUTH_RES_SUCCESS"),
+                       QStringLiteral("50"));
+    const std::int64_t fileId = AuthReply::shared().fileId.load();
+    const QString uuid = job.currentUuid.get();
+    store->updateFileId(fileId, uuid, JobSettings::shared().docName.get(),
+                        job.currentFilePath.get());
+    store->updateUUIDFileId(fileId, uuid);
+
+    firstLoginSess = UserDefaults::string(QStringLiteral("firstLoginSession"));
+    const QString pcType = GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString();
+    if ((firstLoginSess.isNull() && pcType != QLatin1String("LABUSER")) ||
+        flags.guestSession.isYes()) {
+        UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("loginToFirstIntro"));
+    } else {
+        ViewCommand::post(QStringLiteral("closeWindow"));
+    }
+    PipelineHost::shared()->transformIPs(AuthReply::shared().pSIPs.get());
+    NotificationCenter::defaultCenter().post(QStringLiteral("updateMenuIcon"));
+
+    std::shared_ptr<UploadStep> upload = UploadStep::create();
+    QString path = job.currentFilePath.get();
+    if (path.contains(QLatin1String(".pdf.ps.metadata"))) {
+        path.remove(QStringLiteral(".metadata"));
+        job.currentFilePath.set(path);
+    }
+    if (!QFileInfo::exists(path)) {
+        trace.log(QStringLiteral("no job file at %1").arg(path));
+        return;
+    }
+    if (!upload) {
+        trace.log(QStringLiteral("no compression and upload step is installed"));
+        compressionFailed();
+        return;
+    }
+    if (upload->compressFile(path, 1)) {
+        upload->sftpUploadFile();
+        return;
+    }
+    // One more try a second later, on the main thread; the step stays alive until then.
+    MainThread::postDelayed(compressionRetryDelayMs(), [upload] {
+        if (upload->compressFile(CurrentJob::shared().currentFilePath.get(), 2)) {
+            upload->sftpUploadFile();
+        } else {
+            compressionFailed();
+        }
+    });
+}
+
+void LoginUtil::setCompressionRetryDelayMs(int milliseconds) {
+    retryDelayMs.store(milliseconds);
+}
+
+int LoginUtil::compressionRetryDelayMs() {
+    return retryDelayMs.load();
+}
+
+void LoginUtil::loginFailure() {
+    ScopedTrace trace("LoginUtil", "loginFailure");
+    logSessionTypes(trace, true);
+    auto navigation = PipelineHost::newShared();
+    SessionFlags& flags = SessionFlags::shared();
+    CurrentJob& job = CurrentJob::shared();
+    GeneralModel model;
+    const bool directoryUser = plistText(model, "LabUserType") == QLatin1String("AD");
+
+    if (!directoryUser) {
+        userSessionValue = UserDefaults::string(QStringLiteral("usernameSession"));
+        pwdSessionValue = UserDefaults::string(QStringLiteral("passwordSession"));
+        schoolSessionValue = plistText(model, "schoolNameSession");
+        if (flags.loginFailureCount.load() == 0) {
+            if (!userSessionValue.isNull() && !pwdSessionValue.isNull() &&
+                !schoolSessionValue.isEmpty()) {
+                AuthHandOffs::call(AuthHandOffs::shared().showWizardWindow, "showWizardWindow");
+            }
+            const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+            const bool hidden = app != nullptr && app->applicationState() == Qt::ApplicationHidden;
+            if (!hidden) {
+                const std::shared_ptr<LoginModal> modal =
+                    SharedInstances::shared().sharedLoginModal.get();
+                loginreport = QStringLiteral("Login Failed for %1")
+                                  .arg(modal ? modal->getUserName() : QString());
+                navigation->sendReportToGoogle(QStringLiteral("Login"), loginreport,
+                                               QStringLiteral("Login screen"));
+                if (windowTimerRunning()) {
+                    ViewCommand::post(QStringLiteral("fireWindowTimer"));
+                }
+                Alerts::post(Alert::acknowledgement(QStringLiteral(
+                    "Invalid Credentials. Please enter valid username and password")));
+            }
+            navigation->showNotification(QStringLiteral("Authentication"),
+                                         QStringLiteral("Failed. Please try again"));
+            Logger::log(QStringLiteral("Login Failed :) Please try again."));
+            if (QFileInfo::exists(job.currentFilePath.get())) {
+                DatabaseController().resetPrintJob(job.currentUuid.get());
+            }
+        }
+        flags.loginFailureCount.fetch_add(1);
+        UserDefaults::remove(QStringLiteral("usernameSession"));
+        UserDefaults::remove(QStringLiteral("passwordSession"));
+        AuthHandOffs::call(AuthHandOffs::shared().clearReadyForPrintArray,
+                           "clearReadyForPrintArray");
+        flags.changeSchool.set(QString());
+        flags.statusLogin.set(QString());
+        DatabaseController store;
+        JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
+                           QStringLiteral("50"));
+    } else if (AuthReply::shared().valid.get() == QLatin1String("false")) {
+        UserDefaults::remove(QStringLiteral("typeAD"));
+        AuthHandOffs::call(AuthHandOffs::shared().signinPanel, "signinPanel");
+        ViewCommand::post(QStringLiteral("enableTheViewLoginFailed"));
+    }
+
+    if (plistText(model, "pcTypeSession") == QLatin1String("LABUSER") &&
+        model.plistValue(QStringLiteral("enableGuestSession")).toInt() == 1) {
+        ViewCommand::post(QStringLiteral("enableGuest"));
+    }
+}
+
+void LoginUtil::loggedShowStatusbar(const QString& userId) {
+    ScopedTrace trace("LoginUtil", "loggedShowStatusbar");
+    AuthHandOffs::call(AuthHandOffs::shared().loggedShowStatusbar, "loggedShowStatusbar", *this,
+                       userId);
+}

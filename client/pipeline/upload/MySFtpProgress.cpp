@@ -1,0 +1,45 @@
+#include "client/pipeline/upload/MySFtpProgress.h"
+
+#include "client/state/CurrentJob.h"
+#include "client/state/SessionFlags.h"
+#include "client/store/DatabaseController.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ScopedTrace.h"
+
+namespace {
+Guarded<std::function<void(int)>>& observer() {
+    static Guarded<std::function<void(int)>> slot;
+    return slot;
+}
+} // namespace
+
+void MySFtpProgress::setObserverForTesting(std::function<void(int)> function) {
+    observer().set(std::move(function));
+}
+
+void MySFtpProgress::PercentDone(int percent, bool* abort) {
+    ScopedTrace trace("MySFtpProgress", "PercentDone");
+    *abort = false;
+    if (const auto watch = observer().get()) {
+        watch(percent);
+    }
+    CurrentJob& job = CurrentJob::shared();
+    if (percent >= 11) {
+        job.uploadPercent.store(percent);
+        if (SessionFlags::shared().guestUploadActive.isYes()) {
+            NotificationCenter::defaultCenter().post(QStringLiteral("uploadChange"));
+        } else {
+            DatabaseController().updateFilePercentage(
+                QStringLiteral("PROCESSING"), job.currentUuid.get(), QString::number(percent));
+        }
+    }
+    if (job.cancelUpload.isYes()) {
+        *abort = true;
+    }
+}
+
+void MySFtpProgress::AbortCheck(bool* abort) {
+    ScopedTrace trace("MySFtpProgress", "AbortCheck");
+    *abort = CurrentJob::shared().cancelUpload.isYes();
+}

@@ -1,0 +1,22 @@
+#include "client/state/CurrentJob.h"
+
+CurrentJob& CurrentJob::shared() {
+    static CurrentJob instance;
+    return instance;
+}
+
+void CurrentJob::reset() {
+    currentFilePath.set(QString());
+    currentUuid.set(QString());
+    compressedFilePath.set(QString());
+    sizeBefore = 0;
+    sizeAfter = 0;
+    uploadSeconds = 0;
+    uploadPercent = 0;
+    heldPrintPath.set(QString());
+    guestJobStatus.set(QString());
+    showProcessingOnce = 0;
+    stopCurrentPrint = 0;
+    jobCancelRequested = 0;
+    cancelUpload.set(QString());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/foundation/Guarded.h"
+
+#include <memory>
+
+class DatabaseController;
+class PipelineHost;
+class LoginModal;
+class LoginUtil;
+class QuorWS1Auth;
+
+// Objects that several classes reuse rather than making their own.
+class SharedInstances {
+public:
+    static SharedInstances& shared();
+    void reset();
+
+    Guarded<std::shared_ptr<DatabaseController>> sharedDatabaseController;
+    // A spare controller (no interface objects) for notifications, analytics and server lists.
+    Guarded<std::shared_ptr<PipelineHost>> sharedViewNavigation;
+    Guarded<std::shared_ptr<LoginModal>> sharedLoginModal;
+    // What was typed into the login window when the sign-in button was pressed; the sign-in
+    // takes it (the typed password never goes into the user defaults).
+    Guarded<std::shared_ptr<LoginModal>> typedLoginModal;
+    Guarded<std::shared_ptr<LoginUtil>> sharedLoginUtil;
+    Guarded<std::shared_ptr<QuorWS1Auth>> sharedWS1Auth;
+};

@@ -1,0 +1,837 @@
+#include "client/store/DatabaseController.h"
+
+#include "client/state/AuthReply.h"
+#include "client/state/CurrentJob.h"
+#include "client/state/JobSettings.h"
+#include "client/state/SessionFlags.h"
+#include "client/store/QuorReadConfig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QUuid>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+constexpr const char* kClass = "DatabaseController";
+// Long enough for any other writer of the store to finish its one short transaction.
+constexpr int kBusyTimeoutMs = 15000;
+// The store's schema generation, kept in "PRAGMA user_version".
+constexpr int kSchemaVersion = 1;
+// The window of the user's job lists and of the launch clean-ups: four days.
+constexpr qint64 kWindowMinutes = 5760;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+using FileDetailColumn = std::pair<const char*, QString FileDetail::*>;
+const std::array<FileDetailColumn, 23> kFileDetailColumns{{
+    {"uuid", &FileDetail::uuid},
+    {"file_path", &FileDetail::file_path},
+    {"file_id", &FileDetail::file_id},
+    {"file_name", &FileDetail::file_name},
+    {"file_color", &FileDetail::file_color},
+    {"file_tot_page", &FileDetail::file_tot_page},
+    {"file_tot_copy", &FileDetail::file_tot_copy},
+    {"file_duplex", &FileDetail::file_duplex},
+    {"file_size", &FileDetail::file_size},
+    {"file_status", &FileDetail::file_status},
+    {"file_status_percentage", &FileDetail::file_status_percentage},
+    {"status_in", &FileDetail::status_in},
+    {"release_code", &FileDetail::release_code},
+    {"email_id", &FileDetail::email_id},
+    {"user_id", &FileDetail::user_id},
+    {"school_code", &FileDetail::school_code},
+    {"pc_type", &FileDetail::pc_type},
+    {"device_ip", &FileDetail::device_ip},
+    {"insert_dt", &FileDetail::insert_dt},
+    {"file_upload_starttime", &FileDetail::file_upload_starttime},
+    {"update_dt", &FileDetail::update_dt},
+    {"file_upload_endtime", &FileDetail::file_upload_endtime},
+    {"isIconnected", &FileDetail::isIconnected},
+}};
+
+using FileTrackingColumn = std::pair<const char*, QString FileTracking::*>;
+const std::array<FileTrackingColumn, 8> kFileTrackingColumns{{
+    {"file_id", &FileTracking::file_id},
+    {"file_status", &FileTracking::file_status},
+    {"insert_dt", &FileTracking::insert_dt},
+    {"update_dt", &FileTracking::update_dt},
+    {"start_time", &FileTracking::start_time},
+    {"end_time", &FileTracking::end_time},
+    {"status_in", &FileTracking::status_in},
+    {"uuid", &FileTracking::uuid},
+}};
+
+using UserDetailColumn = std::pair<const char*, QString UserDetail::*>;
+const std::array<UserDetailColumn, 7> kUserDetailColumns{{
+    {"user_name", &UserDetail::user_name},
+    {"user_id", &UserDetail::user_id},
+    {"device_ip", &UserDetail::device_ip},
+    {"insert_dt", &UserDetail::insert_dt},
+    {"status_in", &UserDetail::status_in},
+    {"school_code", &UserDetail::school_code},
+    {"pc_type", &UserDetail::pc_type},
+}};
+
+const char* const kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS FileDetail (
+    _pk INTEGER PRIMARY KEY AUTOINCREMENT,
+    uuid TEXT, file_path TEXT, file_id TEXT, file_name TEXT, file_color TEXT,
+    file_tot_page TEXT, file_tot_copy TEXT, file_duplex TEXT, file_size TEXT,
+    file_status TEXT, file_status_percentage TEXT, status_in TEXT, release_code TEXT,
+    email_id TEXT, user_id TEXT, school_code TEXT, pc_type TEXT, device_ip TEXT,
+    insert_dt TEXT, file_upload_starttime TEXT, update_dt TEXT, file_upload_endtime TEXT,
+    isIconnected TEXT);
+CREATE INDEX IF NOT EXISTS FileDetail_uuid ON FileDetail (uuid);
+CREATE INDEX IF NOT EXISTS FileDetail_file_path ON FileDetail (file_path);
+CREATE INDEX IF NOT EXISTS FileDetail_file_id ON FileDetail (file_id);
+CREATE INDEX IF NOT EXISTS FileDetail_user_id ON FileDetail (user_id, insert_dt);
+CREATE INDEX IF NOT EXISTS FileDetail_file_status ON FileDetail (file_status);
+CREATE INDEX IF NOT EXISTS FileDetail_status_in ON FileDetail (status_in);
+CREATE INDEX IF NOT EXISTS FileDetail_insert_dt ON FileDetail (insert_dt);
+CREATE TABLE IF NOT EXISTS FileTracking (
+    _pk INTEGER PRIMARY KEY AUTOINCREMENT,
+    file_id TEXT, file_status TEXT, insert_dt TEXT, update_dt TEXT, start_time TEXT,
+    end_time TEXT, status_in TEXT, uuid TEXT,
+    file_details INTEGER REFERENCES FileDetail (_pk) ON DELETE SET NULL);
+CREATE INDEX IF NOT EXISTS FileTracking_uuid ON FileTracking (uuid);
+CREATE INDEX IF NOT EXISTS FileTracking_insert_dt ON FileTracking (insert_dt);
+CREATE TABLE IF NOT EXISTS UserDetail (
+    _pk INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_name TEXT, user_id TEXT, device_ip TEXT, insert_dt TEXT, status_in TEXT,
+    school_code TEXT, pc_type TEXT);
+CREATE INDEX IF NOT EXISTS UserDetail_user_name ON UserDetail (user_name);
+CREATE INDEX IF NOT EXISTS UserDetail_user_id ON UserDetail (user_id);
+CREATE INDEX IF NOT EXISTS UserDetail_insert_dt ON UserDetail (insert_dt);
+)SQL";
+
+template <typename Columns> QString columnList(const Columns& columns) {
+    QStringList names{QStringLiteral("_pk")};
+    for (const auto& [name, member] : columns) {
+        names << QString::fromLatin1(name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString text(const SQLite::Column& column) {
+    return column.isNull() ? QString() : QString::fromUtf8(column.getText());
+}
+
+// Binds a text; a null text is stored as NULL ("never written").
+void bindText(SQLite::Statement& statement, int index, const QString& value) {
+    if (value.isNull()) {
+        statement.bind(index);
+    } else {
+        statement.bind(index, value.toStdString());
+    }
+}
+
+// Runs a SELECT of the entity's columns (the statement text comes with "%1" for them) with
+// the given bound texts and turns each result row into a value.
+template <typename Row, typename Columns>
+std::vector<Row> select(SQLite::Database& db, const Columns& columns, const QString& sql,
+                        const QStringList& values) {
+    SQLite::Statement query(db, sql.arg(columnList(columns)).toStdString());
+    for (int i = 0; i < values.size(); ++i) {
+        bindText(query, i + 1, values[i]);
+    }
+    std::vector<Row> rows;
+    while (query.executeStep()) {
+        Row row;
+        row._pk = query.getColumn(0).getInt64();
+        int index = 1;
+        for (const auto& [name, member] : columns) {
+            row.*member = text(query.getColumn(index++));
+        }
+        if constexpr (std::is_same_v<Row, FileTracking>) {
+            const SQLite::Column link = query.getColumn("file_details");
+            row.file_details = link.isNull() ? 0 : link.getInt64();
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<FileDetail> selectFileDetails(SQLite::Database& db, const QString& where,
+                                          const QStringList& values) {
+    return select<FileDetail>(db, kFileDetailColumns,
+                              QStringLiteral("SELECT %1 FROM FileDetail ") + where, values);
+}
+
+// Runs a statement with bound texts; answers the number of changed rows.
+int execute(SQLite::Database& db, const QString& sql, const QStringList& values) {
+    SQLite::Statement statement(db, sql.toStdString());
+    for (int i = 0; i < values.size(); ++i) {
+        bindText(statement, i + 1, values[i]);
+    }
+    return statement.exec();
+}
+
+QString fileIdText(std::int64_t fileId) {
+    return QString::number(static_cast<qlonglong>(fileId));
+}
+
+QString windowStartText() {
+    return Clock::now().addSecs(-kWindowMinutes * 60).toString(kTimeFormat);
+}
+
+QString userIdSession() {
+    return UserDefaults::string(QStringLiteral("userIdSession"));
+}
+
+// A new uuid text, drawn a second time when the first is already a job's uuid.
+QString newUuid(SQLite::Database& db) {
+    auto draw = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    QString uuid = draw();
+    SQLite::Statement query(db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+    query.bind(1, uuid.toStdString());
+    if (query.executeStep()) {
+        uuid = draw();
+    }
+    return uuid;
+}
+
+void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& filePath,
+                      const QString& uuid) {
+    const QString now = DatabaseController::currentTimeText();
+    execute(db,
+            QStringLiteral(
+                "INSERT INTO FileDetail (uuid, file_path, file_id, file_name, file_color, "
+                "file_tot_page, file_tot_copy, file_duplex, file_size, file_status, "
+                "file_status_percentage, status_in, release_code, email_id, device_ip, "
+                "insert_dt, file_upload_starttime) "
+                "VALUES (?, ?, ?, '', '', '', '', '', '', 'PROCESSING', '1', 'N', '', '', ?, ?, "
+                "?)"),
+            {uuid, filePath, fileIdText(fileId), DatabaseController::deviceAddress(), now, now});
+}
+
+bool removeFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (file.remove()) {
+        return true;
+    }
+    *error = file.errorString();
+    return false;
+}
+
+// Removes one of a job's files, logging the outcome with the given texts.
+void removeLogged(const QString& path, const QString& success, const QString& failure) {
+    QString error;
+    if (removeFile(path, &error)) {
+        Logger::log(success);
+    } else {
+        Logger::log(failure.arg(error));
+    }
+}
+
+const QString kPdfMetadata = QStringLiteral(".pdf.ps.metadata");
+const QString kMetadata = QStringLiteral(".metadata");
+
+// Removes the spool files of a job row: its file, for a PDF-queue job the document beside the
+// metadata file, and the compressed file when the job is the one in flight.
+void removeJobFiles(const FileDetail& row) {
+    const QString removed = QStringLiteral("Removed the PS file successfully");
+    const QString failed = QStringLiteral("Failed to remove the PS file, Error - %1");
+    if (!row.file_path.isEmpty()) {
+        removeLogged(row.file_path, removed, failed);
+        if (row.file_path.contains(kPdfMetadata)) {
+            QString document = row.file_path;
+            document.remove(kMetadata);
+            removeLogged(document, removed, failed);
+        }
+    }
+    const QString compressed = CurrentJob::shared().compressedFilePath.get();
+    if (!compressed.isEmpty() && !row.uuid.isEmpty() &&
+        row.uuid == CurrentJob::shared().currentUuid.get()) {
+        removeLogged(compressed, QStringLiteral("Removed the compressed file successfully"),
+                     QStringLiteral("Failed to remove the compressed file, Error - %1"));
+    }
+}
+
+void logSaveFailure(const std::exception& error) {
+    Logger::log(QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
+}
+
+} // namespace
+
+DatabaseController::DatabaseController() : DatabaseController(Folders::jobStoreFile()) {}
+
+DatabaseController::DatabaseController(QString storeFile) : storeFile_(std::move(storeFile)) {}
+
+DatabaseController::~DatabaseController() = default;
+
+void DatabaseController::installAsTrackingRecorder() {
+    TrackingRecorder::setFactory([] { return std::make_unique<DatabaseController>(); });
+}
+
+// --- Store access ---------------------------------------------------------------------------
+
+const std::vector<DatabaseController::Entity>& DatabaseController::managedObjectModel() {
+    static const std::vector<Entity> model = [] {
+        auto names = [](const auto& columns) {
+            QStringList list;
+            for (const auto& [name, member] : columns) {
+                list << QString::fromLatin1(name);
+            }
+            return list;
+        };
+        QStringList tracking = names(kFileTrackingColumns);
+        tracking << QStringLiteral("file_details");
+        return std::vector<Entity>{{QStringLiteral("FileDetail"), names(kFileDetailColumns)},
+                                   {QStringLiteral("FileTracking"), tracking},
+                                   {QStringLiteral("UserDetail"), names(kUserDetailColumns)}};
+    }();
+    return model;
+}
+
+std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
+    QDir().mkpath(QFileInfo(storeFile_).absolutePath());
+    auto db = std::make_unique<SQLite::Database>(
+        QFile::encodeName(storeFile_).toStdString(),
+        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs);
+    db->exec("PRAGMA journal_mode = DELETE");
+    if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
+            db->exec(kSchema);
+            db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        }
+        transaction.commit();
+    }
+    return db;
+}
+
+std::unique_ptr<SQLite::Database> DatabaseController::managedObjectContext() const {
+    try {
+        return persistentStoreCoordinator();
+    } catch (const std::exception& error) {
+        Logger::log(QStringLiteral("DatabaseController:: managedObjectContext: store %1 not "
+                                   "opened: %2")
+                        .arg(storeFile_, QString::fromUtf8(error.what())));
+        return nullptr;
+    }
+}
+
+QString DatabaseController::applicationDocumentsDirectory() {
+    return Folders::applicationSupport();
+}
+
+// --- Shared helpers ---------------------------------------------------------------------------
+
+QString DatabaseController::currentTimeText() {
+    return Clock::now().toString(kTimeFormat);
+}
+
+QString DatabaseController::deviceAddress() {
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        const QString text = address.toString();
+        if (!text.startsWith(QStringLiteral("127")) && text.split(QLatin1Char('.')).size() == 4) {
+            return text;
+        }
+    }
+    return QStringLiteral("IPv4 address not available");
+}
+
+// --- Job registration and stamping --------------------------------------------------------------
+
+void DatabaseController::addNewFileDetails(const QString& filePath) {
+    ScopedTrace trace(kClass, "addNewFileDetails");
+    QString uuid;
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return;
+        }
+        // The check and the insert are one transaction, so two threads that find the same
+        // spool file register it once.
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement existing(*db, "SELECT 1 FROM FileDetail WHERE file_path = ? LIMIT 1");
+        bindText(existing, 1, filePath);
+        if (existing.executeStep()) {
+            trace.log(QStringLiteral("already registered %1").arg(filePath));
+            return;
+        }
+        uuid = newUuid(*db);
+        CurrentJob::shared().currentUuid.set(uuid);
+        insertFileDetail(*db, AuthReply::shared().fileId.load(), filePath, uuid);
+        transaction.commit();
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+        return;
+    }
+    const std::int64_t fileId = AuthReply::shared().fileId.load();
+    insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("PROCESS_START"),
+                            uuid, QStringLiteral("1"));
+    insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("ARGUEMENT_VALID"),
+                            uuid, QStringLiteral("1"));
+    QuorReadConfig().readConfig();
+}
+
+void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QString& emailId,
+                                               const QString& filePath, const QString& uuid) {
+    ScopedTrace trace(kClass, "insertFileDetailEntry");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
+        }
+        insertFileDetail(*db, fileId, filePath, uuid);
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+bool DatabaseController::checkUUID(const QString& uuid) {
+    ScopedTrace trace(kClass, "checkUUID");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement query(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+            bindText(query, 1, uuid);
+            return query.executeStep();
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+namespace {
+
+// Update operations drop their errors: the pipeline goes on whatever the store says.
+template <typename F> void updateQuietly(const QString& storeFile, F&& work) {
+    try {
+        if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
+            work(*db);
+        }
+    } catch (const std::exception& error) {
+        Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
+                        .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+const QString kFirstRowOfUuid =
+    QStringLiteral("WHERE _pk = (SELECT MIN(_pk) FROM FileDetail WHERE uuid = ?)");
+
+} // namespace
+
+void DatabaseController::updateFileId(std::int64_t fileId, const QString& uuid,
+                                      const QString& fileName, const QString& filePath) {
+    ScopedTrace trace(kClass, "updateFileId");
+    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    const QString userId = getUserInfoDetails(userName);
+    JobSettings& job = JobSettings::shared();
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db,
+                QStringLiteral("UPDATE FileDetail SET file_id = ?, release_code = 'xxxxxx', "
+                               "email_id = ?, file_duplex = ?, file_size = '', "
+                               "file_tot_copy = ?, file_path = ?, user_id = ? ") +
+                    kFirstRowOfUuid,
+                {fileIdText(fileId), userName, job.duplexMode.get(), job.numCopies.get(), filePath,
+                 userId, uuid});
+    });
+}
+
+void DatabaseController::updateUUIDFileId(std::int64_t fileId, const QString& uuid) {
+    ScopedTrace trace(kClass, "updateUUIDFileId");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db, QStringLiteral("UPDATE FileTracking SET file_id = ? WHERE uuid = ?"),
+                {fileIdText(fileId), uuid});
+    });
+}
+
+void DatabaseController::updateUUIDUserId(const QString& userId, const QString& uuid) {
+    ScopedTrace trace(kClass, "updateUUIDUserId");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
+                {userId, uuid});
+    });
+}
+
+void DatabaseController::updateUUIDschoolAndType(const QString& schoolCode, const QString& pcType,
+                                                 const QString& uuid) {
+    ScopedTrace trace(kClass, "updateUUIDschoolAndType");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db,
+                QStringLiteral("UPDATE FileDetail SET school_code = ?, pc_type = ? WHERE uuid = ?"),
+                {schoolCode, pcType, uuid});
+    });
+}
+
+void DatabaseController::fileNameUpdate(std::int64_t, const QString& uuid, const QString& fileName,
+                                        const QString& fileColor, const QString& noOfPages) {
+    ScopedTrace trace(kClass, "fileNameUpdate");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db,
+                QStringLiteral("UPDATE FileDetail SET file_name = ?, file_color = ?, "
+                               "file_tot_page = ? WHERE uuid = ?"),
+                {fileName, fileColor, noOfPages, uuid});
+    });
+}
+
+void DatabaseController::updateFilePercentage(std::int64_t, const QString& fileStatus,
+                                              const QString& uuid, const QString& percentage) {
+    ScopedTrace trace(kClass, "updateFilePercentage");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db,
+                QStringLiteral("UPDATE FileDetail SET file_status = ?, update_dt = ?, "
+                               "file_status_percentage = ? ") +
+                    kFirstRowOfUuid,
+                {fileStatus, currentTimeText(), percentage, uuid});
+    });
+}
+
+void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fileStatus) {
+    ScopedTrace trace(kClass, "updateFileStatus");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db,
+                QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "
+                               "(SELECT MIN(_pk) FROM FileDetail WHERE file_id = ?)"),
+                {fileStatus, fileIdText(fileId)});
+    });
+}
+
+void DatabaseController::updateConnectionAvailability(const QString& uuid,
+                                                      const QString& hasConnection) {
+    ScopedTrace trace(kClass, "updateConnectionAvailability");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db, QStringLiteral("UPDATE FileDetail SET isIconnected = ? ") + kFirstRowOfUuid,
+                {hasConnection, uuid});
+    });
+}
+
+void DatabaseController::resetPrintJob(const QString& uuid) {
+    ScopedTrace trace(kClass, "resetPrintJob");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db, QStringLiteral("UPDATE FileDetail SET status_in = 'N' ") + kFirstRowOfUuid,
+                {uuid});
+    });
+}
+
+// --- Tracking -----------------------------------------------------------------------------------
+
+void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                                                 const QString& trackingStatus, const QString& uuid,
+                                                 const QString&) {
+    ScopedTrace trace(kClass, "insertFileTrackingEntry");
+    const SessionFlags& flags = SessionFlags::shared();
+    if (flags.changeSchool.isYes() || flags.statusLogin.isYes()) {
+        return;
+    }
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
+        }
+        const QString now = currentTimeText();
+        execute(*db,
+                QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
+                               "start_time, end_time, status_in, uuid) "
+                               "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
+                {fileIdText(fileId), trackingStatus, now, now, now, uuid});
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    if (fileStatus == QLatin1String("FAILED") && !uuid.isEmpty()) {
+        // The failure belongs to the job the row was written for. Before that job's own
+        // authorisation the current file id is still the previous job's, so the job is found
+        // by its uuid, not by the file id.
+        updateQuietly(storeFile_, [&](SQLite::Database& db) {
+            execute(db,
+                    QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
+                    {uuid});
+        });
+    }
+}
+
+// --- Users --------------------------------------------------------------------------------------
+
+void DatabaseController::insertUserDetailEntry(const QString& userName) {
+    ScopedTrace trace(kClass, "insertUserDetailEntry");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
+        }
+        execute(*db,
+                QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, "
+                               "insert_dt, status_in) VALUES (?, ?, ?, ?, 'Y')"),
+                {userName, newUuid(*db), deviceAddress(), currentTimeText()});
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+QString DatabaseController::getUserInfoDetails(const QString& userName) {
+    ScopedTrace trace(kClass, "getUserInfoDetails");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement query(*db, "SELECT user_id FROM UserDetail WHERE user_name = ? "
+                                         "ORDER BY _pk DESC LIMIT 1");
+            bindText(query, 1, userName);
+            if (query.executeStep()) {
+                return text(query.getColumn(0));
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return QString();
+}
+
+void DatabaseController::updateUserInfo(const QString& userId, const QString& pcType,
+                                        const QString& schoolCode) {
+    ScopedTrace trace(kClass, "updateUserInfo");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db,
+                QStringLiteral("UPDATE UserDetail SET pc_type = ?, school_code = ? WHERE _pk = "
+                               "(SELECT MIN(_pk) FROM UserDetail WHERE user_id = ?)"),
+                {pcType, schoolCode, userId});
+    });
+}
+
+std::vector<UserDetail> DatabaseController::getUserDefaultSettings(const QString& userId) {
+    ScopedTrace trace(kClass, "getUserDefaultSettings");
+    try {
+        if (const auto db = managedObjectContext()) {
+            return select<UserDetail>(
+                *db, kUserDetailColumns,
+                QStringLiteral("SELECT %1 FROM UserDetail WHERE user_id = ? ORDER BY _pk DESC"),
+                {userId});
+        }
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+// --- Queries over FileDetail
+// ----------------------------------------------------------------------
+
+namespace {
+
+std::vector<FileDetail> fetchQuietly(const QString& storeFile, const QString& where,
+                                     const QStringList& values) {
+    try {
+        if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
+            return selectFileDetails(*db, where, values);
+        }
+    } catch (const std::exception& error) {
+        Logger::log(QStringLiteral("DatabaseController:: fetch failed: %1")
+                        .arg(QString::fromUtf8(error.what())));
+    }
+    return {};
+}
+
+// The signed-in user's rows registered inside the window, newest first, with an extra
+// condition on the state. The stored times are "yyyy-MM-dd HH:mm:ss", which order as texts
+// the way they order as times.
+std::vector<FileDetail> userRowsInWindow(const QString& storeFile, const QString& stateCondition) {
+    const QString userId = userIdSession();
+    if (userId.isEmpty()) {
+        return {};
+    }
+    return fetchQuietly(storeFile,
+                        QStringLiteral("WHERE user_id = ? AND insert_dt > ? ") + stateCondition +
+                            QStringLiteral(" ORDER BY _pk DESC"),
+                        {userId, windowStartText()});
+}
+
+} // namespace
+
+std::vector<FileDetail> DatabaseController::getAllTrackingDetailsId() {
+    ScopedTrace trace(kClass, "getAllTrackingDetailsId");
+    return userRowsInWindow(storeFile_, QString());
+}
+
+std::vector<FileDetail> DatabaseController::getUnuploadedTrackingDetailsId() {
+    ScopedTrace trace(kClass, "getUnuploadedTrackingDetailsId");
+    return userRowsInWindow(
+        storeFile_, QStringLiteral("AND (file_status IS NULL OR file_status <> 'COMPLETED')"));
+}
+
+std::vector<FileDetail> DatabaseController::getFailedTrackingDetailsId() {
+    ScopedTrace trace(kClass, "getFailedTrackingDetailsId");
+    return userRowsInWindow(storeFile_, QStringLiteral("AND file_status = 'FAILED'"));
+}
+
+std::vector<FileDetail> DatabaseController::checkProcessingFile() {
+    ScopedTrace trace(kClass, "checkProcessingFile");
+    return fetchQuietly(storeFile_, QStringLiteral("WHERE file_status = 'PROCESSING' ORDER BY _pk"),
+                        {});
+}
+
+std::vector<FileDetail> DatabaseController::getCompletedStatus(const QString& uuid) {
+    ScopedTrace trace(kClass, "getCompletedStatus");
+    return fetchQuietly(storeFile_,
+                        QStringLiteral("WHERE uuid = ? AND file_status = 'COMPLETED' ORDER BY _pk"),
+                        {uuid});
+}
+
+std::vector<FileDetail> DatabaseController::fetchFileDetailsWithStatusIn(const QString& statusIn) {
+    ScopedTrace trace(kClass, "fetchFileDetailsWithStatusIn");
+    return fetchQuietly(storeFile_, QStringLiteral("WHERE status_in = ? ORDER BY _pk"), {statusIn});
+}
+
+void DatabaseController::updateStatusIn(const QString& uuid, const QString& statusIn) {
+    ScopedTrace trace(kClass, "updateStatusIn");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db, QStringLiteral("UPDATE FileDetail SET status_in = ? WHERE uuid = ?"),
+                {statusIn, uuid});
+    });
+}
+
+std::vector<FileDetail> DatabaseController::fetchFileDetails(const QString& uuid) {
+    ScopedTrace trace(kClass, "fetchFileDetails");
+    return fetchQuietly(storeFile_, QStringLiteral("WHERE uuid = ? ORDER BY _pk"), {uuid});
+}
+
+std::vector<FileTracking> DatabaseController::fetchFileTracking(const QString& uuid) {
+    ScopedTrace trace(kClass, "fetchFileTracking");
+    try {
+        if (const auto db = managedObjectContext()) {
+            return select<FileTracking>(
+                *db, kFileTrackingColumns,
+                QStringLiteral("SELECT %1, file_details FROM FileTracking WHERE uuid = ? "
+                               "ORDER BY _pk"),
+                {uuid});
+        }
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+// --- Deletions
+// ------------------------------------------------------------------------------------
+
+namespace {
+
+// Removes the first job row whose column (a constant name) holds the value, with its files.
+void deleteFirstJob(const DatabaseController& store, const QString& column, const QString& value) {
+    try {
+        const auto db = store.managedObjectContext();
+        if (!db) {
+            return;
+        }
+        const auto rows = selectFileDetails(
+            *db, QStringLiteral("WHERE %1 = ? ORDER BY _pk LIMIT 1").arg(column), {value});
+        if (rows.empty()) {
+            return;
+        }
+        removeJobFiles(rows.front());
+        execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                {QString::number(rows.front()._pk)});
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+} // namespace
+
+bool DatabaseController::deleteRecord(std::int64_t, const QString& uuid) {
+    ScopedTrace trace(kClass, "deleteRecord");
+    try {
+        if (const auto db = managedObjectContext()) {
+            execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {uuid});
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return true;
+}
+
+void DatabaseController::deleteDocsbyPath(const QString& filePath) {
+    ScopedTrace trace(kClass, "deleteDocsbyPath");
+    deleteFirstJob(*this, QStringLiteral("file_path"), filePath);
+}
+
+void DatabaseController::deleteDocsId(const QString& uuid) {
+    ScopedTrace trace(kClass, "deleteDocsId");
+    deleteFirstJob(*this, QStringLiteral("uuid"), uuid);
+}
+
+void DatabaseController::deleteProcessList() {
+    ScopedTrace trace(kClass, "deleteProcessList");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return;
+        }
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        const int deleted = execute(
+            *db, QStringLiteral("DELETE FROM FileDetail WHERE file_status = 'PROCESSING'"), {});
+        for (int i = 0; i < deleted; ++i) {
+            Logger::log(QStringLiteral("deleteProcessList - Success"));
+        }
+        Logger::log(QStringLiteral("deleteProcessList - Save"));
+        transaction.commit();
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+void DatabaseController::deleteLaterFileDetail() {
+    ScopedTrace trace(kClass, "deleteLaterFileDetail");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return;
+        }
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        const auto rows = selectFileDetails(*db, QStringLiteral("WHERE insert_dt < ? ORDER BY _pk"),
+                                            {windowStartText()});
+        for (const FileDetail& row : rows) {
+            if (!row.file_path.isEmpty()) {
+                removeLogged(row.file_path, QStringLiteral("PS file is removed successfully"),
+                             QStringLiteral("Failed to remove the PS file, Error - %1"));
+            }
+            execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                    {QString::number(row._pk)});
+        }
+        transaction.commit();
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+void DatabaseController::deleteLaterFileTracking() {
+    ScopedTrace trace(kClass, "deleteLaterFileTracking");
+    try {
+        if (const auto db = managedObjectContext()) {
+            execute(*db, QStringLiteral("DELETE FROM FileTracking WHERE insert_dt < ?"),
+                    {windowStartText()});
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+void DatabaseController::deleteLaterUserDetail() {
+    ScopedTrace trace(kClass, "deleteLaterUserDetail");
+    try {
+        if (const auto db = managedObjectContext()) {
+            // A user who stays signed in keeps the row that their jobs are stamped from.
+            const QString signedIn = userIdSession();
+            if (signedIn.isEmpty()) {
+                execute(*db, QStringLiteral("DELETE FROM UserDetail WHERE insert_dt < ?"),
+                        {windowStartText()});
+            } else {
+                execute(*db,
+                        QStringLiteral("DELETE FROM UserDetail WHERE insert_dt < ? AND "
+                                       "(user_id IS NULL OR user_id <> ?)"),
+                        {windowStartText(), signedIn});
+            }
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}

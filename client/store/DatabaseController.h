@@ -1,0 +1,159 @@
+#pragma once
+
+#include "client/store/FileDetail.h"
+#include "client/store/FileTracking.h"
+#include "client/store/TrackingRecorder.h"
+#include "client/store/UserDetail.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+// The job store "FileTracking.sqlite": every spooled job (FileDetail), every recorded pipeline
+// step (FileTracking) and every user who signed in (UserDetail), one SQLite table each.
+//
+// Each operation opens its own connection and commits before it returns, so instances are
+// cheap, may be made per call site and used from any thread, and there is never anything
+// left to save. Writers wait for each other through SQLite's locking (busy time-out), so two
+// threads writing at once both land. Rows come back in the store's order (`_pk`, insertion
+// order) unless "newest first" is said.
+class DatabaseController : public TrackingRecorder {
+public:
+    // A controller for the user's store file (Folders::jobStoreFile() at construction).
+    DatabaseController();
+    // A controller for another store file.
+    explicit DatabaseController(QString storeFile);
+    ~DatabaseController() override;
+
+    // Makes TrackingRecorder::create() hand out controllers for the user's store, so that
+    // every component's tracking rows land in the store.
+    static void installAsTrackingRecorder();
+
+    // --- Store access ---------------------------------------------------------------------
+
+    // One attribute list per entity: the tables of the store and their text columns.
+    struct Entity {
+        QString name;
+        QStringList attributes;
+    };
+    static const std::vector<Entity>& managedObjectModel();
+    // Opens the store file, creating it and its tables when needed ("journal_mode" DELETE,
+    // busy time-out). Throws SQLite::Exception when the file cannot be opened.
+    std::unique_ptr<SQLite::Database> persistentStoreCoordinator() const;
+    // A connection for one operation, or null (logged) when the store cannot be opened; every
+    // operation then reads nothing and writes nothing.
+    std::unique_ptr<SQLite::Database> managedObjectContext() const;
+    // The folder of the store file (the user's Application Support folder).
+    static QString applicationDocumentsDirectory();
+    QString storeFile() const { return storeFile_; }
+
+    // --- Job registration and stamping ----------------------------------------------------
+
+    // Registers the spool file as a new waiting job unless a row already has that path: a new
+    // uuid goes into CurrentJob, the FileDetail row is inserted, "PROCESS_START" and
+    // "ARGUEMENT_VALID" are recorded and the configuration reader runs.
+    void addNewFileDetails(const QString& filePath);
+    // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
+    void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
+                               const QString& uuid);
+    bool checkUUID(const QString& uuid);
+    // Stamps the job after its authorisation (the name argument is not used).
+    void updateFileId(std::int64_t fileId, const QString& uuid, const QString& fileName,
+                      const QString& filePath);
+    // Every tracking row of the job gets the file id.
+    void updateUUIDFileId(std::int64_t fileId, const QString& uuid);
+    void updateUUIDUserId(const QString& userId, const QString& uuid);
+    void updateUUIDschoolAndType(const QString& schoolCode, const QString& pcType,
+                                 const QString& uuid);
+    // The file id is not used.
+    void fileNameUpdate(std::int64_t fileId, const QString& uuid, const QString& fileName,
+                        const QString& fileColor, const QString& noOfPages);
+    // The file id is not used.
+    void updateFilePercentage(std::int64_t fileId, const QString& fileStatus, const QString& uuid,
+                              const QString& percentage);
+    void updateFilePercentage(const QString& fileStatus, const QString& uuid,
+                              const QString& percentage) {
+        updateFilePercentage(0, fileStatus, uuid, percentage);
+    }
+    // The first job whose file id is the given one gets the state.
+    void updateFileStatus(std::int64_t fileId, const QString& fileStatus);
+    void updateConnectionAvailability(const QString& uuid, const QString& hasConnection);
+    // Puts the job back to waiting for a signed-in user ("N").
+    void resetPrintJob(const QString& uuid);
+
+    // --- Tracking ---------------------------------------------------------------------------
+
+    // Records one pipeline step of the job `uuid`. Nothing is written while a sign-in without
+    // a job runs. A "FAILED" state also marks that job failed. The percentage is not stored.
+    void insertFileTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                                 const QString& trackingStatus, const QString& uuid,
+                                 const QString& percentage) override;
+
+    // --- Users ------------------------------------------------------------------------------
+
+    void insertUserDetailEntry(const QString& userName);
+    // The user id of the newest row of the user name, or a null text.
+    QString getUserInfoDetails(const QString& userName);
+    void updateUserInfo(const QString& userId, const QString& pcType, const QString& schoolCode);
+    // The rows of the user id, newest first.
+    std::vector<UserDetail> getUserDefaultSettings(const QString& userId);
+
+    // --- Queries over FileDetail --------------------------------------------------------------
+    // The window is the last 5760 minutes by Clock::now(); the user is the user default
+    // "userIdSession" (no user, no rows).
+
+    // The user's jobs in the window, newest first.
+    std::vector<FileDetail> getAllTrackingDetailsId();
+    // The user's jobs in the window that are not "COMPLETED", newest first.
+    std::vector<FileDetail> getUnuploadedTrackingDetailsId();
+    // The user's jobs in the window that are "FAILED", newest first.
+    std::vector<FileDetail> getFailedTrackingDetailsId();
+    // Every job in state "PROCESSING", any user, any age.
+    std::vector<FileDetail> checkProcessingFile();
+    // The rows of the uuid in state "COMPLETED".
+    std::vector<FileDetail> getCompletedStatus(const QString& uuid);
+
+    // The jobs whose `status_in` is the given flag ("N": waiting for a signed-in user), in
+    // store order: the pick-up of the poll, the sign-in and guest printing.
+    std::vector<FileDetail> fetchFileDetailsWithStatusIn(const QString& statusIn);
+    // Sets `status_in` of every row of the job ("Y" when the pipeline takes it).
+    void updateStatusIn(const QString& uuid, const QString& statusIn);
+    // The rows of the job, in store order.
+    std::vector<FileDetail> fetchFileDetails(const QString& uuid);
+    // The tracking rows of the job, in store order.
+    std::vector<FileTracking> fetchFileTracking(const QString& uuid);
+
+    // --- Deletions ----------------------------------------------------------------------------
+
+    // Deletes every row of the job (the file id is not used); always true.
+    bool deleteRecord(std::int64_t fileId, const QString& uuid);
+    // Removes the files of the job registered with this spool path and its row.
+    void deleteDocsbyPath(const QString& filePath);
+    // Removes the files of the job and its row.
+    void deleteDocsId(const QString& uuid);
+    // Deletes every job in state "PROCESSING".
+    void deleteProcessList();
+    // Launch clean-ups: rows registered before the 5760-minute window are deleted (job rows
+    // with their spool files).
+    void deleteLaterFileDetail();
+    void deleteLaterFileTracking();
+    // Keeps the signed-in user's row (user default "userIdSession") whatever its age.
+    void deleteLaterUserDetail();
+
+    // --- Shared helpers -----------------------------------------------------------------------
+
+    // The store's time text ("yyyy-MM-dd HH:mm:ss", local time) of Clock::now().
+    static QString currentTimeText();
+    // The first IPv4 address of this host outside 127.x, else "IPv4 address not available".
+    static QString deviceAddress();
+
+private:
+    QString storeFile_;
+};

@@ -1,0 +1,266 @@
+#include "client/store/GeneralModel.h"
+
+#include "client/state/BundleConfig.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/HttpCookieStorage.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kClass = "GeneralModel";
+const QString kArchiver = QStringLiteral("QuorKeyedArchiver");
+constexpr int kArchiveVersion = 1;
+
+// The keys a restore copies from the archive, in this order.
+const char* const kRestoredKeys[] = {
+    "schoolNameSession",   "schoolCodeSession",      "pcTypeSession",         "schoolTypeSession",
+    "schoolDomainSession", "schoolUserLabelSession", "schoolPwdLabelSession", "LabUserType",
+    "enableGuestSession",  "schoolShibUrlSession",   "TimeoutSession",        "LabTimeout",
+    "printPromptSession",
+};
+
+QString perUserPlist() {
+    return Folders::clientFolder() + QStringLiteral("/quorPreference.plist");
+}
+
+// Copies the bundle's default plist to the per-user place when that file is missing; a
+// failed copy leaves it missing.
+void ensurePerUserPlist() {
+    const QString path = perUserPlist();
+    if (QFileInfo::exists(path)) {
+        return;
+    }
+    const QString source =
+        Bundle::main().pathForResource(QStringLiteral("quorPreference"), QStringLiteral("plist"));
+    if (source.isNull()) {
+        return;
+    }
+    QDir().mkpath(Folders::clientFolder());
+    if (QFile::copy(source, path)) {
+        // An installed default is read-only; the user's copy is theirs to write.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+}
+
+bool writeData(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    return file.write(data) == data.size() && file.flush();
+}
+
+} // namespace
+
+GeneralModel::GeneralModel() = default;
+
+QString GeneralModel::getPlistfilepath() {
+    ScopedTrace trace(kClass, "getPlistfilepath");
+    const QString systemWide = Folders::systemPreferencePlist();
+    if (QFileInfo::exists(systemWide)) {
+        return systemWide;
+    }
+    ensurePerUserPlist();
+    return perUserPlist();
+}
+
+std::optional<QVariantMap> GeneralModel::getPlistValue() {
+    ScopedTrace trace(kClass, "getPlistValue");
+    const QVariant plist = PropertyList::readFile(getPlistfilepath());
+    if (plist.typeId() != QMetaType::QVariantMap) {
+        plistDictionary = QVariantMap();
+        return std::nullopt;
+    }
+    plistDictionary = plist.toMap();
+    return plistDictionary;
+}
+
+bool GeneralModel::writeDatainPlist(const QString& path, const QVariantMap& dictionary) {
+    ScopedTrace trace(kClass, "writeDatainPlist");
+    const QByteArray data = PropertyList::toData(dictionary, PropertyList::Format::Xml);
+    if (data.isEmpty()) {
+        return false;
+    }
+    if (writeData(path, data)) {
+        return true;
+    }
+    if (BundleConfig::shared().PCType.get() != QLatin1String("STUDENT")) {
+        return false;
+    }
+    ensurePerUserPlist();
+    return writeData(path, data);
+}
+
+void GeneralModel::storePlistDataToLocalDisk() {
+    ScopedTrace trace(kClass, "storePlistDataToLocalDisk");
+    const std::optional<QVariantMap> plist = getPlistValue();
+    if (!plist) {
+        return;
+    }
+    archivedDictionary = *plist;
+    const QVariantMap archive{
+        {QStringLiteral("$archiver"), kArchiver},
+        {QStringLiteral("$version"), kArchiveVersion},
+        {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), *plist}}},
+    };
+    QDir().mkpath(Folders::clientFolder());
+    PropertyList::writeFile(storedPlistFile(), archive, PropertyList::Format::Binary);
+}
+
+std::optional<QVariantMap> GeneralModel::getStoredDataFromDisk() {
+    ScopedTrace trace(kClass, "getStoredDataFromDisk");
+    const QVariantMap archive = PropertyList::readFile(storedPlistFile()).toMap();
+    if (archive.value(QStringLiteral("$archiver")).toString() != kArchiver) {
+        return std::nullopt;
+    }
+    const QVariant root =
+        archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root"));
+    if (root.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    return root.toMap();
+}
+
+void GeneralModel::removeStorePlistFileFromLocalDisk() {
+    ScopedTrace trace(kClass, "removeStorePlistFileFromLocalDisk");
+    QFile::remove(storedPlistFile());
+}
+
+QString GeneralModel::userName() {
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
+        return QString::fromLocal8Bit(entry->pw_name);
+    }
+    return qEnvironmentVariable("USER");
+}
+
+QStringList GeneralModel::getPSfile() {
+    ScopedTrace trace(kClass, "getPSfile");
+    const QString folder = Folders::spoolFolder(userName());
+    Logger::log(QStringLiteral("path of PS %1").arg(folder));
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList jobs;
+    for (const QString& name : entries) {
+        const QString extension = QFileInfo(name).suffix();
+        if (extension == QLatin1String("ps") || extension == QLatin1String("metadata")) {
+            jobs << name;
+        }
+    }
+    return jobs;
+}
+
+void GeneralModel::deletePsFile() {
+    ScopedTrace trace(kClass, "deletePsFile");
+    const QString folder = Folders::spoolFolder(userName());
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : entries) {
+        std::error_code error;
+        // Links are removed, never followed.
+        std::filesystem::remove_all(
+            QFile::encodeName(folder + QLatin1Char('/') + name).toStdString(), error);
+        if (error) {
+            Logger::log(QStringLiteral("Failed to remove the PS file, Error - %1")
+                            .arg(QString::fromStdString(error.message())));
+        } else {
+            Logger::log(QStringLiteral("PS file removed successfully"));
+        }
+    }
+}
+
+void GeneralModel::clearCookies() {
+    ScopedTrace trace(kClass, "clearCookies");
+    const QString domain = plistValue(QStringLiteral("schoolDomainSession")).toString();
+    if (domain.isEmpty()) {
+        return;
+    }
+    const QString name = domain.mid(1);
+    HttpCookieStorage& storage = HttpCookieStorage::shared();
+    for (const QNetworkCookie& cookie : storage.cookies()) {
+        if (cookie.domain().contains(name)) {
+            storage.deleteCookie(cookie);
+            // The cookie's value is a sign-on session: it is named, never written out.
+            Logger::log(QStringLiteral("cookie deleted:%1 domain=%2 path=%3")
+                            .arg(QString::fromUtf8(cookie.name()), cookie.domain(), cookie.path()));
+        }
+    }
+}
+
+void GeneralModel::restorePlistFromArchive() {
+    ScopedTrace trace(kClass, "restorePlistFromArchive");
+    const std::optional<QVariantMap> plist = getPlistValue();
+    if (plist && !plist->value(QStringLiteral("pcTypeSession")).toString().isEmpty()) {
+        return;
+    }
+    const std::optional<QVariantMap> archive = getStoredDataFromDisk();
+    if (!archive) {
+        return;
+    }
+    archivedDictionary = *archive;
+    const QString type = archive->value(QStringLiteral("pcTypeSession")).toString();
+    bool written = false;
+    if (type == QLatin1String("STUDENT") || type == QLatin1String("LABUSER")) {
+        QVariantMap restored = getPlistValue().value_or(QVariantMap());
+        for (const char* key : kRestoredKeys) {
+            const auto found = archive->constFind(QLatin1String(key));
+            if (found != archive->constEnd()) {
+                restored.insert(QLatin1String(key), *found);
+            }
+        }
+        if (type == QLatin1String("STUDENT")) {
+            const QString user = archive->value(QStringLiteral("UserNameVal")).toString();
+            if (!user.isEmpty()) {
+                UserDefaults::setValue(QStringLiteral("usernameSession"), user);
+                UserDefaults::setValue(QStringLiteral("displaynameSession"), user);
+            }
+            const QString password = archive->value(QStringLiteral("PasswordVal")).toString();
+            if (!password.isEmpty()) {
+                UserDefaults::setValue(QStringLiteral("passwordSession"), password);
+            }
+        }
+        written = writeDatainPlist(getPlistfilepath(), restored);
+    }
+    removeStorePlistFileFromLocalDisk();
+    if (written) {
+        storePlistDataToLocalDisk();
+    }
+}
+
+void GeneralModel::refreshStoredPlist() {
+    ScopedTrace trace(kClass, "refreshStoredPlist");
+    removeStorePlistFileFromLocalDisk();
+    storePlistDataToLocalDisk();
+}
+
+QVariant GeneralModel::plistValue(const QString& key) {
+    const std::optional<QVariantMap> plist = getPlistValue();
+    return plist ? plist->value(key) : QVariant();
+}
+
+bool GeneralModel::updatePlistValues(const QVariantMap& values) {
+    ScopedTrace trace(kClass, "updatePlistValues");
+    QVariantMap plist = getPlistValue().value_or(QVariantMap());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        plist.insert(it.key(), it.value());
+    }
+    const bool written = writeDatainPlist(getPlistfilepath(), plist);
+    refreshStoredPlist();
+    return written;
+}
+
+QString GeneralModel::storedPlistFile() {
+    return Folders::clientFolder() + QStringLiteral("/Quor.bin");
+}
