@@ -2,9 +2,11 @@
 
 #include "platform/printdialog/PdeTrace.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -37,9 +39,28 @@ bool PanelControls::operate(QWidget* root, const QString& controlName, const QSt
         return true;
     }
     if (auto* field = qobject_cast<QLineEdit*>(control)) {
-        // As typed: the panel sees an edit and may refuse it, as it would a keystroke.
+        // As typed: the panel sees an edit and may refuse it, as it would a keystroke; then the
+        // person leaves the field.
         field->setText(value);
         emit field->textEdited(value);
+        emit field->editingFinished();
+        return true;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        if (value.toLower() != QLatin1String("click")) {
+            why = QStringLiteral("button %1 can only be clicked").arg(controlName);
+            return false;
+        }
+        button->click();
+        return true;
+    }
+    if (auto* stepper = qobject_cast<QAbstractSpinBox*>(control)) {
+        const QString v = value.toLower();
+        if (v != QLatin1String("up") && v != QLatin1String("down")) {
+            why = QStringLiteral("stepper %1 takes up or down, not %2").arg(controlName, value);
+            return false;
+        }
+        stepper->stepBy(v == QLatin1String("up") ? 1 : -1);
         return true;
     }
     if (auto* box = qobject_cast<QCheckBox*>(control)) {
@@ -70,6 +91,7 @@ bool PanelControls::operate(QWidget* root, const QString& controlName, const QSt
         emit popUp->activated(index);
         return true;
     }
-    why = QStringLiteral("%1 is no check box, radio button, pop-up or text field").arg(controlName);
+    why = QStringLiteral("%1 is no check box, radio button, pop-up, text field, button or stepper")
+              .arg(controlName);
     return false;
 }

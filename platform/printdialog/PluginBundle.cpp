@@ -121,9 +121,27 @@ void PluginBundle::chooseLanguage() {
             break;
         }
     }
+    loadStrings();
+}
+
+std::unique_ptr<PluginBundle> PluginBundle::localization(const QString& language) const {
+    const QDir resources(QDir(bundlePath_).filePath(QStringLiteral("Resources")));
+    if (language.isEmpty() || language.contains(QLatin1Char('/')) ||
+        !resources.exists(language + QStringLiteral(".lproj"))) {
+        return nullptr;
+    }
+    auto bundle = std::make_unique<PluginBundle>(*this);
+    bundle->language_ = language;
+    bundle->strings_.reset();
+    bundle->loadStrings();
+    return bundle;
+}
+
+void PluginBundle::loadStrings() {
     if (language_.isEmpty()) {
         return;
     }
+    const QDir resources(QDir(bundlePath_).filePath(QStringLiteral("Resources")));
     const QString stringsPath =
         resources.filePath(language_ + QStringLiteral(".lproj/Localizable.strings"));
     if (!QFileInfo::exists(stringsPath)) {

@@ -33,6 +33,9 @@ public:
 
     // The translation of the key in the chosen language's "Localizable.strings", or the default.
     QString localizedString(const QString& key, const QString& defaultValue) const;
+    // The same bundle with its texts and localized resources from one language folder
+    // ("pt-BR"); null when the bundle has no such folder.
+    std::unique_ptr<PluginBundle> localization(const QString& language) const;
     // The language folder in use ("en"), or empty when the bundle has none.
     QString language() const { return language_; }
     // A resource file: first in the language folder, then in "Resources/" itself; empty when
@@ -46,6 +49,7 @@ public:
 
 private:
     void chooseLanguage();
+    void loadStrings();
 
     QString bundlePath_;
     QMap<QString, QString> info_;

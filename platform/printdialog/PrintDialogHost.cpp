@@ -1,45 +1,13 @@
 #include "platform/printdialog/PrintDialogHost.h"
 
+#include "platform/printdialog/CupsOptionList.h"
 #include "platform/printdialog/PdeTrace.h"
 #include "platform/printdialog/PrintDialogPlugin.h"
+#include "platform/printdialog/PrintingManager.h"
 
 #include <QFile>
 #include <QHash>
 #include <cups/cups.h>
-
-namespace {
-
-// Owns a cups option list.
-class CupsOptionList {
-public:
-    CupsOptionList() = default;
-    ~CupsOptionList() { cupsFreeOptions(count_, options_); }
-    CupsOptionList(const CupsOptionList&) = delete;
-    CupsOptionList& operator=(const CupsOptionList&) = delete;
-
-    void add(const QString& name, const QString& value) {
-        count_ =
-            cupsAddOption(name.toUtf8().constData(), value.toUtf8().constData(), count_, &options_);
-    }
-    int count() const { return count_; }
-    cups_option_t* options() const { return options_; }
-
-private:
-    int count_ = 0;
-    cups_option_t* options_ = nullptr;
-};
-
-QString jobOptionValue(const QString& value) {
-    if (value == QLatin1String("True")) {
-        return QStringLiteral("true");
-    }
-    if (value == QLatin1String("False")) {
-        return QStringLiteral("false");
-    }
-    return value;
-}
-
-} // namespace
 
 std::unique_ptr<PrintDialogHost> PrintDialogHost::forPpdFile(const QString& path, QString* error) {
     PDE_TRACE("PrintDialogHost", "forPpdFile");
@@ -70,6 +38,8 @@ PrintDialogHost::PrintDialogHost(std::unique_ptr<PpdFile> ppd,
     PDE_TRACE("PrintDialogHost", "PrintDialogHost");
     printer_.printerId = std::move(queue);
     printer_.server = connection_ ? connection_->server() : QString();
+    dialogSettings_ =
+        std::make_unique<DialogPrintSettings>(settings_, ppd_ ? ppd_->get() : nullptr);
     if (ppd_) {
         ppdMarkDefaults(ppd_->get());
     }
@@ -86,7 +56,7 @@ ppd_file_t* PrintDialogHost::ppdFile() {
 }
 
 PrintSettings* PrintDialogHost::printSettings() {
-    return &settings_;
+    return dialogSettings_.get();
 }
 
 const PageFormat* PrintDialogHost::pageFormat() {
@@ -268,10 +238,10 @@ QList<QPair<QString, QString>> PrintDialogHost::jobOptions() const {
         }
     };
     for (const auto& [key, value] : settings_.entries()) {
-        put(key, jobOptionValue(value));
+        put(key, PrintingManager::jobOptionValue(value));
     }
     for (const auto& [keyword, choice] : markedChoices()) {
-        put(QString::fromUtf8(keyword), jobOptionValue(QString::fromUtf8(choice)));
+        put(QString::fromUtf8(keyword), PrintingManager::jobOptionValue(QString::fromUtf8(choice)));
     }
     return options;
 }

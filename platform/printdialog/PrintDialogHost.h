@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/printdialog/CupsConnection.h"
+#include "platform/printdialog/DialogPrintSettings.h"
 #include "platform/printdialog/LoadedPlugin.h"
 #include "platform/printdialog/PDEPluginCallback.h"
 #include "platform/printdialog/PpdFile.h"
@@ -87,6 +88,8 @@ private:
     std::unique_ptr<PpdFile> ppd_;
     std::unique_ptr<CupsConnection> connection_;
     PrintSettingsStore settings_;
+    // What printSettings() hands the panels: settings_ with the marked choices.
+    std::unique_ptr<DialogPrintSettings> dialogSettings_;
     QueuePrinter printer_;
     PageFormat pageFormat_;
     std::vector<std::unique_ptr<LoadedPlugin>> plugins_;

@@ -17,7 +17,7 @@ inline constexpr const char* kPrintDialogPaneType = "BDB091F4-E57F-11D3-B5CC-005
 
 // Raised whenever the layout of these interfaces changes; the host refuses modules built
 // against another value.
-inline constexpr int kPrintDialogPluginAbiVersion = 1;
+inline constexpr int kPrintDialogPluginAbiVersion = 2;
 
 // The principal class of a plug-in module. It holds no state.
 class PrintDialogPlugin {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The dialog's print settings: text values under text keys. Values written here travel with
@@ -18,4 +20,6 @@ public:
     virtual int getValue(const QString& key, QString* value) const = 0;
     // kNoErr when stored, kParamErr for an empty key.
     virtual int setValue(const QString& key, const QString& value) = 0;
+    // Every key and value, in key order: what a copy of these settings holds.
+    virtual QList<QPair<QString, QString>> entries() const = 0;
 };

@@ -12,8 +12,7 @@ public:
     int getValue(const QString& key, QString* value) const override;
     int setValue(const QString& key, const QString& value) override;
 
-    // Every key and value, in key order.
-    QList<QPair<QString, QString>> entries() const;
+    QList<QPair<QString, QString>> entries() const override;
 
 private:
     QMap<QString, QString> values_;
