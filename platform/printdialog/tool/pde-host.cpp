@@ -1,6 +1,7 @@
 // pde-host: opens a queue's PPD (or a PPD file), loads the print dialog plug-ins from its own
 // plug-in folder, shows their panels and prints a document with the chosen settings. With
-// --batch it runs without a person: choices and control settings come from the command line.
+// --batch it runs without a person: choices and control settings come from the command line,
+// and the document may be left out when only the panels' own jobs are wanted.
 
 #include "platform/printdialog/PanelControls.h"
 #include "platform/printdialog/PluginFolder.h"
@@ -131,7 +132,10 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1 || (parser.isSet(queue) && positional.isEmpty())) {
+    // Unattended, a queue may be opened without a document: the panels' own jobs (a test
+    // print, a stored setting) are then all that is sent.
+    if (positional.size() > 1 ||
+        (parser.isSet(queue) && positional.isEmpty() && !parser.isSet(batch))) {
         err << "pde-host: give one document to print\n";
         return kUsage;
     }

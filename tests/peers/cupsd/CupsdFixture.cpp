@@ -13,6 +13,7 @@
 #include <memory>
 #include <pwd.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -214,8 +215,26 @@ bool CupsdFixture::prepareServerBin(std::string& error) {
     ::chmod(bin.c_str(), 0755);
     ::chmod((bin / "filter").c_str(), 0755);
     for (const char* folder : {"backend", "cgi-bin", "daemon", "driver", "monitor", "notifier"}) {
-        if (fs::exists(system / folder)) {
+        if (fs::exists(system / folder) &&
+            (std::string_view(folder) != "backend" || options_.backends.empty())) {
             fs::create_directory_symlink(system / folder, bin / folder, code);
+        }
+    }
+    if (!options_.backends.empty()) {
+        fs::create_directories(bin / "backend", code);
+        ::chmod((bin / "backend").c_str(), 0755);
+        for (const auto& entry : fs::directory_iterator(system / "backend", code)) {
+            fs::create_symlink(entry.path(), bin / "backend" / entry.path().filename(), code);
+        }
+        for (const fs::path& backend : options_.backends) {
+            const fs::path target = bin / "backend" / backend.filename();
+            fs::remove(target, code);
+            if (!fs::copy_file(backend, target, fs::copy_options::overwrite_existing, code)) {
+                error = "cannot copy backend " + backend.string() + ": " + code.message();
+                return false;
+            }
+            // Only the owner may run it: cupsd then runs it as root, as a spooling backend is.
+            ::chmod(target.c_str(), 0700);
         }
     }
     for (const auto& entry : fs::directory_iterator(system / "filter", code)) {
@@ -263,7 +282,9 @@ bool CupsdFixture::writeConfiguration(std::string& error) {
            << "ErrorPolicy abort-job\n"
            << "PreserveJobHistory Yes\n"
            << "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
-           << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+           // Job names and owners are shown to every client: the tests read them back.
+           << "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
+           << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
     if (!writeFile(root / "cups-files.conf", files.str()) ||
         !writeFile(root / "cupsd.conf", daemon.str())) {
         error = "cannot write the cupsd configuration in " + root.string();
@@ -345,12 +366,14 @@ void CupsdFixture::stop() {
     pid_ = -1;
 }
 
-bool CupsdFixture::addQueue(const std::string& name, const fs::path& ppd, std::string& error) {
+bool CupsdFixture::addQueue(const std::string& name, const fs::path& ppd, std::string& error,
+                            const std::string& deviceUri) {
     ChildProcessSpec spec;
     spec.program = findProgram("lpadmin");
-    spec.arguments = {"lpadmin", "-h",        server(), "-p",
-                      name,      "-E",        "-v",     "file://" + outputFile(name).string(),
-                      "-P",      ppd.string()};
+    const std::string device =
+        deviceUri.empty() ? "file://" + outputFile(name).string() : deviceUri;
+    spec.arguments = {"lpadmin", "-h", server(), "-p", name,
+                      "-E",      "-v", device,   "-P", ppd.string()};
     spec.environment = clientEnvironment();
     const ChildProcessResult result = ChildProcess::run(spec);
     if (result.exitStatus != 0) {
@@ -411,6 +434,10 @@ std::optional<CupsdFixture::JobResult> CupsdFixture::waitForJob(int jobId, std::
                     if (ipp_attribute_t* message = ippFindAttribute(
                             response.get(), "job-printer-state-message", IPP_TAG_TEXT)) {
                         job.stateMessage = ippGetString(message, 0, nullptr);
+                    }
+                    if (ipp_attribute_t* name =
+                            ippFindAttribute(response.get(), "job-name", IPP_TAG_ZERO)) {
+                        job.name = ippGetString(name, 0, nullptr);
                     }
                     // The queue is the last part of the job's printer address.
                     if (ipp_attribute_t* printer =

@@ -29,7 +29,11 @@ public:
     struct Options {
         // Programs placed in the private filter folder under their own file names.
         std::vector<std::filesystem::path> filters;
-        // Environment variables handed to every filter (cupsd passes no others of its own).
+        // Programs placed in the private backend folder beside the system's backends, under
+        // their own file names (the URI scheme they serve). They run as root when cupsd does.
+        std::vector<std::filesystem::path> backends;
+        // Environment variables handed to every filter and backend (cupsd passes no others of
+        // its own).
         std::map<std::string, std::string> filterEnvironment;
         std::chrono::seconds startTimeout{30};
     };
@@ -39,6 +43,7 @@ public:
         int state = 0;            // IPP job-state: 9 completed, 8 aborted, 7 canceled
         std::string stateText;    // "completed", "aborted", ...
         std::string stateMessage; // job-printer-state-message
+        std::string name;         // job-name
         std::string output;       // what the queue's file device received for this job
     };
 
@@ -62,8 +67,9 @@ public:
     uid_t filterUid() const { return filterUid_; }
     gid_t filterGid() const { return filterGid_; }
 
-    // Adds an enabled queue with the PPD, printing into outputFile(name).
-    bool addQueue(const std::string& name, const std::filesystem::path& ppd, std::string& error);
+    // Adds an enabled queue with the PPD, printing into outputFile(name), or to the given device.
+    bool addQueue(const std::string& name, const std::filesystem::path& ppd, std::string& error,
+                  const std::string& deviceUri = {});
     // The queue's PPD as cupsd keeps it (the file filters get as PPD).
     std::filesystem::path queuePpd(const std::string& name) const;
     std::filesystem::path outputFile(const std::string& name) const;
