@@ -161,7 +161,7 @@ TEST_F(PositionAdjustCupsd, TestPrintIsOneJobNamedForItWithTheSidesTestPage) {
     EXPECT_EQ(longEdge.stateText, "completed") << longEdge.stateMessage;
     EXPECT_EQ(count(longEdge.output, "%%Page:"), 2) << longEdge.output;
     EXPECT_THAT(longEdge.output, HasSubstr("Two-sided, long edge: back"));
-    EXPECT_THAT(cupsd_->errorLog(), HasSubstr("PageSize=Letter"));
+    EXPECT_THAT(longEdge.output, HasSubstr("%%BeginFeature: *PageSize Letter"));
 }
 
 TEST_F(PositionAdjustCupsd, SaveStoresTheValuesWithoutPrinting) {

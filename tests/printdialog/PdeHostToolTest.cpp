@@ -81,5 +81,7 @@ TEST(PdeHostTool, RefusesWhatAPersonCouldNotDo) {
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
     EXPECT_EQ(runPdeHost({"--batch"}).exitCode, 1);
-    EXPECT_EQ(runPdeHost({"--batch", "--queue", "q"}).exitCode, 1);
+    // Only unattended may a queue be opened without a document.
+    EXPECT_EQ(runPdeHost({"--queue", "q"}).exitCode, 1);
+    EXPECT_EQ(runPdeHost({"--batch", "--queue", "q", "one.ps", "two.ps"}).exitCode, 1);
 }

@@ -1,5 +1,6 @@
 #include "platform/printdialog/PrintDialogHost.h"
 #include "platform/printdialog/PrintDialogPlugin.h"
+#include "platform/printdialog/PrintingManager.h"
 #include "printdialog/PpdFixtures.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +223,60 @@ TEST(PrintDialogHost, WhiteSizeKeysWithoutAPpdOptionTravelAsPrintSettings) {
     EXPECT_EQ(options.value("ZEWhiteAdjX"), "98.50");
     EXPECT_EQ(options.value("ZEWhiteAdjY"), "101.25");
     EXPECT_FALSE(options.contains("ZEWhiteAdjZ"));
+}
+
+TEST(PrintDialogHost, PanelsReadTheMarkedChoicesThroughThePrintSettingsAndCanCopyThem) {
+    auto host = fullHost();
+    ASSERT_TRUE(host->willChangePPDOptionKeyValue("PageSize", "Letter"));
+    host->printSettings()->setValue("OutputBin", "Lower");
+    host->printSettings()->setValue("com.zepwork.note", "kept");
+    QString value;
+    ASSERT_EQ(host->printSettings()->getValue("PageSize", &value), PrintSettings::kNoErr);
+    EXPECT_EQ(value, "Letter");
+    // A marked choice wins over a print setting of the same name, as in the job.
+    ASSERT_EQ(host->printSettings()->getValue("OutputBin", &value), PrintSettings::kNoErr);
+    EXPECT_EQ(value, "Upper");
+
+    auto copy = PrintingManager::PMCreatePrintSettings();
+    ASSERT_EQ(PrintingManager::PMCopyPrintSettings(*host->printSettings(), *copy),
+              PrintSettings::kNoErr);
+    EXPECT_EQ(PrintingManager::PMSetCopies(*copy, 0, false), PrintSettings::kParamErr);
+    EXPECT_EQ(PrintingManager::PMSetCopies(*copy, 1, false), PrintSettings::kNoErr);
+    EXPECT_EQ(PrintingManager::PMSetPageRange(*copy, 2, 1), PrintSettings::kParamErr);
+    EXPECT_EQ(PrintingManager::PMSetPageRange(*copy, 1, 2), PrintSettings::kNoErr);
+    QMap<QString, QString> copied;
+    for (const auto& [key, entry] : copy->entries()) {
+        copied.insert(key, entry);
+    }
+    EXPECT_EQ(copied.value("PageSize"), "Letter");
+    EXPECT_EQ(copied.value("OutputBin"), "Upper");
+    EXPECT_EQ(copied.value("com.zepwork.note"), "kept");
+    EXPECT_EQ(copied.value("copies"), "1");
+    EXPECT_EQ(copied.value("page-ranges"), "1-2");
+    // Nothing the copy takes changes the dialog's own settings.
+    EXPECT_EQ(host->printSettings()->getValue("copies", &value), PrintSettings::kPMKeyNotFound);
+}
+
+TEST(PrintingManager, TwoSidedModeFromTheDuplexChoiceOrTheSides) {
+    struct Case {
+        const char* key;
+        const char* value;
+        int mode;
+    };
+    for (const Case& c : {Case{"Duplex", "DuplexNoTumble", 2}, Case{"Duplex", "DuplexTumble", 3},
+                          Case{"Duplex", "None", 1}, Case{"sides", "two-sided-short-edge", 3},
+                          Case{"sides", "two-sided-long-edge", 2}, Case{"other", "x", 1}}) {
+        auto settings = PrintingManager::PMCreatePrintSettings();
+        settings->setValue(QLatin1String(c.key), QLatin1String(c.value));
+        int mode = 0;
+        EXPECT_EQ(PrintingManager::PMGetDuplex(*settings, &mode), PrintSettings::kNoErr);
+        EXPECT_EQ(mode, c.mode) << c.key << "=" << c.value;
+    }
+    QueuePrinter none;
+    auto settings = PrintingManager::PMCreatePrintSettings();
+    QString why;
+    EXPECT_EQ(PrintingManager::PMPrinterPrintWithFile(
+                  none, *settings, nullptr, "application/postscript", "/no/file", nullptr, &why),
+              PrintSettings::kParamErr);
+    EXPECT_EQ(why, "no printer");
 }
