@@ -4,6 +4,7 @@
 #include "client/shell/PageTransition.h"
 #include "client/shell/PanelControllerDelegate.h"
 #include "client/store/FileDetail.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -22,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class AlertHandle;
 class ConsoleSession;
 class HttpPostConnection;
 class LoginController;
@@ -341,12 +343,40 @@ public:
     virtual void runViewCommand(const QString& word);
     // Signs the panel out: the stored sign-in keys and the panel's ready-to-print list.
     virtual void signinPanel();
-    // Arms the inactivity sign-out.
+    // Stops the 15 s checks and arms the inactivity sign-out (ViewNavigationSessionTimeout.cpp).
     virtual void resetTimer();
-    // The sign-out request.
+    // The sign-out request: asks first when a print job would be cancelled
+    // (ViewNavigationSignOut.cpp).
     virtual void doSignOut();
     // Sets the panel's hasActivePanel (opens or closes it).
     virtual void setHasActivePanel(bool active);
+
+    // --- Lab print hold, inactivity time-out and sign-out (client/session/
+    // ViewNavigationLabHold.cpp, ViewNavigationSessionTimeout.cpp, ViewNavigationSignOut.cpp).
+    // All on the main thread (handed there from any other); every timer is a ClockTimer.
+
+    // The hold's cancel button: the held job is deleted.
+    void cancelTimer();
+    // The web sign-on layout of the login page after a guest print.
+    void backToShibLogin();
+    // The armed delay ended with `token`: the 15 s checks start unless a job is live.
+    void clearSessionValue(int token);
+    // The 15 s check: opens the warning with its 60 s countdown once the time-out is due.
+    void notifyUsers();
+    void startTimerCountLab();
+    void updateWindowTimerLab();
+    // The warning "Stay Signed In" / "Log Out" and what its answer does.
+    void showTimeoutAlert();
+    // The countdown ran out: the forced sign-out unless "Stay Signed In" came.
+    void checkResponseValue();
+    // The sign-out itself, and the focus set-up of the login page it leaves behind.
+    void signoutOperation();
+    void addAccessibiltyLogout();
+    // 1: the next doSignOut signs out without asking (the guest print's cancel).
+    std::atomic<int> guestPrintSignout{0};
+    // Seconds left of the warning's countdown, and the warning's text while it is open.
+    int timerWindowCountDown() const { return timerWindowCountDown_; }
+    QString timeoutAlertText() const;
 
     // --- The menu-bar panel (ViewNavigationPanel.cpp), main thread.
 
@@ -376,4 +406,21 @@ private:
     // Waits, serving the main thread's events, until that job has run.
     void waitForLaunchJob();
     // --- end of start-up, notifications and launch
+
+    // Lab print hold, inactivity time-out and sign-out.
+    void armSessionTimeout(bool directoryChecked);
+    void reloadSignOnPage();
+    void forgetSessionNotifyTimer();
+    void signedOutByTimeout(bool notify);
+    bool printJobPending();
+    void cancelPendingPrint();
+    // The held job the countdown on screen is for.
+    QString heldJobOnScreen_;
+    int timerWindowCountDown_ = 0;
+    QPointer<ClockTimer> windowTimerCount_;
+    int hideAlertForSessionTimeout_ = 0;
+    int sessionLogout_ = -1;
+    int buttonSignOut_ = -1;
+    std::shared_ptr<AlertHandle> timeoutAlert_;
+    std::shared_ptr<AlertHandle> labLogoutAlert_;
 };

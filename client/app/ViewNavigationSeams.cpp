@@ -7,9 +7,9 @@
 #include <QLayout>
 #include <QWidget>
 
-// Work that belongs to the wizard window, the login window, the panel and the inactivity
-// sign-out. Each of those replaces its operation here when it is built; until then each does
-// what the controller can do without them.
+// Work that belongs to the wizard window, the login window and the panel. Each of those
+// replaces its operation here when it is built; until then each does what the controller can
+// do without them.
 
 // The wizard window's pages are its children named after their outlets; a page names the page
 // each of its links leads to in the dynamic property of the link's name. The page host
@@ -44,14 +44,4 @@ void ViewNavigation::movePage(const QString& fromPage, const QString& link, doub
         }
         to->show();
     });
-}
-
-// The inactivity sign-out's timers come with it.
-void ViewNavigation::resetTimer() {
-    ScopedTrace trace("ViewNavigation", "resetTimer");
-}
-
-// The sign-out comes with the inactivity sign-out.
-void ViewNavigation::doSignOut() {
-    ScopedTrace trace("ViewNavigation", "doSignOut");
 }

@@ -148,7 +148,7 @@ void ViewNavigation::loginasLabUser(const QString&, const QVariantMap&) {
     ScopedTrace trace("ViewNavigation", "loginasLabUser");
     checkLogoutScreen = QStringLiteral("no");
     MainThread::run([] {
-        if (QPointer<QTimer> timer = SessionFlags::shared().sessionNotifyTimer.get()) {
+        if (QPointer<ClockTimer> timer = SessionFlags::shared().sessionNotifyTimer.get()) {
             timer->stop();
         }
     });

@@ -4,8 +4,8 @@
 
 // The window operations act on the controller's own interface objects; a spare controller has
 // none. The login page's operations are with the login window (client/session); the remaining
-// ones below belong to the lab hold, guest print, stay-signed-in prompt and status item, which
-// fill them when they are built.
+// ones below belong to the guest print and the status item, which fill them when they are
+// built.
 
 void ViewNavigation::bringWindowForward() {
     if (wizardWindow_ == nullptr) {
@@ -27,6 +27,4 @@ void ViewNavigation::closeWizardWindow() {
 }
 
 void ViewNavigation::relaunchAfterDelay(double) {}
-void ViewNavigation::showCompleteAlertInDelegate() {}
-void ViewNavigation::showPrintAlert() {}
 void ViewNavigation::guestPrint() {}

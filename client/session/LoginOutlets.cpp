@@ -122,6 +122,13 @@ void LoginOutlets::rightShift(const char* name) {
     }
 }
 
+void LoginOutlets::directoryShift(const char* name) {
+    const int at = x(name);
+    if (at >= 0 && at <= 220) {
+        setX(name, at + 100);
+    }
+}
+
 ProgressIndicator* LoginOutlets::progress(const char* name) const {
     return qobject_cast<ProgressIndicator*>(get(QLatin1String(name)));
 }

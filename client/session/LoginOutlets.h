@@ -41,6 +41,9 @@ public:
     void guestShift(const char* name, int guest);
     // Right shift: 100 points right when the control stands left of 120.
     void rightShift(const char* name);
+    // Directory-sign-in shift: 100 points right, unless it already stands right of 220 (from
+    // an earlier shift), so a layout drawn again does not push it further each time.
+    void directoryShift(const char* name);
 
     ProgressIndicator* progress(const char* name) const;
     // Shown, indeterminate and animating.

@@ -11,6 +11,7 @@
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -149,8 +150,9 @@ void ViewNavigation::invalidateWindowTimer() {
     // The hold's timer lives on the main thread.
     MainThread::run([] {
         SessionFlags& flags = SessionFlags::shared();
-        if (QTimer* timer = flags.windowTimer.get()) {
+        if (const QPointer<ClockTimer> timer = flags.windowTimer.get()) {
             timer->stop();
+            timer->deleteLater();
         }
         flags.windowTimer.set(nullptr);
     });

@@ -9,6 +9,7 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 
+#include <QAbstractButton>
 #include <QPointer>
 
 namespace {
@@ -145,6 +146,16 @@ WizardWindow* ViewNavigation::makeWizardWindow() {
         setWizardWindow(window);
     });
     QPointer<ViewNavigation> self(this);
+    MainThread::run([self, window] {
+        if (auto* cancel =
+                window->findChild<QAbstractButton*>(QStringLiteral("cancelTimerButton"))) {
+            connect(cancel, &QAbstractButton::clicked, self, [self] {
+                if (self) {
+                    self->cancelTimer();
+                }
+            });
+        }
+    });
     AuthHandOffs& handOffs = AuthHandOffs::shared();
     handOffs.hideProgressbarAtLogin.set([self] {
         if (self) {

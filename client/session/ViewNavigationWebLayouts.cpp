@@ -260,7 +260,7 @@ void ViewNavigation::shibLoginButtonAllignmentSecondPass() {
 
 void ViewNavigation::shibAllignment() {
     ScopedTrace trace("ViewNavigation", "shibAllignment");
-    onLoginWindow([](LoginOutlets& o) { o.moveX("nonShibbolethLogin", 100); });
+    onLoginWindow([](LoginOutlets& o) { o.directoryShift("nonShibbolethLogin"); });
 }
 
 void ViewNavigation::hideAccountSession() {

@@ -28,6 +28,9 @@ void SessionFlags::reset() {
     preferenceFromSession.set(QString());
     sessionTimerArmed.set(QString());
     sessionTimeoutDue.set(QString());
+    timeoutExpired.set(QString());
+    timeoutAlertClosed.set(QString());
+    labPromptClosed.set(QString());
     showWindowAtNextPoll = 0;
     signedOut = 0;
     networkAlertCount = 0;

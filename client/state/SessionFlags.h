@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/state/TextFlag.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Guarded.h"
 #include <QPointer>
 #include <QString>
@@ -41,6 +42,9 @@ public:
     TextFlag preferenceFromSession;
     TextFlag sessionTimerArmed;
     TextFlag sessionTimeoutDue;
+    TextFlag timeoutExpired;
+    TextFlag timeoutAlertClosed;
+    TextFlag labPromptClosed;
     std::atomic<std::int32_t> showWindowAtNextPoll;
     std::atomic<std::int32_t> signedOut;
     std::atomic<std::int32_t> networkAlertCount;
@@ -53,8 +57,8 @@ public:
     std::atomic<std::int32_t> windowClosedByButton;
     std::atomic<std::int32_t> sessionTimeoutToken;
     std::atomic<std::int32_t> windowTimerSeconds;
-    Guarded<QPointer<QTimer>> sessionNotifyTimer;
-    Guarded<QPointer<QTimer>> windowTimer;
+    Guarded<QPointer<ClockTimer>> sessionNotifyTimer;
+    Guarded<QPointer<ClockTimer>> windowTimer;
     Guarded<QPointer<QTimer>> webReloadTimer;
     Guarded<QString> insatnceToHideViews;
 };

@@ -670,6 +670,18 @@ std::vector<FileDetail> DatabaseController::checkProcessingFile() {
                         {});
 }
 
+std::vector<FileDetail> DatabaseController::getLiveProcessingDetails() {
+    ScopedTrace trace(kClass, "getLiveProcessingDetails");
+    // A row left "PROCESSING" by another user, or from before the window, is no job of this
+    // session.
+    return fetchQuietly(
+        storeFile_,
+        QStringLiteral("WHERE file_status = 'PROCESSING' AND insert_dt > ? AND "
+                       "((user_id IS NOT NULL AND user_id <> '' AND user_id = ?) "
+                       "OR (uuid = ? AND status_in = 'Y')) ORDER BY _pk DESC"),
+        {windowStartText(), userIdSession(), CurrentJob::shared().currentUuid.get()});
+}
+
 std::vector<FileDetail> DatabaseController::getCompletedStatus(const QString& uuid) {
     ScopedTrace trace(kClass, "getCompletedStatus");
     return fetchQuietly(storeFile_,

@@ -117,6 +117,9 @@ public:
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.
     std::vector<FileDetail> checkProcessingFile();
+    // The live jobs of this session: "PROCESSING" inside the window and either the signed-in
+    // user's or the job in flight (CurrentJob, taken by a road), newest first.
+    std::vector<FileDetail> getLiveProcessingDetails();
     // The rows of the uuid in state "COMPLETED".
     std::vector<FileDetail> getCompletedStatus(const QString& uuid);
 

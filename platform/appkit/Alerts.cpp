@@ -4,6 +4,9 @@
 #include "platform/foundation/MainThread.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -51,6 +54,43 @@ Alert Alert::acknowledgement(const QString& message, const QString& informative)
     return Alert{message, informative, {QStringLiteral("OK")}};
 }
 
+void AlertHandle::setAccessoryText(const QString& text) {
+    QLineEdit* field = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        accessoryText_ = text;
+        field = field_;
+    }
+    if (field != nullptr) {
+        field->setText(text);
+    }
+}
+
+QString AlertHandle::accessoryText() const {
+    std::lock_guard lock(mutex_);
+    return accessoryText_;
+}
+
+void AlertHandle::end() {
+    QMessageBox* box = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_) {
+            return;
+        }
+        ended_ = true;
+        box = box_;
+    }
+    if (box != nullptr) {
+        box->done(Alerts::kNoAnswer);
+    }
+}
+
+bool AlertHandle::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
 void Alerts::setAnswerer(Answerer answerer) {
     std::lock_guard lock(hooksMutex());
     answererSlot() = std::move(answerer);
@@ -69,6 +109,17 @@ int Alerts::runModal(const Alert& alert) {
     return answer;
 }
 
+int Alerts::runModal(const Alert& alert, const std::shared_ptr<AlertHandle>& handle) {
+    Alert shown = normalised(alert);
+    if (handle) {
+        handle->setAccessoryText(shown.accessoryText);
+    }
+    noteAsked(shown);
+    int answer = kNoAnswer;
+    MainThread::run([&] { answer = show(shown, handle); });
+    return answer;
+}
+
 void Alerts::post(const Alert& alert, std::function<void(int)> onAnswer) {
     const Alert shown = normalised(alert);
     noteAsked(shown);
@@ -80,14 +131,34 @@ void Alerts::post(const Alert& alert, std::function<void(int)> onAnswer) {
     });
 }
 
-int Alerts::show(const Alert& alert) {
+int Alerts::show(const Alert& alert, const std::shared_ptr<AlertHandle>& handle) {
     Answerer answerer;
     {
         std::lock_guard lock(hooksMutex());
         answerer = answererSlot();
     }
+    // Open from here until the answer; an end() meanwhile overrides the answer.
+    auto opened = [&handle] {
+        if (handle) {
+            std::lock_guard lock(handle->mutex_);
+            handle->open_ = true;
+            handle->ended_ = false;
+        }
+    };
+    auto closed = [&handle](int answer) {
+        if (!handle) {
+            return answer;
+        }
+        std::lock_guard lock(handle->mutex_);
+        handle->open_ = false;
+        handle->box_ = nullptr;
+        handle->field_ = nullptr;
+        return handle->ended_ ? kNoAnswer : answer;
+    };
     if (answerer) {
-        return answerer(alert);
+        opened();
+        const int answer = answerer(alert);
+        return closed(answer);
     }
     // Widgets need a QApplication; a process without one (a tool, a plain core test) cannot
     // ask, and the alert stays a log line.
@@ -115,7 +186,28 @@ int Alerts::show(const Alert& alert) {
         // Escape gives the last answer ("No", "Cancel", "Log Out"), never the default one.
         box.setEscapeButton(buttons.last());
     }
+    QLineEdit* accessory = nullptr;
+    if (!alert.accessoryText.isEmpty() || handle) {
+        accessory = new QLineEdit(&box);
+        accessory->setObjectName(QStringLiteral("alertAccessoryText"));
+        accessory->setReadOnly(true);
+        accessory->setFrame(false);
+        accessory->setFocusPolicy(Qt::NoFocus);
+        accessory->setStyleSheet(QStringLiteral("background: transparent;"));
+        accessory->setFont(QFont(QStringLiteral("Arial"), 14));
+        accessory->setMinimumWidth(300);
+        accessory->setText(handle ? handle->accessoryText() : alert.accessoryText);
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            grid->addWidget(accessory, grid->rowCount(), 1, 1, grid->columnCount() - 1);
+        }
+    }
+    opened();
+    if (handle) {
+        std::lock_guard lock(handle->mutex_);
+        handle->box_ = &box;
+        handle->field_ = accessory;
+    }
     box.exec();
     const int index = buttons.indexOf(box.clickedButton());
-    return index >= 0 ? index : kNoAnswer;
+    return closed(index >= 0 ? index : kNoAnswer);
 }

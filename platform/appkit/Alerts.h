@@ -4,6 +4,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+
+class QLineEdit;
+class QMessageBox;
 
 // One modal alert: the message in bold, an optional informative text below it, and the
 // buttons from right to left as the desktop orders them. The answer is the index of the
@@ -13,9 +18,32 @@ struct Alert {
     QString messageText;
     QString informativeText;
     QStringList buttons;
+    // A read-only text below the message (left empty: none), which the asker may change
+    // while the alert is open (AlertHandle).
+    QString accessoryText;
 
     // The message with a single acknowledgement button.
     static Alert acknowledgement(const QString& message, const QString& informative = {});
+};
+
+// What the asker of an open alert may do with it from the main thread: change its accessory
+// text and take it off the screen. An alert that was ended answers Alerts::kNoAnswer.
+class AlertHandle {
+public:
+    void setAccessoryText(const QString& text);
+    QString accessoryText() const;
+    // Takes the alert off the screen if it is open; its runModal() then returns kNoAnswer.
+    void end();
+    bool isOpen() const;
+
+private:
+    friend class Alerts;
+    mutable std::mutex mutex_;
+    QString accessoryText_;
+    bool open_ = false;
+    bool ended_ = false;
+    QMessageBox* box_ = nullptr;
+    QLineEdit* field_ = nullptr;
 };
 
 // The modal alerts of the client, shown with QMessageBox on the main thread. An alert asked
@@ -32,6 +60,10 @@ public:
 
     // Shows the alert and returns the index of the button pressed.
     static int runModal(const Alert& alert);
+    // The same, with a handle through which the asker changes or ends the open alert (a
+    // scripted answerer runs while the alert counts as open; an alert ended meanwhile answers
+    // kNoAnswer whatever the answerer said).
+    static int runModal(const Alert& alert, const std::shared_ptr<AlertHandle>& handle);
     // Queues the alert on the main thread without waiting; the answer, when given, reaches
     // `onAnswer` on the main thread.
     static void post(const Alert& alert, std::function<void(int)> onAnswer = {});
@@ -43,5 +75,5 @@ public:
     static void setRecorder(Recorder recorder);
 
 private:
-    static int show(const Alert& alert);
+    static int show(const Alert& alert, const std::shared_ptr<AlertHandle>& handle = {});
 };

@@ -1,5 +1,6 @@
 #include "platform/foundation/Clock.h"
 
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Guarded.h"
 
 namespace {
@@ -16,4 +17,15 @@ QDateTime Clock::now() {
 
 void Clock::setNowForTesting(std::optional<QDateTime> now) {
     override().set(std::move(now));
+}
+
+bool Clock::isFixedForTesting() {
+    return override().get().has_value();
+}
+
+void Clock::advanceForTesting(std::chrono::milliseconds step) {
+    if (!isFixedForTesting()) {
+        setNowForTesting(QDateTime::currentDateTime());
+    }
+    ClockTimer::runDueUntil(now().addMSecs(step.count()));
 }

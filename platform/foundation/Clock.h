@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <optional>
 
-// The present moment for everything that depends on dates and ages. Tests set it instead of
-// waiting for real time to pass.
+// The present moment for everything that depends on dates, ages and timers (ClockTimer).
+// Tests set it instead of waiting for real time to pass.
 class Clock {
 public:
     static QDateTime now();
     static void setNowForTesting(std::optional<QDateTime> now);
+    static bool isFixedForTesting();
+    // Moves the fixed clock on by `step` (fixing it at the present moment first when it runs
+    // free), firing on the way every ClockTimer that comes due, in order.
+    static void advanceForTesting(std::chrono::milliseconds step);
 };

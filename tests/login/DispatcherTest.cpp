@@ -6,6 +6,7 @@
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -364,9 +365,13 @@ const Case kCases[] = {
          setX(w, "nonShibbolethLogin", 50);
      },
      {{"nonShibbolethLogin", false, {}, 150}}},
-    {"ShibAllignmentAlwaysMovesRight",
+    {"ShibAllignmentMovesRight",
      "shibAllignment",
      [](LoginWindow& w) { setX(w, "nonShibbolethLogin", 180); },
+     {{"nonShibbolethLogin", {}, {}, 280}}},
+    {"ShibAllignmentDoesNotMoveAShiftedButtonFurther",
+     "shibAllignment",
+     [](LoginWindow& w) { setX(w, "nonShibbolethLogin", 280); },
      {{"nonShibbolethLogin", {}, {}, 280}}},
     {"HideAccountSession", "hideAccountSession", {}, {{"noAccountSession", true}}},
     {"ShowBackButton", "showBackButton", {}, {{"backButtonStudent", false}}},
@@ -650,14 +655,17 @@ TEST_F(DispatcherChannel, DirectoryFailureOnALabComputerResetsTheFormAndTellsThe
 
 TEST_F(DispatcherChannel, FireWindowTimerTicksTheRunningHoldOnce) {
     LoginWindow w;
-    QTimer hold;
-    SessionFlags::shared().windowTimer.set(&hold);
+    QPointer<ClockTimer> hold = new ClockTimer();
+    hold->setInterval(std::chrono::seconds(1));
+    hold->start();
+    SessionFlags::shared().windowTimer.set(hold);
     LoginWindow::post(QStringLiteral("fireWindowTimer"));
     EXPECT_EQ(SessionFlags::shared().windowTimerSeconds.load(), 59);
     EXPECT_EQ(qobject_cast<QLabel*>(w.outlet("timerLabel"))->text(), "59");
     LoginWindow::post(QStringLiteral("invalidateWindowTimer"));
     EXPECT_EQ(SessionFlags::shared().windowTimer.get(), nullptr);
-    EXPECT_FALSE(hold.isActive());
+    ASSERT_FALSE(hold.isNull());
+    EXPECT_FALSE(hold->isActive());
 }
 
 TEST_F(DispatcherChannel, ThePollsDirectCallsReachTheLoginPageFromItsThread) {

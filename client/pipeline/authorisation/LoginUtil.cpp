@@ -62,7 +62,7 @@ std::shared_ptr<DatabaseController> sharedStore() {
 }
 
 bool windowTimerRunning() {
-    const QPointer<QTimer> timer = SessionFlags::shared().windowTimer.get();
+    const QPointer<ClockTimer> timer = SessionFlags::shared().windowTimer.get();
     return timer && timer->isActive();
 }
 
@@ -106,9 +106,9 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
         UserDefaults::remove(QStringLiteral("passwordPrePopulateVal"));
     } else {
         flags.sessionTimeoutDue.setNo();
-        if (const QPointer<QTimer> timer = flags.sessionNotifyTimer.get()) {
+        if (const QPointer<ClockTimer> timer = flags.sessionNotifyTimer.get()) {
             // The timer lives on its own thread; it is stopped there.
-            QMetaObject::invokeMethod(timer, &QTimer::stop);
+            QMetaObject::invokeMethod(timer, &ClockTimer::stop);
         }
         flags.sessionNotifyTimer.set(nullptr);
         if (plistText(model, "schoolTypeSession") == QLatin1String("SESSION")) {

@@ -1,0 +1,204 @@
+// The sign-out: from the panel, the preferences popover, the lab prompt after a print and the
+// cancel of a guest print. A job still in flight is cancelled only when the user agrees.
+
+#include "client/app/ViewNavigation.h"
+#include "client/session/LoginOutlets.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/appkit/Announcer.h"
+#include "platform/foundation/ClockTimer.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kYes = 0;
+
+QString plistText(const char* key) {
+    return GeneralModel().plistValue(QString::fromLatin1(key)).toString();
+}
+
+bool labComputer() {
+    return plistText("pcTypeSession") == QLatin1String("LABUSER");
+}
+
+bool sessionSchool() {
+    return plistText("schoolTypeSession") == QLatin1String("SESSION");
+}
+
+int guestEnabled() {
+    return GeneralModel().plistValue(QStringLiteral("enableGuestSession")).toInt();
+}
+
+} // namespace
+
+// A job of this session: a job file waiting in the spool folder, or a live job in the store.
+// Rows left "PROCESSING" by other users or from before the store's window do not count.
+bool ViewNavigation::printJobPending() {
+    return !GeneralModel().getPSfile().isEmpty() ||
+           !DatabaseController().getLiveProcessingDetails().empty();
+}
+
+// Cancels this session's jobs: the live ones (their rows and files, the running upload
+// stops) and the job files waiting in the spool folder. Nothing else in the store or the
+// folder is touched.
+void ViewNavigation::cancelPendingPrint() {
+    ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
+    CurrentJob& job = CurrentJob::shared();
+    DatabaseController store;
+    const std::vector<FileDetail> live = store.getLiveProcessingDetails();
+    if (live.empty()) {
+        // Nothing is being printed: a cancel request would stay behind and stop the next job.
+        job.jobCancelRequested = 0;
+        job.cancelUpload.setNo();
+        job.stopCurrentPrint = 0;
+    } else {
+        job.jobCancelRequested = 1;
+        job.cancelUpload.setYes();
+        job.stopCurrentPrint = 1;
+    }
+    for (const FileDetail& row : live) {
+        trace.log(QStringLiteral("cancelling %1").arg(row.uuid));
+        store.deleteDocsId(row.uuid);
+    }
+    const QString folder = Folders::spoolFolder(GeneralModel::userName());
+    for (const QString& name : GeneralModel().getPSfile()) {
+        const QString path = QDir(folder).filePath(name);
+        // A registered job goes with its row; a job file not registered yet on its own.
+        store.deleteDocsbyPath(path);
+        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) {
+            QFile::remove(path);
+        }
+    }
+}
+
+void ViewNavigation::doSignOut() {
+    ScopedTrace trace("ViewNavigation", "doSignOut");
+    MainThread::run([this] {
+        if (guestPrintSignout.exchange(0) == 1) {
+            signoutOperation();
+            return;
+        }
+        if (!printJobPending()) {
+            signoutOperation();
+            return;
+        }
+        buttonSignOut_ =
+            Alerts::runModal(Alert{QStringLiteral("Cancel print process"),
+                                   QStringLiteral("Do you want to cancel your print and logout?"),
+                                   {QStringLiteral("Yes"), QStringLiteral("No")}});
+        if (buttonSignOut_ != kYes) {
+            // The user stays signed in and the job goes on.
+            return;
+        }
+        Logger::log(QStringLiteral("ViewNavigation:: doSignOut: Clear print job"));
+        SessionFlags::shared().signedOut = 1;
+        if (printJobPending()) {
+            cancelPendingPrint();
+            signoutOperation();
+            SessionFlags::shared().showWindowAtNextPoll = 1;
+        } else {
+            showNotification(QStringLiteral("Print uploaded"),
+                             QStringLiteral("Your print job has already completed - logging out"));
+            signoutOperation();
+        }
+    });
+}
+
+void ViewNavigation::addAccessibiltyLogout() {
+    ScopedTrace trace("ViewNavigation", "addAccessibiltyLogout");
+    if (!labComputer()) {
+        return;
+    }
+    const bool session = sessionSchool();
+    onLoginWindow([session](LoginOutlets& o) {
+        Announcer::announce(Announcer::focusedElement(o.window()),
+                            QStringLiteral("Welcome to the login screen"),
+                            Announcer::kHighPriority);
+        if (session) {
+            o.focus("webview");
+            o.keyViewLoop({QStringLiteral("helpButton"), QStringLiteral("webview"),
+                           QStringLiteral("nonShibbolethLogin"), QStringLiteral("guestPrinting"),
+                           QStringLiteral("backButHidden")});
+        } else {
+            o.focus("username");
+            o.keyViewLoop({QStringLiteral("helpButton"), QStringLiteral("username"),
+                           QStringLiteral("password"), QStringLiteral("SignBut"),
+                           QStringLiteral("forgotPassword"), QStringLiteral("noAccountSession"),
+                           QStringLiteral("guestPrinting")});
+        }
+    });
+}
+
+void ViewNavigation::signoutOperation() {
+    ScopedTrace trace("ViewNavigation", "signoutOperation");
+    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    addAccessibiltyLogout();
+    emptyUserNameAndPassword();
+    UserDefaults::remove(QStringLiteral("usernameSession"));
+    UserDefaults::remove(QStringLiteral("passwordSession"));
+    checkLogoutScreen = QStringLiteral("yes");
+    auto toFront = [this] { MainThread::run([this] { bringWindowForward(); }); };
+    toFront();
+    const int guest = guestEnabled();
+    if (guest == 1) {
+        enableGuestPrint();
+    }
+    const bool lab = labComputer();
+    const bool session = sessionSchool();
+    if (lab) {
+        invalidateWindowTimer();
+        hideTimerCancel();
+    } else if (!session) {
+        onLoginWindow([](LoginOutlets& o) { o.enable({"backBut"}); });
+    }
+    sendReportToGoogle(QStringLiteral("Logout Process"),
+                       QStringLiteral("%1 has logged out").arg(userName),
+                       QStringLiteral("Logout screen"));
+    SessionFlags::shared().changeSchool.setNo();
+    signinPanel();
+    QPointer<ViewNavigation> self(this);
+    MainThread::post([self] {
+        if (self) {
+            self->bringWindowForward();
+        }
+    });
+    if (lab) {
+        emptyUserNameAndPassword();
+    }
+    if (session) {
+        const bool directory = plistText("LabUserType") == QLatin1String("AD");
+        onLoginWindow([lab, guest, directory](LoginOutlets& o) {
+            o.hide({"username", "password", "loginHeader", "usernameImg", "userIconImg",
+                    "pwdIconImg", "pwdImg", "loginText", "backBut", "noAccount", "noAccountImage",
+                    "guestRegistration", "noAccountSession", "dontHaveAccountLabel",
+                    "forgotPassword", "shibLogin", "guestPrinting", "SignBut", "rememberMe"});
+            o.show({"webview", "addressBar", "greenLockIcon", "backButHidden"});
+            o.enable({"backButtonStudent"});
+            if (lab) {
+                o.show({"nonShibbolethLogin", "noAccountImage"});
+                o.guestShift("nonShibbolethLogin", guest);
+                if (directory) {
+                    o.directoryShift("nonShibbolethLogin");
+                } else if (guest == 1) {
+                    o.show({"guestPrinting"});
+                }
+                o.hide({"noAccountSession"});
+            } else {
+                o.show({"backButtonStudent"});
+            }
+        });
+        reloadSignOnPage();
+    }
+    toFront();
+}

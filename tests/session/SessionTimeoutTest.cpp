@@ -1,0 +1,239 @@
+#include "SessionWorld.h"
+
+#include "client/app/ViewNavigation.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/appkit/BottomLeftFrames.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+const QString kWarning = QString();
+const QString kLoggedOut =
+    QStringLiteral("Notification|You have been logged out for security feature.");
+const QString kCancelPrint = QStringLiteral("Cancel print process");
+const QString kLabPrompt = QStringLiteral("Would you like to log out now or stay signed in?");
+constexpr int kStay = 0;
+constexpr int kLogOut = 1;
+
+QString sentence(int seconds) {
+    return QStringLiteral("You will be logged out in %1 seconds. Do you want to stay signed in or "
+                          "log out now?")
+        .arg(seconds);
+}
+
+class SessionTimeout : public SessionWorld {
+protected:
+    void signInAsLabUser() {
+        storeSignedInUser();
+        qobject_cast<QLineEdit*>(window->outlet("username"))->setText("ann");
+        window->controller().loginasLabUser(QStringLiteral("loginasLabUser"), {});
+    }
+    ViewNavigation& nav() { return window->controller(); }
+    int warnings() const {
+        int count = 0;
+        for (const QString& shown : alerts->shown) {
+            count += shown.startsWith(QLatin1Char('@')) ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+} // namespace
+
+// "TimeoutSession" 2: armed for 45 s, warned at 1:00 with a countdown from 60, signed out at
+// 2:00. The warning's "Stay Signed In" after the countdown ran out changes nothing more.
+TEST_F(SessionTimeout, TwoMinutesWarnAtOneMinuteAndSignOutAtTwo) {
+    QStringList texts;
+    alerts->answer(kWarning, [&] {
+        texts << nav().timeoutAlertText();
+        advance(1000);
+        texts << nav().timeoutAlertText();
+        advance(58000);
+        texts << nav().timeoutAlertText();
+        EXPECT_TRUE(signedIn());
+        advance(1000);
+        EXPECT_FALSE(signedIn());
+        return kStay;
+    });
+    signInAsLabUser();
+    EXPECT_EQ(nav().checkLogoutScreen.get(), "no");
+    advance(44999);
+    EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    advance(1);
+    EXPECT_NE(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    advance(14999);
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    advance(1);
+
+    EXPECT_EQ(alerts->shown, QStringList{"@60000"});
+    EXPECT_EQ(texts, (QStringList{sentence(60), sentence(59), sentence(1)}));
+    EXPECT_EQ(elapsedMs(), 120000);
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(recorders.notifications(), QStringList{kLoggedOut});
+    EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window->outlet("username"))->text(), "");
+    EXPECT_TRUE(window->window().isVisible());
+    EXPECT_EQ(nav().checkLogoutScreen.get(), "yes");
+    advance(600000);
+    EXPECT_EQ(warnings(), 1);
+}
+
+// Only the last arming can start the warning.
+TEST_F(SessionTimeout, ArmingTwiceLeavesOnlyTheSecondArmingAbleToWarn) {
+    alerts->answer(kWarning, kStay);
+    signInAsLabUser();
+    advance(30000);
+    nav().clearSessVal(QStringLiteral("clearSessValue"), {});
+    advance(15000);
+    EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    EXPECT_EQ(SessionFlags::shared().sessionTimeoutDue.get(), "no");
+    advance(30000);
+    EXPECT_NE(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    advance(15000);
+    EXPECT_EQ(alerts->shown, QStringList{"@90000"});
+}
+
+// "Stay Signed In" during the countdown stops the checks and arms the full delay again.
+TEST_F(SessionTimeout, StaySignedInReArmsTheFullDelay) {
+    alerts->answer(kWarning, [] {
+        advance(10000);
+        return kStay;
+    });
+    signInAsLabUser();
+    const int firstToken = SessionFlags::shared().sessionTimeoutToken.load();
+    advance(60000);
+    EXPECT_EQ(alerts->shown, QStringList{"@60000"});
+    EXPECT_TRUE(signedIn());
+    EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    EXPECT_NE(SessionFlags::shared().sessionTimeoutToken.load(), firstToken);
+    // The answered warning's countdown is over; nobody is signed out before the next warning.
+    advance(59999);
+    EXPECT_TRUE(signedIn());
+    EXPECT_TRUE(recorders.notifications().isEmpty());
+    advance(1);
+    EXPECT_EQ(alerts->shown, (QStringList{"@60000", "@130000"}));
+}
+
+// An answer at the very moment the warning opens: its countdown must not outlive it and sign the
+// user out as the next warning comes due.
+TEST_F(SessionTimeout, AnInstantStaySignedInLeavesNoCountdownBehind) {
+    alerts->answer(kWarning, kStay);
+    signInAsLabUser();
+    advance(120000);
+    EXPECT_EQ(alerts->shown, (QStringList{"@60000", "@120000"}));
+    EXPECT_TRUE(signedIn());
+    EXPECT_EQ(nav().timerWindowCountDown(), 60);
+}
+
+// "Log Out" in the warning signs out at once (no job pending, so no question).
+TEST_F(SessionTimeout, LogOutInTheWarningSignsOutAtOnce) {
+    alerts->answer(kWarning, kLogOut);
+    signInAsLabUser();
+    advance(60000);
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(alerts->shown, QStringList{"@60000"});
+    EXPECT_TRUE(recorders.notifications().isEmpty());
+    advance(120000);
+    EXPECT_EQ(warnings(), 1);
+}
+
+// A job of this session at the end of the delay keeps the user signed in without a warning;
+// rows left "PROCESSING" by another user or from before the store's window do not.
+TEST_F(SessionTimeout, OnlyALiveJobOfThisSessionPostponesTheTimeOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool warned;
+    };
+    auto row = [this](const QString& userId, int daysAgo) {
+        const QDateTime now = Clock::now();
+        Clock::setNowForTesting(now.addDays(-daysAgo));
+        const QString path = env.root() + "/jobs/" + userId + ".prn";
+        TestEnvironment::writeFile(path, "%!PS\n");
+        DatabaseController().addNewFileDetails(path);
+        DatabaseController().updateUUIDUserId(userId, CurrentJob::shared().currentUuid.get());
+        Clock::setNowForTesting(now);
+    };
+    const std::vector<Case> cases{
+        {"job file in the spool folder", [this] { spoolJob(QStringLiteral("waiting.ps")); }, false},
+        {"this user's live job", [&] { row(QStringLiteral("7"), 0); }, false},
+        {"another user's row", [&] { row(QStringLiteral("8"), 0); }, true},
+        {"this user's row from before the window", [&] { row(QStringLiteral("7"), 5); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        DatabaseController().deleteProcessList();
+        GeneralModel().deletePsFile();
+        alerts->answer(kWarning, kStay);
+        signInAsLabUser();
+        c.arrange();
+        advance(60000);
+        EXPECT_EQ(warnings(), c.warned ? 1 : 0);
+        EXPECT_TRUE(signedIn());
+        if (!c.warned) {
+            EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+        }
+    }
+}
+
+TEST_F(SessionTimeout, ShortTimeOutsAndDirectoryLabUsersAreNeverArmed) {
+    for (const QVariantMap& extra :
+         {QVariantMap{{"TimeoutSession", 1}}, QVariantMap{{"TimeoutSession", 0}},
+          QVariantMap{{"LabUserType", "AD"}}}) {
+        labPreferences(extra);
+        signInAsLabUser();
+        advance(600000);
+        EXPECT_TRUE(alerts->shown.isEmpty());
+        EXPECT_TRUE(signedIn());
+    }
+}
+
+// The prompt after a completed lab print: "Stay Signed In" arms the time-out, "Log Out" with
+// nothing pending signs out at once.
+TEST_F(SessionTimeout, TheLabPromptArmsTheTimeOutOrSignsOut) {
+    alerts->answer(kWarning, kStay);
+    alerts->answer(kLabPrompt, kStay);
+    storeSignedInUser();
+    nav().showCompleteAlertInDelegate();
+    EXPECT_EQ(SessionFlags::shared().labPromptClosed.get(), "yes");
+    advance(60000);
+    EXPECT_EQ(alerts->shown, (QStringList{kLabPrompt + "@0", "@60000"}));
+
+    alerts->answer(kLabPrompt, kLogOut);
+    nav().showCompleteAlertInDelegate();
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(SessionFlags::shared().clearLoginAtNextPoll.get(), "yes");
+    EXPECT_EQ(nav().checkLogoutScreen.get(), "yes");
+    EXPECT_EQ(alerts->shown.filter(kCancelPrint).size(), 0);
+}
+
+// The warning ends an open lab prompt; the lab prompt ends an open warning.
+TEST_F(SessionTimeout, TheWarningAndTheLabPromptCloseEachOther) {
+    int promptAnswers = 0;
+    alerts->answer(kLabPrompt, [&] {
+        ++promptAnswers;
+        if (promptAnswers == 1) {
+            advance(60000); // the warning opens over the prompt and closes it
+        }
+        return kLogOut;
+    });
+    alerts->answer(kWarning, [&] {
+        nav().showCompleteAlertInDelegate(); // a completed print's prompt closes the warning
+        return kStay;
+    });
+    signInAsLabUser();
+    nav().showCompleteAlertInDelegate();
+    // The first prompt and the warning were ended: only the last prompt's "Log Out" counted.
+    EXPECT_EQ(promptAnswers, 2);
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(SessionFlags::shared().timeoutAlertClosed.get(), "yes");
+    EXPECT_EQ(SessionFlags::shared().labPromptClosed.get(), "yes");
+}

@@ -1,0 +1,123 @@
+#include "SessionWorld.h"
+
+#include "client/app/ViewNavigation.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "platform/appkit/BottomLeftFrames.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+const QString kCancelPrint = QStringLiteral("Cancel print process");
+constexpr int kYes = 0;
+constexpr int kNo = 1;
+
+class SignOut : public SessionWorld {
+protected:
+    ViewNavigation& nav() { return window->controller(); }
+    void signIn() {
+        storeSignedInUser();
+        nav().checkLogoutScreen = QStringLiteral("no");
+        qobject_cast<QLineEdit*>(window->outlet("username"))->setText("ann");
+        qobject_cast<QLineEdit*>(window->outlet("password"))->setText("secret");
+    }
+    int nonShibX() const {
+        return BottomLeftFrames::frame(window->outlet("nonShibbolethLogin")).x();
+    }
+};
+
+} // namespace
+
+// Signing out from the panel with a job waiting asks first: "No" keeps the user and the job,
+// "Yes" cancels only this session's job and signs out; no cancel request stays behind when
+// nothing was being uploaded.
+TEST_F(SignOut, AWaitingJobIsCancelledOnlyWhenTheUserAgrees) {
+    signIn();
+    const QString job = spoolJob(QStringLiteral("essay.ps"));
+    const QString notAJob = spoolFolder() + "/notes.txt";
+    ASSERT_TRUE(TestEnvironment::writeFile(notAJob, "keep"));
+    const QString othersPath = env.root() + "/jobs/other.prn";
+    ASSERT_TRUE(TestEnvironment::writeFile(othersPath, "%!PS\n"));
+    DatabaseController().addNewFileDetails(othersPath);
+    const QString othersUuid = CurrentJob::shared().currentUuid.get();
+    DatabaseController().updateUUIDUserId(QStringLiteral("8"), othersUuid);
+
+    alerts->answer(kCancelPrint, kNo);
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+    EXPECT_TRUE(signedIn());
+    EXPECT_TRUE(QFile::exists(job));
+    EXPECT_EQ(nav().checkLogoutScreen.get(), "no");
+
+    alerts->answer(kCancelPrint, kYes);
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+    EXPECT_EQ(alerts->shown, (QStringList{kCancelPrint + "@0", kCancelPrint + "@0"}));
+    EXPECT_FALSE(signedIn());
+    EXPECT_FALSE(QFile::exists(job));
+    EXPECT_TRUE(QFile::exists(notAJob));
+    EXPECT_TRUE(QFile::exists(othersPath));
+    EXPECT_EQ(DatabaseController().fetchFileDetails(othersUuid).size(), 1u);
+    EXPECT_EQ(SessionFlags::shared().showWindowAtNextPoll.load(), 1);
+    EXPECT_EQ(SessionFlags::shared().signedOut.load(), 1);
+    EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
+    EXPECT_EQ(CurrentJob::shared().stopCurrentPrint.load(), 0);
+    EXPECT_FALSE(CurrentJob::shared().cancelUpload.isYes());
+    EXPECT_EQ(nav().checkLogoutScreen.get(), "yes");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window->outlet("username"))->text(), "");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(window->outlet("password"))->text(), "");
+}
+
+// With nothing pending, and for the cancel of a guest print, the sign-out asks nothing; on a
+// lab computer it also ends a lab hold's countdown.
+TEST_F(SignOut, WithoutAJobOrFromTheGuestCancelItSignsOutAtOnce) {
+    signIn();
+    window->window().hide();
+    LoginWindow::post(QStringLiteral("displayTimerLabel"));
+    nav().doSignOut();
+    EXPECT_FALSE(signedIn());
+    EXPECT_TRUE(window->window().isVisible());
+    EXPECT_TRUE(window->outlet("timerLabel")->isHidden());
+    EXPECT_EQ(SessionFlags::shared().changeSchool.get(), "no");
+
+    signIn();
+    spoolJob(QStringLiteral("guest.ps"));
+    nav().guestPrintSignout = 1;
+    nav().doSignOut();
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(nav().guestPrintSignout.load(), 0);
+    EXPECT_TRUE(alerts->shown.isEmpty());
+}
+
+// The web sign-on layout a sign-out restores on a lab computer: the switch button stands where
+// guest printing and directory sign-in put it, however often users sign out.
+TEST_F(SignOut, TheWebSignOnLayoutDoesNotDriftFromSignOutToSignOut) {
+    struct Case {
+        const char* name;
+        int guest;
+        const char* labUserType;
+        int x;
+        bool guestShown;
+    };
+    for (const Case& c : {Case{"guest printing offered", 1, "Non-AD", 80, true},
+                          Case{"no guest printing", 0, "Non-AD", 180, false},
+                          Case{"directory sign-in", 0, "AD", 280, false}}) {
+        SCOPED_TRACE(c.name);
+        LoginWindow::writePreferences(
+            QStringLiteral("LABUSER"), QStringLiteral("SESSION"),
+            {{QStringLiteral("enableGuestSession"), c.guest},
+             {QStringLiteral("LabUserType"), c.labUserType},
+             {QStringLiteral("schoolShibUrlSession"), QStringLiteral("http://127.0.0.1:9/sso")}});
+        BottomLeftFrames::setX(window->outlet("nonShibbolethLogin"), 180);
+        for (int round = 0; round < 3; ++round) {
+            signIn();
+            nav().doSignOut();
+            EXPECT_EQ(nonShibX(), c.x) << "round " << round;
+        }
+        EXPECT_FALSE(window->outlet("webview")->isHidden());
+        EXPECT_FALSE(window->outlet("nonShibbolethLogin")->isHidden());
+        EXPECT_EQ(!window->outlet("guestPrinting")->isHidden(), c.guestShown);
+        EXPECT_TRUE(window->outlet("username")->isHidden());
+    }
+}
