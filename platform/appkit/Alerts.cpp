@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include <mutex>
 
@@ -92,6 +93,18 @@ bool AlertHandle::isOpen() const {
 }
 
 void Alerts::setAnswerer(Answerer answerer) {
+    // Alerts queued while an answerer was in place are answered by it before it goes:
+    // left in the queue, the next event served on the main thread (at the latest the exit's)
+    // would show them as real modal boxes that nobody closes.
+    bool answering = false;
+    {
+        std::lock_guard lock(hooksMutex());
+        answering = static_cast<bool>(answererSlot());
+    }
+    if (answering && QCoreApplication::instance() != nullptr &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QCoreApplication::sendPostedEvents();
+    }
     std::lock_guard lock(hooksMutex());
     answererSlot() = std::move(answerer);
 }

@@ -70,6 +70,8 @@ public:
 
     // Replaces QMessageBox: the answerer is called on the main thread in its place and its
     // answer is returned. An empty function puts QMessageBox back. Tests script answers here.
+    // Called on the main thread while an answerer is in place, it first serves the alerts still
+    // queued there, so that answerer answers them.
     static void setAnswerer(Answerer answerer);
     // Called on the asking thread with every alert asked for; an empty function removes it.
     static void setRecorder(Recorder recorder);

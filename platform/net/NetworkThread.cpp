@@ -53,6 +53,9 @@ void NetworkThread::shutdown() {
         manager_ = nullptr;
     }
     if (thread) {
-        thread->stopLoop();
+        // Work on this thread never waits for the main thread, so the wait serves no main-thread
+        // events: at exit those could be anything still queued, a modal alert among them.
+        thread->quit();
+        thread->wait();
     }
 }

@@ -20,7 +20,7 @@ public:
     NetworkThread& operator=(const NetworkThread&) = delete;
 
     // Queues work on the thread; false when there is no application object (no event loop to
-    // serve replies) or the thread was stopped.
+    // serve replies) or the thread was stopped. The work must never wait for the main thread.
     bool run(std::function<void(QNetworkAccessManager&)> work);
 
     // Ends the thread; replies still in flight are abandoned.
