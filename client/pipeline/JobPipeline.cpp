@@ -4,9 +4,8 @@
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
 #include "client/store/DatabaseController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/net/SoapRequest.h"
-
-#include <QThread>
 
 #include <algorithm>
 
@@ -34,7 +33,7 @@ void JobPipeline::delayRetry() {
     const QString text = BundleConfig::shared().timeDelayForRetriesInSec.get();
     const int seconds = text.isNull() ? 1 : text.trimmed().toInt();
     if (seconds > 0) {
-        QThread::sleep(static_cast<unsigned long>(seconds));
+        Clock::sleepFor(seconds * 1000);
     }
 }
 

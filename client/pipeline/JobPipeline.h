@@ -22,7 +22,8 @@ public:
 
     // `maxTriesForUploading`, at least one: a job must never skip its registration.
     static int configuredTries();
-    // Waits `timeDelayForRetriesInSec` whole seconds ("1" when missing).
+    // Waits `timeDelayForRetriesInSec` whole seconds ("1" when missing), through the Clock so
+    // tests pass no real time.
     static void delayRetry();
 
     // After a request: waits until its reply operation set `replied`. Answers what the try

@@ -3,10 +3,16 @@
 #include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Guarded.h"
 
+#include <QThread>
+
 namespace {
 Guarded<std::optional<QDateTime>>& override() {
     static Guarded<std::optional<QDateTime>> value;
     return value;
+}
+Guarded<std::function<void(int)>>& sleeperSlot() {
+    static Guarded<std::function<void(int)>> slot;
+    return slot;
 }
 } // namespace
 
@@ -28,4 +34,18 @@ void Clock::advanceForTesting(std::chrono::milliseconds step) {
         setNowForTesting(QDateTime::currentDateTime());
     }
     ClockTimer::runDueUntil(now().addMSecs(step.count()));
+}
+
+void Clock::sleepFor(int milliseconds) {
+    if (const auto sleeper = sleeperSlot().get()) {
+        sleeper(milliseconds);
+        return;
+    }
+    if (milliseconds > 0) {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+}
+
+void Clock::setSleeperForTesting(std::function<void(int milliseconds)> sleeper) {
+    sleeperSlot().set(std::move(sleeper));
 }

@@ -8,6 +8,7 @@
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
 bool RecordingUploadStep::compressFile(const QString& filePath, int counter) {
@@ -35,6 +36,8 @@ void AuthFixture::SetUp() {
 
     UploadStep::setFactory([step = upload] { return step; });
     LoginController::setSleeper([this](int seconds) { sleeps << seconds; });
+    // The registrations' retry pauses pass no real time either.
+    Clock::setSleeperForTesting([](int) {});
     recorders_.install();
     Alerts::setAnswerer([](const Alert&) { return 0; });
     observers_.emplace_back(QStringLiteral("enableViews"),
@@ -56,6 +59,7 @@ void AuthFixture::TearDown() {
     observers_.clear();
     UploadStep::setFactory({});
     LoginController::setSleeper({});
+    Clock::setSleeperForTesting({});
     LoginUtil::setCompressionRetryDelayMs(1000);
     LoginController::setNetworkCheck({});
     recorders_.remove();

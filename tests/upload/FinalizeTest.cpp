@@ -99,6 +99,7 @@ TEST_F(Finalize, PrintServerFaultsAreRetriedReportedAndFailTheJob) {
     FinalizePSFileUpload().finalizePSFileUpload();
 
     EXPECT_EQ(requests("finalizePSFileUpload"), 2);
+    EXPECT_EQ(sleeps, QList<int>{1000}); // one pause of the configured second between tries
     EXPECT_EQ(requests("finalizeFileUpload"), 0);
     EXPECT_TRUE(ServiceEndpoints::shared().dr.load());
     EXPECT_EQ(state(), "FAILED");

@@ -8,6 +8,7 @@
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
 void UploadFixture::SetUp() {
@@ -40,6 +41,7 @@ void UploadFixture::SetUp() {
     BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("false"));
 
     recorders_.install();
+    Clock::setSleeperForTesting([this](int milliseconds) { sleeps << milliseconds; });
     Alerts::setAnswerer([](const Alert&) { return 1; });
     MySFtpProgress::setObserverForTesting([this](int percent) {
         const auto row = jobRow();
@@ -53,13 +55,15 @@ void UploadFixture::SetUp() {
 void UploadFixture::TearDown() {
     MySFtpProgress::setObserverForTesting({});
     recorders_.remove();
+    Clock::setSleeperForTesting({});
     Alerts::setAnswerer({});
     resetClientState();
 }
 
 void UploadFixture::setRetries(const QString& maxTries) {
     BundleConfig::shared().maxTriesForUploading.set(maxTries);
-    BundleConfig::shared().timeDelayForRetriesInSec.set(QStringLiteral("0"));
+    // The shipped delay: the Clock records it, no test waits for it.
+    BundleConfig::shared().timeDelayForRetriesInSec.set(QStringLiteral("1"));
 }
 
 QString UploadFixture::startJob(const QString& fileName, const QByteArray& content, qint64 fileId,

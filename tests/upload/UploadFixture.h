@@ -54,6 +54,8 @@ protected:
     std::function<void(int)> onPercent;
     // (percentage reported, percentage the job's row held at that moment)
     QList<QPair<int, QString>> progress;
+    // Every retry delay asked for, in milliseconds; the Clock records them instead of waiting.
+    QList<int> sleeps;
 
 private:
     ClientRecorders recorders_;

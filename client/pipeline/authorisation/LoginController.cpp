@@ -16,6 +16,7 @@
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DirectoryAccount.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -460,7 +461,7 @@ void LoginController::delayRetry() {
     if (const auto sleeper = sleeperSlot().get()) {
         sleeper(seconds);
     } else if (seconds > 0) {
-        QThread::sleep(static_cast<unsigned long>(seconds));
+        Clock::sleepFor(seconds * 1000);
     }
 }
 
