@@ -5,14 +5,72 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QThread>
 
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 QString python() {
     return QStringLiteral("python3");
+}
+
+// The test CA and server certificate, made once a day for the whole build folder and shared by
+// every stand-in: a run of the suite starts hundreds of them, and each used to wait for three
+// key generations. Made under a lock, so parallel tests make them once; valid for two days, so
+// a folder made today outlives every run that starts today.
+QString sharedCertificates(QString* error) {
+    const QString root = QStringLiteral(QUOR_TEST_BINARY_DIR "/test-ca");
+    if (!QDir().mkpath(root)) {
+        *error = QStringLiteral("cannot make ") + root;
+        return {};
+    }
+    const int lockFd = ::open(QFile::encodeName(root + QStringLiteral("/.lock")).constData(),
+                              O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0) {
+        *error = QStringLiteral("cannot lock ") + root;
+        if (lockFd >= 0) {
+            ::close(lockFd);
+        }
+        return {};
+    }
+    std::unique_ptr<int, void (*)(int*)> unlock(new int(lockFd), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    const qint64 today = QDateTime::currentSecsSinceEpoch() / 86400;
+    const QString folder = root + QLatin1Char('/') + QString::number(today);
+    if (QFile::exists(folder + QStringLiteral("/complete"))) {
+        return folder;
+    }
+    QDir(folder).removeRecursively();
+    QProcess certs;
+    certs.start(python(), {ServiceStandIn::scriptPath(), QStringLiteral("--make-certs"), folder});
+    if (!certs.waitForFinished(60000) || certs.exitStatus() != QProcess::NormalExit ||
+        certs.exitCode() != 0) {
+        *error = QStringLiteral("test certificates not made: ") +
+                 QString::fromUtf8(certs.readAllStandardError());
+        return {};
+    }
+    QFile complete(folder + QStringLiteral("/complete"));
+    if (!complete.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot mark ") + folder;
+        return {};
+    }
+    // Folders of earlier days are no longer valid.
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name.toLongLong() < today - 1) {
+            QDir(root + QLatin1Char('/') + name).removeRecursively();
+        }
+    }
+    return folder;
 }
 } // namespace
 
@@ -36,7 +94,7 @@ QString ServiceStandIn::baseUrl() const {
 }
 
 QString ServiceStandIn::caFile() const {
-    return transport_ == Transport::Tls ? dir_.filePath(QStringLiteral("certs/ca.pem")) : QString();
+    return transport_ == Transport::Tls ? certs_ + QStringLiteral("/ca.pem") : QString();
 }
 
 bool ServiceStandIn::start(QString* error) {
@@ -59,16 +117,13 @@ bool ServiceStandIn::start(QString* error) {
                           QStringLiteral("--record"),
                           dir_.filePath(QStringLiteral("requests.jsonl"))};
     if (transport_ == Transport::Tls) {
-        QProcess certs;
-        certs.start(python(), {scriptPath(), QStringLiteral("--make-certs"),
-                               dir_.filePath(QStringLiteral("certs"))});
-        if (!certs.waitForFinished(60000) || certs.exitStatus() != QProcess::NormalExit ||
-            certs.exitCode() != 0) {
-            return fail(QStringLiteral("test certificates not made: ") +
-                        QString::fromUtf8(certs.readAllStandardError()));
+        QString why;
+        certs_ = sharedCertificates(&why);
+        if (certs_.isEmpty()) {
+            return fail(why);
         }
-        arguments << QStringLiteral("--cert") << dir_.filePath(QStringLiteral("certs/server.pem"))
-                  << QStringLiteral("--key") << dir_.filePath(QStringLiteral("certs/server.key"));
+        arguments << QStringLiteral("--cert") << certs_ + QStringLiteral("/server.pem")
+                  << QStringLiteral("--key") << certs_ + QStringLiteral("/server.key");
     } else {
         arguments << QStringLiteral("--plain");
     }

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-// Runs tests/peers/service_standin.py on a free loopback port for one test: a fresh test CA
-// and server certificate per start, a reply script and a record of every request. The process
-// ends when the fixture goes.
+// Runs tests/peers/service_standin.py on a free loopback port for one test: the build's shared
+// test CA and server certificate (made once a day), a reply script and a record of every
+// request. The process ends when the fixture goes.
 class ServiceStandIn {
 public:
     enum class Transport { Tls, Plain };
@@ -62,4 +62,5 @@ private:
     std::unique_ptr<QProcess> process_;
     QJsonObject script_;
     int port_ = 0;
+    QString certs_;
 };
