@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray sample(qsizetype size) {
@@ -90,6 +93,93 @@ TEST_F(GzipCompressorTest, FailuresLeaveNoTargetAndSayWhy) {
     EXPECT_FALSE(compressor.compressFile(path(QStringLiteral("job.ps")),
                                          path(QStringLiteral("none/out.zip"))));
     EXPECT_TRUE(compressor.lastErrorText().contains(QStringLiteral("none/out.zip")));
+}
+
+QByteArray systemGunzip(const QByteArray& packed) {
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc")});
+    gzip.write(packed);
+    gzip.closeWriteChannel();
+    if (!gzip.waitForFinished(60000) || gzip.exitCode() != 0) {
+        return QByteArray("gzip failed");
+    }
+    return gzip.readAllStandardOutput();
+}
+
+TEST_F(GzipCompressorTest, BlocksCompressedAtOnceJoinIntoOneMemberThatGunzipReadsBack) {
+    constexpr qsizetype block = GzipCompressor::kBlockSize;
+    QByteArray noise(3 * block + 5, '\0');
+    QRandomGenerator random(11);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const struct {
+        const char* what;
+        QByteArray data;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"one byte", sample(1)},
+        {"one block", sample(block)},
+        {"one block and one byte", sample(block + 1)},
+        {"a window short of a block", sample(block - 32 * 1024)},
+        {"many blocks ending on a boundary", sample(7 * block)},
+        {"many blocks", sample(9 * block + 12345)},
+        {"incompressible", noise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TestEnvironment::writeFile(path(QStringLiteral("job.ps")), c.data));
+        GzipCompressor compressor;
+        compressor.setThreads(4);
+        compressor.setParallelThreshold(0);
+        ASSERT_TRUE(compressor.compressFile(path(QStringLiteral("job.ps")),
+                                            path(QStringLiteral("job.prn.zip"))))
+            << compressor.lastErrorText().toStdString();
+        EXPECT_EQ(compressor.lastInputSize(), quint64(c.data.size()));
+        const QByteArray packed = readFile(path(QStringLiteral("job.prn.zip")));
+        EXPECT_EQ(compressor.lastOutputSize(), quint64(packed.size()));
+        EXPECT_EQ(systemGunzip(packed), c.data);
+        bool ok = false;
+        EXPECT_EQ(GzipCompressor::gunzip(packed, &ok), c.data);
+        EXPECT_TRUE(ok);
+
+        // Against the same file on one thread: the same header, and the cuts cost little.
+        GzipCompressor serial;
+        serial.setThreads(1);
+        ASSERT_TRUE(serial.compressFile(path(QStringLiteral("job.ps")),
+                                        path(QStringLiteral("serial.prn.zip"))));
+        const QByteArray one = readFile(path(QStringLiteral("serial.prn.zip")));
+        EXPECT_EQ(packed.left(10), one.left(10));
+        EXPECT_LE(packed.size(), one.size() + one.size() / 100 + 64);
+    }
+}
+
+TEST_F(GzipCompressorTest, AWriteThatFailsHalfwayLeavesNoFileBehind) {
+    // Room for less than half of the compressed job: the writes fail part-way through.
+    QByteArray noise(6 * GzipCompressor::kBlockSize, '\0');
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    ASSERT_TRUE(TestEnvironment::writeFile(path(QStringLiteral("job.ps")), noise));
+    struct sigaction ignore {};
+    struct sigaction previousAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 2 * GzipCompressor::kBlockSize;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(threads);
+        GzipCompressor compressor;
+        compressor.setThreads(threads);
+        compressor.setParallelThreshold(0);
+        EXPECT_FALSE(compressor.compressFile(path(QStringLiteral("job.ps")),
+                                             path(QStringLiteral("job.prn.zip"))));
+        EXPECT_TRUE(compressor.lastErrorText().contains(QStringLiteral("Cannot write")));
+        EXPECT_EQ(QDir(env.root()).entryList({QStringLiteral("job.prn.zip*")}, QDir::Files),
+                  QStringList());
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
 }
 
 TEST(GzipGunzip, RejectsTruncatedAndForeignData) {
