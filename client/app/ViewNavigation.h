@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/intake/SpoolListingLog.h"
 #include "client/shell/PageTransition.h"
 #include "client/shell/PanelControllerDelegate.h"
 #include "client/store/FileDetail.h"
@@ -107,6 +108,7 @@ private:
     // When the previous poll began: a job that arrived while a long pipeline run kept the
     // poll away is still taken although it is older than the age window.
     std::optional<QDateTime> previousPollStart_;
+    SpoolListingLog spoolListingLog_;
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
 public:

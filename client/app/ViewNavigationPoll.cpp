@@ -172,30 +172,8 @@ void ViewNavigation::startPrintJob() {
     const QString folder = Folders::spoolFolder(GeneralModel::userName());
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: path of PS - %1").arg(folder));
     const QList<SpoolScanner::Entry> entries = SpoolScanner::listEntries(folder);
-    QStringList sortedNames;
-    for (const auto& entry : entries) {
-        sortedNames << entry.name;
-    }
-    Logger::log(QStringLiteral("Sorted file list"));
-    Logger::log(QStringLiteral("(\n    %1\n)").arg(sortedNames.join(QStringLiteral(",\n    "))));
-    for (const auto& entry : entries) {
-        switch (SpoolScanner::kindOf(entry.name)) {
-        case SpoolScanner::Kind::PdfMetadata:
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: metadata fileName - %1")
-                            .arg(entry.name));
-            break;
-        case SpoolScanner::Kind::PdfDocument:
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf ps fileName - %1")
-                            .arg(entry.name));
-            break;
-        case SpoolScanner::Kind::PostScriptJob:
-            Logger::log(
-                QStringLiteral("ViewNavigation:: startPrintJob: ps fileName - %1").arg(entry.name));
-            break;
-        case SpoolScanner::Kind::Other:
-            break;
-        }
-    }
+    // The listing and the verdict on stale files are logged only when the folder changed.
+    const bool listingChanged = spoolListingLog_.writeIfChanged(entries);
     const QList<SpoolScanner::Entry> jobs = SpoolScanner::jobFiles(entries);
 
     QStringList processUuids;
@@ -208,13 +186,16 @@ void ViewNavigation::startPrintJob() {
         const SpoolScanner::Entry& newest = jobs.last();
         const QString path = folder + QLatin1Char('/') + newest.name;
         const double age = SpoolScanner::ageSeconds(Clock::now(), newest.modified);
-        const QString modified = newest.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
-        Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
+        const QString modified =
+            newest.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const bool missedWhileBusy =
             previousPollStart_ && age > 2.0 && newest.modified > *previousPollStart_;
         fresh = SpoolScanner::withinAgeWindow(age) || missedWhileBusy;
-        if (!fresh) {
+        if (fresh || listingChanged) {
+            Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
+            Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
+        }
+        if (!fresh && listingChanged) {
             Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
             Logger::log(QStringLiteral("%1, modified time is %2").arg(path, modified));
             Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));

@@ -7,6 +7,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -181,6 +182,37 @@ TEST_F(SpoolPoll, NewestFileTooOldIsLeftWhereItIs) {
     nav.startPrintJob();
     EXPECT_TRUE(registeredNames().isEmpty());
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
+    RecordingNavigation nav;
+    for (int i = 0; i < 50; ++i) {
+        drop(QStringLiteral("stale-%1.ps").arg(i, 2, 10, QLatin1Char('0')), 600 + i);
+    }
+    LogCapture log;
+    nav.startPrintJob();
+    const QString first = log.text();
+    EXPECT_EQ(first.count("Sorted file list"), 1);
+    EXPECT_EQ(first.count("ps fileName - stale-"), 50);
+    EXPECT_EQ(first.count("Time difference is high"), 1);
+
+    // The same folder three seconds later: no name, no verdict on the stale file again.
+    now_ = now_.addSecs(3);
+    Clock::setNowForTesting(now_);
+    nav.startPrintJob();
+    const QString second = log.text().mid(first.size());
+    EXPECT_FALSE(second.contains("Sorted file list"));
+    EXPECT_FALSE(second.contains("stale-"));
+    EXPECT_FALSE(second.contains("Time difference is high"));
+    EXPECT_TRUE(second.contains("ViewNavigation:: startPrintJob: ends"));
+
+    // A new job changes the listing: it is logged again, and the job is taken.
+    drop("fresh.ps", 5);
+    nav.startPrintJob();
+    const QString third = log.text().mid(first.size() + second.size());
+    EXPECT_EQ(third.count("Sorted file list"), 1);
+    EXPECT_TRUE(third.contains("ps fileName - fresh.ps"));
+    EXPECT_EQ(registeredNames(), QStringList({"fresh.ps:N", "stale-00.ps:N", "stale-01.ps:N"}));
 }
 
 TEST_F(SpoolPoll, PdfQueueJobRegistersOnlyItsMetadataFile) {

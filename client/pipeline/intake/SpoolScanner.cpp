@@ -1,10 +1,21 @@
 #include "client/pipeline/intake/SpoolScanner.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <vector>
+
+namespace {
+struct DirClose {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+} // namespace
 
 SpoolScanner::Kind SpoolScanner::kindOf(const QString& name) {
     if (name.endsWith(QLatin1String(".pdf.ps.metadata"))) {
@@ -20,28 +31,52 @@ SpoolScanner::Kind SpoolScanner::kindOf(const QString& name) {
 }
 
 QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
-    QList<Entry> entries;
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.'))) {
+    // One pass over the folder with one stat per candidate: a spool folder that kept thousands
+    // of old jobs is read on every poll, so names are filtered before any stat, and times are
+    // compared as integers rather than as dates.
+    std::unique_ptr<DIR, DirClose> dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir) {
+        return {};
+    }
+    struct Found {
+        qint64 modifiedNs;
+        std::string name;
+    };
+    std::vector<Found> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.') {
             continue;
         }
-        if (!name.endsWith(QLatin1String(".ps")) && !name.endsWith(QLatin1String(".metadata"))) {
+        if (!name.ends_with(".ps") && !name.ends_with(".metadata")) {
+            continue;
+        }
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) {
             continue;
         }
         struct stat info {};
-        // lstat: a link in the spool folder is never followed to a file elsewhere.
-        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &info) != 0 ||
+        // Never through a link: a link in the spool folder is not followed to a file elsewhere.
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode)) {
             continue;
         }
-        const qint64 ms =
-            static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        entries.append({name, QDateTime::fromMSecsSinceEpoch(ms)});
+        found.push_back(
+            {static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+             std::string(name)});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.modified < b.modified; });
+    // Ties (files written within the same instant) go by name, so the order never depends on
+    // where the file system keeps an entry.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.modifiedNs != b.modifiedNs ? a.modifiedNs < b.modifiedNs : a.name < b.name;
+    });
+    QList<Entry> entries;
+    entries.reserve(static_cast<qsizetype>(found.size()));
+    for (const Found& file : found) {
+        // UTC dates: building local-time dates for thousands of old files costs a time-zone
+        // look-up each, and only differences of these dates are used.
+        entries.append({QFile::decodeName(file.name.c_str()),
+                        QDateTime::fromMSecsSinceEpoch(file.modifiedNs / 1'000'000, Qt::UTC)});
+    }
     return entries;
 }
 

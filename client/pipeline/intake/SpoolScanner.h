@@ -11,7 +11,7 @@ class SpoolScanner {
 public:
     struct Entry {
         QString name;
-        QDateTime modified;
+        QDateTime modified; // in UTC; toLocalTime() for showing it
     };
 
     enum class Kind {
@@ -23,8 +23,8 @@ public:
 
     static Kind kindOf(const QString& name);
 
-    // Files whose extension is "ps" or "metadata", oldest modification first; an unreadable
-    // folder gives none.
+    // Files whose extension is "ps" or "metadata", oldest modification first (same instant: by
+    // name); an unreadable folder gives none.
     static QList<Entry> listEntries(const QString& folder);
 
     // The job files among the entries (PostScript jobs and PDF metadata files), in order.
