@@ -1,5 +1,6 @@
 #include "filter/ZEUAfilterPSA.h"
 
+#include "filter/DocumentCopy.h"
 #include "filter/DynamicPPD.h"
 #include "filter/JobAccounting.h"
 #include "filter/JobOptions.h"
@@ -18,12 +19,10 @@
 
 namespace {
 
-constexpr std::size_t kDocumentBlock = 4096;
-// Large stdio buffers under the 4096-byte blocks keep the system calls few. glibc ignores the
-// size without a buffer of our own, and the buffers must outlive the streams: static.
+// A large stdio buffer for the header and trailer keeps the system calls few. glibc ignores the
+// size without a buffer of our own, and the buffer must outlive the stream: static.
 constexpr std::size_t kStreamBuffer = 128 * 1024;
 char gStdoutBuffer[kStreamBuffer];
-char gDocumentBuffer[kStreamBuffer];
 
 // Quoted PJL field: "<opening><value>\"\n".
 void printQuotedLine(bool printerFlag, CopyFile* copyFile, std::string_view opening,
@@ -393,21 +392,10 @@ int filterMain(int argc, char* argv[]) {
     print("%!PS-Adobe-3.0\n", printerFlag, copy);
     printSettingsProlog(printerFlag, copy, options, landscape, nupText);
 
-    // 15. The document, unchanged.
-    bool readFailed = false;
-    if (printerFlag || copy != nullptr) {
-        std::setvbuf(document.get(), gDocumentBuffer, _IOFBF, sizeof(gDocumentBuffer));
-        char block[kDocumentBlock];
-        for (;;) {
-            const std::size_t got = std::fread(block, 1, sizeof(block), document.get());
-            if (got == 0) {
-                readFailed = std::ferror(document.get()) != 0;
-                break;
-            }
-            print(std::string_view(block, got), printerFlag, copy);
-        }
-    }
-    const int readError = errno;
+    // 15. The document, unchanged (nothing of it has been read through its stream yet).
+    const DocumentCopy::Result copied = DocumentCopy::copy(document.get(), printerFlag, copy);
+    const bool readFailed = copied.readFailed;
+    const int readError = copied.readError;
 
     // 16. The trailer; the last UEL reaches the printer stream in every case.
     print("\x04", printerFlag, copy);
@@ -423,7 +411,11 @@ int filterMain(int argc, char* argv[]) {
         std::fprintf(stderr, "ERROR: unable to read print file - %s\n", std::strerror(readError));
         status = 1;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (copied.writeFailed) {
+        std::fprintf(stderr, "ERROR: unable to write print data - %s\n",
+                     std::strerror(copied.writeError));
+        status = 1;
+    } else if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "ERROR: unable to write print data - %s\n", std::strerror(errno));
         status = 1;
     }
