@@ -28,7 +28,13 @@
 
 namespace {
 
-constexpr std::size_t kPieceSize = 256 * 1024;
+// Bytes kept in flight: each write call hands libssh2 the bytes not yet acknowledged plus new
+// ones, so the pipeline of SFTP write requests never drains between pieces. A megabyte stays
+// below the server's channel window (OpenSSH: 2 MiB), past which the writes stall.
+constexpr std::size_t kInFlight = 1024 * 1024;
+// Room to read ahead of what is in flight; the unacknowledged rest moves to the front when the
+// end is reached.
+constexpr std::size_t kBufferSize = 2 * kInFlight;
 
 void initialiseLibrary() {
     static std::once_flag once;
@@ -533,7 +539,10 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
 
     QElapsedTimer clock;
     clock.start();
-    std::vector<char> piece(kPieceSize);
+    std::vector<char> buffer(kBufferSize);
+    std::size_t start = 0; // first byte not yet acknowledged
+    std::size_t end = 0;   // end of the bytes read
+    bool endOfFile = false;
     int lastPercent = -1;
     bool abort = false;
     for (;;) {
@@ -544,36 +553,46 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
                                false);
             }
         }
-        ssize_t n = ::read(local.get(), piece.data(), piece.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return abandon(QStringLiteral("Cannot read %1: %2").arg(localPath, errnoText(errno)),
-                           false);
+        if (!endOfFile && end == buffer.size() && start > 0) {
+            // libssh2 keeps its own copy of what it sent; only the offsets must stay the same.
+            std::memmove(buffer.data(), buffer.data() + start, end - start);
+            end -= start;
+            start = 0;
         }
-        if (n == 0) {
+        while (!endOfFile && end < buffer.size()) {
+            const ssize_t n = ::read(local.get(), buffer.data() + end, buffer.size() - end);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return abandon(
+                    QStringLiteral("Cannot read %1: %2").arg(localPath, errnoText(errno)), false);
+            }
+            if (n == 0) {
+                endOfFile = true;
+                break;
+            }
+            end += static_cast<std::size_t>(n);
+        }
+        if (start == end) {
             break;
         }
-        const char* data = piece.data();
-        while (n > 0) {
-            const ssize_t written =
-                libssh2_sftp_write(handle.get(), data, static_cast<std::size_t>(n));
-            if (written < 0) {
-                const QString status = written == LIBSSH2_ERROR_SFTP_PROTOCOL
-                                           ? QStringLiteral(" (%1)").arg(sftpError())
-                                           : QString();
-                return abandon(QStringLiteral("Writing %1 on %2 failed after %3 of %4 bytes%5")
-                                   .arg(remotePath, hostLabel_)
-                                   .arg(bytesUploaded_)
-                                   .arg(total)
-                                   .arg(status),
-                               true);
-            }
-            data += written;
-            n -= written;
-            bytesUploaded_ += static_cast<std::uint64_t>(written);
+        // Sends what is new in this call and returns once the oldest requests are answered.
+        const ssize_t written = libssh2_sftp_write(handle.get(), buffer.data() + start,
+                                                   std::min(end - start, kInFlight));
+        if (written < 0) {
+            const QString status = written == LIBSSH2_ERROR_SFTP_PROTOCOL
+                                       ? QStringLiteral(" (%1)").arg(sftpError())
+                                       : QString();
+            return abandon(QStringLiteral("Writing %1 on %2 failed after %3 of %4 bytes%5")
+                               .arg(remotePath, hostLabel_)
+                               .arg(bytesUploaded_)
+                               .arg(total)
+                               .arg(status),
+                           true);
         }
+        start += static_cast<std::size_t>(written);
+        bytesUploaded_ += static_cast<std::uint64_t>(written);
         int seconds = 0;
         libssh2_keepalive_send(session, &seconds);
         const int percent = total == 0 ? 100 : static_cast<int>(bytesUploaded_ * 100 / total);
