@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# How much slower than cat is ZEPPS at passing a large document through to the printer stream?
-# Both copy the same 100 MB document (page-cached) into a file; the best of several runs of each
-# is compared. Reports times, throughput and the ratio; asserts nothing.
+# How much slower than cat is ZEPPS at passing a large document through to the printer stream,
+# and how does the print system's own pstops compare? All copy the same 100 MB PostScript
+# document (page-cached) into a file, in turn each round; the medians are compared. Reports
+# times, throughput and the ratios beside the goal; asserts nothing.
 #   bench/filter_passthrough.sh [build-dir]     FILTER_BENCH_MB and FILTER_BENCH_RUNS override.
 set -euo pipefail
 
@@ -13,48 +14,80 @@ if [ ! -x "$zepps" ]; then
   exit 1
 fi
 size_mb=${FILTER_BENCH_MB:-100}
-runs=${FILTER_BENCH_RUNS:-5}
+runs=${FILTER_BENCH_RUNS:-7}
+pstops=/usr/lib/cups/filter/pstops
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 document="$work/document.ps"
-{ printf '%%!PS-Adobe-3.0\n'; head -c $((size_mb * 1024 * 1024 - 15)) /dev/urandom; } > "$document"
+# Pages of text with a grey raster each, as a scanned form's job has.
+python3 - "$document" "$size_mb" <<'PY'
+import base64, random, sys
+path, megabytes = sys.argv[1], int(sys.argv[2])
+random.seed(42)
+raster = base64.b64encode(bytes(random.choice(range(240, 256)) for _ in range(16384)))
+with open(path, "wb") as out:
+    out.write(b"%!PS-Adobe-3.0\n%%Pages: (atend)\n%%EndComments\n")
+    page = 0
+    while out.tell() < megabytes * 1024 * 1024:
+        page += 1
+        lines = [b"%%%%Page: %d %d\n" % (page, page)]
+        lines += [b"72 %d moveto (school report draft %d) show\n" % (740 - 17 * i, page)
+                  for i in range(40)]
+        lines.append(b"<~" + raster + b"~>\nshowpage\n")
+        out.write(b"".join(lines))
+    out.write(b"%%%%Trailer\n%%%%Pages: %d\n%%%%EOF\n" % page)
+PY
 
 export QUOR_ROOT="$work/root" PPD="$here/tests/fixtures/ppd/orvale-ps.ppd"
-
-# Best wall time and best CPU time (user + system), in milliseconds, of a command over $runs
-# runs. CPU time is the steadier figure on a busy machine.
-best_of() {
-  local best_wall="" best_cpu="" line wall cpu
-  for _ in $(seq "$runs"); do
-    line=$( { TIMEFORMAT='%3R %3U %3S'; time "$@"; } 2>&1 )
-    wall=$(awk '{ printf "%.3f", $1 * 1000 }' <<<"$line")
-    cpu=$(awk '{ printf "%.3f", ($2 + $3) * 1000 }' <<<"$line")
-    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
-      best_wall=$wall
-    fi
-    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then
-      best_cpu=$cpu
-    fi
-  done
-  echo "$best_wall $best_cpu"
-}
+# One fixed job time, so the streams of different runs can be compared byte for byte.
+export QUOR_FILTER_CLOCK=1797150000
 
 run_cat() { cat "$document" > "$work/cat.out"; }
 run_zepps() {
   (exec -a bench-queue "$zepps" 1 bench "Benchmark" 1 "" "$document") > "$work/zepps.out" 2>/dev/null
 }
+run_zepps_copy() {
+  (exec -a bench-queue "$zepps" 1 bench "Benchmark" 1 "ZEFileOutput=On" "$document") \
+    > "$work/zepps-copy.out" 2>/dev/null
+  rm -rf "$QUOR_ROOT/var/cache"
+}
+run_pstops() { "$pstops" 1 bench "Benchmark" 1 "" "$document" > "$work/pstops.out" 2>/dev/null; }
 
-read -r cat_wall cat_cpu < <(best_of run_cat)
-read -r zepps_wall zepps_cpu < <(best_of run_zepps)
+sides=(cat zepps zepps_copy)
+[ -x "$pstops" ] && sides+=(pstops)
+cat "$document" > /dev/null
+declare -A times
+for _ in $(seq "$runs"); do
+  for side in "${sides[@]}"; do
+    start=$(date +%s%N)
+    "run_$side"
+    end=$(date +%s%N)
+    times[$side]+="$(( (end - start) / 1000 )) "
+  done
+done
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# The filter's output is the document plus its header and trailer.
+cat_us=$(median "${times[cat]}")
+zepps_us=$(median "${times[zepps]}")
+copy_us=$(median "${times[zepps_copy]}")
 overhead=$(( $(stat -c %s "$work/zepps.out") - $(stat -c %s "$work/cat.out") ))
+same=no
+cmp -s "$work/zepps.out" "$work/zepps-copy.out" && same=yes
 
-awk -v cw="$cat_wall" -v cc="$cat_cpu" -v zw="$zepps_wall" -v zc="$zepps_cpu" -v mb="$size_mb" \
-    -v o="$overhead" -v r="$runs" 'BEGIN {
-  printf "filter pass-through, %d MB document, best of %d runs\n", mb, r
-  printf "  cat    wall %8.1f ms (%7.1f MB/s)  cpu %8.1f ms\n", cw, mb / (cw / 1000), cc
-  printf "  ZEPPS  wall %8.1f ms (%7.1f MB/s)  cpu %8.1f ms  (+%d bytes header and trailer)\n", zw, mb / (zw / 1000), zc, o
-  printf "  ratio ZEPPS/cat: wall %.2f, cpu %.2f\n", zw / cw, (cc > 0 ? zc / cc : 0)
+echo "filter pass-through of a ${size_mb} MB PostScript document, median of $runs rounds"
+awk -v c="$cat_us" -v z="$zepps_us" -v k="$copy_us" -v mb="$size_mb" -v o="$overhead" 'BEGIN {
+  printf "  cat                   %8.1f ms (%7.1f MB/s)\n", c / 1000, mb / (c / 1e6)
+  printf "  ZEPPS                 %8.1f ms (%7.1f MB/s)  (+%d bytes header and trailer)\n", z / 1000, mb / (z / 1e6), o
+  printf "  ZEPPS with copy file  %8.1f ms (%7.1f MB/s)\n", k / 1000, mb / (k / 1e6)
+  printf "  ratio ZEPPS/cat: %.2f (goal <= 1.2: %s)\n", z / c, (z / c <= 1.2) ? "met" : "NOT met"
 }'
+echo "  printer streams with and without the copy file are identical: $same"
+if [ -x "$pstops" ]; then
+  pstops_us=$(median "${times[pstops]}")
+  awk -v c="$cat_us" -v z="$zepps_us" -v p="$pstops_us" -v mb="$size_mb" 'BEGIN {
+    printf "  pstops                %8.1f ms (%7.1f MB/s); ZEPPS takes %.2f of its time\n", p / 1000, mb / (p / 1e6), z / p
+  }'
+else
+  echo "  pstops: not installed"
+fi

@@ -1,0 +1,137 @@
+// bench_poll [polls]: the poll of a spool folder that kept 1,000 and then 10,000 old job files
+// (none of them taken: all are older than the age window), in a private HOME and QUOR_ROOT.
+// Reports the median time of an idle poll and what it logs, beside the goals, and as the anchor
+// the same folder listed the way a plain QDir listing does it (sorted by time, a date per
+// file). The window operations a poll asks of the main thread are left out: they are the
+// same for any folder. Asserts nothing.
+#include "BenchSupport.h"
+#include "client/app/ViewNavigation.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/foundation/Folders.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+class QuietNavigation : public ViewNavigation {
+public:
+    void startOperation() override {}
+    void bringWindowForward() override {}
+    bool isWizardWindowVisible() override { return true; }
+    void closeWizardWindow() override {}
+    void relaunchAfterDelay(double) override {}
+    void emptyUserNameAndPassword() override {}
+    void showPrintAlert() override {}
+    void guestPrint() override {}
+    void updateNormalIcon() override {}
+};
+
+// Old jobs, a day and more old, each a second apart.
+bool fill(const QString& folder, int from, int to) {
+    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 86400;
+    for (int i = from; i < to; ++i) {
+        const QString path = folder + QStringLiteral("/job-%1.ps").arg(i, 5, 10, QLatin1Char('0'));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.write("%!PS\n");
+        file.close();
+        utimbuf times{static_cast<time_t>(dayAgo - i), static_cast<time_t>(dayAgo - i)};
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+    return true;
+}
+
+// The listing as a sorted QDir listing gives it, with a local date per file.
+qsizetype plainListing(const QString& folder) {
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral("*.ps"), QStringLiteral("*.metadata")},
+                                   QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    qsizetype count = 0;
+    for (const QFileInfo& entry : entries) {
+        count += entry.lastModified().isValid() ? 1 : 0;
+    }
+    return count;
+}
+
+// The message part of each line (after the time stamp and process prefix).
+QStringList messages(const QString& text) {
+    QStringList result;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype at = line.indexOf(QLatin1String("] "));
+        result << (at >= 0 ? line.mid(at + 2) : line);
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int polls = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
+    TestEnvironment env;
+    resetClientState();
+    DatabaseController::installAsTrackingRecorder();
+    const QString folder = Folders::spoolFolder(GeneralModel::userName());
+    QDir().mkpath(folder);
+
+    std::printf("poll of a spool folder of old job files, median of %d idle polls\n", polls);
+    int filled = 0;
+    for (const int files : {1000, 10000}) {
+        if (!fill(folder, filled, files)) {
+            std::fprintf(stderr, "cannot write the spool files\n");
+            return 1;
+        }
+        filled = files;
+        QuietNavigation navigation;
+        std::vector<double> times;
+        QString firstLog;
+        QString idleLog;
+        {
+            LogCapture log;
+            navigation.startPrintJob(); // the first poll logs the listing once
+            firstLog = log.text();
+            for (int i = 0; i < polls; ++i) {
+                times.push_back(bench::timeMs([&] {
+                    navigation.startPrintJob();
+                    return true;
+                }));
+            }
+            idleLog = log.text().mid(firstLog.size());
+        }
+        std::vector<double> plain;
+        for (int i = 0; i < polls; ++i) {
+            plain.push_back(bench::timeMs([&] { return plainListing(folder) == files; }));
+        }
+        const double ms = bench::median(times);
+        const double goal = files == 1000 ? 10 : 60;
+        const QStringList idle = messages(idleLog);
+        qsizetype aboutFiles = 0;
+        for (const QString& line : idle) {
+            aboutFiles += line.contains(QLatin1String("job-")) ? 1 : 0;
+        }
+        std::printf("  %5d files: %7.2f ms per poll (goal <= %.0f ms: %s); a sorted QDir listing "
+                    "alone takes %.2f ms\n",
+                    files, ms, goal, bench::verdict(ms <= goal), bench::median(plain));
+        std::printf("               first poll logs %lld bytes; an idle poll %lld bytes in %lld "
+                    "lines, %lld of them about the folder's files (goal 0: %s)\n",
+                    static_cast<long long>(firstLog.toUtf8().size()),
+                    static_cast<long long>(idleLog.toUtf8().size() / polls),
+                    static_cast<long long>(idle.size() / polls), static_cast<long long>(aboutFiles),
+                    bench::verdict(aboutFiles == 0));
+    }
+    return 0;
+}
