@@ -207,6 +207,10 @@ void UserNotifier::shutdown() {
             }
             bus_->chosen = false;
         });
-        thread->stopLoop();
+        // Nothing on this thread waits for the main thread (tray messages are only posted
+        // there), so the wait serves no main-thread events: at exit those could be anything
+        // still queued, a modal alert among them.
+        thread->quit();
+        thread->wait();
     }
 }
