@@ -32,8 +32,8 @@ namespace {
 // ones, so the pipeline of SFTP write requests never drains between pieces. A megabyte stays
 // below the server's channel window (OpenSSH: 2 MiB), past which the writes stall.
 constexpr std::size_t kInFlight = 1024 * 1024;
-// Room to read ahead of what is in flight; the unacknowledged rest moves to the front when the
-// end is reached.
+// Room to read ahead of what is in flight; the unacknowledged rest moves to the front once a
+// window's worth has been acknowledged.
 constexpr std::size_t kBufferSize = 2 * kInFlight;
 
 void initialiseLibrary() {
@@ -553,7 +553,8 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
                                false);
             }
         }
-        if (!endOfFile && end == buffer.size() && start > 0) {
+        if (!endOfFile && start >= buffer.size() - kInFlight) {
+            // Once a whole window was acknowledged: at most a window moves per window sent.
             // libssh2 keeps its own copy of what it sent; only the offsets must stay the same.
             std::memmove(buffer.data(), buffer.data() + start, end - start);
             end -= start;
