@@ -1,3 +1,5 @@
+#include "client/app/ApplicationRelaunch.h"
+#include "client/app/UploadActivity.h"
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/store/DatabaseController.h"
@@ -55,6 +57,9 @@ int main(int argc, char* argv[]) {
     // The application controller with its interface objects.
     ViewNavigation viewNavigation;
 
+    // A copy started by a restart waits here until the copy that started it has gone.
+    ApplicationRelaunch::waitForPreviousCopy(viewNavigation.singleInstance().lockFilePath());
+
     // One client per user. A second start ends here, before it trims the log the running client
     // writes to or touches its store and settings; its lines join that log.
     if (!viewNavigation.singleInstance().claim()) {
@@ -66,7 +71,8 @@ int main(int argc, char* argv[]) {
 
     // From here on every recorded step lands in the job store.
     DatabaseController::installAsTrackingRecorder();
-    CRUFile::installAsUploadStep();
+    // Counted, so that a restart waits for an upload to end.
+    UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
 
     QuorReadConfig config;
     config.readConfig();

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -219,7 +220,37 @@ public:
     void shibLoginButtonAllignmentSecondPass();
     void showUserNameAndPasswordFieldCommand();
 
+    // --- Web single sign-on (client/session/ViewNavigationWebSignOn.cpp), main thread. The
+    // controller is the web view's load delegate: every finished load of the sign-on page
+    // comes to webView.
+
+    // A load of the web view ended (`finished` false when it failed): address bar, the
+    // signed-in user read from the page, the exit button, the reload and restart timers.
+    void webView(bool finished);
+    // Signs in with the e-mail and session the page gave, then loads the sign-on page again.
+    void shibLoginFlow();
+    // The reload 60 s after the page's first load (postponed while the user types into it).
+    void reloadAfterInterval();
+    // The restart 600 s after the first load, while the window shows.
+    void clearCookieAfterInterval();
+    // True from the start of a web sign-in until its authorisation (and the jobs it took) ended.
+    bool webSignInRunning() const { return webSignInRunning_; }
+
+    QPointer<QTimer> cookieClearTimer;
+    // Finished loads counted towards showing the exit button.
+    int feebackcount = 0;
+
 private:
+    void attachWebSignOnView();
+    void armWebSignOnTimers();
+    void startWebSignIn(const QString& user, const QString& session);
+    void loadSignOnPage(const QString& address);
+    // The session value read from the end page; kept in memory only, until the sign-in takes it.
+    QString webSession_;
+    bool webSignInRunning_ = false;
+    // Set once a relaunch has started the new copy.
+    bool relaunchStarted_ = false;
+
     void loadSignOnAddress(bool spinner, int clearCache);
     // Runs `work` on the main thread over the controls of the wizard window held then.
     void onLoginWindow(const std::function<void(LoginOutlets&)>& work);

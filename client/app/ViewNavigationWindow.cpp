@@ -26,5 +26,4 @@ void ViewNavigation::closeWizardWindow() {
     }
 }
 
-void ViewNavigation::relaunchAfterDelay(double) {}
 void ViewNavigation::guestPrint() {}

@@ -144,6 +144,7 @@ WizardWindow* ViewNavigation::makeWizardWindow() {
         // controller the event loop may not run again).
         connect(this, &QObject::destroyed, window, [window] { delete window; });
         setWizardWindow(window);
+        attachWebSignOnView();
     });
     QPointer<ViewNavigation> self(this);
     MainThread::run([self, window] {

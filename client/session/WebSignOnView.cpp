@@ -1,13 +1,18 @@
 #include "client/session/WebSignOnView.h"
 
+#include "client/session/SignOnPage.h"
 #include "platform/foundation/Logger.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 WebSignOnView::WebSignOnView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    setProperty("loadCount", 0);
 }
 
 void WebSignOnView::load(const QUrl& url) {
@@ -17,7 +22,50 @@ void WebSignOnView::load(const QUrl& url) {
     if (engine_ == nullptr) {
         engine_ = new QWebEngineView(this);
         engine_->setObjectName(QStringLiteral("webEngine"));
+        page_ = new SignOnPage(engine_);
+        engine_->setPage(page_);
         layout()->addWidget(engine_);
+        connect(engine_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            ++loadCount_;
+            setProperty("loadCount", loadCount_);
+            emit loadFinished(ok);
+        });
     }
     engine_->load(url);
+}
+
+QUrl WebSignOnView::url() const {
+    return engine_ != nullptr ? engine_->url() : QUrl();
+}
+
+void WebSignOnView::evaluate(const QString& script, std::function<void(const QVariant&)> done) {
+    if (page_ == nullptr) {
+        done(QVariant());
+        return;
+    }
+    QPointer<WebSignOnView> self(this);
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                         [self, done = std::move(done)](const QVariant& result) {
+                             if (self) {
+                                 done(result);
+                             }
+                         });
+}
+
+void WebSignOnView::userIsTyping(std::function<void(bool)> done) {
+    QWidget* focused = window() != nullptr ? window()->focusWidget() : nullptr;
+    if (engine_ == nullptr || focused == nullptr ||
+        (focused != engine_ && !engine_->isAncestorOf(focused))) {
+        done(false);
+        return;
+    }
+    evaluate(QStringLiteral("(function () {"
+                            "  var e = document.activeElement;"
+                            "  if (!e) { return false; }"
+                            "  if (e.isContentEditable) { return e.textContent.length > 0; }"
+                            "  var tag = e.tagName;"
+                            "  if (tag !== 'INPUT' && tag !== 'TEXTAREA') { return false; }"
+                            "  return typeof e.value === 'string' && e.value.length > 0;"
+                            "})()"),
+             [done = std::move(done)](const QVariant& result) { done(result.toBool()); });
 }

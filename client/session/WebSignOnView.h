@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QWebEngineView;
+class SignOnPage;
 
 // The login window's web view (outlet "webview") for a school's single sign-on page. The
 // browser engine is made on the first load, so a login window that never shows a sign-on page
 // never starts it. The address last asked for is kept (dynamic property "requestedUrl").
+// Main thread only.
 class WebSignOnView : public QWidget {
     Q_OBJECT
 public:
@@ -18,8 +23,29 @@ public:
     QUrl requestedUrl() const { return requestedUrl_; }
     // The engine's view; null before the first load.
     QWebEngineView* engineView() const { return engine_; }
+    // The address of the page shown; empty before the first load.
+    QUrl url() const;
+    // Finished loads of the page since the view was made (the dynamic property "loadCount"
+    // holds the same number).
+    int loadCount() const { return loadCount_; }
+
+    // Evaluates `script` in the page, in a world of its own that the page's scripts cannot
+    // reach, and hands the result to `done` on the main thread (an invalid QVariant for an
+    // undefined result or a script error). Without a page, `done` gets an invalid QVariant at
+    // once.
+    void evaluate(const QString& script, std::function<void(const QVariant&)> done);
+
+    // True when the keyboard focus of the window is in the page and the page's focused
+    // element is a text field or area that holds text; handed to `done` on the main thread.
+    void userIsTyping(std::function<void(bool)> done);
+
+signals:
+    // The page's load ended (`ok` false when it failed or was stopped).
+    void loadFinished(bool ok);
 
 private:
     QUrl requestedUrl_;
     QWebEngineView* engine_ = nullptr;
+    SignOnPage* page_ = nullptr;
+    int loadCount_ = 0;
 };

@@ -30,6 +30,19 @@ Every request is appended to the --record file as one JSON line, before it is an
    order received, "body" (UTF-8 text), "bodyBase64", "operation", "wellFormed" (the body is
    well-formed XML, namespaces not checked), "reply" (the mode used)}
 
+Web sign-on (GET, over the same server). The school's sign-on page is "/sso/start" on
+127.0.0.1; its form goes to the identity provider's "/idp/login", served on the other origin
+"localhost" of the same port, which redirects back to "/sso/end?ticket=..." on 127.0.0.1. That
+end page carries the user's e-mail and session in the elements "u-email" and "u-cookie". The
+plan is the script's "signOn" entry:
+  "email" ("user@school.edu"; the typed user name when it holds an "@"), "session"
+            ("sess-<random>", one per sign-in), "mode": "good" (default), "nocookie" (no
+            "u-cookie" element), "emptycookie" (an empty one), "foreign" (the identity provider
+            shows both elements itself instead of redirecting), "slowend" (the end page comes
+            after "delay" seconds)
+Every page is sent with "Cache-Control: no-store". GET requests are recorded as well, with
+"operation" "GET <path without query>"; a session issued is recorded as "issuedSession".
+
 The bound port is written to --port-file once the server listens (--port 0 picks a free one).
 --make-certs DIR writes a fresh test CA ("ca.pem", "ca.key") and a server certificate for
 127.0.0.1, ::1 and localhost ("server.pem", "server.key") with the openssl command line, then
@@ -51,6 +64,7 @@ import threading
 import time
 import xml.parsers.expat
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, quote, urlsplit
 from xml.sax.saxutils import escape
 
 SERVICE_PATHS = ("/KEST-WS/KestWSService", "/")
@@ -200,7 +214,73 @@ class Handler(BaseHTTPRequestHandler):
         sys.stderr.write("service-standin: " + (fmt % args) + "\n")
 
     def do_GET(self):
-        self.answer(405, "text/plain", b"POST only")
+        parts = urlsplit(self.path)
+        query = {k: v[-1] for k, v in parse_qs(parts.query).items()}
+        port = self.server.server_address[1]
+        host = (self.headers.get("Host") or "").split(":")[0]
+        plan = self.server.script.next_plan("signOn")
+        entry = {
+            "time": time.time(),
+            "method": "GET",
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": "",
+            "bodyBase64": "",
+            "operation": "GET " + parts.path,
+            "wellFormed": False,
+            "reply": "page",
+        }
+        if parts.path == "/sso/start" and host == "127.0.0.1":
+            self.server.recorder.record(entry)
+            self.page(200, "School sign-on", (
+                f'<form id="signon" method="get" action="https://localhost:{port}/idp/login">'
+                '<p><label>User <input id="user" name="user" type="text"></label></p>'
+                '<p><label>Password <input id="password" name="password" type="password">'
+                '</label></p><p><button id="go" type="submit">Sign in</button></p></form>'))
+        elif parts.path == "/idp/login" and host == "localhost":
+            self.server.recorder.record(entry)
+            user = query.get("user", "")
+            email = plan.get("email") or (user if "@" in user else "user@school.edu")
+            session = plan.get("session") or ("sess-" + os.urandom(12).hex())
+            ticket = os.urandom(12).hex()
+            self.server.tickets[ticket] = (email, session)
+            self.server.recorder.record({**entry, "operation": "issue", "issuedSession": session})
+            if plan.get("mode") == "foreign":
+                self.page(200, "Signed in", self.end_body(email, session, "good"))
+                return
+            self.redirect(f"https://127.0.0.1:{port}/sso/end?ticket={quote(ticket)}")
+        elif parts.path == "/sso/end" and host == "127.0.0.1":
+            self.server.recorder.record(entry)
+            found = self.server.tickets.pop(query.get("ticket", ""), None)
+            if found is None:
+                self.page(403, "Sign-on expired", "<p>This sign-on has expired.</p>")
+                return
+            delay = float(plan.get("delay", 0) or 0)
+            if plan.get("mode") == "slowend" and delay > 0 and self.wait_or_closed(delay):
+                return
+            self.page(200, "Signed in", self.end_body(*found, plan.get("mode", "good")))
+        else:
+            self.server.recorder.record({**entry, "reply": "notfound"})
+            self.page(404, "Not found", "<p>Not found</p>")
+
+    @staticmethod
+    def end_body(email, session, mode):
+        body = f'<p>Signed in as <span id="u-email">{escape(email)}</span></p>'
+        if mode == "emptycookie":
+            body += '<p hidden><span id="u-cookie"></span></p>'
+        elif mode != "nocookie":
+            body += f'<p hidden><span id="u-cookie">{escape(session)}</span></p>'
+        return body
+
+    def page(self, status, title, body):
+        html = (f"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>{escape(title)}"
+                f"</title></head><body>{body}</body></html>")
+        self.answer(status, "text/html; charset=utf-8", html.encode(),
+                    [("Cache-Control", "no-store")])
+
+    def redirect(self, location):
+        self.answer(302, "text/plain", b"", [("Location", location),
+                                            ("Cache-Control", "no-store")])
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -286,10 +366,12 @@ class Handler(BaseHTTPRequestHandler):
                 return True
         return False
 
-    def answer(self, status, content_type, payload):
+    def answer(self, status, content_type, payload, extra_headers=()):
         try:
             self.send_response(status)
             self.send_header("Content-Type", content_type)
+            for name, value in extra_headers:
+                self.send_header(name, value)
             self.send_header("Content-Length", str(len(payload)))
             self.send_header("Connection", "close")
             self.end_headers()
@@ -309,6 +391,8 @@ class StandInServer(ThreadingHTTPServer):
         self.script = script
         self.recorder = recorder
         self.stopping = threading.Event()
+        # Sign-on tickets handed out by the identity provider: ticket -> (email, session).
+        self.tickets = {}
         super().__init__(address, Handler)
 
     def finish_request(self, request, client_address):

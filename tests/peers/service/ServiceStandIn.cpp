@@ -93,6 +93,10 @@ QString ServiceStandIn::baseUrl() const {
            authority();
 }
 
+QString ServiceStandIn::signOnUrl() const {
+    return baseUrl() + QStringLiteral("/sso/start");
+}
+
 QString ServiceStandIn::caFile() const {
     return transport_ == Transport::Tls ? certs_ + QStringLiteral("/ca.pem") : QString();
 }

@@ -30,6 +30,8 @@ public:
     // "127.0.0.1:<port>", the form the host settings take.
     QString authority() const;
     QString baseUrl() const;
+    // The school's web sign-on page (see the script's documentation for the flow).
+    QString signOnUrl() const;
     // The test CA that signed the server certificate (empty for plain http).
     QString caFile() const;
 

@@ -1,0 +1,345 @@
+#include "LoginWindow.h"
+#include "support/LogCapture.h"
+#include "upload/UploadFixture.h"
+
+#include "client/app/ApplicationRelaunch.h"
+#include "client/app/UploadActivity.h"
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/upload/CRUFile.h"
+#include "client/pipeline/upload/UploadStep.h"
+#include "client/session/WebSignOnView.h"
+#include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+// The web sign-on of a school that signs its users in on its own page: the real web engine
+// against the service stand-in's sign-on page, identity provider and end page, and the real
+// sshd as the print server.
+namespace {
+
+// The engine starts processes of its own; on a loaded machine its pages take their time.
+constexpr int kWebWaitMs = 90000;
+const QString kSession = QStringLiteral("sess-7f3a9c1e5b2d4068");
+
+class WebSignOn : public UploadFixture {
+protected:
+    void SetUp() override {
+        UploadFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
+        LoginWindow::writePreferences(
+            QStringLiteral("STUDENT"), QStringLiteral("SESSION"),
+            {{QStringLiteral("schoolShibUrlSession"), standIn.signOnUrl()},
+             {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")}});
+        UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
+        standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"},
+                                                                   {"fileId", 6262},
+                                                                   {"releaseCode", "RC62"},
+                                                                   {"pSIPs", "127.0.0.1"},
+                                                                   {"pSSelectionLogic", "FIRST"}});
+        setSignOn(QJsonObject{{"email", "ada@school.edu"}, {"session", kSession}});
+    }
+    void TearDown() override {
+        ApplicationRelaunch::setStarter({});
+        UploadStep::setFactory({});
+        UploadFixture::TearDown();
+    }
+
+    void setSignOn(const QJsonObject& plan) { standIn.setReply(QStringLiteral("signOn"), plan); }
+
+    // A job printed before anyone signed in, waiting for the sign-in.
+    QByteArray waitingJob() {
+        const QByteArray content =
+            TestEnvironment::readFile(TestEnvironment::sourceFolder() +
+                                      QStringLiteral("/fixtures/jobs/postscript-queue.prn"));
+        spoolPath = env.root() + QStringLiteral("/spool/essay.prn");
+        EXPECT_TRUE(TestEnvironment::writeFile(spoolPath, content));
+        DatabaseController().addNewFileDetails(spoolPath);
+        uuid = CurrentJob::shared().currentUuid.get();
+        DatabaseController().updateStatusIn(uuid, QStringLiteral("N"));
+        BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+        setRetries(QStringLiteral("3"));
+        BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("false"));
+        return content;
+    }
+
+    // The personal-computer layout with the school's page loaded, as the first screen does.
+    void openSignOnPage(LoginWindow& w) {
+        w.window().show();
+        w.controller().showSession();
+        UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"), standIn.signOnUrl());
+        SessionFlags::shared().webLoginLoaded = 0;
+        w.controller().loadWebUrl();
+        ASSERT_TRUE(waitForLoads(w, 1));
+        ASSERT_EQ(web(w)->url().path(), "/sso/start");
+    }
+
+    static WebSignOnView* web(LoginWindow& w) {
+        return qobject_cast<WebSignOnView*>(w.outlet(QStringLiteral("webview")));
+    }
+
+    static bool waitForLoads(LoginWindow& w, int count, int timeoutMs = kWebWaitMs) {
+        return RunLoop::spinUntil([&] { return web(w)->loadCount() >= count; }, timeoutMs);
+    }
+
+    // Runs a script in the page's own world, as the user's actions would.
+    static QVariant inPage(LoginWindow& w, const QString& script) {
+        QVariant result;
+        bool done = false;
+        web(w)->engineView()->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(RunLoop::spinUntil([&] { return done; }, kWebWaitMs));
+        return result;
+    }
+
+    // The user signs in on the school's page.
+    static void signInOnPage(LoginWindow& w, const QString& user) {
+        inPage(w, QStringLiteral("document.getElementById('user').value = '%1';"
+                                 "document.getElementById('password').value = 'secret';"
+                                 "document.getElementById('signon').submit(); true")
+                      .arg(user));
+    }
+
+    int pagesServed(const QString& path) {
+        return static_cast<int>(standIn.requestsFor(QStringLiteral("GET ") + path).size());
+    }
+
+    // Every file under the test's HOME that holds `text`.
+    QStringList filesHolding(const QByteArray& text) {
+        QStringList found;
+        QDirIterator it(env.home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (TestEnvironment::readFile(path).contains(text)) {
+                found << path;
+            }
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(WebSignOn, SignInOnTheSchoolPagePrintsTheWaitingJobAndKeepsTheSessionSecret) {
+    LogCapture log;
+    const QByteArray content = waitingJob();
+    LoginWindow w;
+    openSignOnPage(w);
+    EXPECT_FALSE(w.controller().webSignInRunning());
+
+    signInOnPage(w, QStringLiteral("ada"));
+    // The identity provider's redirect to the end page, then the sign-on page again.
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return pagesServed("/sso/start") >= 2; }, kWebWaitMs));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return !w.controller().webSignInRunning(); }, 120000));
+
+    const QList<QJsonObject> auth = standIn.requestsFor(QStringLiteral("generateID"));
+    ASSERT_EQ(auth.size(), 1);
+    EXPECT_EQ(field(auth.first(), "username"), "ada@school.edu");
+    EXPECT_EQ(field(auth.first(), "password"), kSession);
+    bool ok = false;
+    EXPECT_EQ(GzipCompressor::gunzip(TestEnvironment::readFile(uploaded("6262.prn.zip")), &ok),
+              content);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).size(), 1);
+    const auto row = jobRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->status_in, "Y");
+    EXPECT_EQ(row->file_status, "COMPLETED");
+
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("usernameSession")), "ada@school.edu");
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("displaynameSession")), "ada@school.edu");
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("rememberMeSession")), "ada@school.edu");
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("getUsername")), "ada@school.edu");
+    // The sign-on page is back for the next user, and the controls work again.
+    ASSERT_TRUE(
+        RunLoop::spinUntil([&] { return web(w)->url().path() == "/sso/start"; }, kWebWaitMs));
+    EXPECT_TRUE(w.outlet("webview")->isEnabled());
+    EXPECT_EQ(qobject_cast<QLabel*>(w.outlet("addressBar"))->text(),
+              QStringLiteral("       ") + standIn.signOnUrl());
+
+    // The session value is nowhere in clear: neither in the log nor in any file of the user.
+    UserDefaults::synchronize();
+    EXPECT_FALSE(log.text().contains(kSession));
+    EXPECT_TRUE(log.text().contains("ViewNavigation:: shibLoginFlow: starts"));
+    EXPECT_EQ(filesHolding(kSession.toUtf8()), QStringList());
+}
+
+TEST_F(WebSignOn, ValuesFromAnotherOriginAreIgnored) {
+    LogCapture log;
+    waitingJob();
+    // The identity provider (another origin) shows the two elements itself.
+    setSignOn(
+        QJsonObject{{"email", "mallory@school.edu"}, {"session", kSession}, {"mode", "foreign"}});
+    LoginWindow w;
+    openSignOnPage(w);
+    signInOnPage(w, QStringLiteral("mallory"));
+    ASSERT_TRUE(log.waitFor("u-email and u-cookie from https://localhost:", kWebWaitMs));
+    EXPECT_EQ(web(w)->url().host(), "localhost");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_FALSE(w.controller().webSignInRunning());
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("getUsername")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_EQ(jobRow()->status_in, "N");
+    EXPECT_FALSE(log.text().contains(kSession));
+}
+
+TEST_F(WebSignOn, EndPageWithoutASessionValueSignsNobodyIn) {
+    for (const char* mode : {"nocookie", "emptycookie"}) {
+        SCOPED_TRACE(mode);
+        setSignOn(QJsonObject{{"email", "ada@school.edu"}, {"mode", mode}});
+        LoginWindow w;
+        openSignOnPage(w);
+        const int starts = pagesServed("/sso/start");
+        signInOnPage(w, QStringLiteral("ada"));
+        // The user is told, and the sign-on page comes back for another try.
+        ASSERT_TRUE(
+            RunLoop::spinUntil([&] { return pagesServed("/sso/start") > starts; }, kWebWaitMs));
+        EXPECT_TRUE(notifications().contains("Authentication|Failed. Please try again"));
+        EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+        EXPECT_FALSE(w.controller().webSignInRunning());
+        EXPECT_FALSE(w.outlet("webview")->isHidden());
+        EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    }
+}
+
+TEST_F(WebSignOn, ExpiredSessionIsRefusedAndTheJobWaitsOn) {
+    waitingJob();
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
+    LoginWindow w;
+    openSignOnPage(w);
+    signInOnPage(w, QStringLiteral("ada"));
+    ASSERT_TRUE(standIn.waitForRequests(1, kWebWaitMs));
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty() &&
+                   !w.controller().webSignInRunning();
+        },
+        120000));
+    EXPECT_EQ(field(standIn.requestsFor(QStringLiteral("generateID")).first(), "password"),
+              kSession);
+    EXPECT_TRUE(alertTexts().contains("Invalid Credentials. Please enter valid username and "
+                                      "password"));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+    EXPECT_EQ(jobRow()->status_in, "N");
+    EXPECT_TRUE(QFile::exists(spoolPath));
+}
+
+TEST_F(WebSignOn, SecondEndPageWhileASignInRunsIsIgnored) {
+    LogCapture log;
+    // The service answers slowly, so the first sign-in is still running.
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"}, {"delay", 8}});
+    LoginWindow w;
+    openSignOnPage(w);
+    signInOnPage(w, QStringLiteral("ada"));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return w.controller().webSignInRunning(); }, kWebWaitMs));
+    EXPECT_FALSE(w.outlet("webview")->isEnabled());
+    // Another end page finishes loading meanwhile.
+    ASSERT_TRUE(
+        RunLoop::spinUntil([&] { return web(w)->url().path() == "/sso/start"; }, kWebWaitMs));
+    const int loads = web(w)->loadCount();
+    signInOnPage(w, QStringLiteral("ada"));
+    ASSERT_TRUE(log.waitFor("a web sign-in is running; this one is ignored", kWebWaitMs));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return !w.controller().webSignInRunning(); }, 120000));
+    EXPECT_GT(web(w)->loadCount(), loads);
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_TRUE(w.outlet("webview")->isEnabled());
+}
+
+TEST_F(WebSignOn, PageReloadsEveryIntervalWhileTheWindowShowsOnly) {
+    UserDefaults::setValue(QStringLiteral("webSignOnReloadSeconds"), QStringLiteral("0.3"));
+    LoginWindow w;
+    openSignOnPage(w);
+    // Each reload arms the next one.
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return pagesServed("/sso/start") >= 3; }, kWebWaitMs));
+
+    w.window().hide();
+    // A reload already under way may still end; after it nothing is armed and nothing loads.
+    RunLoop::spinUntil([] { return false; }, 1500);
+    const int served = pagesServed("/sso/start");
+    EXPECT_TRUE(SessionFlags::shared().webReloadTimer.get().isNull());
+    RunLoop::spinUntil([] { return false; }, 1000);
+    EXPECT_EQ(pagesServed("/sso/start"), served);
+    EXPECT_TRUE(SessionFlags::shared().webReloadTimer.get().isNull());
+}
+
+TEST_F(WebSignOn, ReloadWaitsWhileTheUserTypesIntoThePage) {
+    LogCapture log;
+    const QString postponed =
+        QStringLiteral("the user is typing into the page; the reload is postponed");
+    UserDefaults::setValue(QStringLiteral("webSignOnReloadSeconds"), QStringLiteral("2"));
+    LoginWindow w;
+    openSignOnPage(w);
+    w.window().activateWindow();
+    web(w)->engineView()->setFocus();
+    inPage(w, "var u = document.getElementById('user'); u.focus(); u.value = 'ad'; true");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return log.text().count(postponed) >= 2; }, kWebWaitMs));
+    EXPECT_EQ(pagesServed("/sso/start"), 1);
+    EXPECT_EQ(inPage(w, "document.getElementById('user').value").toString(), "ad");
+
+    // Once the field is empty again, the reload comes.
+    inPage(w, "document.getElementById('user').value = ''; true");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return pagesServed("/sso/start") >= 2; }, kWebWaitMs));
+}
+
+TEST_F(WebSignOn, RestartAfterTheIntervalWhileTheWindowShows) {
+    UserDefaults::setValue(QStringLiteral("webSignOnRestartSeconds"), QStringLiteral("0.5"));
+    QList<QStringList> started;
+    ApplicationRelaunch::setStarter([&](const QString& program, const QStringList& arguments,
+                                        const QProcessEnvironment& environment) {
+        started << (QStringList{program, environment.value(ApplicationRelaunch::kDelayVariable)} +
+                    arguments);
+        return true;
+    });
+    LoginWindow w;
+    openSignOnPage(w);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return !started.isEmpty(); }, kWebWaitMs));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().at(0), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(started.first().at(1), "1.000000");
+    EXPECT_EQ(started.first().mid(2), QCoreApplication::arguments().mid(1));
+    EXPECT_TRUE(w.controller().terminationRequested());
+    EXPECT_TRUE(w.controller().cookieClearTimer.isNull());
+}
+
+TEST_F(WebSignOn, RestartWaitsUntilTheUploadHasEnded) {
+    int starts = 0;
+    ApplicationRelaunch::setStarter(
+        [&](const QString&, const QStringList&, const QProcessEnvironment&) {
+            ++starts;
+            return true;
+        });
+    UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
+    std::shared_ptr<UploadStep> uploading = UploadStep::create();
+    ASSERT_TRUE(uploading);
+    EXPECT_EQ(UploadActivity::active(), 1);
+
+    ViewNavigation controller;
+    controller.relaunchAfterDelay(0.2);
+    RunLoop::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(controller.terminationRequested());
+
+    uploading.reset();
+    EXPECT_EQ(UploadActivity::active(), 0);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return starts == 1; }, 5000));
+    EXPECT_TRUE(controller.terminationRequested());
+    // Asked again, it starts no second copy.
+    controller.relaunchAfterDelay(0.2);
+    EXPECT_EQ(starts, 1);
+}
