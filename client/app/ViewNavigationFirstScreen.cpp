@@ -5,6 +5,7 @@
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/StoredPassword.h"
 #include "client/session/LoginOutlets.h"
+#include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Logger.h"
@@ -14,7 +15,6 @@
 
 #include <QLabel>
 #include <QVariantMap>
-#include <QWebEngineProfile>
 #include <QWidget>
 
 namespace {
@@ -193,7 +193,7 @@ void ViewNavigation::initialNormalFlow() {
     } else if (in.schoolType == QLatin1String("SESSION")) {
         // Every start begins the school's sign-on afresh: no earlier sign-on session survives.
         GeneralModel().clearCookies();
-        MainThread::run([] { QWebEngineProfile::defaultProfile()->clearHttpCache(); });
+        MainThread::run([] { WebSignOnView::removeCachedResponses(); });
         displayShibViews();
         UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"), in.shibUrl);
         if (in.labComputer()) {

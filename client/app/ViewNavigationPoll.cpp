@@ -3,6 +3,7 @@
 #include "client/pipeline/authorisation/StoredPassword.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
+#include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
 #include "client/state/RunOnMainQueueWithoutDeadlocking.h"
 #include "client/store/DatabaseController.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
-#include <QWebEngineProfile>
 
 namespace {
 
@@ -114,7 +114,7 @@ void ViewNavigation::runSessionSchoolViews() {
     }
     flags.webReloadTimer.set(nullptr);
     showProgressBar();
-    QWebEngineProfile::defaultProfile()->clearHttpCache();
+    WebSignOnView::removeCachedResponses();
     flags.webLoginLoaded = 0;
     bringWindowForward();
     UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"),

@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/session/WebSignOnView.h"
 #include "client/shell/MenubarController.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/Alerts.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QWebEngineProfile>
 #include <QWidget>
 
 #include <exception>
@@ -77,7 +77,7 @@ void ViewNavigation::guestToSuccessScreen(const QString&, const QVariantMap&) {
 
 void ViewNavigation::labLogToUser(const QString&, const QVariantMap&) {
     ScopedTrace trace("ViewNavigation", "labLogToUser");
-    MainThread::run([] { QWebEngineProfile::defaultProfile()->clearHttpCache(); });
+    MainThread::run([] { WebSignOnView::removeCachedResponses(); });
     movePage(QStringLiteral("loginScreen"), QStringLiteral("previousView"), 0.5);
 }
 

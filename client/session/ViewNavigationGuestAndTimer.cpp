@@ -21,7 +21,6 @@
 #include <QFont>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineProfile>
 
 namespace {
 
@@ -241,7 +240,7 @@ void ViewNavigation::enableTheViewLoginFailed() {
             o.show({"nonShibbolethLogin"});
             o.rightShift("nonShibbolethLogin");
             o.hide({"noAccountSession"});
-            QWebEngineProfile::defaultProfile()->clearHttpCache();
+            WebSignOnView::removeCachedResponses();
             o.startSpinner("loginProcess");
             o.setText("addressBar", QStringLiteral("       %1").arg(address));
             SessionFlags::shared().webLoginLoaded = 0;

@@ -11,7 +11,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QUrl>
-#include <QWebEngineProfile>
 
 namespace {
 
@@ -40,7 +39,7 @@ void webLayout(LoginOutlets& o, int backButtonStudent, bool noAccountImage) {
 }
 
 void clearUrlCache() {
-    QWebEngineProfile::defaultProfile()->clearHttpCache();
+    WebSignOnView::removeCachedResponses();
 }
 
 } // namespace

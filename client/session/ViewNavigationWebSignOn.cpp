@@ -197,7 +197,7 @@ void ViewNavigation::shibLoginFlow() {
     }
     // Cookies the engine has not reported yet go too.
     QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
-    QWebEngineProfile::defaultProfile()->clearHttpCache();
+    WebSignOnView::removeCachedResponses();
 
     if (session.isEmpty()) {
         // Signing in with an empty password could only be refused; the user is told at once.
@@ -308,7 +308,7 @@ void ViewNavigation::reloadAfterInterval() {
         }
         const QString address = signOnAddress();
         self->onLoginWindow([](LoginOutlets& o) { o.startSpinner("loginProcess"); });
-        QWebEngineProfile::defaultProfile()->clearHttpCache();
+        WebSignOnView::removeCachedResponses();
         SessionFlags::shared().webLoginLoaded = 0;
         self->loadSignOnPage(address);
     });

@@ -15,11 +15,19 @@ WebSignOnView::WebSignOnView(QWidget* parent) : QWidget(parent) {
     setProperty("loadCount", 0);
 }
 
+void WebSignOnView::removeCachedResponses() {
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    if (profile->httpCacheType() != QWebEngineProfile::NoCache) {
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    }
+}
+
 void WebSignOnView::load(const QUrl& url) {
     Logger::log(QStringLiteral("WebSignOnView:: load: %1").arg(url.toDisplayString()));
     requestedUrl_ = url;
     setProperty("requestedUrl", url);
     if (engine_ == nullptr) {
+        removeCachedResponses();
         engine_ = new QWebEngineView(this);
         engine_->setObjectName(QStringLiteral("webEngine"));
         page_ = new SignOnPage(engine_);

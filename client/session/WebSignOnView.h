@@ -18,6 +18,12 @@ class WebSignOnView : public QWidget {
 public:
     explicit WebSignOnView(QWidget* parent = nullptr);
 
+    // Removes the cached web responses, so the next load comes from the network. The engine
+    // of this Qt never ends a page load started while it clears its HTTP cache, so the
+    // engine's profile is switched to keep no HTTP cache at all instead of being cleared.
+    // Main thread.
+    static void removeCachedResponses();
+
     // Lets the main frame load the address.
     void load(const QUrl& url);
     QUrl requestedUrl() const { return requestedUrl_; }
