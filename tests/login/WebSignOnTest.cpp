@@ -249,12 +249,16 @@ TEST_F(WebSignOn, SecondEndPageWhileASignInRunsIsIgnored) {
     signInOnPage(w, QStringLiteral("ada"));
     ASSERT_TRUE(RunLoop::spinUntil([&] { return w.controller().webSignInRunning(); }, kWebWaitMs));
     EXPECT_FALSE(w.outlet("webview")->isEnabled());
-    // Another end page finishes loading meanwhile.
-    ASSERT_TRUE(
-        RunLoop::spinUntil([&] { return web(w)->url().path() == "/sso/start"; }, kWebWaitMs));
+    // The sign-on page comes back (the end page was the last finished load), and another end
+    // page finishes loading meanwhile.
+    const int endPageLoads = web(w)->loadCount();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return web(w)->loadCount() > endPageLoads && web(w)->url().path() == "/sso/start"; },
+        kWebWaitMs));
     const int loads = web(w)->loadCount();
     signInOnPage(w, QStringLiteral("ada"));
-    ASSERT_TRUE(log.waitFor("a web sign-in is running; this one is ignored", kWebWaitMs));
+    ASSERT_TRUE(log.waitFor("a web sign-in is running; this one is ignored", kWebWaitMs))
+        << log.text().right(6000).toStdString();
     ASSERT_TRUE(RunLoop::spinUntil([&] { return !w.controller().webSignInRunning(); }, 120000));
     EXPECT_GT(web(w)->loadCount(), loads);
     EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
