@@ -106,11 +106,6 @@ void ViewNavigation::loadWebUrl() {
     loadSignOnAddress(true, 2);
 }
 
-void ViewNavigation::displayWebView() {
-    ScopedTrace trace("ViewNavigation", "displayWebView");
-    loadSignOnAddress(false, 0);
-}
-
 void ViewNavigation::displayWebViewContent() {
     ScopedTrace trace("ViewNavigation", "displayWebViewContent");
     const bool student = GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==

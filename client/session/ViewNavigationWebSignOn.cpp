@@ -97,6 +97,54 @@ void ViewNavigation::attachWebSignOnView() {
     }
 }
 
+// The spool poll asks for this at each of its turns. The page is left as it is while a
+// sign-in runs, a load is under way, the user is on another host of the sign-on flow (the
+// identity provider) or typing into the page: a load then would throw the user out of the
+// sign-on. The reload timer the poll stopped is armed again instead.
+void ViewNavigation::displayWebView() {
+    ScopedTrace trace("ViewNavigation", "displayWebView");
+    WebSignOnView* web = wizardWindow_ != nullptr
+                             ? wizardWindow_->findChild<WebSignOnView*>(QStringLiteral("webview"))
+                             : nullptr;
+    QPointer<ViewNavigation> self(this);
+    auto leave = [self](const QString& why) {
+        Logger::log(QStringLiteral("ViewNavigation:: displayWebView: the page is left as it is: %1")
+                        .arg(why));
+        UserDefaults::remove(QStringLiteral("schoolShibUrlSession"));
+        if (self && SessionFlags::shared().webLoginLoaded.exchange(1) == 0) {
+            self->armWebSignOnTimers();
+        }
+    };
+    if (web != nullptr && web->engineView() != nullptr) {
+        if (webSignInRunning_) {
+            leave(QStringLiteral("a sign-in runs"));
+            return;
+        }
+        if (web->isLoading()) {
+            leave(QStringLiteral("a page is loading"));
+            return;
+        }
+        if (!fromSignOnHost(web->url(), QUrl(signOnAddress()))) {
+            leave(QStringLiteral("the user is on %1").arg(origin(web->url())));
+            return;
+        }
+    }
+    if (web == nullptr) {
+        loadSignOnAddress(false, 0);
+        return;
+    }
+    web->userIsTyping([self, leave](bool typing) {
+        if (!self) {
+            return;
+        }
+        if (typing) {
+            leave(QStringLiteral("the user is typing into it"));
+        } else {
+            self->loadSignOnAddress(false, 0);
+        }
+    });
+}
+
 void ViewNavigation::webView(bool finished) {
     ScopedTrace trace("ViewNavigation", "webView");
     onLoginWindow([](LoginOutlets& o) { o.stopSpinner("loginProcess"); });

@@ -33,7 +33,9 @@ void WebSignOnView::load(const QUrl& url) {
         page_ = new SignOnPage(engine_);
         engine_->setPage(page_);
         layout()->addWidget(engine_);
+        connect(engine_, &QWebEngineView::loadStarted, this, [this] { loading_ = true; });
         connect(engine_, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            loading_ = false;
             ++loadCount_;
             setProperty("loadCount", loadCount_);
             emit loadFinished(ok);

@@ -34,6 +34,8 @@ public:
     // Finished loads of the page since the view was made (the dynamic property "loadCount"
     // holds the same number).
     int loadCount() const { return loadCount_; }
+    // True from the start of a page load until it ends.
+    bool isLoading() const { return loading_; }
 
     // Evaluates `script` in the page, in a world of its own that the page's scripts cannot
     // reach, and hands the result to `done` on the main thread (an invalid QVariant for an
@@ -54,4 +56,5 @@ private:
     QWebEngineView* engine_ = nullptr;
     SignOnPage* page_ = nullptr;
     int loadCount_ = 0;
+    bool loading_ = false;
 };

@@ -347,3 +347,36 @@ TEST_F(WebSignOn, RestartWaitsUntilTheUploadHasEnded) {
     controller.relaunchAfterDelay(0.2);
     EXPECT_EQ(starts, 1);
 }
+
+TEST_F(WebSignOn, PollReloadLeavesTheUserInTheSignOnFlow) {
+    LogCapture log;
+    setSignOn(QJsonObject{{"email", "ada@school.edu"}, {"mode", "foreign"}});
+    LoginWindow w;
+    openSignOnPage(w);
+    // On the sign-on page itself, untouched, the poll's load goes ahead.
+    UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"), standIn.signOnUrl());
+    w.controller().displayWebView();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return pagesServed("/sso/start") >= 2; }, kWebWaitMs));
+    ASSERT_TRUE(waitForLoads(w, 2));
+
+    // On the identity provider's page, it does not.
+    signInOnPage(w, QStringLiteral("ada"));
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return web(w)->url().host() == "localhost" && !web(w)->isLoading(); }, kWebWaitMs));
+    const int loads = web(w)->loadCount();
+    // What the poll does before it asks for the load.
+    if (QTimer* reload = SessionFlags::shared().webReloadTimer.get()) {
+        reload->stop();
+    }
+    SessionFlags::shared().webReloadTimer.set(nullptr);
+    SessionFlags::shared().webLoginLoaded = 0;
+    UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"), standIn.signOnUrl());
+    w.controller().displayWebView();
+    EXPECT_TRUE(log.waitFor("the page is left as it is: the user is on https://localhost:"));
+    RunLoop::spinUntil([] { return false; }, 500);
+    EXPECT_EQ(web(w)->loadCount(), loads);
+    EXPECT_EQ(web(w)->url().host(), "localhost");
+    EXPECT_EQ(pagesServed("/sso/start"), 2);
+    // The reload the poll stopped is armed again.
+    EXPECT_FALSE(SessionFlags::shared().webReloadTimer.get().isNull());
+}
