@@ -213,10 +213,8 @@ void ViewNavigation::webView(bool finished) {
         }
         // Without a session value no sign-in starts, so the page stays in view for another try.
         if (!self->webSession_.isEmpty()) {
-            QPointer<QTimer> windowTimer = flags.windowTimer.get();
-            if (windowTimer && windowTimer->isActive()) {
-                forget(windowTimer);
-                flags.windowTimer.set(nullptr);
+            if (flags.windowTimer.get()) {
+                self->invalidateWindowTimer();
             }
             self->enableBackButton();
             flags.webLoginPageLoaded.setYes();
