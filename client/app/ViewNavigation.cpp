@@ -3,6 +3,7 @@
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/shell/MenubarController.h"
 #include "client/shell/PanelController.h"
+#include "client/shell/TooltipView.h"
 #include "platform/appkit/ConsoleSession.h"
 #include "platform/appkit/SingleInstance.h"
 

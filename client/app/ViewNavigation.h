@@ -30,6 +30,7 @@ class ConsoleSession;
 class HttpPostConnection;
 class LoginController;
 class LoginOutlets;
+class TooltipView;
 class WizardWindow;
 class QThread;
 class RunLoopThread;
@@ -277,7 +278,7 @@ public:
     // --- end of paper-size gates and print start
 public:
     // --- Start-up, notifications and launch (ViewNavigationStartup.cpp,
-    // ViewNavigationShellHandlers.cpp, ViewNavigationLaunch.cpp, ViewNavigationSeams.cpp).
+    // ViewNavigationShellHandlers.cpp, ViewNavigationLaunch.cpp).
     // They run on the controller made at start-up, on the main thread, except the notification
     // handlers, which run on the posting thread.
 
@@ -365,11 +366,22 @@ public:
     // The modal alert with the message and a single acknowledgement button, on the main thread.
     void showAcknowledgementAlert(const QString& message);
 
-    // --- Work of the parts built with the wizard window, the login window, the panel and the
-    // inactivity sign-out; ViewNavigationSeams.cpp holds what each does until then.
+    // --- Work of the wizard window, the login window, the panel and the inactivity sign-out,
+    // virtual so tests can stand in for them.
 
-    // Replaces the page on screen, `fromPage`, by the page its link names (duration in s).
+    // Replaces the page on screen, `fromPage`, by the page its link names, fading over
+    // `duration` seconds (ViewNavigationWizard.cpp). A move waits for a fade still running; a
+    // move whose "from" page is not on screen then is logged and changes nothing. Returns once
+    // the move has started (or was queued) on the main thread.
     virtual void movePage(const QString& fromPage, const QString& link, double duration);
+    // The help button: a new help tooltip under it, replacing the one kept before.
+    void showHelpToolTip();
+    // The help tooltip's controller, or null before the help button was pressed.
+    TooltipView* optionPopover() const { return optionPopover_.get(); }
+    // The third introduction page's video button: the service's "/newuser" page in the browser.
+    void showVideo();
+    // Connects the wizard window's buttons that act on the controller (main thread).
+    void connectWizardActions(WizardWindow* window);
     // The view-command dispatcher (client/session/ViewNavigationViewCommands.cpp): runs every
     // branch of the command table whose word equals `word`, in table order, on the main thread,
     // and returns when they have taken effect.
@@ -422,6 +434,7 @@ public:
 
 private:
     std::unique_ptr<PanelController> panelController_;
+    std::unique_ptr<TooltipView> optionPopover_;
     std::unique_ptr<MenubarController> menubarController_;
     std::unique_ptr<SingleInstance> singleInstance_;
     // Made by the first screen for a possible directory sign-in.

@@ -6,6 +6,8 @@
 #include "client/pipeline/authorisation/StoredPassword.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
+#include "client/shell/LinkedView.h"
+#include "client/shell/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Logger.h"
@@ -102,6 +104,13 @@ void setComputerTypeLabel(LoginOutlets& o, const char* outlet, const QString& ht
 bool showPageInHost(QWidget* window, const QString& pageName) {
     if (window == nullptr) {
         return false;
+    }
+    if (auto* wizard = qobject_cast<WizardWindow*>(window)) {
+        QWidget* page = wizard->page(pageName);
+        if (page != nullptr) {
+            wizard->showPage(page);
+        }
+        return page != nullptr;
     }
     QWidget* host = window->findChild<QWidget*>(kPageHost);
     QWidget* page = window->findChild<QWidget*>(pageName);
@@ -253,6 +262,9 @@ void ViewNavigation::showFirstPage(const QString& pageName, bool layerBackedHost
             Logger::log(
                 QStringLiteral("ViewNavigation:: initialNormalFlow: the window has no page %1")
                     .arg(pageName));
+        } else {
+            Logger::log(
+                QStringLiteral("ViewNavigation:: initialNormalFlow: first page %1").arg(pageName));
         }
     });
 }

@@ -103,9 +103,7 @@ QString plistText(const char* key) {
 
 } // namespace
 
-LoginView::LoginView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("loginScreen"));
-    setFixedSize(kWidth, kHeight);
+LoginView::LoginView(QWidget* parent) : LinkedView(QStringLiteral("loginScreen"), parent) {
     buildControls();
     connectActions();
     // awakeFromNib: the three pictures carry no role, so screen readers pass them by.
@@ -349,8 +347,11 @@ void LoginView::gotoForgotPassword() {
 }
 
 void LoginView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    drawingSetUp();
+    LinkedView::paintEvent(event);
+    // The picture a page move takes of the page is no showing of it.
+    if (!isSnapshotting()) {
+        drawingSetUp();
+    }
 }
 
 void LoginView::drawingSetUp() {

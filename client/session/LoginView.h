@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "client/shell/LinkedView.h"
 
 class QAbstractButton;
 class QLabel;
@@ -12,12 +12,9 @@ class WebSignOnView;
 // coordinates; which of them show is switched by view commands. The page's own actions post
 // view commands and start the sign-in; its first drawing after a reset of `loginViewDrawn`
 // sets the keyboard focus and order for the stored computer and school type.
-class LoginView : public QWidget {
+class LoginView : public LinkedView {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 600;
-    static constexpr int kHeight = 420;
-
     explicit LoginView(QWidget* parent = nullptr);
 
     // The page's own outlets (several are the same controls as the controller's outlets).

@@ -145,6 +145,7 @@ WizardWindow* ViewNavigation::makeWizardWindow() {
         connect(this, &QObject::destroyed, window, [window] { delete window; });
         setWizardWindow(window);
         attachWebSignOnView();
+        connectWizardActions(window);
     });
     QPointer<ViewNavigation> self(this);
     MainThread::run([self, window] {

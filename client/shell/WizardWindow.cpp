@@ -1,8 +1,14 @@
 #include "client/shell/WizardWindow.h"
 
 #include "client/session/LoginView.h"
+#include "client/shell/LinkedView.h"
+#include "client/shell/PageFade.h"
+#include "client/shell/WizardPages.h"
+#include "platform/foundation/ScopedTrace.h"
 
 #include <QPushButton>
+
+#include <cmath>
 
 namespace {
 constexpr int kTitleBarHeight = 28;
@@ -11,39 +17,111 @@ constexpr int kTitleBarHeight = 28;
 WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("wizardWindow"));
     setWindowTitle(QStringLiteral("Quor"));
-    setFixedSize(LoginView::kWidth, LoginView::kHeight + kTitleBarHeight);
+    setFixedSize(LinkedView::kWidth, LinkedView::kHeight + kTitleBarHeight);
 
     closeButton_ = new QPushButton(QStringLiteral("\u2715"), this);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
     closeButton_->setAccessibleName(QStringLiteral("Close"));
-    closeButton_->setGeometry(LoginView::kWidth - 30, 2, 26, 24);
+    closeButton_->setGeometry(LinkedView::kWidth - 30, 2, 26, 24);
     closeButton_->setFlat(true);
 
     viewTemplate_ = new QWidget(this);
     viewTemplate_->setObjectName(QStringLiteral("viewTemplate"));
-    viewTemplate_->setGeometry(0, kTitleBarHeight, LoginView::kWidth, LoginView::kHeight);
+    viewTemplate_->setGeometry(0, kTitleBarHeight, LinkedView::kWidth, LinkedView::kHeight);
+    fade_ = new PageFade(viewTemplate_);
 
-    loginScreen_ = new LoginView(viewTemplate_);
-    loginScreen_->move(0, 0);
+    WizardPages::build(*this);
+    showPage(loginScreen());
 }
 
-void WizardWindow::addPage(QWidget* page) {
+LoginView* WizardWindow::loginScreen() const {
+    return qobject_cast<LoginView*>(page(QStringLiteral("loginScreen")));
+}
+
+LinkedView* WizardWindow::page(const QString& outletName) const {
+    return viewTemplate_->findChild<LinkedView*>(outletName, Qt::FindDirectChildrenOnly);
+}
+
+QList<LinkedView*> WizardWindow::pages() const {
+    return viewTemplate_->findChildren<LinkedView*>(Qt::FindDirectChildrenOnly);
+}
+
+void WizardWindow::addPage(LinkedView* page) {
     page->setParent(viewTemplate_);
     page->move(0, 0);
     page->hide();
+    fade_->raise();
 }
 
 void WizardWindow::showPage(QWidget* page) {
-    for (QWidget* other : viewTemplate_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // After the moves asked for before, so none of them replaces this page later.
+    finishMovesNow();
+    for (LinkedView* other : pages()) {
         other->setVisible(other == page);
     }
 }
 
-QWidget* WizardWindow::currentPage() const {
-    for (QWidget* page : viewTemplate_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+LinkedView* WizardWindow::currentPage() const {
+    for (LinkedView* page : pages()) {
         if (page->isVisibleTo(viewTemplate_)) {
             return page;
         }
     }
     return nullptr;
+}
+
+void WizardWindow::movePage(const QString& fromPage, const QString& linkName, double seconds) {
+    pendingMoves_.push_back(Move{fromPage, linkName, seconds});
+    if (!fade_->isRunning()) {
+        runMoves();
+    }
+}
+
+void WizardWindow::runMoves() {
+    while (!pendingMoves_.empty() && !fade_->isRunning()) {
+        const Move move = pendingMoves_.front();
+        pendingMoves_.pop_front();
+        runMove(move);
+    }
+}
+
+bool WizardWindow::runMove(const Move& move) {
+    ScopedTrace trace("WizardWindow", "movePage");
+    LinkedView* from = page(move.fromPage);
+    LinkedView* to = from != nullptr ? from->link(move.linkName) : nullptr;
+    if (from == nullptr || to == nullptr || currentPage() != from) {
+        trace.log(QStringLiteral("no move from %1 by %2: %3")
+                      .arg(move.fromPage, move.linkName,
+                           from == nullptr ? QStringLiteral("no such page")
+                           : to == nullptr ? QStringLiteral("the link names no page")
+                                           : QStringLiteral("the page is not on screen")));
+        return false;
+    }
+    trace.log(QStringLiteral("%1 -> %2 by %3 (%4 s)")
+                  .arg(move.fromPage, to->objectName(), move.linkName)
+                  .arg(move.seconds));
+    const int milliseconds = static_cast<int>(std::lround(move.seconds * 1000.0));
+    const bool fades = milliseconds > 0 && isVisible();
+    const QPixmap leaving = fades ? from->snapshot() : QPixmap();
+    from->hide();
+    to->show();
+    emit pageMoved(from->objectName(), to->objectName());
+    if (fades) {
+        fade_->start(leaving, to->snapshot(), milliseconds, [this] { runMoves(); });
+    }
+    return true;
+}
+
+bool WizardWindow::isFading() const {
+    return fade_->isRunning();
+}
+
+int WizardWindow::fadeDurationMs() const {
+    return fade_->durationMs();
+}
+
+void WizardWindow::finishMovesNow() {
+    while (fade_->isRunning()) {
+        fade_->finishNow();
+    }
 }

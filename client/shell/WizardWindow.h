@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QWidget>
 
+#include <deque>
+
+class LinkedView;
 class LoginView;
+class PageFade;
 class QPushButton;
 
 // The set-up wizard and login window: one window whose page host `viewTemplate` shows one page
-// at a time. It is made with the login page (page "loginScreen"); the set-up pages join it as
-// they are built. The close button's action is connected by the launch.
+// at a time. The pages and the links between them come from WizardPages; pages change through
+// movePage, which follows a link of the page on screen with a cross-fade. The close button's
+// action is connected by the launch.
 class WizardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -15,17 +22,48 @@ public:
 
     QWidget* viewTemplate() const { return viewTemplate_; }
     QPushButton* closeButton() const { return closeButton_; }
-    LoginView* loginScreen() const { return loginScreen_; }
+    LoginView* loginScreen() const;
+
+    // The page named after that outlet, or null.
+    LinkedView* page(const QString& outletName) const;
+    QList<LinkedView*> pages() const;
 
     // Makes `page` a page of the host (hidden until a move shows it).
-    void addPage(QWidget* page);
-    // Shows `page` in the host, hiding every other page.
+    void addPage(LinkedView* page);
+    // Shows `page` in the host, hiding every other page (the first page of a start); moves
+    // asked for before are finished first.
     void showPage(QWidget* page);
-    // The page on screen, or null.
-    QWidget* currentPage() const;
+    // The page on screen, or null. During a fade it is the page the move leads to.
+    LinkedView* currentPage() const;
+
+    // Replaces the page `fromPage` by the page its link `linkName` names, cross-fading over
+    // `seconds` (0 swaps at once). A move asked for while a fade is half done waits for it. When
+    // its turn comes, `fromPage` must be the page on screen and the link must name a page;
+    // otherwise the move is logged and changes nothing. Main thread.
+    void movePage(const QString& fromPage, const QString& linkName, double seconds);
+    bool isFading() const;
+    // The running fade's duration in milliseconds.
+    int fadeDurationMs() const;
+    // Ends a running fade and every move waiting behind it at once (tests do not wait for the
+    // real durations).
+    void finishMovesNow();
+
+signals:
+    // A move has replaced `from` by `to` (emitted when the pages swap, before the fade).
+    void pageMoved(const QString& from, const QString& to);
 
 private:
+    struct Move {
+        QString fromPage;
+        QString linkName;
+        double seconds;
+    };
+    void runMoves();
+    // False when the move was refused.
+    bool runMove(const Move& move);
+
     QWidget* viewTemplate_;
     QPushButton* closeButton_;
-    LoginView* loginScreen_;
+    PageFade* fade_;
+    std::deque<Move> pendingMoves_;
 };

@@ -9,6 +9,7 @@
 #include "client/state/SelectedSchool.h"
 #include "client/state/ServiceEndpoints.h"
 #include "client/state/SessionFlags.h"
+#include "client/state/SetupChoices.h"
 #include "client/state/SharedInstances.h"
 
 // Puts every group back to its start values; tests call it between cases.
@@ -21,5 +22,6 @@ inline void resetClientState() {
     SelectedSchool::shared().reset();
     ServiceEndpoints::shared().reset();
     SessionFlags::shared().reset();
+    SetupChoices::shared().reset();
     SharedInstances::shared().reset();
 }

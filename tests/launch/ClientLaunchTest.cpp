@@ -153,6 +153,17 @@ TEST(ClientLaunch, TerminationRequestQuitsThroughTheClientsOwnQuit) {
     EXPECT_TRUE(QFileInfo::exists(GeneralModel::storedPlistFile()));
 }
 
+TEST(ClientLaunch, AComputerNeverSetUpOpensTheComputerTypePage) {
+    TestEnvironment env;
+    Client client;
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(
+        waitForLog(env, "initialNormalFlow: first page userTypeSelectionScreen", client.pid()))
+        << clientLog(env).toStdString();
+    EXPECT_TRUE(waitForLog(env, "applicationDidFinishLaunching: ends", client.pid()));
+    EXPECT_TRUE(client.running());
+}
+
 TEST(ClientLaunch, StartInASessionNotOnTheConsoleEndsBeforeAnyScreen) {
     TestEnvironment env;
     SessionBusPeer systemBus;

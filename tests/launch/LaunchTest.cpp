@@ -450,27 +450,19 @@ TEST_F(LaunchTest, SecondClientWithAJobInHandLeavesItToTheRunningOne) {
 }
 
 TEST_F(LaunchTest, PageMoveNotificationsReplaceThePageOnScreenByItsLink) {
-    QWidget window;
-    auto* host = new QWidget(&window);
-    host->setObjectName("viewTemplate");
-    auto* selection = new QWidget(host);
-    selection->setObjectName("userTypeSelectionScreen");
-    selection->setProperty("subNextview", "schoolSelectionScreen");
-    auto* schools = new QWidget(&window);
-    schools->setObjectName("schoolSelectionScreen");
-    schools->hide();
-    window.show();
-
     LaunchProbe controller;
-    controller.setWizardWindow(&window);
+    WizardWindow* window = controller.makeWizardWindow();
+    QWidget* selection = window->page("userTypeSelectionScreen");
+    window->showPage(selection);
     controller.awakeFromNib();
+    window->showPage(selection);
     // Not the page on screen: nothing moves.
     NotificationCenter::defaultCenter().post("schoolToUserSelection");
-    EXPECT_TRUE(selection->isVisible());
+    EXPECT_TRUE(selection->isVisibleTo(window->viewTemplate()));
     NotificationCenter::defaultCenter().post("userToSchoolSelection");
-    EXPECT_FALSE(selection->isVisible());
-    EXPECT_TRUE(schools->isVisible());
-    EXPECT_EQ(schools->parentWidget(), host);
+    window->finishMovesNow();
+    EXPECT_FALSE(selection->isVisibleTo(window->viewTemplate()));
+    EXPECT_EQ(window->currentPage(), window->page("schoolSelectionScreen"));
 }
 
 TEST_F(LaunchTest, WizardWindowCloseButtonEndsTheClientAfterTheLaunch) {

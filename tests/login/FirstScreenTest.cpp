@@ -47,12 +47,8 @@ protected:
         const PageTransition t = PageTransition::of(w.window().viewTemplate());
         return t.type == "push" && t.subtype == "fade" && t.duration == 0.5;
     }
-    // The computer-type choice page, as the set-up pages join the window.
-    static QWidget* addComputerTypePage(LoginWindow& w) {
-        auto* page = new QWidget;
-        page->setObjectName("userTypeSelectionScreen");
-        w.window().addPage(page);
-        return page;
+    static QWidget* computerTypePage(LoginWindow& w) {
+        return w.window().page("userTypeSelectionScreen");
     }
 
     TestEnvironment env;
@@ -81,7 +77,7 @@ TEST_F(FirstScreen, ComputerTypeChoiceOnlyOnAComputerNeverSetUp) {
             UserDefaults::setValue("usernameSession", "alice@school.edu");
         }
         LoginWindow w;
-        QWidget* choice = addComputerTypePage(w);
+        QWidget* choice = computerTypePage(w);
 
         w.controller().initialNormalFlow();
 

@@ -1,0 +1,59 @@
+// The wizard window's page moves, its help tooltip and the buttons of its pages that act on the
+// controller.
+
+#include "client/app/ViewNavigation.h"
+#include "client/service/ServiceWebPages.h"
+#include "client/shell/PageTransition.h"
+#include "client/shell/ThirdIntroScreen.h"
+#include "client/shell/TooltipView.h"
+#include "client/shell/WizardWindow.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ScopedTrace.h"
+
+#include <QAbstractButton>
+
+void ViewNavigation::movePage(const QString& fromPage, const QString& link, double duration) {
+    MainThread::run([this, &fromPage, &link, duration] {
+        auto* window = qobject_cast<WizardWindow*>(wizardWindow());
+        if (window == nullptr) {
+            Logger::log(QStringLiteral("ViewNavigation:: movePage: no wizard window for %1 by %2")
+                            .arg(fromPage, link));
+            return;
+        }
+        // Every move is a fade, whatever the host's animation said before.
+        transition.subtype = QString::fromLatin1(PageTransition::kFade);
+        transition.attachTo(window->viewTemplate());
+        window->movePage(fromPage, link, duration);
+    });
+}
+
+void ViewNavigation::showHelpToolTip() {
+    ScopedTrace trace("ViewNavigation", "showHelpToolTip");
+    MainThread::run([this] {
+        QWidget* window = wizardWindow();
+        QWidget* help =
+            window != nullptr ? window->findChild<QWidget*>(QStringLiteral("helpButton")) : nullptr;
+        optionPopover_ = std::make_unique<TooltipView>();
+        optionPopover_->showPopup(help);
+    });
+}
+
+void ViewNavigation::showVideo() {
+    ScopedTrace trace("ViewNavigation", "showVideo");
+    if (!ServiceWebPages::open(QStringLiteral("/newuser"))) {
+        trace.log(QStringLiteral("the browser did not open %1")
+                      .arg(ServiceWebPages::page(QStringLiteral("/newuser")).toString()));
+    }
+}
+
+void ViewNavigation::connectWizardActions(WizardWindow* window) {
+    if (auto* help = window->findChild<QAbstractButton*>(QStringLiteral("helpButton"))) {
+        connect(help, &QAbstractButton::clicked, this, [this] { showHelpToolTip(); });
+    }
+    if (auto* intro =
+            qobject_cast<ThirdIntroScreen*>(window->page(QStringLiteral("thirdIntroScreen")))) {
+        connect(intro->introVideoButton(), &QAbstractButton::clicked, this,
+                [this] { showVideo(); });
+    }
+}

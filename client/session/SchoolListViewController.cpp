@@ -1,0 +1,52 @@
+#include "client/session/SchoolListViewController.h"
+
+#include "client/shell/PageParts.h"
+#include "platform/appkit/BottomLeftFrames.h"
+#include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ScopedTrace.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+SchoolListViewController::SchoolListViewController(QWidget* parent)
+    : LinkedView(QStringLiteral("schoolSelectionScreen"), parent) {
+    PageParts::background(this, "schoolSelectionBackgroundImage",
+                          QStringLiteral("setup_background"));
+    PageParts::title(this, "schoolSelectionUserPreferenceLabel", {40, 352, 520, 36},
+                     QStringLiteral("Choose your school"));
+    auto* search = new QLineEdit(this);
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setPlaceholderText(QStringLiteral("Search"));
+    search->setClearButtonEnabled(true);
+    BottomLeftFrames::setFrame(search, {70, 306, 460, 28});
+    auto* table = new QTableView(this);
+    table->setObjectName(QStringLiteral("tableView"));
+    BottomLeftFrames::setFrame(table, {70, 66, 460, 232});
+    auto* spinner = new ProgressIndicator(this);
+    spinner->setObjectName(QStringLiteral("uploadProgress"));
+    BottomLeftFrames::setFrame(spinner, {290, 172, 20, 20});
+    spinner->hide();
+    auto* back = PageParts::button(this, "schoolSelectionBackButton", PageParts::kBackButton,
+                                   QStringLiteral("Back"));
+    PageParts::onPress(back, [this] { goBackToUserSelection(); });
+    auto* next = PageParts::button(this, "schoolSelectionNextButton", PageParts::kNextButton,
+                                   QStringLiteral("Next"));
+    next->setDefault(true);
+    // Nothing to move on with until a school is chosen.
+    next->setEnabled(false);
+}
+
+QAbstractButton* SchoolListViewController::schoolSelectionBackButton() const {
+    return findChild<QAbstractButton*>(QStringLiteral("schoolSelectionBackButton"));
+}
+
+QAbstractButton* SchoolListViewController::schoolSelectionNextButton() const {
+    return findChild<QAbstractButton*>(QStringLiteral("schoolSelectionNextButton"));
+}
+
+void SchoolListViewController::goBackToUserSelection() {
+    ScopedTrace trace("SchoolListViewController", "goBackToUserSelection");
+    NotificationCenter::defaultCenter().post(QStringLiteral("schoolToUserSelection"));
+}

@@ -1,0 +1,56 @@
+#include "client/shell/TooltipView.h"
+
+#include "platform/foundation/ScopedTrace.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TooltipView::TooltipView(QObject* parent) : QObject(parent) {}
+
+TooltipView::~TooltipView() {
+    delete popover_.data();
+}
+
+void TooltipView::makePopoverIfNeeded() {
+    if (popover_ != nullptr) {
+        return;
+    }
+    ScopedTrace trace("TooltipView", "makePopoverIfNeeded");
+    auto* popover = new QWidget(nullptr, Qt::Popup);
+    popover->setObjectName(QStringLiteral("TooltipView"));
+    popover->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(16, 12, 16, 14);
+    layout->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("<b>Signing in</b>"), popover);
+    heading->setObjectName(QStringLiteral("tooltipHeading"));
+    auto* text = new QLabel(
+        QStringLiteral("Sign in with the user name and password of your school account. "
+                       "Schools that sign in on their own web page show it here.<br><br>"
+                       "Forgotten your password? Choose <b>Forgot password?</b>. No account "
+                       "yet? Choose <b>Register</b>."),
+        popover);
+    text->setObjectName(QStringLiteral("tooltipText"));
+    text->setWordWrap(true);
+    text->setFixedWidth(260);
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    popover_ = popover;
+}
+
+void TooltipView::showPopup(QWidget* view) {
+    ScopedTrace trace("TooltipView", "showPopup");
+    makePopoverIfNeeded();
+    popover_->adjustSize();
+    QPoint below =
+        view != nullptr ? view->mapToGlobal(QPoint(view->width() / 2, view->height())) : QPoint();
+    QRect frame(QPoint(below.x() - popover_->width() / 2, below.y() + 4), popover_->size());
+    // Kept on the screen of the button.
+    if (QScreen* screen = view != nullptr ? view->screen() : nullptr) {
+        const QRect area = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width()));
+    }
+    popover_->move(frame.topLeft());
+    popover_->show();
+}
