@@ -20,7 +20,7 @@ GuestEnableView::GuestEnableView(QWidget* parent)
                     Qt::AlignCenter);
     auto* box = new QCheckBox(QStringLiteral("Allow guest printing"), this);
     box->setObjectName(QStringLiteral("guestEnableCheckBox"));
-    BottomLeftFrames::setFrame(box, {200, 100, 220, 28});
+    BottomLeftFrames::setFrame(box, {228, 100, 200, 28});
     box->setChecked(true);
     auto* back = PageParts::button(this, "guestEnableBackButton", PageParts::kBackButton,
                                    QStringLiteral("Back"));

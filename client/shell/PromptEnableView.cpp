@@ -24,7 +24,7 @@ PromptEnableView::PromptEnableView(QWidget* parent)
 
     auto* box = new QCheckBox(QStringLiteral("Ask after each print"), this);
     box->setObjectName(QStringLiteral("promptCheckbox"));
-    BottomLeftFrames::setFrame(box, {200, 100, 220, 28});
+    BottomLeftFrames::setFrame(box, {228, 100, 200, 28});
     // The box shows what is stored, so a page shown again never contradicts the setting.
     box->setChecked(GeneralModel().plistValue(QStringLiteral("printPromptSession")).toInt() == 1);
     connect(box, &QCheckBox::clicked, this, [this, box] { checkBoxState(box); });
