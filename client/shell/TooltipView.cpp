@@ -20,6 +20,9 @@ void TooltipView::makePopoverIfNeeded() {
     auto* popover = new QWidget(nullptr, Qt::Popup);
     popover->setObjectName(QStringLiteral("TooltipView"));
     popover->setAttribute(Qt::WA_DeleteOnClose, false);
+    popover->setAttribute(Qt::WA_StyledBackground);
+    popover->setStyleSheet(QStringLiteral("QWidget#TooltipView { background: palette(base); "
+                                          "border: 1px solid palette(mid); }"));
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(16, 12, 16, 14);
     layout->setSpacing(6);

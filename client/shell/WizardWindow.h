@@ -1,12 +1,13 @@
 #pragma once
 
+#include "client/shell/LinkedView.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <deque>
 
-class LinkedView;
 class LoginView;
 class PageFade;
 class QPushButton;
