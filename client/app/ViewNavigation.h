@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
 #include "client/shell/PageTransition.h"
@@ -63,9 +64,12 @@ public:
     void startPrintJob();
     // Printer determination and the paper-size gate for the job in CurrentJob.
     virtual void startOperation();
-    // Retry of the signed-in user's unuploaded jobs, on a background thread of its own.
+    // Retry of the signed-in user's unuploaded jobs: handed to the pipeline's thread, which
+    // runs doSyncingOperation and then each job it found, one at a time.
     void syncing() override;
     void doSyncingOperation();
+    // One job of the retry, on the pipeline's thread.
+    static void retryUnuploadedJob(const QString& uuid);
     // The rows of the last retry.
     std::vector<FileDetail> fetchedRecordsArray() const;
 
@@ -105,7 +109,7 @@ private:
     QPointer<QWidget> wizardWindow_;
 
     std::unique_ptr<RunLoopThread> pollThread_;
-    std::unique_ptr<QThread> syncThread_;
+    Guarded<std::shared_ptr<PipelineExecutor::Ticket>> syncTicket_;
     std::atomic<bool> pollRunning_{false};
     // When the previous poll began: a job that arrived while a long pipeline run kept the
     // poll away is still taken although it is older than the age window.
@@ -447,8 +451,8 @@ private:
     std::unique_ptr<ConsoleSession> consoleSession_;
     std::vector<NotificationObserver> observers_;
     std::atomic<bool> terminationRequested_{false};
-    // The job the launch found in hand, run on a thread of its own.
-    std::unique_ptr<QThread> launchJobThread_;
+    // The job the launch found in hand, run on the pipeline's thread.
+    Guarded<std::shared_ptr<PipelineExecutor::Ticket>> launchJobTicket_;
     // Waits, serving the main thread's events, until that job has run.
     void waitForLaunchJob();
     // --- end of start-up, notifications and launch

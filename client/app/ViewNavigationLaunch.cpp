@@ -82,16 +82,11 @@ void launchCleanUps() {
 } // namespace
 
 void ViewNavigation::waitForLaunchJob() {
-    if (!launchJobThread_) {
-        return;
+    // The job may be handing work to the main thread; the wait keeps serving it.
+    if (const PipelineExecutor::TicketPtr ticket = launchJobTicket_.get()) {
+        ticket->wait();
     }
-    // The job may be handing work to the main thread; keep serving it while waiting.
-    while (!launchJobThread_->wait(5)) {
-        if (MainThread::isCurrent()) {
-            QCoreApplication::processEvents();
-        }
-    }
-    launchJobThread_.reset();
+    launchJobTicket_.set(nullptr);
 }
 
 void ViewNavigation::applicationDidFinishLaunching() {
@@ -211,8 +206,10 @@ void ViewNavigation::applicationDidFinishLaunching() {
             if (userId.isValid()) {
                 store.updateUUIDUserId(userId.toString(), CurrentJob::shared().currentUuid.get());
             }
-            launchJobThread_.reset(QThread::create([this] { startOperation(); }));
-            launchJobThread_->start();
+            CurrentJob& job = CurrentJob::shared();
+            launchJobTicket_.set(PipelineExecutor::shared().submitJob(
+                job.currentUuid.get(), job.currentFilePath.get(), QStringLiteral("launch job"),
+                [this] { startOperation(); }));
             togglePanel();
         } else {
             log(kPrefix + QStringLiteral(": runningApplicationsWithBundleIdentifier count not > 1 "

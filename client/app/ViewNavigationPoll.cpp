@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/StoredPassword.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
@@ -70,14 +71,9 @@ void ViewNavigation::stopPollThread() {
         pollThread_->stopLoop();
         pollThread_.reset();
     }
-    if (syncThread_) {
-        // The retry may be handing work to the main thread; keep serving it while waiting.
-        while (!syncThread_->wait(5)) {
-            if (MainThread::isCurrent()) {
-                QCoreApplication::processEvents();
-            }
-        }
-        syncThread_.reset();
+    // The retry's look into the store runs on this controller; its jobs do not.
+    if (const PipelineExecutor::TicketPtr retry = syncTicket_.get()) {
+        retry->wait();
     }
 }
 
@@ -211,11 +207,10 @@ void ViewNavigation::startPrintJob() {
                 break;
             }
             const QString path = folder + QLatin1Char('/') + jobs[i].name;
+            // Registration leaves the job in flight alone: a job may be running meanwhile.
+            store.registerFileDetails(path);
             if (SpoolScanner::kindOf(jobs[i].name) == SpoolScanner::Kind::PdfMetadata) {
-                store.addNewFileDetails(path);
                 Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
-            } else {
-                store.addNewFileDetails(path);
             }
         }
 
@@ -246,36 +241,48 @@ void ViewNavigation::startPrintJob() {
     }
 
     if (!processUuids.isEmpty()) {
-        // 12. Each job runs its whole pipeline here before the next one.
+        // 12. Each job goes to the pipeline's thread, which runs one job at a time; the poll
+        // waits for its jobs, so the next poll comes only after them.
         const QString userId = userDefault("userIdSession");
+        std::vector<PipelineExecutor::TicketPtr> tickets;
         for (qsizetype i = 0; i < processUuids.size(); ++i) {
-            job.currentFilePath.set(processPaths[i]);
-            job.currentUuid.set(processUuids[i]);
-            if (fileExists(processPaths[i])) {
-                if (!userId.isEmpty()) {
-                    store.updateUUIDUserId(userId, processUuids[i]);
-                }
-                startOperation();
-            } else {
-                store.deleteRecord(0, processUuids[i]);
-                Logger::log(
-                    QStringLiteral("ViewNavigation:: startPrintJob: Record deleted from Sqlite"));
-            }
+            const QString uuid = processUuids[i];
+            const QString path = processPaths[i];
+            tickets.push_back(PipelineExecutor::shared().submitJob(
+                uuid, path, QStringLiteral("spool poll"), [this, uuid, path, userId] {
+                    DatabaseController jobStore;
+                    if (fileExists(path)) {
+                        if (!userId.isEmpty()) {
+                            jobStore.updateUUIDUserId(userId, uuid);
+                        }
+                        startOperation();
+                    } else {
+                        jobStore.deleteRecord(0, uuid);
+                        Logger::log(QStringLiteral(
+                            "ViewNavigation:: startPrintJob: Record deleted from Sqlite"));
+                    }
+                }));
         }
+        PipelineExecutor::waitForAll(tickets);
     } else if (!waitingPaths.isEmpty()) {
         // 13.1 A guest print asked for in the login window takes the newest waiting job.
         if (flags.guestPrintPending.isYes()) {
             flags.guestPrintPending.setNo();
             flags.guestPrintStarted.setYes();
             const auto waiting = store.fetchFileDetailsWithStatusIn(QStringLiteral("N"));
+            QString uuid;
+            QString path = QStringLiteral("");
             if (!waiting.empty()) {
-                job.currentUuid.set(waiting.back().uuid);
-                job.currentFilePath.set(waiting.back().file_path);
-                store.updateStatusIn(waiting.back().uuid, QStringLiteral("Y"));
-            } else {
-                job.currentFilePath.set(QStringLiteral(""));
+                uuid = waiting.back().uuid;
+                path = waiting.back().file_path;
+                store.updateStatusIn(uuid, QStringLiteral("Y"));
             }
-            runOnMainQueueWithoutDeadlocking([this] { guestPrint(); });
+            // The job in flight is set on the pipeline's thread, between jobs; the guest
+            // screen then hands the job itself to that thread (without waiting for it there).
+            PipelineExecutor::shared()
+                .submitJob(uuid, path, QStringLiteral("guest print"),
+                           [this] { MainThread::post([this] { guestPrint(); }); })
+                ->wait();
         }
         // 13.2 Lab hold.
         const QString pcType = plistText("pcTypeSession");
@@ -336,13 +343,11 @@ void ViewNavigation::syncing() {
         return;
     }
     SessionFlags::shared().networkAlertCount = 0;
-    // One retry at a time: a second one would authorise and upload the same jobs again.
-    if (syncThread_ && syncThread_->isRunning()) {
-        Logger::log(QStringLiteral("ViewNavigation:: syncing: a retry is already running"));
-        return;
-    }
-    syncThread_.reset(QThread::create([this] { doSyncingOperation(); }));
-    syncThread_->start();
+    // The retry goes to the pipeline's thread like every job: a retry already waiting there
+    // will see every row this one would, and each job it finds is queued once by its uuid.
+    syncTicket_.set(PipelineExecutor::shared().submit(QStringLiteral("retry of unuploaded jobs"),
+                                                      QStringLiteral("retry of unuploaded jobs"),
+                                                      [this] { doSyncingOperation(); }));
 }
 
 void ViewNavigation::doSyncingOperation() {
@@ -350,20 +355,47 @@ void ViewNavigation::doSyncingOperation() {
     DatabaseController store;
     const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
     fetchedRecordsArray_.set(rows);
-    CurrentJob& job = CurrentJob::shared();
+    std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const FileDetail& row : rows) {
-        if (fileExists(row.file_path)) {
-            job.currentUuid.set(row.uuid);
-            job.currentFilePath.set(row.file_path);
-            const QString password = StoredPassword::read();
-            PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
-                row.file_path);
-            showNotification(QStringLiteral("Processing"), JobSettings::shared().docName.get());
-            LoginController().ws1Auth(userDefault("usernameSession"), password);
-        } else {
-            store.deleteRecord(0, row.uuid);
-            Logger::log(
-                QStringLiteral("ViewNavigation:: doSyncingOperation: Record deleted from Sqlite"));
+        if (row.status_in == QLatin1String("N")) {
+            // Waiting for a sign-in, which takes it; the retry would take it a second time.
+            continue;
         }
+        const QString uuid = row.uuid;
+        tickets.push_back(PipelineExecutor::shared().submitJob(
+            uuid, row.file_path, QStringLiteral("retry of unuploaded jobs"),
+            [uuid] { retryUnuploadedJob(uuid); }));
     }
+    // Off the pipeline's thread the retry returns when its jobs have run; on it, they run
+    // after it.
+    PipelineExecutor::waitForAll(tickets);
+}
+
+void ViewNavigation::retryUnuploadedJob(const QString& uuid) {
+    ScopedTrace trace("ViewNavigation", "retryUnuploadedJob");
+    DatabaseController store;
+    // The row is read again now that the job runs: it may have been completed, taken back to
+    // waiting or removed while queued.
+    const std::vector<FileDetail> rows = store.fetchFileDetails(uuid);
+    if (rows.empty()) {
+        trace.log(QStringLiteral("the job is gone"));
+        return;
+    }
+    const FileDetail& row = rows.front();
+    if (row.file_status == QLatin1String("COMPLETED") || row.status_in == QLatin1String("N")) {
+        trace.log(QStringLiteral("the job is %1, status_in %2: nothing to retry")
+                      .arg(row.file_status, row.status_in));
+        return;
+    }
+    if (!fileExists(row.file_path)) {
+        store.deleteRecord(0, uuid);
+        Logger::log(
+            QStringLiteral("ViewNavigation:: doSyncingOperation: Record deleted from Sqlite"));
+        return;
+    }
+    const QString password = StoredPassword::read();
+    PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
+    PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
+                                             JobSettings::shared().docName.get());
+    LoginController().ws1Auth(userDefault("usernameSession"), password);
 }

@@ -1,5 +1,6 @@
 #include "client/shell/PanelController.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/shell/BackgroundView.h"
 #include "client/shell/Panel.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -510,7 +512,6 @@ void PanelController::loginQUOR() {
     if (userName.isEmpty() || password.isEmpty()) {
         return;
     }
-    session.statusLogin.setYes();
     session.loginFailureCount.store(0);
     processBar_->setRange(0, 0);
     processBar_->show();
@@ -523,11 +524,25 @@ void PanelController::loginQUOR() {
         Logger::log(QStringLiteral("Remember me disabled"));
     }
     UserDefaults::setValue(QStringLiteral("displaynameSession"), typedName);
-    if (const SignIn signIn = signInOverride.get()) {
-        signIn(userName, password);
-    } else {
-        LoginController().ws1Auth(userName, password);
-    }
+    // A sign-in without a job still writes the shared authorisation state, so it takes its
+    // turn on the pipeline's thread; the panel waits for it, serving its events.
+    const SignIn signIn = signInOverride.get();
+    const QString key =
+        QStringLiteral("panel sign-in %1 %2")
+            .arg(userName, QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(),
+                                                                        QCryptographicHash::Sha256)
+                                                   .toHex()));
+    PipelineExecutor::shared()
+        .submit(key, QStringLiteral("panel sign-in"),
+                [signIn, userName, password] {
+                    SessionFlags::shared().statusLogin.setYes();
+                    if (signIn) {
+                        signIn(userName, password);
+                    } else {
+                        LoginController().ws1Auth(userName, password);
+                    }
+                })
+        ->wait();
     processBar_->hide();
     closePanel();
     setHasActivePanel(false);

@@ -349,11 +349,19 @@ QString DatabaseController::deviceAddress() {
 
 void DatabaseController::addNewFileDetails(const QString& filePath) {
     ScopedTrace trace(kClass, "addNewFileDetails");
+    const QString uuid = registerFileDetails(filePath);
+    if (!uuid.isEmpty()) {
+        CurrentJob::shared().currentUuid.set(uuid);
+    }
+}
+
+QString DatabaseController::registerFileDetails(const QString& filePath) {
+    ScopedTrace trace(kClass, "registerFileDetails");
     QString uuid;
     try {
         const auto db = managedObjectContext();
         if (!db) {
-            return;
+            return QString();
         }
         // The check and the insert are one transaction, so two threads that find the same
         // spool file register it once.
@@ -362,15 +370,14 @@ void DatabaseController::addNewFileDetails(const QString& filePath) {
         bindText(existing, 1, filePath);
         if (existing.executeStep()) {
             trace.log(QStringLiteral("already registered %1").arg(filePath));
-            return;
+            return QString();
         }
         uuid = newUuid(*db);
-        CurrentJob::shared().currentUuid.set(uuid);
         insertFileDetail(*db, AuthReply::shared().fileId.load(), filePath, uuid);
         transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
-        return;
+        return QString();
     }
     const std::int64_t fileId = AuthReply::shared().fileId.load();
     insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("PROCESS_START"),
@@ -378,6 +385,7 @@ void DatabaseController::addNewFileDetails(const QString& filePath) {
     insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("ARGUEMENT_VALID"),
                             uuid, QStringLiteral("1"));
     QuorReadConfig().readConfig();
+    return uuid;
 }
 
 void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QString& emailId,
@@ -514,7 +522,10 @@ void DatabaseController::updateConnectionAvailability(const QString& uuid,
 void DatabaseController::resetPrintJob(const QString& uuid) {
     ScopedTrace trace(kClass, "resetPrintJob");
     updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db, QStringLiteral("UPDATE FileDetail SET status_in = 'N' ") + kFirstRowOfUuid,
+        // A job that waits is in its registration state again, not failed.
+        execute(db,
+                QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
+                               "'PROCESSING' WHERE uuid = ?"),
                 {uuid});
     });
 }

@@ -60,6 +60,9 @@ public:
     // uuid goes into CurrentJob, the FileDetail row is inserted, "PROCESS_START" and
     // "ARGUEMENT_VALID" are recorded and the configuration reader runs.
     void addNewFileDetails(const QString& filePath);
+    // The same registration without touching the job in flight (the poll registers while a
+    // job may run): answers the new uuid, empty when nothing was registered.
+    QString registerFileDetails(const QString& filePath);
     // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);
@@ -85,7 +88,8 @@ public:
     // The first job whose file id is the given one gets the state.
     void updateFileStatus(std::int64_t fileId, const QString& fileStatus);
     void updateConnectionAvailability(const QString& uuid, const QString& hasConnection);
-    // Puts the job back to waiting for a signed-in user ("N").
+    // Puts the job back to waiting for a signed-in user ("N"), in its registration state
+    // "PROCESSING" (a refused job is waiting, not failed).
     void resetPrintJob(const QString& uuid);
 
     // --- Tracking ---------------------------------------------------------------------------

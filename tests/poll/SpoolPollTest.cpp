@@ -260,7 +260,7 @@ TEST_F(SpoolPoll, PendingGuestPrintTakesTheNewestWaitingJob) {
     drop("first.ps", 20);
     drop("guest.ps", 10);
     nav.startPrintJob();
-    EXPECT_EQ(nav.count("guestPrint"), 1);
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return nav.count("guestPrint") == 1; }, 10000));
     EXPECT_EQ(QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName(), "guest.ps");
     EXPECT_EQ(registeredNames(), QStringList({"first.ps:N", "guest.ps:Y"}));
     EXPECT_TRUE(SessionFlags::shared().guestPrintStarted.isYes());

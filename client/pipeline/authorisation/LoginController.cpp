@@ -1,6 +1,7 @@
 #include "client/pipeline/authorisation/LoginController.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
@@ -25,11 +26,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/SoapClient.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -47,9 +50,15 @@ Guarded<std::function<void(int)>>& sleeperSlot() {
     return slot;
 }
 
-std::atomic<int>& backgroundSignIns() {
-    static std::atomic<int> count{0};
-    return count;
+// The last sign-in from the login window and the jobs it queued.
+struct RunningSignIn {
+    QString key;
+    std::vector<PipelineExecutor::TicketPtr> tickets;
+};
+
+Guarded<RunningSignIn>& runningSignIn() {
+    static Guarded<RunningSignIn> held;
+    return held;
 }
 
 QString plistText(GeneralModel& model, const char* key) {
@@ -119,7 +128,7 @@ void LoginController::setSleeper(std::function<void(int)> sleeper) {
 }
 
 bool LoginController::waitForBackgroundSignIns(int timeoutMs) {
-    return RunLoop::spinUntil([] { return backgroundSignIns().load() == 0; }, timeoutMs);
+    return PipelineExecutor::shared().waitUntilIdle(timeoutMs);
 }
 
 bool LoginController::isValidEmail(const QString& text) {
@@ -176,17 +185,43 @@ void LoginController::loginFlow() {
     UserDefaults::setValue(QStringLiteral("displaynameSession"), modal->getUserName());
     ViewCommand::post(QStringLiteral("clearErrorMsg"));
 
-    ++backgroundSignIns();
-    QThread* worker = QThread::create([] {
-        LoginController().loadDataWithOperation();
-        --backgroundSignIns();
+    // The sign-in and the jobs it takes run on the pipeline's thread, one job at a time. The
+    // same sign-in pressed again while it is queued or running is not queued twice; the key
+    // holds a digest of the password, never the password, and is never logged.
+    const QString key =
+        QStringLiteral("sign-in %1 %2")
+            .arg(modal->getUserName(),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256)
+                         .toHex()));
+    const bool running = runningSignIn().update([&key](RunningSignIn& held) {
+        if (held.key != key) {
+            return false;
+        }
+        return std::any_of(held.tickets.begin(), held.tickets.end(),
+                           [](const PipelineExecutor::TicketPtr& t) { return !t->finished(); });
     });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    if (running) {
+        trace.log(QStringLiteral("the same sign-in is still running; not started again"));
+    } else {
+        PipelineExecutor::TicketPtr ticket =
+            PipelineExecutor::shared().submit(key, QStringLiteral("sign-in"), [modal, key] {
+                SharedInstances::shared().sharedLoginModal.set(modal);
+                // The sign-in counts as running until the jobs it queues have run.
+                const std::vector<PipelineExecutor::TicketPtr> jobs =
+                    LoginController().loadDataWithOperation();
+                runningSignIn().update([&](RunningSignIn& held) {
+                    if (held.key == key) {
+                        held.tickets.insert(held.tickets.end(), jobs.begin(), jobs.end());
+                    }
+                });
+            });
+        runningSignIn().set(RunningSignIn{key, {ticket}});
+    }
     flags.loginViewDrawn.store(0);
 }
 
-void LoginController::loadDataWithOperation() {
+std::vector<PipelineExecutor::TicketPtr> LoginController::loadDataWithOperation() {
     ScopedTrace trace("LoginController", "loadDataWithOperation");
     auto store = newSharedStore();
     struct WaitingJob {
@@ -198,19 +233,27 @@ void LoginController::loadDataWithOperation() {
         jobs.push_back({row.uuid, row.file_path});
         store->updateStatusIn(row.uuid, QStringLiteral("Y"));
     }
-    const auto [userName, password] = sharedCredentials();
+    const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
     if (jobs.empty()) {
+        const auto [userName, password] = sharedCredentials();
         SessionFlags::shared().statusLogin.setYes();
         ws1Auth(userName, password);
-        return;
+        return {};
     }
+    // Each job waits its turn on the pipeline's thread; it signs in with this sign-in's
+    // credentials whatever ran in between.
+    std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const WaitingJob& job : jobs) {
-        SessionFlags::shared().changeSchool.set(QString());
-        SessionFlags::shared().statusLogin.set(QString());
-        CurrentJob::shared().currentFilePath.set(job.path);
-        CurrentJob::shared().currentUuid.set(job.uuid);
-        initProcess();
+        tickets.push_back(PipelineExecutor::shared().submitJob(
+            job.uuid, job.path, QStringLiteral("sign-in"), [modal] {
+                SharedInstances::shared().sharedLoginModal.set(modal);
+                SessionFlags::shared().changeSchool.set(QString());
+                SessionFlags::shared().statusLogin.set(QString());
+                LoginController().initProcess();
+            }));
     }
+    PipelineExecutor::waitForAll(tickets);
+    return tickets;
 }
 
 void LoginController::initProcess(const QString&) {

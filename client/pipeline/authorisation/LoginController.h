@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QTimer;
 class SoapReply;
@@ -33,11 +35,14 @@ public:
     LoginController(const LoginController&) = delete;
     LoginController& operator=(const LoginController&) = delete;
 
-    // Sign-in from the login window (main thread): checks the typed values, then authorises
-    // the waiting jobs, or the user alone, on a new background thread.
+    // Sign-in from the login window (main thread): checks the typed values, then hands the
+    // sign-in to the pipeline's thread, which authorises the waiting jobs (each queued as a job
+    // of its own) or the user alone.
     void loginFlow();
-    // Takes every waiting job and authorises each, or the user alone when none waits.
-    void loadDataWithOperation();
+    // Takes every waiting job and queues each on the pipeline's thread, or authorises the user
+    // alone when none waits. Off that thread it returns when the jobs have run.
+    // Answers the tickets of the queued jobs.
+    std::vector<std::shared_ptr<PipelineExecutor::Ticket>> loadDataWithOperation();
     // Reads the job in flight and authorises it with the shared credentials (the argument is
     // not used).
     void initProcess(const QString& unused = QString());
@@ -77,7 +82,8 @@ public:
     static bool networkAvailable();
     // How delayRetry waits (seconds); replaceable so tests record the delays instead.
     static void setSleeper(std::function<void(int seconds)> sleeper);
-    // Waits until the background sign-ins started by loginFlow have finished; false on time-out.
+    // Waits until the sign-ins started by loginFlow, and every other job of the pipeline's
+    // thread, have finished; false on time-out.
     static bool waitForBackgroundSignIns(int timeoutMs);
 
 private:

@@ -13,8 +13,8 @@
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/Logger.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -268,14 +268,15 @@ void LoginUtil::insertFileTrackingCompress() {
         upload->sftpUploadFile();
         return;
     }
-    // One more try a second later, on the main thread; the step stays alive until then.
-    MainThread::postDelayed(compressionRetryDelayMs(), [upload] {
-        if (upload->compressFile(CurrentJob::shared().currentFilePath.get(), 2)) {
-            upload->sftpUploadFile();
-        } else {
-            compressionFailed();
-        }
-    });
+    // One more try a second later, inside this job's own run: the pipeline's next job must
+    // not start meanwhile, and the try must compress this job's file, not whichever job is in
+    // flight by then.
+    RunLoop::spinUntil([] { return false; }, compressionRetryDelayMs());
+    if (upload->compressFile(path, 2)) {
+        upload->sftpUploadFile();
+    } else {
+        compressionFailed();
+    }
 }
 
 void LoginUtil::setCompressionRetryDelayMs(int milliseconds) {
@@ -296,6 +297,7 @@ void LoginUtil::loginFailure() {
     const bool directoryUser = plistText(model, "LabUserType") == QLatin1String("AD");
 
     if (!directoryUser) {
+        bool putBack = false;
         userSessionValue = UserDefaults::string(QStringLiteral("usernameSession"));
         pwdSessionValue = UserDefaults::string(QStringLiteral("passwordSession"));
         schoolSessionValue = plistText(model, "schoolNameSession");
@@ -322,9 +324,7 @@ void LoginUtil::loginFailure() {
             navigation->showNotification(QStringLiteral("Authentication"),
                                          QStringLiteral("Failed. Please try again"));
             Logger::log(QStringLiteral("Login Failed :) Please try again."));
-            if (QFileInfo::exists(job.currentFilePath.get())) {
-                DatabaseController().resetPrintJob(job.currentUuid.get());
-            }
+            putBack = QFileInfo::exists(job.currentFilePath.get());
         }
         flags.loginFailureCount.fetch_add(1);
         UserDefaults::remove(QStringLiteral("usernameSession"));
@@ -336,6 +336,11 @@ void LoginUtil::loginFailure() {
         DatabaseController store;
         JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                            QStringLiteral("50"));
+        if (putBack) {
+            // Put back after its refusal row: the job waits for the next sign-in and is not a
+            // failed job, which the retry would take as well.
+            store.resetPrintJob(job.currentUuid.get());
+        }
     } else if (AuthReply::shared().valid.get() == QLatin1String("false")) {
         UserDefaults::remove(QStringLiteral("typeAD"));
         AuthHandOffs::call(AuthHandOffs::shared().signinPanel, "signinPanel");

@@ -1,0 +1,217 @@
+#include "client/pipeline/PipelineExecutor.h"
+
+#include "client/state/CurrentJob.h"
+#include "client/store/DatabaseController.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunLoopThread.h"
+#include "platform/foundation/ScopedTrace.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+void stopSharedExecutor() {
+    PipelineExecutor::shared().shutdown();
+}
+
+} // namespace
+
+bool PipelineExecutor::Ticket::finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+void PipelineExecutor::Ticket::finish() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+}
+
+bool PipelineExecutor::Ticket::wait(int timeoutMs) const {
+    if (PipelineExecutor::shared().isCurrentThread()) {
+        // Queued work runs only after the job this thread is running: waiting would never end.
+        return finished();
+    }
+    return RunLoop::spinUntil([this] { return finished(); }, timeoutMs);
+}
+
+PipelineExecutor::PipelineExecutor() = default;
+
+PipelineExecutor::~PipelineExecutor() {
+    shutdown();
+}
+
+PipelineExecutor& PipelineExecutor::shared() {
+    static PipelineExecutor executor;
+    return executor;
+}
+
+PipelineExecutor::TicketPtr PipelineExecutor::submitJob(const QString& uuid, const QString& path,
+                                                        const QString& road,
+                                                        std::function<void()> work) {
+    Item item;
+    item.ticket = std::make_shared<Ticket>(uuid);
+    item.road = road;
+    item.uuid = uuid;
+    item.path = path;
+    item.isJob = true;
+    item.work = std::move(work);
+    return enqueue(std::move(item));
+}
+
+PipelineExecutor::TicketPtr PipelineExecutor::submit(const QString& key, const QString& road,
+                                                     std::function<void()> work) {
+    Item item;
+    item.ticket = std::make_shared<Ticket>(key);
+    item.road = road;
+    item.work = std::move(work);
+    return enqueue(std::move(item));
+}
+
+PipelineExecutor::TicketPtr PipelineExecutor::enqueue(Item item) {
+    ScopedTrace trace("PipelineExecutor", "enqueue");
+    const QString key = item.ticket->key();
+    std::unique_lock lock(mutex_);
+    if (stopping_) {
+        trace.log(QStringLiteral("shutting down, not queued: %1").arg(item.road));
+        item.ticket->finish();
+        return item.ticket;
+    }
+    if (keys_.count(key) != 0) {
+        trace.log(QStringLiteral("already queued or running, not queued again: %1 %2")
+                      .arg(item.road, item.isJob ? key : QString()));
+        if (running_ && running_->key() == key) {
+            return running_;
+        }
+        for (const Item& queued : queue_) {
+            if (queued.ticket->key() == key) {
+                return queued.ticket;
+            }
+        }
+    }
+    trace.log(QStringLiteral("queued: %1 %2").arg(item.road, item.isJob ? key : QString()));
+    TicketPtr ticket = item.ticket;
+    keys_.insert(key);
+    queue_.push_back(std::move(item));
+    if (!thread_) {
+        thread_ = std::make_unique<RunLoopThread>(QStringLiteral("pipeline"));
+        thread_->startLoop();
+        threadId_ = thread_.get();
+        if (this == &shared() && QCoreApplication::instance() != nullptr) {
+            // The thread must end before the application object goes.
+            qAddPostRoutine(stopSharedExecutor);
+        }
+    }
+    thread_->invoke([this] { drain(); });
+    return ticket;
+}
+
+void PipelineExecutor::drain() {
+    // A job's SOAP wait serves this thread's events, the queued call of drain() among them;
+    // the next job starts only when the running one has returned.
+    if (draining_) {
+        return;
+    }
+    draining_ = true;
+    for (;;) {
+        Item item;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty() || stopping_) {
+                break;
+            }
+            item = std::move(queue_.front());
+            queue_.pop_front();
+            running_ = item.ticket;
+        }
+        runItem(item);
+        {
+            std::lock_guard lock(mutex_);
+            keys_.erase(item.ticket->key());
+            running_.reset();
+        }
+        item.ticket->finish();
+    }
+    draining_ = false;
+}
+
+void PipelineExecutor::runItem(Item& item) {
+    ScopedTrace trace("PipelineExecutor", "runJob");
+    trace.log(QStringLiteral("%1 %2").arg(item.road, item.isJob ? item.uuid : QString()));
+    if (item.isJob) {
+        // Two roads may have taken the same job one after the other (a poll and a sign-in that
+        // both found it waiting): a job that has completed meanwhile is not run again.
+        const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(item.uuid);
+        if (!rows.empty() && rows.front().file_status == QLatin1String("COMPLETED")) {
+            trace.log(QStringLiteral("already completed, not run again: %1").arg(item.uuid));
+            return;
+        }
+        CurrentJob& job = CurrentJob::shared();
+        job.currentUuid.set(item.uuid);
+        job.currentFilePath.set(item.path);
+    }
+    try {
+        item.work();
+    } catch (const std::exception& error) {
+        trace.log(
+            QStringLiteral("the job ended with an error: %1").arg(QString::fromUtf8(error.what())));
+    } catch (...) {
+        trace.log(QStringLiteral("the job ended with an unknown error"));
+    }
+}
+
+bool PipelineExecutor::isCurrentThread() const {
+    std::lock_guard lock(mutex_);
+    return threadId_ != nullptr && QThread::currentThread() == threadId_;
+}
+
+bool PipelineExecutor::isQueuedOrRunning(const QString& key) const {
+    std::lock_guard lock(mutex_);
+    return keys_.count(key) != 0;
+}
+
+bool PipelineExecutor::waitUntilIdle(int timeoutMs) {
+    if (isCurrentThread()) {
+        return false;
+    }
+    return RunLoop::spinUntil(
+        [this] {
+            std::lock_guard lock(mutex_);
+            return keys_.empty();
+        },
+        timeoutMs);
+}
+
+bool PipelineExecutor::waitForAll(const std::vector<TicketPtr>& tickets, int timeoutMs) {
+    bool all = true;
+    for (const TicketPtr& ticket : tickets) {
+        all = ticket->wait(timeoutMs) && all;
+    }
+    return all;
+}
+
+void PipelineExecutor::shutdown() {
+    std::unique_ptr<RunLoopThread> thread;
+    std::deque<Item> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        dropped.swap(queue_);
+        for (const Item& item : dropped) {
+            keys_.erase(item.ticket->key());
+        }
+        thread.swap(thread_);
+    }
+    for (Item& item : dropped) {
+        Logger::log(QStringLiteral("PipelineExecutor:: shutdown: not run: %1 %2")
+                        .arg(item.road, item.isJob ? item.uuid : QString()));
+        item.ticket->finish();
+    }
+    if (thread) {
+        // Waits for the running job; the main thread keeps serving hand-offs meanwhile.
+        thread->stopLoop();
+    }
+    std::lock_guard lock(mutex_);
+    threadId_ = nullptr;
+}
