@@ -126,14 +126,9 @@ void printJobSpool(bool printerFlag, CopyFile* copyFile, const OptionalText& job
 
 void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_t& data) {
     const bool secure = !isNormalPrint(&data);
-    // The PIN stands unquoted in its line; one that could end the line or the value early is
-    // refused, and the job goes on as a secure job without a PIN.
+    // The PIN stands unquoted in its line; filterMain has refused a held job whose PIN could
+    // end the line or the value early.
     const bool pinFits = data.password && ValueChecks::isPjlToken(*data.password);
-    if (secure && data.password && !pinFits) {
-        std::fputs("ERROR: secure print password refused: it holds blanks, quotes or control "
-                   "characters\n",
-                   stderr);
-    }
     if (secure && data.jobName && pinFits) {
         print("@PJL ZEPSECURE PASSWORD=", printerFlag, copyFile);
         print(*data.password, printerFlag, copyFile);
@@ -269,6 +264,20 @@ int filterMain(int argc, char* argv[]) {
 
     // 5. The job options.
     const JobOptions options(argv[5]);
+    {
+        // A secure or spool job is held at the printer until its PIN is typed there. Without a
+        // PIN that its line can carry it would print unheld, so it is refused before anything
+        // reaches the printer.
+        secure_print_data_t held;
+        held.printType = options.value("com.zepwork.print.SecurePrint.Type");
+        held.password = options.value("com.zepwork.print.SecurePrint.Password");
+        if (!isNormalPrint(&held) && (!held.password || !ValueChecks::isPjlToken(*held.password))) {
+            std::fputs("ERROR: secure print job refused: its PIN is empty or holds blanks, "
+                       "quotes or control characters; nothing was printed\n",
+                       stderr);
+            return 1;
+        }
+    }
     const bool collate = options.is("com.apple.print.PrintSettings.PMCopyCollate..b.", "true");
     const OptionalText rotateSort = collate ? std::nullopt : options.value("ZERotateSort");
     const OptionalText fileOutput = options.value("ZEFileOutput");

@@ -3,6 +3,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
 #include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
 
 #include <QFile>
 
@@ -59,6 +60,9 @@ TEST_F(PaperSizeGate, PostScriptAndPdfJobsPassOrAreRefusedByTheirPaperSize) {
             uuid = registerJob(name + ".prn", "%!PS-Adobe-3.0\n");
         }
         const QString spoolPath = CurrentJob::shared().currentFilePath.get();
+        // An earlier try of this job failed: a refusal must not keep that failed row.
+        DatabaseController().updateFilePercentage(0, QStringLiteral("FAILED"), uuid,
+                                                  QStringLiteral("40"));
         JobSettings::shared().printerType.set(QString::fromLatin1(c.printerType));
         JobSettings::shared().defPageSize.set(QString::fromLatin1(c.size));
         const int requestsBefore = standIn.requestsFor(QStringLiteral("generateID")).size();

@@ -84,6 +84,8 @@ TEST_F(ReplyReading, UnreadableRepliesAndRepliesWithoutValidSayNothingAboutTheUs
     EXPECT_TRUE(reader.parsevalues(reply(QStringLiteral("<fileId>5</fileId>"))));
     EXPECT_FALSE(reader.hadValidElement());
     EXPECT_EQ(AuthReply::shared().valid.get(), "true");
+    // Nor does any of its values reach the job's state.
+    EXPECT_EQ(AuthReply::shared().fileId.load(), 0);
     // Text in an escaped payload that is not markup does not spoil the fields around it.
     EXPECT_TRUE(reader.parsevalues(
         reply(QStringLiteral("<message>&lt;none</message><valid>true</valid>"))));

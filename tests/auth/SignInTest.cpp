@@ -1,5 +1,6 @@
 #include "AuthFixture.h"
 
+#include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFile>
+#include <QJsonArray>
 
 namespace {
 QByteArray fixtureJob(const char* name) {
@@ -75,6 +77,54 @@ TEST_F(SignIn, SigningInFromTheLoginWindowPrintsTheJobsThatWaited) {
     EXPECT_TRUE(viewCommands.contains("hideWebView"));
     EXPECT_TRUE(viewCommands.contains("clearErrorMsg"));
     EXPECT_TRUE(viewCommands.contains("displayWebViewContent"));
+}
+
+// A refused sign-in puts the job back to wait for the next sign-in; it is not a failed job,
+// so the retry of unuploaded jobs leaves it to that sign-in.
+TEST_F(SignIn, ARefusedJobWaitsAndIsNotFailed) {
+    const QString uuid = waitingJob("report.prn", fixtureJob("postscript-queue.prn"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
+    UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("bob"));
+    SharedInstances::shared().typedLoginModal.set(
+        std::make_shared<LoginModal>(QString(), QStringLiteral("wrong")));
+    LoginController().loginFlow();
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    ASSERT_TRUE(jobRow(uuid));
+    EXPECT_EQ(jobRow(uuid)->status_in, "N");
+    EXPECT_EQ(jobRow(uuid)->file_status, "PROCESSING");
+    EXPECT_TRUE(trackingWords(uuid).contains("WS1_AUTH_RES_FAILED"));
+
+    storeSignedInUser(QStringLiteral("bob@school.edu"), QStringLiteral("right"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("U-7"));
+    DatabaseController().updateUUIDUserId(QStringLiteral("U-7"), uuid);
+    EXPECT_TRUE(DatabaseController().getFailedTrackingDetailsId().empty());
+    ViewNavigation().doSyncingOperation();
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_EQ(jobRow(uuid)->status_in, "N");
+}
+
+// The same sign-in pressed again while it, or a job it took, still runs is not run twice.
+TEST_F(SignIn, ASignInPressedTwiceRunsOnce) {
+    const QString first = waitingJob("one.prn", fixtureJob("postscript-queue.prn"));
+    const QString second = waitingJob("two.prn", fixtureJob("postscript-queue.prn"));
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 501}, {"delay", 0.3}},
+                                QJsonObject{{"mode", "good"}, {"fileId", 502}, {"delay", 0.3}},
+                                QJsonObject{{"mode", "good"}, {"fileId", 503}}});
+    for (int press = 0; press < 2; ++press) {
+        UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("bob"));
+        SharedInstances::shared().typedLoginModal.set(
+            std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
+        LoginController().loginFlow();
+    }
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 2);
+    EXPECT_EQ(upload->compressed.size(), 2);
+    const QStringList ids{jobRow(first)->file_id, jobRow(second)->file_id};
+    EXPECT_TRUE(ids == QStringList({"501", "502"}) || ids == QStringList({"502", "501"}))
+        << ids.join(",").toStdString();
 }
 
 TEST_F(SignIn, WithoutAWaitingJobTheSignInIsFinishedByTheLoginWindow) {

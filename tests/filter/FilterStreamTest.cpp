@@ -137,10 +137,6 @@ TEST_F(FilterStreamTest, HeaderLinesFollowTheJobOptions) {
          "com.zepwork.print.SecurePrint.Password=1234",
          {uel() + "@PJL ZEPSECURE PASSWORD=1234 PERMANENT=ON\n@PJL JOB NAME=\"Plans\"\n"},
          {}},
-        {"secure job without a PIN",
-         "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans",
-         {uel() + jobLine},
-         {"ZEPSECURE", "@PJL\n"}},
         {"secure job with an empty name",
          "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name= "
          "com.zepwork.print.SecurePrint.Password=77",
@@ -206,9 +202,6 @@ TEST_F(FilterStreamTest, JobOptionsCannotAddPjlCommands) {
     // A title or value that tries to close its field or start a new line stays inside it.
     const ChildProcessResult result =
         runJob("com.apple.print.JobInfo.PMApplicationName=\"App\\\"\nX\" "
-               "com.zepwork.print.SecurePrint.Type=Secure "
-               "com.zepwork.print.SecurePrint.Name=\"N\\\"\x1bQ\" "
-               "com.zepwork.print.SecurePrint.Password=\"12 34\"",
                "Tab\there \"quoted\" back\\slash\x1b%-12345X@PJL INJECT\nrest");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(result.out.find("@PJL JOB NAME=\"Tab here  quoted  back\\\\slash\"\n"),
@@ -218,9 +211,6 @@ TEST_F(FilterStreamTest, JobOptionsCannotAddPjlCommands) {
     EXPECT_NE(result.out.find("DATA=\"ApplicationName=App \"\n"), std::string::npos);
     EXPECT_EQ(result.out.find("INJECT"), std::string::npos);
     EXPECT_EQ(result.out.find("\nX"), std::string::npos);
-    // The PIN would end its unquoted field early: the secure line is left out and said so.
-    EXPECT_EQ(result.out.find("ZEPSECURE"), std::string::npos);
-    EXPECT_NE(result.err.find("ERROR: secure print password refused"), std::string::npos);
     // Exactly the three UELs of a plain job: the one that opens it and the two of the trailer.
     std::size_t uels = 0;
     for (std::size_t at = result.out.find(kUel); at != std::string::npos;
@@ -228,6 +218,25 @@ TEST_F(FilterStreamTest, JobOptionsCannotAddPjlCommands) {
         ++uels;
     }
     EXPECT_EQ(uels, 3u);
+}
+
+TEST_F(FilterStreamTest, AHeldJobWithoutAUsablePinIsRefusedAndNothingPrints) {
+    // A job the user asked to hold must never print unheld.
+    const char* const cases[] = {
+        "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans",
+        "com.zepwork.print.SecurePrint.Type=Spool com.zepwork.print.SecurePrint.Name=Plans "
+        "com.zepwork.print.SecurePrint.Password=",
+        "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans "
+        "com.zepwork.print.SecurePrint.Password=\"12 34\"",
+        "com.zepwork.print.SecurePrint.Type=Spool com.zepwork.print.SecurePrint.Name=Plans "
+        "com.zepwork.print.SecurePrint.Password=\"1\\\"2\"",
+    };
+    for (const char* options : cases) {
+        const ChildProcessResult result = runJob(options);
+        EXPECT_EQ(result.exitStatus, 1) << options;
+        EXPECT_TRUE(result.out.empty()) << options;
+        EXPECT_NE(result.err.find("ERROR: secure print job refused"), std::string::npos) << options;
+    }
 }
 
 TEST_F(FilterStreamTest, AccountingLineCarriesTheTableEntry) {

@@ -6,6 +6,7 @@
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/UrlOpener.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <QJsonArray>
@@ -135,6 +136,39 @@ TEST_F(Finalize, ServiceFaultsAreTriedTwiceTheConfiguredNumberAndARecoveryComple
     EXPECT_EQ(count(trackingWords(), "WS3_REQ_VALID"), 4);
     EXPECT_EQ(count(trackingWords(), "WS3_REQ_INVALID"), 4);
     EXPECT_TRUE(ServiceEndpoints::shared().dr.load());
+}
+
+// When no registration try gets an answer, the job fails as on a refusal: its rows, the guest
+// print's screen, the analytics event, and what follows every registration (the resubmission,
+// the lab prompt).
+TEST_F(Finalize, EveryRegistrationTryFailingFailsTheGuestPrintOnItsScreen) {
+    setRetries(QStringLiteral("1"));
+    GeneralModel().updatePlistValues(
+        {{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")}});
+    SessionFlags::shared().guestUploadActive.setYes();
+    SessionFlags::shared().syncAfterLaunchJob.setYes();
+    int resubmissions = 0;
+    FinalizeUpload::setResubmission([&] { ++resubmissions; });
+    int guestNotices = 0;
+    const NotificationObserver observer(
+        QStringLiteral("uploadNotify"),
+        [&](const QString&, const QVariantMap&) { ++guestNotices; });
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("fault"));
+
+    FinalizePSFileUpload().finalizePSFileUpload();
+
+    EXPECT_EQ(requests("finalizeFileUpload"), 2);
+    EXPECT_EQ(state(), "FAILED");
+    EXPECT_EQ(CurrentJob::shared().guestJobStatus.get(), "FAILED");
+    EXPECT_EQ(guestNotices, 1);
+    const QStringList words = trackingWords();
+    EXPECT_TRUE(words.contains("WS3_RES_INVALID"));
+    EXPECT_EQ(words.last(), "FAILED");
+    EXPECT_TRUE(analytics("event").contains("Print Process|Failed in finalize upload for fileid : "
+                                            "77|print screen"));
+    EXPECT_EQ(resubmissions, 1);
+    EXPECT_EQ(SessionFlags::shared().labPromptPending.get(), "yes");
+    FinalizeUpload::setResubmission({});
 }
 
 TEST_F(Finalize, SheetsDuplexAndQuantityZero) {

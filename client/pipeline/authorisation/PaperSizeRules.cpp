@@ -70,11 +70,7 @@ void PaperSizeRules::removeMetadataDocument(const QString& currentFilePath) {
 }
 
 void PaperSizeRules::deleteRefusedJobRows(const QString& uuid) {
-    DatabaseController store;
-    for (const FileDetail& row : store.fetchFileDetails(uuid)) {
-        if (row.file_status == QLatin1String("PROCESSING")) {
-            store.deleteRecord(AuthReply::shared().fileId.load(), uuid);
-            return;
-        }
-    }
+    // Every row of the job goes, whatever state an earlier try left it in: its spool file is
+    // removed next, and a row without its file would be retried with nothing to upload.
+    DatabaseController().deleteRecord(AuthReply::shared().fileId.load(), uuid);
 }

@@ -21,8 +21,8 @@ public:
     // First letter of each space-separated word upper case, the rest lower case.
     static QString capitalised(const QString& text);
 
-    // Deletes the refused job's own "PROCESSING" rows; other jobs' rows stay, whatever their
-    // state or user.
+    // Deletes the refused job's own rows, whatever their state; other jobs' rows stay,
+    // whatever their state or user.
     static void deleteRefusedJobRows(const QString& uuid);
     // Removes the job's spool file, logging the outcome.
     static void removeSpoolFile(const QString& currentFilePath);

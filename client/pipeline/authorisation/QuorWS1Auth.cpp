@@ -44,6 +44,15 @@ bool QuorWS1Auth::parsevalues(const QString& reply) {
         return false;
     }
     currentElementValue = reader.currentElementValue();
+    for (const auto& [name, value] : reader.fields()) {
+        hadValid_ = hadValid_ || name == QLatin1String("valid");
+    }
+    if (!hadValid_) {
+        // A reply that does not judge the user is refused as a whole: none of its values may
+        // reach the job's rows or the error report as if they were the job's.
+        trace.log(QStringLiteral("no \"valid\" element: the reply's values are not taken"));
+        return true;
+    }
     AuthReply& authReply = AuthReply::shared();
     for (const auto& [name, value] : reader.fields()) {
         if (name == QLatin1String("fileId")) {
@@ -54,7 +63,6 @@ bool QuorWS1Auth::parsevalues(const QString& reply) {
             authReply.updateAvailable.set(value);
         } else if (name == QLatin1String("valid")) {
             authReply.valid.set(value);
-            hadValid_ = true;
         } else if (name == QLatin1String("pSIPs")) {
             authReply.pSIPs.set(value);
         } else if (name == QLatin1String("pSSelectionLogic")) {

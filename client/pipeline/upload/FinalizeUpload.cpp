@@ -111,6 +111,11 @@ void FinalizeUpload::finalizeFileUpload() {
             Logger::log(reason);
         }
     }
+    // No try got an answer: the job fails as it does on a refusal (its rows, the guest screen,
+    // the analytics event), and what follows a registration follows this one too. The last
+    // tries have told the user already.
+    failJob(false);
+    isFirstLogin();
 }
 
 bool FinalizeUpload::finalizeUpload() {
@@ -299,17 +304,24 @@ void FinalizeUpload::fileUploadSuccess() {
 
 void FinalizeUpload::fileUploadFailed() {
     ScopedTrace trace(kClass, "fileUploadFailed");
+    failJob(true);
+}
+
+void FinalizeUpload::failJob(bool notify) {
     DatabaseController store;
     CurrentJob& job = CurrentJob::shared();
     if (!store.getCompletedStatus(job.currentUuid.get()).empty()) {
-        trace.log(QStringLiteral("the job is already completed"));
+        Logger::log(
+            QStringLiteral("FinalizeUpload:: fileUploadFailed: the job is already completed"));
         return;
     }
     JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS3_RES_INVALID"),
                        QStringLiteral("80"));
     JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("FAILED"), QStringLiteral("90"));
     Logger::log(QStringLiteral("Result of Response Failed in Finalize upload"));
-    navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
+    if (notify) {
+        navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
+    }
     if (SessionFlags::shared().guestUploadActive.isYes()) {
         job.guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));

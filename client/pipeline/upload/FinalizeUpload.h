@@ -58,6 +58,10 @@ public:
     QString savedStock;
 
 private:
+    // The job's failure: its rows, the guest screen, the analytics event, and the user's
+    // notification unless the failed tries gave it already.
+    void failJob(bool notify);
+
     std::shared_ptr<PipelineHost> navigation_;
     std::shared_ptr<bool> alive_;
     QString failure_;
