@@ -384,7 +384,9 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
                             uuid, QStringLiteral("1"));
     insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("ARGUEMENT_VALID"),
                             uuid, QStringLiteral("1"));
-    QuorReadConfig().readConfig();
+    QuorReadConfig config;
+    config.setTrackedJob(uuid);
+    config.readConfig();
     return uuid;
 }
 

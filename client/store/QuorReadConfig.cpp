@@ -75,7 +75,8 @@ QuorReadConfig::QuorReadConfig() {
 
 void QuorReadConfig::track(const QString& state, const QString& word) {
     TrackingRecorder::create()->insertFileTrackingEntry(
-        AuthReply::shared().fileId.load(), state, word, CurrentJob::shared().currentUuid.get(),
+        AuthReply::shared().fileId.load(), state, word,
+        trackedUuid_.isNull() ? CurrentJob::shared().currentUuid.get() : trackedUuid_,
         QStringLiteral("1"));
 }
 

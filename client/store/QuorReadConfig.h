@@ -14,6 +14,9 @@ public:
     QuorReadConfig();
 
     void readConfig();
+    // The job the reading's tracking rows belong to: the registration that starts the reading
+    // names its new job, which is not the job in flight when the poll registers it.
+    void setTrackedJob(const QString& uuid) { trackedUuid_ = uuid; }
     // Copies the known keys of the properties file into BundleConfig; "isValid", or "" when
     // no properties were read.
     QString storeConfigValue();
@@ -33,4 +36,5 @@ private:
     std::optional<QMap<QString, QString>> propValue;
     QString idValue;
     QString currentElementValue;
+    QString trackedUuid_;
 };

@@ -184,8 +184,8 @@ TEST_F(Authorisation, CompressionIsTriedTwiceThenTheJobFailsVisibly) {
     const QString path = CurrentJob::shared().currentFilePath.get();
 
     ViewNavigation().checkingR450Papersize();
-    // The second try runs on the main thread after the delay.
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return jobRow(uuid)->file_status == "FAILED"; }, 10000));
+    // The second try runs after the delay inside the job's own run, on this job's file.
+    EXPECT_EQ(jobRow(uuid)->file_status, "FAILED");
 
     EXPECT_EQ(upload->compressed, (QStringList{path + "#1", path + "#2"}));
     EXPECT_EQ(upload->uploads, 0);

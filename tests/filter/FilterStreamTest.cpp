@@ -201,7 +201,7 @@ TEST_F(FilterStreamTest, HeaderLinesFollowTheJobOptions) {
 TEST_F(FilterStreamTest, JobOptionsCannotAddPjlCommands) {
     // A title or value that tries to close its field or start a new line stays inside it.
     const ChildProcessResult result =
-        runJob("com.apple.print.JobInfo.PMApplicationName=\"App\\\"\nX\" "
+        runJob("com.apple.print.JobInfo.PMApplicationName=\"App\\\"\nX\"",
                "Tab\there \"quoted\" back\\slash\x1b%-12345X@PJL INJECT\nrest");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(result.out.find("@PJL JOB NAME=\"Tab here  quoted  back\\\\slash\"\n"),

@@ -267,6 +267,18 @@ void LoginController::initProcess(const QString&) {
 }
 
 void LoginController::ws1Auth(const QString& userName, const QString& password) {
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    if (!executor.isCurrentThread()) {
+        // A road that did not queue its work (a sign-in at start-up, the web sign-on): it
+        // takes its turn on the pipeline's thread and waits for it, serving its own events.
+        static std::atomic<quint64> calls{0};
+        executor
+            .submit(QStringLiteral("authorisation %1").arg(++calls),
+                    QStringLiteral("authorisation"),
+                    [this, userName, password] { ws1Auth(userName, password); })
+            ->wait();
+        return;
+    }
     ScopedTrace trace("LoginController", "ws1Auth");
     logSessionTypes(trace);
     CurrentJob& job = CurrentJob::shared();
@@ -528,6 +540,16 @@ void LoginController::reportErrorHandler(const SoapReply& reply) {
 }
 
 void LoginController::loginForAD() {
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    if (!executor.isCurrentThread()) {
+        // Its session flags tell the reply that no job is in hand: they are set in its turn,
+        // never while a job runs.
+        executor
+            .submit(QStringLiteral("directory sign-in"), QStringLiteral("directory sign-in"),
+                    [this] { loginForAD(); })
+            ->wait();
+        return;
+    }
     ScopedTrace trace("LoginController", "loginForAD");
     SessionFlags::shared().changeSchool.setYes();
     SessionFlags::shared().statusLogin.setYes();

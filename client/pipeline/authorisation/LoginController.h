@@ -47,6 +47,8 @@ public:
     // not used).
     void initProcess(const QString& unused = QString());
     // The entry of every authorisation.
+    // Runs on the pipeline's thread: called from any other thread it is queued there and
+    // waited for.
     void ws1Auth(const QString& userName, const QString& password);
     // Completes the user name and runs the tries: true when a reply was handled, false when
     // every try failed.
