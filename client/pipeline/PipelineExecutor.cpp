@@ -1,5 +1,6 @@
 #include "client/pipeline/PipelineExecutor.h"
 
+#include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
@@ -150,6 +151,9 @@ void PipelineExecutor::runItem(Item& item) {
         CurrentJob& job = CurrentJob::shared();
         job.currentUuid.set(item.uuid);
         job.currentFilePath.set(item.path);
+        // Until its own authorisation the job has no file id: its rows and reports must not
+        // carry the previous job's.
+        AuthReply::shared().fileId.store(0);
     }
     try {
         item.work();

@@ -180,8 +180,10 @@ int execute(SQLite::Database& db, const QString& sql, const QStringList& values)
     return statement.exec();
 }
 
+// The service issues positive file ids; 0 is a job that has none yet, stored empty so that no
+// row ever shows an id that is not its job's.
 QString fileIdText(std::int64_t fileId) {
-    return QString::number(static_cast<qlonglong>(fileId));
+    return fileId > 0 ? QString::number(static_cast<qlonglong>(fileId)) : QStringLiteral("");
 }
 
 QString windowStartText() {
@@ -373,16 +375,16 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
             return QString();
         }
         uuid = newUuid(*db);
-        insertFileDetail(*db, AuthReply::shared().fileId.load(), filePath, uuid);
+        // A new job has no file id yet; the last reply's id is another job's.
+        insertFileDetail(*db, 0, filePath, uuid);
         transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
         return QString();
     }
-    const std::int64_t fileId = AuthReply::shared().fileId.load();
-    insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("PROCESS_START"),
-                            uuid, QStringLiteral("1"));
-    insertFileTrackingEntry(fileId, QStringLiteral("PROCESSING"), QStringLiteral("ARGUEMENT_VALID"),
+    insertFileTrackingEntry(0, QStringLiteral("PROCESSING"), QStringLiteral("PROCESS_START"), uuid,
+                            QStringLiteral("1"));
+    insertFileTrackingEntry(0, QStringLiteral("PROCESSING"), QStringLiteral("ARGUEMENT_VALID"),
                             uuid, QStringLiteral("1"));
     QuorReadConfig config;
     config.setTrackedJob(uuid);
@@ -504,6 +506,10 @@ void DatabaseController::updateFilePercentage(std::int64_t, const QString& fileS
 
 void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fileStatus) {
     ScopedTrace trace(kClass, "updateFileStatus");
+    if (fileId <= 0) {
+        // No id names no job: every job without one would match.
+        return;
+    }
     updateQuietly(storeFile_, [&](SQLite::Database& db) {
         execute(db,
                 QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "

@@ -75,7 +75,7 @@ QuorReadConfig::QuorReadConfig() {
 
 void QuorReadConfig::track(const QString& state, const QString& word) {
     TrackingRecorder::create()->insertFileTrackingEntry(
-        AuthReply::shared().fileId.load(), state, word,
+        trackedUuid_.isNull() ? AuthReply::shared().fileId.load() : 0, state, word,
         trackedUuid_.isNull() ? CurrentJob::shared().currentUuid.get() : trackedUuid_,
         QStringLiteral("1"));
 }

@@ -14,8 +14,8 @@ public:
     QuorReadConfig();
 
     void readConfig();
-    // The job the reading's tracking rows belong to: the registration that starts the reading
-    // names its new job, which is not the job in flight when the poll registers it.
+    // The job the reading's tracking rows belong to (it has no file id yet): the registration
+    // that starts the reading names its new job, not the job in flight when the poll registers.
     void setTrackedJob(const QString& uuid) { trackedUuid_ = uuid; }
     // Copies the known keys of the properties file into BundleConfig; "isValid", or "" when
     // no properties were read.

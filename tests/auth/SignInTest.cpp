@@ -127,6 +127,27 @@ TEST_F(SignIn, ASignInPressedTwiceRunsOnce) {
         << ids.join(",").toStdString();
 }
 
+// A job that failed before any sign-in completed has no user; the sign-in gives it to the
+// user, so the retry and the panel take it instead of leaving its spool file behind.
+TEST_F(SignIn, JobsStoredWithoutAUserBecomeTheSignedInUsers) {
+    const QString orphan = registerJob("orphan.prn", fixtureJob("postscript-queue.prn"));
+    DatabaseController().updateFilePercentage(0, QStringLiteral("FAILED"), orphan,
+                                              QStringLiteral("40"));
+    ASSERT_TRUE(jobRow(orphan)->user_id.isNull());
+    UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("carol@uni.org"));
+    SharedInstances::shared().typedLoginModal.set(
+        std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
+    LoginController().loginFlow();
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    const QString userId = UserDefaults::string("userIdSession");
+    ASSERT_FALSE(userId.isEmpty());
+    EXPECT_EQ(jobRow(orphan)->user_id, userId);
+    const auto unuploaded = DatabaseController().getUnuploadedTrackingDetailsId();
+    ASSERT_EQ(unuploaded.size(), 1u);
+    EXPECT_EQ(unuploaded.front().uuid, orphan);
+}
+
 TEST_F(SignIn, WithoutAWaitingJobTheSignInIsFinishedByTheLoginWindow) {
     UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("carol@uni.org"));
     SharedInstances::shared().typedLoginModal.set(

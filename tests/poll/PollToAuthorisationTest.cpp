@@ -5,6 +5,7 @@
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFile>
@@ -77,6 +78,38 @@ TEST_F(PollToAuthorisation, RetryOfUnuploadedJobsAuthorisesThemAgain) {
     ASSERT_TRUE(jobRow(kept).has_value());
     EXPECT_EQ(jobRow(kept)->file_id, "61");
     EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A job that fails before the service gave it a file id shows none: neither its row, its
+// tracking rows nor its error report carry the previous job's id.
+TEST_F(PollToAuthorisation, AJobFailingBeforeItsIdCarriesNoOtherJobsId) {
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("s3cret"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("U-1"));
+    AuthReply::shared().fileId.store(700); // the previous job's
+    const QString uuid =
+        registerJob(QStringLiteral("late.ps"),
+                    TestEnvironment::readFile(TestEnvironment::sourceFolder() +
+                                              "/fixtures/jobs/postscript-queue.prn"));
+    DatabaseController().updateUUIDUserId(QStringLiteral("U-1"), uuid);
+    setRetries(QStringLiteral("1"));
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "fault"}, {"faultstring", "Database offline"}});
+
+    ViewNavigation().doSyncingOperation();
+
+    ASSERT_TRUE(jobRow(uuid).has_value());
+    EXPECT_EQ(jobRow(uuid)->file_status, "FAILED");
+    EXPECT_EQ(jobRow(uuid)->file_id, "");
+    for (const FileTracking& tracking : DatabaseController().fetchFileTracking(uuid)) {
+        EXPECT_EQ(tracking.file_id, "") << tracking.file_status.toStdString();
+    }
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("reportError")).isEmpty(); }, 10000));
+    EXPECT_EQ(field(standIn.requestsFor(QStringLiteral("reportError")).first(), "fileId"), "0");
 }
 
 } // namespace

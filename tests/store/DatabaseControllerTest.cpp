@@ -105,7 +105,7 @@ TEST_F(JobStoreTest, RegistrationMakesAWaitingJobAndIgnoresAPathAlreadyStored) {
 
     const FileDetail job = row(uuid);
     EXPECT_EQ(job.file_path, path);
-    EXPECT_EQ(job.file_id, "41");
+    EXPECT_EQ(job.file_id, ""); // none until its own authorisation, never the previous job's
     EXPECT_EQ(job.file_status, "PROCESSING");
     EXPECT_EQ(job.file_status_percentage, "1");
     EXPECT_EQ(job.status_in, "N");
@@ -123,7 +123,7 @@ TEST_F(JobStoreTest, RegistrationMakesAWaitingJobAndIgnoresAPathAlreadyStored) {
     EXPECT_EQ(steps.mid(0, 3),
               (QStringList{"PROCESS_START", "ARGUEMENT_VALID", "PROPERTY_FILE_EXIST"}));
     for (const FileTracking& t : store_.fetchFileTracking(uuid)) {
-        EXPECT_EQ(t.file_id, "41");
+        EXPECT_EQ(t.file_id, "");
         EXPECT_EQ(t.status_in, "Y");
         EXPECT_EQ(t.start_time, "2026-03-10 12:00:00");
         EXPECT_EQ(t.end_time, t.insert_dt);
@@ -157,7 +157,7 @@ TEST_F(JobStoreTest, FailureBeforeAuthorisationMarksItsOwnJobNotThePreviousOne) 
     AuthReply::shared().fileId = 700;
     store_.updateFileId(700, first, "ignored", "/spool/first.ps");
     const QString second = registerJob(spoolFile("second.ps"));
-    EXPECT_EQ(row(second).file_id, "700"); // still the previous job's file id
+    EXPECT_EQ(row(second).file_id, ""); // none until its own authorisation, never the last one's
 
     store_.insertFileTrackingEntry(700, "FAILED", "PS_FILE_PATH_INVALID", second, "1");
     EXPECT_EQ(row(second).file_status, "FAILED");
@@ -210,7 +210,7 @@ TEST_F(JobStoreTest, StampsAndMarksReachOnlyTheirJob) {
     }
 
     const FileDetail other = row(b);
-    EXPECT_EQ(other.file_id, "0");
+    EXPECT_EQ(other.file_id, "");
     EXPECT_EQ(other.release_code, "");
     EXPECT_TRUE(other.user_id.isNull());
     EXPECT_TRUE(other.school_code.isNull());
@@ -218,7 +218,7 @@ TEST_F(JobStoreTest, StampsAndMarksReachOnlyTheirJob) {
     EXPECT_TRUE(other.isIconnected.isNull());
     EXPECT_EQ(other.status_in, "N");
     for (const FileTracking& t : store_.fetchFileTracking(b)) {
-        EXPECT_EQ(t.file_id, "0");
+        EXPECT_EQ(t.file_id, "");
     }
 
     store_.resetPrintJob(a);

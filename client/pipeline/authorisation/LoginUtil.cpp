@@ -135,6 +135,19 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
         userId = store->getUserInfoDetails(userSessionValue);
     }
     UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
+    if (!guest && !userId.isEmpty()) {
+        // The spool folder and the store belong to this computer account: jobs stored before
+        // any sign-in completed are this user's, and would otherwise be neither retried nor
+        // shown while their spool files stay.
+        for (const char* statusIn : {"N", "Y"}) {
+            for (const FileDetail& row :
+                 store->fetchFileDetailsWithStatusIn(QString::fromLatin1(statusIn))) {
+                if (row.user_id.isEmpty()) {
+                    store->updateUUIDUserId(userId, row.uuid);
+                }
+            }
+        }
+    }
     if (!pcTypeSession.isNull() && !schoolCodeSession.isNull()) {
         store->updateUserInfo(userId, pcTypeSession, schoolCodeSession);
     }
