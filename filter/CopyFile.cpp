@@ -44,7 +44,8 @@ std::unique_ptr<CopyFile> CopyFile::create(const std::filesystem::path& folder,
 }
 
 CopyFile::CopyFile(std::FILE* file, std::filesystem::path path)
-    : buffer_(std::make_unique<char[]>(kBufferSize)), file_(file), path_(std::move(path)) {
+    : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)), file_(file),
+      path_(std::move(path)) {
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 

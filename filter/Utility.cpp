@@ -143,8 +143,6 @@ OptionalText Utility::replaceControlCharacter(const OptionalText& title) {
     for (char c : *title) {
         if (c == '"' || c == '\t') {
             result.push_back(' ');
-        } else if (c == '\\') {
-            result.append("\\\\");
         } else {
             result.push_back(c);
         }
@@ -189,17 +187,62 @@ OptionalText Utility::utf8ToSjis(const OptionalText& text) {
 }
 
 OptionalText Utility::resize(const OptionalText& text, std::size_t limit, bool isUtf8) {
+    return fitted(text, limit, isUtf8, false);
+}
+
+OptionalText Utility::fitQuoted(const OptionalText& text, std::size_t limit, bool isUtf8) {
+    return fitted(text, limit, isUtf8, true);
+}
+
+std::string Utility::escapeBackslashes(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\') {
+            result.push_back('\\');
+        }
+        result.push_back(c);
+    }
+    return result;
+}
+
+std::string Utility::printable(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return result;
+}
+
+OptionalText Utility::fitted(const OptionalText& text, std::size_t limit, bool isUtf8,
+                             bool escaped) {
     if (!text || !decodes(*text, isUtf8 ? "UTF-8" : kShiftJis)) {
         return std::nullopt;
     }
+    // Counted after escaping, so a cut never falls between the two halves of an escape pair.
     std::size_t kept = 0;
+    std::size_t used = 0;
     while (kept < text->size()) {
         const auto lead = static_cast<unsigned char>((*text)[kept]);
-        const std::size_t length = isUtf8 ? utf8CharacterLength(lead) : sjisCharacterLength(lead);
-        if (kept + length > limit) {
+        const std::size_t length = std::min(
+            text->size() - kept, isUtf8 ? utf8CharacterLength(lead) : sjisCharacterLength(lead));
+        std::size_t cost = length;
+        if (escaped) {
+            // Every backslash byte is doubled, the second byte of a Shift-JIS character too:
+            // the printer reads the field byte by byte.
+            cost += static_cast<std::size_t>(
+                std::count(text->begin() + static_cast<std::ptrdiff_t>(kept),
+                           text->begin() + static_cast<std::ptrdiff_t>(kept + length), '\\'));
+        }
+        if (used + cost > limit) {
             break;
         }
         kept += length;
+        used += cost;
     }
-    return text->substr(0, kept);
+    const std::string_view keptText(text->data(), kept);
+    return escaped ? escapeBackslashes(keptText) : std::string(keptText);
 }

@@ -27,8 +27,9 @@ public:
     // names none the word "Macintosh" stands for it.
     static std::string hostName();
 
-    // The job title made fit for a quoted PJL field: double quotes and tabs become blanks,
-    // backslashes are doubled and the text ends before its first control character.
+    // The job title made fit for a quoted PJL field: double quotes and tabs become blanks and
+    // the text ends before its first control character. Backslashes are escaped only when the
+    // value is written (fitQuoted, escapeBackslashes), after any cut or conversion.
     static OptionalText replaceControlCharacter(const OptionalText& title);
     // UTF-8 to Shift-JIS; characters without a Shift-JIS form become '?'. A text that is not
     // UTF-8 gives nothing.
@@ -36,4 +37,16 @@ public:
     // Drops whole characters from the end until the text takes at most limit bytes. The text is
     // read as UTF-8 or as Shift-JIS; one that does not decode gives nothing.
     static OptionalText resize(const OptionalText& text, std::size_t limit, bool isUtf8);
+    // The value of a quoted PJL field: cut like resize so that it still fits the limit once its
+    // backslashes are doubled, then doubled. It never ends in a lone backslash that would
+    // escape the closing quote.
+    static OptionalText fitQuoted(const OptionalText& text, std::size_t limit, bool isUtf8);
+    // Every backslash doubled.
+    static std::string escapeBackslashes(std::string_view text);
+    // Control bytes (C0 and DEL) replaced by '?', for texts echoed into the job log.
+    static std::string printable(std::string_view text);
+
+private:
+    static OptionalText fitted(const OptionalText& text, std::size_t limit, bool isUtf8,
+                               bool escaped);
 };

@@ -24,12 +24,31 @@ namespace {
 constexpr std::size_t kStreamBuffer = 128 * 1024;
 char gStdoutBuffer[kStreamBuffer];
 
-// Quoted PJL field: "<opening><value>\"\n".
+// Stands for a secret in the copy file, which is readable by every local user.
+constexpr std::string_view kSecretMask = "****";
+
+// Quoted PJL field: "<opening><value>\"\n". The value arrives cut and escaped.
 void printQuotedLine(bool printerFlag, CopyFile* copyFile, std::string_view opening,
                      const OptionalText& value) {
     print(opening, printerFlag, copyFile);
     printOptional(value, printerFlag, copyFile);
     print("\"\n", printerFlag, copyFile);
+}
+
+OptionalText escaped(const OptionalText& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return Utility::escapeBackslashes(*text);
+}
+
+// A password or PIN reaches the printer as it stands; the copy gets the mask in its place.
+void printSecret(const OptionalText& secret, bool printerFlag, CopyFile* copyFile) {
+    if (!secret || secret->empty()) {
+        return;
+    }
+    print(*secret, printerFlag, nullptr);
+    print(kSecretMask, false, copyFile);
 }
 
 OptionalText cleaned(const OptionalText& text) {
@@ -87,7 +106,7 @@ void printUAInfo(bool printerFlag, CopyFile* copyFile, const user_auth_data_t& d
         print("@PJL ZEPACCESSCONTROL ACCOUNT=\"", printerFlag, copyFile);
         printOptional(cleaned(data.userName), printerFlag, copyFile);
         print("\" PASSWORD=\"", printerFlag, copyFile);
-        printOptional(cleaned(data.password), printerFlag, copyFile);
+        printSecret(cleaned(data.password), printerFlag, copyFile);
         print("\" TYPE=2\n", printerFlag, copyFile);
 
         std::string accountName;
@@ -131,26 +150,27 @@ void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_
     const bool pinFits = data.password && ValueChecks::isPjlToken(*data.password);
     if (secure && data.jobName && pinFits) {
         print("@PJL ZEPSECURE PASSWORD=", printerFlag, copyFile);
-        print(*data.password, printerFlag, copyFile);
+        printSecret(data.password, printerFlag, copyFile);
         if (*data.printType == "Spool") {
             print(" PERMANENT=ON", printerFlag, copyFile);
         }
         print("\n@PJL JOB NAME=\"", printerFlag, copyFile);
-        printOptional(data.jobName->empty() ? data.title : cleaned(data.jobName), printerFlag,
-                      copyFile);
+        printOptional(escaped(data.jobName->empty() ? data.title : cleaned(data.jobName)),
+                      printerFlag, copyFile);
         print("\"\n", printerFlag, copyFile);
         return;
     }
-    printQuotedLine(printerFlag, copyFile, "@PJL JOB NAME=\"", data.title);
+    printQuotedLine(printerFlag, copyFile, "@PJL JOB NAME=\"", escaped(data.title));
 }
 
 void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t& data) {
     const bool utf8 = data.japanese == 0;
     printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"ComputerName=",
-                    Utility::resize(ValueChecks::pjlText(Utility::hostName()), 60, utf8));
+                    Utility::fitQuoted(ValueChecks::pjlText(Utility::hostName()), 60, utf8));
     printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"UserName=",
-                    Utility::resize(data.userName, 60, utf8));
-    printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"PortName=", data.queueName);
+                    Utility::fitQuoted(data.userName, 60, utf8));
+    printQuotedLine(printerFlag, copyFile,
+                    "@PJL ZEPAUXJOBINFO DATA=\"PortName=", escaped(data.queueName));
 
     const std::time_t now = Utility::jobTime();
     std::tm local{};
@@ -163,11 +183,11 @@ void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t&
     print(reception, printerFlag, copyFile);
 
     printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"DocumentName=",
-                    Utility::resize(data.title, 60, utf8));
+                    Utility::fitQuoted(data.title, 60, utf8));
     printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"MultiPage=",
-                    Utility::resize(data.nupText, 10, utf8));
+                    Utility::fitQuoted(data.nupText, 10, utf8));
     printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"ApplicationName=",
-                    Utility::resize(data.applicationName.value_or(""), 60, utf8));
+                    Utility::fitQuoted(data.applicationName.value_or(""), 60, utf8));
 
     if (data.userAuth) {
         print("@PJL ZEPJOBACCOUNTJOB USERID=\"", printerFlag, copyFile);
@@ -180,9 +200,9 @@ void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t&
         printOptional(data.accountId, printerFlag, copyFile);
         print(" USERID=\"", printerFlag, copyFile);
     }
-    printOptional(Utility::resize(data.accountUserName, 80, utf8), printerFlag, copyFile);
+    printOptional(Utility::fitQuoted(data.accountUserName, 80, utf8), printerFlag, copyFile);
     print("\" JOBNAME=\"", printerFlag, copyFile);
-    printOptional(Utility::resize(data.title, 80, utf8), printerFlag, copyFile);
+    printOptional(Utility::fitQuoted(data.title, 80, utf8), printerFlag, copyFile);
     print("\"\n", printerFlag, copyFile);
 }
 
@@ -214,8 +234,12 @@ int filterMain(int argc, char* argv[]) {
     // Likewise a copy file that reaches the file size limit.
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc != 6 && argc != 7) {
+        // The program name is echoed into the job log, where a line break in it would start a
+        // line of the filter's own.
+        const std::string program =
+            Utility::printable(argc > 0 && argv[0] != nullptr ? argv[0] : "ZEPPS");
         std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n",
-                     argc > 0 ? argv[0] : "ZEPPS");
+                     program.c_str());
         return 1;
     }
 
@@ -298,6 +322,7 @@ int filterMain(int argc, char* argv[]) {
     // 8. Where the stream goes.
     bool printerFlag = false;
     bool wantCopy = false;
+    bool copyLost = false;
     if (!noPrintAdjust) {
         if (fileOutput && *fileOutput == "Save") {
             wantCopy = true;
@@ -315,11 +340,15 @@ int filterMain(int argc, char* argv[]) {
         if (!baseName.empty() && Utility::createDirectoryToCaches(folder.filename().string())) {
             copyFile = CopyFile::create(folder, baseName);
         }
-        if (!copyFile && !printerFlag) {
-            // Saving was the only output: without the copy the job would vanish.
+        if (!copyFile) {
             std::fprintf(stderr, "ERROR: unable to create the job copy in \"%s\"\n",
                          folder.c_str());
-            return 1;
+            // Saving was the only output: without the copy the job would vanish. Otherwise the
+            // printer still gets the job and the lost copy shows in the exit status.
+            if (!printerFlag) {
+                return 1;
+            }
+            copyLost = true;
         }
     }
     CopyFile* copy = copyFile.get();
@@ -415,7 +444,7 @@ int filterMain(int argc, char* argv[]) {
     print(kUEL, true, copy);
 
     // 17. Close everything; any fault on the way means the job did not reach its outputs.
-    int status = 0;
+    int status = copyLost ? 1 : 0;
     if (readFailed) {
         std::fprintf(stderr, "ERROR: unable to read print file - %s\n", std::strerror(readError));
         status = 1;

@@ -428,4 +428,95 @@ TEST_F(FilterStreamTest, FailuresToDeliverTheJobDoNotEndWithStatusZero) {
     EXPECT_NE(result.err.find("ERROR: unable to read print file"), std::string::npos);
 }
 
+TEST_F(FilterStreamTest, TitlesAreCutAndConvertedBeforeTheirBackslashesAreEscaped) {
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string ppd;
+        std::vector<std::string> present;
+    };
+    const std::string a59(59, 'a');
+    const Case cases[] = {
+        // Doubled, the last backslash would not fit the 60 bytes: it goes whole.
+        {"backslash at the cut",
+         a59 + "\\",
+         "orvale-ps.ppd",
+         {"DocumentName=" + a59 + "\"\n", "JOBNAME=\"" + a59 + "\\\\\"\n",
+          "@PJL JOB NAME=\"" + a59 + "\\\\\"\n"}},
+        {"backslashes inside",
+         "C:\\plans\\",
+         "orvale-ps.ppd",
+         {"DocumentName=C:\\\\plans\\\\\"\n", "@PJL JOB NAME=\"C:\\\\plans\\\\\"\n"}},
+        // The yen sign becomes a backslash byte only in Shift-JIS.
+        {"yen sign on a Japanese model",
+         a59 + "\xc2\xa5",
+         "orvale-ps-jp.ppd",
+         {"DocumentName=" + a59 + "\"\n", "JOBNAME=\"" + a59 + "\\\\\"\n"}},
+        // U+30BD ends in the byte 0x5C in Shift-JIS.
+        {"backslash as a second byte",
+         "\xe3\x82\xbd",
+         "orvale-ps-jp.ppd",
+         {"DocumentName=\x83\\\\\"\n", "JOBNAME=\"\x83\\\\\"\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildProcessResult result = runJob("", c.title, c.ppd);
+        EXPECT_EQ(result.exitStatus, 0);
+        for (const std::string& text : c.present) {
+            EXPECT_NE(result.out.find(text), std::string::npos) << text;
+        }
+        // No quoted value ends in an escaped quote that would run into the next line.
+        for (std::size_t at = result.out.find("\\\"\n"); at != std::string::npos;
+             at = result.out.find("\\\"\n", at + 1)) {
+            std::size_t run = 0;
+            while (run < at && result.out[at - run] == '\\') {
+                ++run;
+            }
+            EXPECT_EQ(run % 2, 0u) << result.out.substr(at > 80 ? at - 80 : 0, 90);
+        }
+    }
+}
+
+TEST_F(FilterStreamTest, CopyFileNeverHoldsThePasswordOrThePin) {
+    const std::string options = "ZEFileOutput=On ZEUseUserAuth=1 ZEUAUserName=6a6b "
+                                "ZEUAPassword=horse-battery "
+                                "com.zepwork.print.SecurePrint.Type=Secure "
+                                "com.zepwork.print.SecurePrint.Name=Plans "
+                                "com.zepwork.print.SecurePrint.Password=8642";
+    const ChildProcessResult result = runJob(options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("PASSWORD=\"horse-battery\" TYPE=2\n"), std::string::npos);
+    EXPECT_NE(result.out.find("@PJL ZEPSECURE PASSWORD=8642\n"), std::string::npos);
+
+    ASSERT_EQ(sandbox_.copyFiles().size(), 1u);
+    const std::string copy = sandbox_.readFile(sandbox_.copyFiles()[0]);
+    EXPECT_EQ(copy.find("horse-battery"), std::string::npos);
+    EXPECT_EQ(copy.find("8642"), std::string::npos);
+    EXPECT_NE(copy.find("PASSWORD=\"****\" TYPE=2\n"), std::string::npos);
+    EXPECT_NE(copy.find("@PJL ZEPSECURE PASSWORD=****\n@PJL JOB NAME=\"Plans\"\n"),
+              std::string::npos);
+    // Apart from the two secrets the copy is the printer stream.
+    std::string masked = result.out;
+    masked.replace(masked.find("horse-battery"), 13, "****");
+    masked.replace(masked.find("8642"), 4, "****");
+    EXPECT_EQ(copy, masked);
+}
+
+TEST_F(FilterStreamTest, LostCopyIsReportedWhileThePrinterStillGetsTheJob) {
+    sandbox_.writeFile("var/cache", "a file where the folder should be");
+    const ChildProcessResult result = runJob("ZEFileOutput=On");
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("ERROR: unable to create the job copy"), std::string::npos);
+    EXPECT_EQ(result.out, plainHeader() + kDocument + plainTrailer());
+}
+
+TEST_F(FilterStreamTest, UsageLineCannotStartALineOfItsOwn) {
+    const ChildProcessResult result =
+        sandbox_.run({"ZEPPS\nPPD: *DefaultX: y\rPPD: *Z: 1", "7", "alice"}, ppd_);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(
+        result.err,
+        "Usage: ZEPPS?PPD: *DefaultX: y?PPD: *Z: 1 job-id user title copies options [file]\n");
+}
+
 } // namespace

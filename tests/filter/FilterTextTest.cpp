@@ -95,6 +95,17 @@ TEST(UtilityTest, ResizeDropsWholeCharacters) {
     EXPECT_EQ(Utility::resize(std::nullopt, 10, true), std::nullopt);
 }
 
+TEST(UtilityTest, QuotedValuesFitTheirLimitOnceEscaped) {
+    EXPECT_EQ(Utility::fitQuoted(std::string("ab\\"), 3, true), "ab");
+    EXPECT_EQ(Utility::fitQuoted(std::string("ab\\"), 4, true), "ab\\\\");
+    EXPECT_EQ(Utility::fitQuoted(std::string("\\\\\\"), 5, true), "\\\\\\\\");
+    // A Shift-JIS character whose second byte is a backslash counts three bytes.
+    EXPECT_EQ(Utility::fitQuoted(std::string("a\x83\\"), 3, false), "a");
+    EXPECT_EQ(Utility::fitQuoted(std::string("a\x83\\"), 4, false), "a\x83\\\\");
+    EXPECT_EQ(Utility::fitQuoted(std::string("\xff"), 10, true), std::nullopt);
+    EXPECT_EQ(Utility::printable("a\nb\r\x7f\x1b\xc3\xa9"), "a?b???\xc3\xa9");
+}
+
 TEST(UtilityTest, Utf8ToShiftJisIsLossy) {
     EXPECT_EQ(Utility::utf8ToSjis(std::string("abc\\~")), "abc\\~");
     EXPECT_EQ(Utility::utf8ToSjis(std::string("\xe6\x97\xa5 \xe2\x82\xac \xf0\x9f\x98\x80")),
@@ -104,7 +115,8 @@ TEST(UtilityTest, Utf8ToShiftJisIsLossy) {
 }
 
 TEST(UtilityTest, TitleCleaning) {
-    EXPECT_EQ(Utility::replaceControlCharacter(std::string("a\"b\tc\\d")), "a b c\\\\d");
+    // Backslashes stay single here: they are escaped when the value is written.
+    EXPECT_EQ(Utility::replaceControlCharacter(std::string("a\"b\tc\\d")), "a b c\\d");
     EXPECT_EQ(Utility::replaceControlCharacter(std::string("line one\nline two")), "line one");
     EXPECT_EQ(Utility::replaceControlCharacter(std::string("esc\x1b%-12345X")), "esc");
     // U+200B, a format character, ends the title as well.
