@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -80,10 +81,29 @@ QByteArray fileNameParameter(const char* name, const QString& fileName) {
     return QByteArray(name) + "*=UTF-8''" + fileName.toUtf8().toPercentEncoding("!#$&+-.^_`|~");
 }
 
+// "$" would also match before a final line feed; \\z ends at the very end.
 bool isPlainAddress(const QString& address) {
     static const QRegularExpression pattern(QStringLiteral(
-        "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+        "\\A[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?\\z"));
     return pattern.match(address).hasMatch();
+}
+
+bool isControl(QChar c) {
+    return c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029;
+}
+
+bool holdsControl(const QString& text) {
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+// Control characters as blanks: a header value stays one line whatever it was given.
+QString withoutControls(QString text) {
+    for (QChar& c : text) {
+        if (isControl(c)) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return text;
 }
 
 bool startMailProgram(const QString& program, const QStringList& arguments, QString* error) {
@@ -166,7 +186,7 @@ QByteArray MailComposer::draftText(const OutgoingMessage& message, const QDateTi
     if (!recipients.isEmpty()) {
         out += "To: " + recipients.join(", ") + kCrLf;
     }
-    out += "Subject: " + headerValue(message.subject) + kCrLf;
+    out += "Subject: " + headerValue(withoutControls(message.subject)) + kCrLf;
     out += "X-Unsent: 1" + kCrLf;
     out += "MIME-Version: 1.0" + kCrLf;
     // Parameters go on continuation lines, so no header line grows past what MIME allows.
@@ -197,13 +217,16 @@ QByteArray MailComposer::draftText(const OutgoingMessage& message, const QDateTi
 }
 
 QStringList MailComposer::mailProgramArguments(const OutgoingMessage& message) {
-    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject,
-                          QStringLiteral("--body"), message.content};
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"),
+                          withoutControls(message.subject), QStringLiteral("--body"),
+                          message.content};
     for (const QString& path : message.attachments) {
         arguments << QStringLiteral("--attach") << path;
     }
     for (const QString& address : message.toRecipients) {
-        arguments << QStringLiteral("mailto:") + address;
+        if (isPlainAddress(address)) {
+            arguments << QStringLiteral("mailto:") + address;
+        }
     }
     return arguments;
 }
@@ -220,6 +243,12 @@ void MailComposer::setLauncherForTesting(Launcher launcher) {
 
 QString MailComposer::present(const OutgoingMessage& message) {
     ScopedTrace trace("MailComposer", "present");
+    if (holdsControl(message.subject) || holdsControl(message.sender) ||
+        std::any_of(message.toRecipients.begin(), message.toRecipients.end(), holdsControl)) {
+        fail(QStringLiteral("The mail cannot be drafted: its subject, sender or a recipient holds "
+                            "a control character."));
+        return {};
+    }
     if (!QDir().mkpath(draftFolder_)) {
         fail(QStringLiteral("The draft folder \"%1\" could not be made.").arg(draftFolder_));
         return {};

@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -117,10 +118,47 @@ TEST_F(MailComposerTest, HeaderTextsCannotAddHeaderLines) {
     ASSERT_TRUE(draft.valid);
     EXPECT_FALSE(draft.headerBlock.contains("\nBcc"));
     EXPECT_FALSE(draft.headers.contains("bcc"));
-    EXPECT_EQ(MailDraft::decodeHeader(draft.headers.value("subject")), subject);
+    const QString oneLine = QStringLiteral("Grüße  Bcc: evil@example.com $(rm -rf ~)");
+    EXPECT_EQ(MailDraft::decodeHeader(draft.headers.value("subject")), oneLine);
     EXPECT_EQ(draft.headers.value("from"), "me@quor.example");
-    // The subject reaches the mail program as one argument, as it stands.
-    EXPECT_EQ(MailComposer::mailProgramArguments(message).at(2), subject);
+    // The subject reaches the mail program as one argument, on one line.
+    EXPECT_EQ(MailComposer::mailProgramArguments(message).at(2), oneLine);
+}
+
+TEST_F(MailComposerTest, ControlCharactersInAddressesAndHeadersAreRefused) {
+    MailComposer composer(env.home() + QStringLiteral("/drafts"));
+    QStringList errors;
+    composer.setErrorHandler([&](const QString& error) { errors.append(error); });
+    OutgoingMessage message{QStringLiteral("Logs"), QStringLiteral("x"), {}, {}, {}};
+    for (const QString& bad :
+         {QStringLiteral("x@y\n"), QStringLiteral("x@y\r"), QStringLiteral("x@y\t"),
+          QStringLiteral("x\u0000@y"), QStringLiteral("x@y\u2028")}) {
+        EXPECT_FALSE(composer.addToRecipient(message, bad)) << bad.toStdString();
+    }
+    EXPECT_TRUE(message.toRecipients.isEmpty());
+    ASSERT_TRUE(composer.addToRecipient(message, QStringLiteral("help@quor.example")));
+
+    // A sender or subject with a control character: no draft, no mail program, an error.
+    struct Case {
+        QString sender;
+        QString subject;
+    } cases[] = {{QStringLiteral("x@y\n"), QStringLiteral("Logs")},
+                 {QString(), QStringLiteral("Logs\r\nBcc: evil@example.com")},
+                 {QString(), QStringLiteral("Logs\u0085")}};
+    for (const Case& c : cases) {
+        OutgoingMessage bad = message;
+        bad.sender = c.sender;
+        bad.subject = c.subject;
+        EXPECT_TRUE(composer.present(bad).isNull()) << c.subject.toStdString();
+        const MailDraft draft =
+            MailDraft::read(MailComposer::draftText(bad, QDateTime::currentDateTime(), "=_b"));
+        EXPECT_FALSE(draft.headerBlock.contains("x@y\n\r\n"));
+        EXPECT_FALSE(draft.headers.contains("bcc"));
+    }
+    EXPECT_TRUE(launches.isEmpty());
+    EXPECT_EQ(errors.size(), 5 + 3);
+    EXPECT_FALSE(QDir(env.home() + QStringLiteral("/drafts")).exists() &&
+                 !QDir(env.home() + QStringLiteral("/drafts")).isEmpty());
 }
 
 TEST_F(MailComposerTest, DateCarriesANumericZone) {
