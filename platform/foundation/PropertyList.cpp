@@ -2,11 +2,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <plist/plist.h>
+#include <vector>
 
 namespace {
 
@@ -146,15 +149,257 @@ plist_t fromVariant(const QVariant& value) {
     }
 }
 
+// Nesting of the elements of an XML plist, read without a parser. Comments, CDATA,
+// declarations and processing instructions are skipped; quoted attribute values may hold '>'.
+QString checkXmlDepth(const QByteArray& data) {
+    // XML holds no NUL character, written or referred to; the parser would keep one inside a
+    // string and fail an assertion when the string is read.
+    static const QRegularExpression nulReference(QStringLiteral("&#(x0*|0+);"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (data.contains('\0') || nulReference.match(QString::fromLatin1(data)).hasMatch()) {
+        return QStringLiteral("a NUL character in XML");
+    }
+    const qsizetype size = data.size();
+    int depth = 0;
+    qsizetype i = 0;
+    const auto skipTo = [&](const char* end) {
+        const qsizetype at = data.indexOf(end, i);
+        i = at < 0 ? size : at + static_cast<qsizetype>(std::strlen(end));
+    };
+    while (i < size) {
+        const qsizetype open = data.indexOf('<', i);
+        if (open < 0) {
+            break;
+        }
+        i = open + 1;
+        if (data.mid(open, 4) == "<!--") {
+            skipTo("-->");
+        } else if (data.mid(open, 9) == "<![CDATA[") {
+            skipTo("]]>");
+        } else if (i < size && data[i] == '?') {
+            skipTo("?>");
+        } else if (i < size && data[i] == '!') {
+            skipTo(">");
+        } else if (i < size && data[i] == '/') {
+            --depth;
+            skipTo(">");
+        } else {
+            char quote = 0;
+            while (i < size && (quote != 0 || data[i] != '>')) {
+                if (quote != 0 && data[i] == quote) {
+                    quote = 0;
+                } else if (quote == 0 && (data[i] == '"' || data[i] == '\'')) {
+                    quote = data[i];
+                }
+                ++i;
+            }
+            const bool empty = i > open + 1 && data[i - 1] == '/';
+            ++i;
+            if (!empty && ++depth > PropertyList::kMaxDepth) {
+                return QStringLiteral("nested deeper than %1 levels").arg(PropertyList::kMaxDepth);
+            }
+        }
+    }
+    return {};
+}
+
+// The object table of a binary plist, walked without a parser: every offset and reference
+// in range, no object that contains itself, the nesting and the objects once every
+// reference is followed within the limits.
+class BinaryPlistCheck {
+public:
+    explicit BinaryPlistCheck(const QByteArray& data)
+        : bytes_(reinterpret_cast<const unsigned char*>(data.constData())),
+          size_(static_cast<quint64>(data.size())) {}
+
+    QString run() {
+        constexpr quint64 kHeader = 8;
+        constexpr quint64 kTrailer = 32;
+        if (size_ < kHeader + kTrailer) {
+            return QStringLiteral("binary plist too short");
+        }
+        const unsigned char* trailer = bytes_ + size_ - kTrailer;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        count_ = bigEndian(trailer + 8, 8);
+        const quint64 top = bigEndian(trailer + 16, 8);
+        const quint64 table = bigEndian(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) {
+            return QStringLiteral("binary plist with bad integer sizes");
+        }
+        const quint64 objectEnd = size_ - kTrailer;
+        if (count_ == 0 || top >= count_ || table < kHeader || table > objectEnd ||
+            count_ > (objectEnd - table) / offsetSize_) {
+            return QStringLiteral("binary plist with a bad object table");
+        }
+        offsets_.resize(count_);
+        for (quint64 n = 0; n < count_; ++n) {
+            offsets_[n] = bigEndian(bytes_ + table + n * offsetSize_, offsetSize_);
+            if (offsets_[n] < kHeader || offsets_[n] >= table) {
+                return QStringLiteral("binary plist with an object outside its data");
+            }
+        }
+        tableStart_ = table;
+        weight_.assign(count_, 0);
+        state_.assign(count_, State::Unseen);
+        const qint64 total = visit(top, 1);
+        return total < 0 ? error_ : QString();
+    }
+
+private:
+    enum class State : unsigned char { Unseen, Open, Done };
+
+    quint64 bigEndian(const unsigned char* at, unsigned width) const {
+        quint64 value = 0;
+        for (unsigned n = 0; n < width; ++n) {
+            value = (value << 8) | at[n];
+        }
+        return value;
+    }
+
+    qint64 fail(const QString& why) {
+        error_ = why;
+        return -1;
+    }
+
+    // The count that follows a marker with 0xF as its low half: an integer object of its own.
+    bool length(quint64& at, unsigned low, quint64& result) {
+        if (low != 0x0F) {
+            result = low;
+            return true;
+        }
+        if (at >= tableStart_) {
+            return false;
+        }
+        const unsigned char marker = bytes_[at++];
+        const unsigned width = 1u << (marker & 0x0F);
+        if ((marker & 0xF0) != 0x10 || width > 8 || at + width > tableStart_) {
+            return false;
+        }
+        result = bigEndian(bytes_ + at, width);
+        at += width;
+        return true;
+    }
+
+    // A string in range and without a NUL character: the parser keeps NULs, and its string and
+    // key reading then fails an assertion.
+    bool isPlainString(quint64 object) {
+        quint64 at = offsets_[object];
+        const unsigned char marker = bytes_[at++];
+        const unsigned type = marker >> 4;
+        quint64 count = 0;
+        if ((type != 0x5 && type != 0x6) || !length(at, marker & 0x0F, count)) {
+            return false;
+        }
+        const quint64 width = type == 0x6 ? 2 : 1;
+        if (count > (tableStart_ - at) / width) {
+            return false;
+        }
+        for (quint64 n = 0; n < count; ++n) {
+            if (bytes_[at + n * width] == 0 && (width == 1 || bytes_[at + n * width + 1] == 0)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Objects under `object` once references are followed, or -1 after a fault.
+    qint64 visit(quint64 object, int depth) {
+        if (depth > PropertyList::kMaxDepth) {
+            return fail(
+                QStringLiteral("nested deeper than %1 levels").arg(PropertyList::kMaxDepth));
+        }
+        if (state_[object] == State::Done) {
+            return weight_[object];
+        }
+        if (state_[object] == State::Open) {
+            return fail(QStringLiteral("binary plist with an object that contains itself"));
+        }
+        state_[object] = State::Open;
+        quint64 at = offsets_[object];
+        const unsigned char marker = bytes_[at++];
+        const unsigned type = marker >> 4;
+        quint64 count = 0;
+        quint64 refs = 0;
+        if (type == 0xA || type == 0xC || type == 0xD) {
+            if (!length(at, marker & 0x0F, count)) {
+                return fail(QStringLiteral("binary plist with a bad count"));
+            }
+            refs = type == 0xD ? 2 : 1;
+            if (count > (tableStart_ - at) / refSize_ / refs) {
+                return fail(QStringLiteral("binary plist with a container past its data"));
+            }
+        }
+        if ((type == 0x5 || type == 0x6) && !isPlainString(object)) {
+            return fail(QStringLiteral("binary plist with a string that is not plain text"));
+        }
+        qint64 total = 1;
+        for (quint64 n = 0; n < count * refs; ++n) {
+            const quint64 child = bigEndian(bytes_ + at + n * refSize_, refSize_);
+            if (child >= count_) {
+                return fail(QStringLiteral("binary plist with a reference past its objects"));
+            }
+            if (type == 0xD && n < count && !isPlainString(child)) {
+                return fail(QStringLiteral("binary plist with a key that is not a plain string"));
+            }
+            const qint64 below = visit(child, depth + 1);
+            if (below < 0) {
+                return -1;
+            }
+            total += below;
+            if (total > PropertyList::kMaxObjects) {
+                return fail(QStringLiteral("binary plist with more than %1 objects")
+                                .arg(PropertyList::kMaxObjects));
+            }
+        }
+        state_[object] = State::Done;
+        weight_[object] = total;
+        return total;
+    }
+
+    const unsigned char* bytes_;
+    quint64 size_;
+    unsigned offsetSize_ = 0;
+    unsigned refSize_ = 0;
+    quint64 count_ = 0;
+    quint64 tableStart_ = 0;
+    std::vector<quint64> offsets_;
+    std::vector<qint64> weight_;
+    std::vector<State> state_;
+    QString error_;
+};
+
 } // namespace
 
-QVariant PropertyList::fromData(const QByteArray& data) {
+QString PropertyList::checkLimits(const QByteArray& data) {
+    if (data.size() > kMaxBytes) {
+        return QStringLiteral("larger than %1 bytes").arg(kMaxBytes);
+    }
+    if (data.startsWith("bplist")) {
+        return BinaryPlistCheck(data).run();
+    }
+    return checkXmlDepth(data);
+}
+
+QVariant PropertyList::fromData(const QByteArray& data, QString* error) {
     if (data.isEmpty()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("empty");
+        }
+        return {};
+    }
+    if (const QString refusal = checkLimits(data); !refusal.isEmpty()) {
+        if (error != nullptr) {
+            *error = refusal;
+        }
         return {};
     }
     plist_t root = nullptr;
     plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
     if (root == nullptr) {
+        if (error != nullptr) {
+            *error = QStringLiteral("not a property list");
+        }
         return {};
     }
     PlistPtr owner(root);
@@ -177,12 +422,19 @@ QByteArray PropertyList::toData(const QVariant& value, Format format) {
     return bytes ? QByteArray(bytes.get(), static_cast<qsizetype>(length)) : QByteArray();
 }
 
-QVariant PropertyList::readFile(const QString& path) {
+QVariant PropertyList::readFile(const QString& path, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.exists()) {
         return {};
     }
-    return fromData(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error != nullptr) {
+            *error = file.errorString();
+        }
+        return {};
+    }
+    // One byte past the limit is enough to know the file is too large.
+    return fromData(file.read(kMaxBytes + 1), error);
 }
 
 bool PropertyList::writeFile(const QString& path, const QVariant& value, Format format) {
