@@ -8,7 +8,7 @@
 // A few keys would hold a secret in the clear (a typed or decrypted password, a sign-on
 // session value, a service token). Their values live in this process's memory only and are
 // never written to disk; every other key is persisted. Setting a key to an invalid QVariant
-// ("nil") removes it.
+// ("nil") removes it. The file and its folder are readable by the user alone.
 class UserDefaults {
 public:
     static QVariant value(const QString& key, const QVariant& fallback = {});
@@ -17,6 +17,8 @@ public:
     static void remove(const QString& key);
     static bool contains(const QString& key);
     static void synchronize();
+    // The file the persisted keys live in.
+    static QString fileName();
 
     // Whether the key's value is kept in memory only.
     static bool isKeptInMemory(const QString& key);
