@@ -5,11 +5,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/RunLoopThread.h"
 #include "platform/foundation/SystemFolders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/XmlEventParser.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -17,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 TEST(Logger, LineCarriesDateTimeProcessIdsAndMessage) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
@@ -130,6 +135,141 @@ TEST(PropertyList, EveryValueKindSurvivesXmlAndBinary) {
 }
 
 namespace {
+
+QByteArray bigEndian(quint64 value, int width) {
+    QByteArray out;
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
+        out.append(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return out;
+}
+
+// A binary plist of the given objects, written as they stand (references take three bytes);
+// the first is the top object.
+QByteArray binaryPlist(const std::vector<QByteArray>& objects) {
+    QByteArray out("bplist00");
+    QByteArray table;
+    for (const QByteArray& object : objects) {
+        table += bigEndian(static_cast<quint64>(out.size()), 3);
+        out += object;
+    }
+    const quint64 tableOffset = static_cast<quint64>(out.size());
+    out += table + QByteArray(6, '\0') + char(3) + char(3) + bigEndian(objects.size(), 8) +
+           bigEndian(0, 8) + bigEndian(tableOffset, 8);
+    return out;
+}
+
+// Objects that are arrays of references; an empty list is an empty array.
+QByteArray binaryPlistOfArrays(const std::vector<std::vector<quint64>>& arrays) {
+    std::vector<QByteArray> objects;
+    for (const std::vector<quint64>& refs : arrays) {
+        QByteArray object;
+        if (refs.size() < 15) {
+            object.append(static_cast<char>(0xA0 | refs.size()));
+        } else {
+            object.append(static_cast<char>(0xAF));
+            object.append(static_cast<char>(0x13));
+            object += bigEndian(refs.size(), 8);
+        }
+        for (quint64 ref : refs) {
+            object += bigEndian(ref, 3);
+        }
+        objects.push_back(object);
+    }
+    return binaryPlist(objects);
+}
+
+} // namespace
+
+TEST(PropertyList, HostileFilesAreRefusedBeforeTheyAreParsed) {
+    constexpr int kDeep = 200000;
+    std::vector<std::vector<quint64>> chain(kDeep);
+    for (int i = 0; i + 1 < kDeep; ++i) {
+        chain[i] = {quint64(i + 1)};
+    }
+    // Twelve arrays of fourteen references to the next: 14^12 objects once followed.
+    std::vector<std::vector<quint64>> fan(13);
+    for (int i = 0; i < 12; ++i) {
+        fan[i] = std::vector<quint64>(14, quint64(i + 1));
+    }
+    QByteArray deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < kDeep; ++i) {
+        deepXml += "<array>";
+    }
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* reason;
+    } cases[] = {
+        {"deep XML", deepXml, "nested deeper"},
+        {"deep binary", binaryPlistOfArrays(chain), "nested deeper"},
+        {"one object referred to again and again", binaryPlistOfArrays(fan), "more than"},
+        {"an array holding itself", binaryPlistOfArrays({{0}}), "contains itself"},
+        {"a reference past the objects", binaryPlistOfArrays({{7}}), "past its objects"},
+        {"too large", QByteArray(PropertyList::kMaxBytes + 1, ' '), "larger than"},
+        // The parser keeps a NUL inside a string and asserts when the string is read.
+        {"a NUL in an XML string", QByteArray("<plist><string>a\0b</string></plist>", 35), "NUL"},
+        {"a NUL referred to in XML", "<plist><string>a&#0;b</string></plist>", "NUL"},
+        {"a NUL in a binary key",
+         binaryPlist({QByteArray("\xD1") + bigEndian(1, 3) + bigEndian(2, 3),
+                      QByteArray("\x51\0", 2), QByteArray("\x50")}),
+         "not a plain string"},
+        {"a key that is not a string",
+         binaryPlist(
+             {QByteArray("\xD1") + bigEndian(1, 3) + bigEndian(1, 3), QByteArray("\x10\x01")}),
+         "not a plain string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(c.data, &error).isValid());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+
+    // Within the limits the same shapes read as they should.
+    EXPECT_EQ(PropertyList::fromData(binaryPlistOfArrays({{1, 1}, {}})).toList().size(), 2);
+    QByteArray fine = "<plist><array>";
+    for (int i = 0; i < 10; ++i) {
+        fine += "<!-- <array> --><array><string><![CDATA[<array>]]></string>";
+    }
+    fine += QByteArray("</array>").repeated(11) + "</plist>";
+    QString error;
+    EXPECT_TRUE(PropertyList::fromData(fine, &error).isValid()) << error.toStdString();
+
+    // A file that is missing reports nothing; a damaged one says why.
+    TestEnvironment env;
+    EXPECT_FALSE(PropertyList::readFile(env.home() + "/missing.plist", &error).isValid());
+    EXPECT_TRUE(error.isEmpty());
+    TestEnvironment::writeFile(env.home() + "/deep.plist", deepXml);
+    EXPECT_FALSE(PropertyList::readFile(env.home() + "/deep.plist", &error).isValid());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(UserDefaults, FileAndFolderAreTheUsersAlone) {
+    TestEnvironment env;
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777
+                                                                       : 01000u;
+    };
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    const QString file = UserDefaults::fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(file.startsWith(env.home()));
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+
+    // Left open by an earlier version: narrowed on the next use, reading included.
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("passwordSession")), "c2VjcmV0");
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    UserDefaults::remove(QStringLiteral("passwordSession"));
+}
+
+namespace {
 class RecordingParser : public XmlEventParser {
 public:
     QStringList events;
@@ -157,6 +297,20 @@ TEST(XmlEventParser, ReportsPrefixedNamesAttributesAndErrors) {
     RecordingParser broken;
     EXPECT_FALSE(broken.parse("<a><b>v</b>"));
     EXPECT_EQ(broken.events.last(), "error");
+}
+
+TEST(XmlEventParser, TextIsNotDecodedASecondTime) {
+    // Decoded once already: the declaration's encoding must not be applied again.
+    RecordingParser text;
+    EXPECT_TRUE(text.parseText(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\u00e9</a>")));
+    EXPECT_EQ(text.events.join('|'), QStringLiteral("start a |chars caf\u00e9|end a"));
+
+    // Bytes are decoded as they declare.
+    RecordingParser bytes;
+    EXPECT_TRUE(
+        bytes.parse(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xe9</a>")));
+    EXPECT_EQ(bytes.events.join('|'), QStringLiteral("start a |chars caf\u00e9|end a"));
 }
 
 TEST(SystemFolders, MachinePathsSitUnderQuorRoot) {
