@@ -69,6 +69,14 @@ struct ContextDeleter {
 } // namespace
 
 bool XmlEventParser::parse(const QByteArray& document) {
+    return parseBytes(document, XML_PARSE_NONET);
+}
+
+bool XmlEventParser::parseText(const QString& document) {
+    return parseBytes(document.toUtf8(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+}
+
+bool XmlEventParser::parseBytes(const QByteArray& document, int options) {
     failed_ = false;
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
@@ -88,7 +96,7 @@ bool XmlEventParser::parse(const QByteArray& document) {
     ctx->_private = this;
     // SAX handlers receive the parser context as their user data.
     ctx->userData = ctx.get();
-    xmlCtxtUseOptions(ctx.get(), XML_PARSE_NONET);
+    xmlCtxtUseOptions(ctx.get(), options);
     xmlParseChunk(ctx.get(), document.constData(), static_cast<int>(document.size()), 1);
     if (!ctx->wellFormed && !failed_) {
         failed_ = true;

@@ -13,6 +13,9 @@ public:
 
     // Parses the whole document; false after a parse error (reported through parseError).
     bool parse(const QByteArray& document);
+    // Parses a document that is already text: an encoding its declaration names is ignored,
+    // since the text was decoded once already.
+    bool parseText(const QString& document);
 
 protected:
     virtual void startElement(const QString& name, const QMap<QString, QString>& attributes) {}
@@ -22,5 +25,6 @@ protected:
 
 private:
     friend struct XmlEventParserCallbacks;
+    bool parseBytes(const QByteArray& document, int options);
     bool failed_ = false;
 };

@@ -20,6 +20,13 @@ int NetworkSettings::soapRequestTimeoutMs() {
     return std::max(1, static_cast<int>(seconds * 1000));
 }
 
+qint64 NetworkSettings::soapReplyMaxBytes() {
+    bool ok = false;
+    const qint64 bytes =
+        UserDefaults::value(QString::fromLatin1(kSoapReplyMaxBytesKey)).toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : kDefaultSoapReplyMaxBytes;
+}
+
 QSslConfiguration NetworkSettings::sslConfiguration() {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);

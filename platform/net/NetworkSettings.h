@@ -13,10 +13,15 @@ public:
     // Time a SOAP request may take from sending to the end of its reply, in milliseconds
     // ("soapRequestTimeoutSeconds", 60 seconds by default; fractions allowed).
     static int soapRequestTimeoutMs();
+    // Largest SOAP reply read, in bytes ("soapReplyMaxBytes", 8 MiB by default): the service's
+    // replies are a few kilobytes, and one past the limit ends as an error, not a long parse.
+    static qint64 soapReplyMaxBytes();
 
     // The system's TLS configuration plus the CA file's certificates, peers always verified.
     static QSslConfiguration sslConfiguration();
 
     static constexpr const char* kCaFileKey = "tlsCaFile";
     static constexpr const char* kSoapTimeoutKey = "soapRequestTimeoutSeconds";
+    static constexpr const char* kSoapReplyMaxBytesKey = "soapReplyMaxBytes";
+    static constexpr qint64 kDefaultSoapReplyMaxBytes = 8 * 1024 * 1024;
 };

@@ -16,6 +16,8 @@ QString SoapError::codeName() const {
         return QStringLiteral("HttpStatus");
     case Code::NotXml:
         return QStringLiteral("NotXml");
+    case Code::TooLarge:
+        return QStringLiteral("TooLarge");
     }
     return QString();
 }

@@ -13,6 +13,7 @@ public:
         TimedOut,         // no complete reply within the request time-out
         HttpStatus,       // an HTTP error status without a SOAP fault
         NotXml,           // the response is not an XML document
+        TooLarge,         // the response is larger than the reply size limit
     };
 
     Code code = Code::ConnectionFailed;

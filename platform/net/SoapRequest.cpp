@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +30,30 @@ std::set<std::shared_ptr<SoapRequest>>& inFlight() {
 // How much longer than the request's own time-out a wait may last before it gives up on a
 // reply that should already have been delivered.
 constexpr int kWaitGraceMs = 5000;
+
+// The reply's text, decoded once: by the charset its Content-Type names, else by the encoding
+// its XML declaration names, else as UTF-8. Readers parse this text as it stands, whatever its
+// declaration says (XmlEventParser::parse of a text).
+QString decodedText(const QByteArray& body, const QByteArray& contentType) {
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression declared(
+        QStringLiteral("^\\s*<\\?xml[^>]*\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
+    if (!match.hasMatch()) {
+        match = declared.match(QString::fromLatin1(body.left(256)));
+    }
+    const std::optional<QStringConverter::Encoding> encoding =
+        match.hasMatch()
+            ? QStringConverter::encodingForName(match.captured(1).toLatin1().constData())
+            : std::nullopt;
+    if (!encoding) {
+        return QString::fromUtf8(body);
+    }
+    QStringDecoder decoder(*encoding);
+    return decoder.decode(body);
+}
 } // namespace
 
 void SoapRequest::DeleteLater::operator()(QObject* object) const {
@@ -41,7 +66,8 @@ SoapRequest::SoapRequest(Passkey, QUrl url, QString soapAction, QString envelope
                          QString decodingHint, bool logging, SoapReplyHandler handler)
     : url_(std::move(url)), soapAction_(std::move(soapAction)), envelope_(std::move(envelope)),
       decodingHint_(std::move(decodingHint)), logging_(logging),
-      timeoutMs_(NetworkSettings::soapRequestTimeoutMs()), handler_(std::move(handler)) {}
+      timeoutMs_(NetworkSettings::soapRequestTimeoutMs()),
+      maxReplyBytes_(NetworkSettings::soapReplyMaxBytes()), handler_(std::move(handler)) {}
 
 SoapRequest::~SoapRequest() = default;
 
@@ -94,6 +120,24 @@ void SoapRequest::start() {
     networkReply_ = manager_->post(request, envelope_.toUtf8());
 
     std::weak_ptr<SoapRequest> weak = weak_from_this();
+    // A reply past the size limit is dropped as soon as it shows, by its declared length or by
+    // what has arrived.
+    const auto checkSize = [weak](qint64 bytes) {
+        auto self = weak.lock();
+        if (self && bytes > self->maxReplyBytes_ && !self->tooLarge_ && self->networkReply_) {
+            self->tooLarge_ = true;
+            self->networkReply_->abort();
+        }
+    };
+    QObject::connect(
+        networkReply_.data(), &QNetworkReply::metaDataChanged, manager_.get(), [weak, checkSize] {
+            if (auto self = weak.lock(); self && self->networkReply_) {
+                checkSize(
+                    self->networkReply_->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            }
+        });
+    QObject::connect(networkReply_.data(), &QNetworkReply::downloadProgress, manager_.get(),
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
     QObject::connect(networkReply_.data(), &QNetworkReply::finished, manager_.get(), [weak] {
         if (auto self = weak.lock()) {
             self->onFinished();
@@ -135,6 +179,15 @@ void SoapRequest::onFinished() {
             QStringLiteral("no reply within %1 ms from %2").arg(timeoutMs_).arg(url_.toString())}));
         return;
     }
+    if (tooLarge_) {
+        deliver(SoapReply(
+            SoapError{SoapError::Code::TooLarge,
+                      QStringLiteral("the reply from %1 is larger than %2 bytes (the setting %3)")
+                          .arg(url_.toString())
+                          .arg(maxReplyBytes_)
+                          .arg(QString::fromLatin1(NetworkSettings::kSoapReplyMaxBytesKey))}));
+        return;
+    }
     const QByteArray body = network->readAll();
     const QVariant status = network->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -161,7 +214,8 @@ void SoapRequest::onFinished() {
         deliver(SoapReply(std::move(error)));
         return;
     }
-    deliver(SoapReply(QString::fromUtf8(body)));
+    deliver(SoapReply(
+        decodedText(body, network->rawHeader("Content-Type"))));
 }
 
 void SoapRequest::deliver(SoapReply reply) {

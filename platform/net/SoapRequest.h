@@ -72,11 +72,13 @@ private:
     const QString decodingHint_;
     const bool logging_;
     const int timeoutMs_;
+    const qint64 maxReplyBytes_;
     SoapReplyHandler handler_;
 
     std::unique_ptr<QNetworkAccessManager, DeleteLater> manager_;
     QPointer<QNetworkReply> networkReply_;
     bool timedOut_ = false;
+    bool tooLarge_ = false;
 
     std::atomic<bool> finished_{false};
     mutable std::mutex mutex_;

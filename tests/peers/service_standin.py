@@ -13,8 +13,10 @@ changes the next reply by rewriting the file. Its top level maps an operation na
 repeats; the turn counters restart whenever the file's content changes). A reply plan:
   "mode":   "good" (default), "refused" (generateID with valid "false"), "fault" (SOAP fault,
             HTTP 500), "notxml" (a body that is not XML), "status" (an HTTP error status with
-            "body"), "raw" (exactly "body", "status", "contentType"), "noanswer" (read the
-            request, never answer; the connection stays open until the client gives up)
+            "body"), "raw" (exactly "body", "status", "contentType"; the body is written in
+            "encoding", "utf-8" by default, and sent "repeat" times, once by default),
+            "noanswer" (read the request, never answer; the connection stays open until the
+            client gives up)
   "delay":  seconds to wait before answering (any mode)
   generateID "good"/"refused": "fileId" (1001), "releaseCode" ("RC1234"), "updateAvailable"
             ("false"), "valid" ("true" / "false"), "pSIPs" ("127.0.0.1"; "a^b" for several
@@ -339,7 +341,8 @@ class Handler(BaseHTTPRequestHandler):
         elif mode == "raw":
             self.answer(int(plan.get("status", 200)),
                         plan.get("contentType", "text/xml; charset=utf-8"),
-                        str(plan.get("body", "")).encode())
+                        str(plan.get("body", "")).encode(plan.get("encoding", "utf-8")) *
+                        int(plan.get("repeat", 1)))
         elif operation == "generateID":
             self.answer(200, "text/xml; charset=utf-8",
                         generate_id_reply(plan, mode == "refused").encode())
