@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build test run bench clean format
+.PHONY: all deps configure build test run bench fuzz clean format
 
 all: build
 
@@ -25,6 +25,15 @@ test: build
 
 run: build
 	./scripts/demo $(BUILD_DIR)
+
+# Builds the fuzz targets and runs each for FUZZ_SECONDS (or FUZZ_RUNS executions), keeping
+# what they find between runs: `make fuzz FUZZ_SECONDS=600 FUZZ_TARGETS="fuzz_plist"`.
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?=
+FUZZ_TARGETS ?=
+fuzz: build
+	./scripts/fuzz --keep $(if $(FUZZ_RUNS),--runs $(FUZZ_RUNS),--seconds $(FUZZ_SECONDS)) \
+		$(BUILD_DIR)/fuzz/bin $(FUZZ_TARGETS)
 
 bench: build
 	./bench/run $(BUILD_DIR)

@@ -1,0 +1,53 @@
+// The bundle's configuration files as the client reads them at start: the properties file and
+// the location file. Input: the properties text, a NUL, the location text.
+#include "client/core/QuorReadConfig.h"
+#include "client/core/state/BundleConfig.h"
+#include "platform/foundation/Bundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> gResources;
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    gResources = std::make_unique<QTemporaryDir>(
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
+                                                  : QDir::tempPath() + "/quor-fuzz-XXXXXX");
+    if (!gResources->isValid()) {
+        std::abort();
+    }
+    Bundle::main().setResourceFolderForTesting(gResources->path());
+    std::atexit([] { gResources.reset(); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const qsizetype split = input.indexOf('\0');
+    writeFile(gResources->filePath(QStringLiteral("config.properties")),
+              split < 0 ? input : input.left(split));
+    writeFile(gResources->filePath(QStringLiteral("LOCA.xml")),
+              split < 0 ? QByteArray() : input.mid(split + 1));
+    // Each run reads afresh, as a new process would.
+    BundleConfig::shared().reset();
+    QuorReadConfig reader;
+    reader.readConfig();
+    reader.storeConfigValue();
+    return 0;
+}

@@ -1,0 +1,26 @@
+// The service's replies as the client reads them: the fault reader on the raw bytes, then the
+// authorisation, finalisation and escaped-payload readers on the decoded text.
+#include "client/core/EscapedPayloadReader.h"
+#include "client/core/FinalizeReplyReader.h"
+#include "client/core/QuorWS1Auth.h"
+#include "platform/net/SoapFault.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (SoapFault::isXml(body)) {
+        SoapFault::fromResponse(body);
+    }
+    const QString reply = QString::fromUtf8(body);
+    QuorWS1Auth().parsevalues(reply);
+    FinalizeReplyReader().read(reply);
+    EscapedPayloadReader everything([](const QString&, const QString&) { return true; });
+    everything.read(reply);
+    EscapedPayloadReader nothing([](const QString&, const QString&) { return false; });
+    nothing.read(reply);
+    return 0;
+}

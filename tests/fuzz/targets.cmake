@@ -1,0 +1,4 @@
+# The fuzz targets: each is <name>.cpp here, with its seed corpus in the folder <name>/.
+set(QUOR_FUZZ_TARGETS
+  fuzz_filter
+  fuzz_plist)
