@@ -394,8 +394,11 @@ TEST_F(FilterStreamTest, CopyFileIsNeverWrittenThroughALink) {
     fs::create_directories(elsewhere);
     fs::create_directory_symlink(elsewhere, folder);
     const ChildProcessResult linked = runJob("ZEFileOutput=On");
-    EXPECT_EQ(linked.exitStatus, 0);
     EXPECT_TRUE(fs::is_empty(elsewhere));
+    // The copy that could not be made is reported; the printer still got the job.
+    EXPECT_EQ(linked.exitStatus, 1);
+    EXPECT_NE(linked.err.find("ERROR: unable to create the job copy"), std::string::npos);
+    EXPECT_EQ(linked.out, plainHeader() + kDocument + plainTrailer());
 }
 
 TEST_F(FilterStreamTest, FailuresToDeliverTheJobDoNotEndWithStatusZero) {

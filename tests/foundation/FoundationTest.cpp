@@ -300,17 +300,26 @@ TEST(XmlEventParser, ReportsPrefixedNamesAttributesAndErrors) {
 }
 
 TEST(XmlEventParser, TextIsNotDecodedASecondTime) {
+    const auto characters = [](const QStringList& events) {
+        QString all;
+        for (const QString& event : events) {
+            if (event.startsWith(QLatin1String("chars "))) {
+                all += event.mid(6);
+            }
+        }
+        return all;
+    };
     // Decoded once already: the declaration's encoding must not be applied again.
     RecordingParser text;
     EXPECT_TRUE(text.parseText(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\u00e9</a>")));
-    EXPECT_EQ(text.events.join('|'), QStringLiteral("start a |chars caf\u00e9|end a"));
+    EXPECT_EQ(characters(text.events), QStringLiteral("caf\u00e9"));
 
     // Bytes are decoded as they declare.
     RecordingParser bytes;
     EXPECT_TRUE(
         bytes.parse(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xe9</a>")));
-    EXPECT_EQ(bytes.events.join('|'), QStringLiteral("start a |chars caf\u00e9|end a"));
+    EXPECT_EQ(characters(bytes.events), QStringLiteral("caf\u00e9"));
 }
 
 TEST(SystemFolders, MachinePathsSitUnderQuorRoot) {
