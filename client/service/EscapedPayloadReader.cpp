@@ -19,15 +19,18 @@ public:
 
     QList<QPair<QString, QString>> fields;
     QStringList payloads;
-    QString lastValue;
     QString error;
 
+    // The text read last, up to the end of the document.
+    QString lastValue() const { return pendingText_ ? text_ : lastValue_; }
+
 protected:
-    void startElement(const QString&, const QMap<QString, QString>&) override { text_.clear(); }
+    void startElement(const QString&, const QMap<QString, QString>&) override { restartText(); }
     void characters(const QString& text) override {
         // A value may come in several runs (around entities, across buffers); it is read whole.
+        // Appending to a text nothing else shares keeps the reading linear in the reply.
         text_ += text;
-        lastValue = text_;
+        pendingText_ = true;
     }
     void endElement(const QString& name) override {
         if (isField_(name, text_)) {
@@ -35,19 +38,30 @@ protected:
         } else if (text_.trimmed().startsWith(QLatin1Char('<'))) {
             payloads << text_.trimmed();
         }
-        text_.clear();
+        restartText();
     }
     void parseError(const QString& message) override { error = message; }
 
 private:
+    // The text read so far becomes the last value only when it is done with.
+    void restartText() {
+        if (pendingText_) {
+            lastValue_ = std::move(text_);
+            pendingText_ = false;
+        }
+        text_ = QString();
+    }
+
     const EscapedPayloadReader::FieldTest& isField_;
     QString text_;
+    QString lastValue_;
+    bool pendingText_ = false;
 };
 
-QByteArray payloadDocument(QString payload) {
+QString payloadDocument(QString payload) {
     static const QRegularExpression declaration(QStringLiteral("^<\\?xml[^>]*\\?>\\s*"));
     payload.remove(declaration);
-    return QByteArrayLiteral("<payload>") + payload.toUtf8() + QByteArrayLiteral("</payload>");
+    return QStringLiteral("<payload>") + payload + QStringLiteral("</payload>");
 }
 
 } // namespace
@@ -58,12 +72,13 @@ bool EscapedPayloadReader::read(const QString& reply) {
     fields_.clear();
     currentElementValue_.clear();
     error_.clear();
-    return readDocument(reply.toUtf8(), 0);
+    return readDocument(reply, 0);
 }
 
-bool EscapedPayloadReader::readDocument(const QByteArray& document, int depth) {
+bool EscapedPayloadReader::readDocument(const QString& document, int depth) {
     DocumentReader reader(isField_);
-    if (!reader.parse(document)) {
+    // The reply arrives decoded: an encoding its declaration names must not decode it again.
+    if (!reader.parseText(document)) {
         error_ = reader.error;
         if (depth > 0) {
             Logger::log(QStringLiteral("EscapedPayloadReader: payload not readable as XML: %1")
@@ -72,7 +87,7 @@ bool EscapedPayloadReader::readDocument(const QByteArray& document, int depth) {
         return false;
     }
     fields_ += reader.fields;
-    currentElementValue_ = reader.lastValue;
+    currentElementValue_ = reader.lastValue();
     for (const QString& payload : reader.payloads) {
         // A text that only looks like markup (or nests too deep) is left as text: what the
         // reply says is judged by the fields that could be read.

@@ -30,7 +30,7 @@ public:
     QString error() const { return error_; }
 
 private:
-    bool readDocument(const QByteArray& document, int depth);
+    bool readDocument(const QString& document, int depth);
 
     FieldTest isField_;
     QList<QPair<QString, QString>> fields_;

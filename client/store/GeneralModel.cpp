@@ -63,6 +63,36 @@ bool writeData(const QString& path, const QByteArray& data) {
     return file.write(data) == data.size() && file.flush();
 }
 
+// A settings file as a dictionary-or-anything value. One that does not parse or breaks the
+// limits of a property list (too large, too deep, objects referred to too often) is set aside
+// as "<name>.damaged", where its folder allows, so that the defaults take its place; it would
+// otherwise stall or crash every start. Either way the reason is logged.
+QVariant readSettingsFile(const QString& path, bool* setAside = nullptr) {
+    if (setAside != nullptr) {
+        *setAside = false;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isReadable()) {
+        return {};
+    }
+    QString error;
+    const QVariant value = PropertyList::readFile(path, &error);
+    if (error.isEmpty()) {
+        return value;
+    }
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    const bool moved = QFile::rename(path, aside);
+    if (setAside != nullptr) {
+        *setAside = moved;
+    }
+    Logger::log(QStringLiteral("GeneralModel:: settings file %1 is damaged (%2); %3")
+                    .arg(path, error,
+                         moved ? QStringLiteral("set aside as %1, defaults used").arg(aside)
+                               : QStringLiteral("read as missing")));
+    return {};
+}
+
 } // namespace
 
 GeneralModel::GeneralModel() = default;
@@ -79,7 +109,14 @@ QString GeneralModel::getPlistfilepath() {
 
 std::optional<QVariantMap> GeneralModel::getPlistValue() {
     ScopedTrace trace(kClass, "getPlistValue");
-    const QVariant plist = PropertyList::readFile(getPlistfilepath());
+    const QString path = getPlistfilepath();
+    bool setAside = false;
+    QVariant plist = readSettingsFile(path, &setAside);
+    if (setAside && path == perUserPlist()) {
+        // The bundle's default takes the damaged file's place.
+        ensurePerUserPlist();
+        plist = readSettingsFile(path);
+    }
     if (plist.typeId() != QMetaType::QVariantMap) {
         plistDictionary = QVariantMap();
         return std::nullopt;
@@ -122,7 +159,7 @@ void GeneralModel::storePlistDataToLocalDisk() {
 
 std::optional<QVariantMap> GeneralModel::getStoredDataFromDisk() {
     ScopedTrace trace(kClass, "getStoredDataFromDisk");
-    const QVariantMap archive = PropertyList::readFile(storedPlistFile()).toMap();
+    const QVariantMap archive = readSettingsFile(storedPlistFile()).toMap();
     if (archive.value(QStringLiteral("$archiver")).toString() != kArchiver) {
         return std::nullopt;
     }

@@ -14,10 +14,10 @@ public:
     // Limits a plist must keep before it is parsed at all: the parser recurses once per level
     // and copies an object once per reference, so a small hostile file could otherwise exhaust
     // the stack or the memory.
-    static constexpr qsizetype kMaxBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype kMaxBytes = 1024 * 1024;
     static constexpr int kMaxDepth = 64;
     // Objects once every reference is followed (a tree, as the parser builds it).
-    static constexpr qint64 kMaxObjects = 200000;
+    static constexpr qint64 kMaxObjects = 10000;
 
     // Parses XML or binary plist bytes; an invalid QVariant when they do not parse or break a
     // limit. `error`, when given, says why.

@@ -62,6 +62,32 @@ TEST_F(ReplyReading, AValueSplitIntoSeveralRunsIsReadWhole) {
     EXPECT_EQ(AuthReply::shared().releaseCode.get(), "A<B&C");
 }
 
+TEST_F(ReplyReading, LargeEntityRichReplyIsReadWhole) {
+    // 4 MB of entities, each reported as a run of its own.
+    constexpr int kEntities = 4 * 1024 * 1024 / 5;
+    QString amps;
+    amps.reserve(kEntities * 5);
+    for (int i = 0; i < kEntities; ++i) {
+        amps += QLatin1String("&amp;");
+    }
+    QuorWS1Auth reader;
+    ASSERT_TRUE(reader.parsevalues(reply("<releaseCode>" + amps + "</releaseCode>")));
+    EXPECT_EQ(AuthReply::shared().releaseCode.get(), QString(kEntities, QLatin1Char('&')));
+}
+
+TEST_F(ReplyReading, ReplyDeclaringLatin1IsDecodedOnce) {
+    // The text arrives decoded; the declaration must not decode it a second time.
+    for (const QString& inner : {QStringLiteral("<releaseCode>caf\u00e9</releaseCode>"),
+                                 escaped(QStringLiteral("<releaseCode>caf\u00e9</releaseCode>"))}) {
+        resetClientState();
+        QString text = reply(inner);
+        text.replace(QLatin1String("encoding='utf-8'"), QLatin1String("encoding='ISO-8859-1'"));
+        QuorWS1Auth reader;
+        ASSERT_TRUE(reader.parsevalues(text));
+        EXPECT_EQ(AuthReply::shared().releaseCode.get(), QStringLiteral("caf\u00e9"));
+    }
+}
+
 TEST_F(ReplyReading, MembersTheReplyLeavesOutKeepTheirValues) {
     AuthReply::shared().releaseCode.set(QStringLiteral("OLD"));
     AuthReply::shared().fileId.store(7);

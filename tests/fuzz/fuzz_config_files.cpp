@@ -1,7 +1,7 @@
 // The bundle's configuration files as the client reads them at start: the properties file and
 // the location file. Input: the properties text, a NUL, the location text.
-#include "client/core/QuorReadConfig.h"
-#include "client/core/state/BundleConfig.h"
+#include "client/state/BundleConfig.h"
+#include "client/store/QuorReadConfig.h"
 #include "platform/foundation/Bundle.h"
 
 #include <QDir>
@@ -26,9 +26,9 @@ void writeFile(const QString& path, const QByteArray& content) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gResources = std::make_unique<QTemporaryDir>(
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
-                                                  : QDir::tempPath() + "/quor-fuzz-XXXXXX");
+    gResources = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
+                                                     ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
+                                                     : QDir::tempPath() + "/quor-fuzz-XXXXXX");
     if (!gResources->isValid()) {
         std::abort();
     }

@@ -1,8 +1,8 @@
 // The service's replies as the client reads them: the fault reader on the raw bytes, then the
 // authorisation, finalisation and escaped-payload readers on the decoded text.
-#include "client/core/EscapedPayloadReader.h"
-#include "client/core/FinalizeReplyReader.h"
-#include "client/core/QuorWS1Auth.h"
+#include "client/pipeline/authorisation/QuorWS1Auth.h"
+#include "client/pipeline/upload/FinalizeReplyReader.h"
+#include "client/service/EscapedPayloadReader.h"
 #include "platform/net/SoapFault.h"
 
 #include <QByteArray>

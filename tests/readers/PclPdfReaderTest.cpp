@@ -223,4 +223,27 @@ TEST_F(PclReaderTest, SecurePrintPinAndAccountPasswordStayOutOfTheLog) {
     EXPECT_EQ(JobSettings::shared().docName.get(), "Secret");
 }
 
+TEST_F(PclReaderTest, PasswordCutAtTheEndOfTheHeaderBlockStaysOutOfTheLog) {
+    // The classifier reads the 4000 bytes after the first UEL; the password line is cut there,
+    // inside its quoted value.
+    const QByteArray passwordLine =
+        "@PJL ZEPACCESSCONTROL ACCOUNT=\"a1\" PASSWORD=\"correct horse battery staple\" TYPE=2\n";
+    const qsizetype cut = passwordLine.indexOf("horse") + 5;
+    QByteArray job = kUel + "@PJL JOB\n";
+    const qsizetype blockEnd = PrinterDeterminationController::uelLength +
+                               PrinterDeterminationController::classificationBlock;
+    while (job.size() + 114 < blockEnd - cut) {
+        job += "@PJL COMMENT " + QByteArray(86, 'x') + "\n";
+    }
+    job += "@PJL COMMENT " + QByteArray(blockEnd - cut - job.size() - 14, 'y') + "\n";
+    ASSERT_EQ(job.size() + cut, blockEnd);
+    job += passwordLine + kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\n%!PS-Adobe-3.0\n";
+    const QString path = spool(QStringLiteral("cut.prn"), job);
+    const QByteArray log = captureLog(
+        [&] { PrinterDeterminationController::sharedInstanceBackground().determinePrinter(path); });
+    EXPECT_TRUE(log.contains("PASSWORD=****"));
+    EXPECT_FALSE(log.contains("correct"));
+    EXPECT_FALSE(log.contains("horse"));
+}
+
 } // namespace

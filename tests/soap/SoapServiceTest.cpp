@@ -1,3 +1,4 @@
+#include "client/pipeline/authorisation/QuorWS1Auth.h"
 #include "client/service/soap/KestWSService.h"
 #include "client/service/soap/ServiceEndpointChoice.h"
 #include "client/service/soap/kestPSWSDL.h"
@@ -242,6 +243,64 @@ TEST_F(SoapServiceTest, FaultsAndErrorsReachTheReplyOperationOnce) {
         EXPECT_TRUE(request->isFinished());
         c.check(*received.reply);
     }
+}
+
+TEST_F(SoapServiceTest, RepliesAreDecodedOnceByTheirCharset) {
+    const QString body =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><soap:Envelope "
+                       "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                       "<r><return><releaseCode>caf\u00e9</releaseCode></return></r>"
+                       "</soap:Body></soap:Envelope>");
+    struct Case {
+        const char* name;
+        const char* encoding;
+        const char* contentType;
+    } cases[] = {
+        // UTF-8 as the header says, whatever the declaration claims.
+        {"header charset UTF-8", "utf-8", "text/xml; charset=utf-8"},
+        {"header charset ISO-8859-1", "latin-1", "text/xml; charset=ISO-8859-1"},
+        {"declaration only", "latin-1", "text/xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "raw"},
+                                                                   {"body", body},
+                                                                   {"encoding", c.encoding},
+                                                                   {"contentType", c.contentType}});
+        Received received;
+        auto request = sendGenerateID(received);
+        ASSERT_TRUE(request->waitForReply());
+        ASSERT_TRUE(received.reply && received.reply->isText());
+        resetClientState();
+        QuorWS1Auth reader;
+        ASSERT_TRUE(reader.parsevalues(received.reply->text()));
+        EXPECT_EQ(AuthReply::shared().releaseCode.get(), QStringLiteral("caf\u00e9"));
+    }
+}
+
+TEST_F(SoapServiceTest, RepliesPastTheSizeLimitEndAsAnError) {
+    UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kSoapReplyMaxBytesKey), 100000);
+    const QString open = QStringLiteral("<r><return>");
+    const QString close = QStringLiteral("</return></r>");
+    for (const int repeat : {1000, 100000}) {
+        SCOPED_TRACE(repeat);
+        standIn.setReply(
+            QStringLiteral("generateID"),
+            QJsonObject{{"mode", "raw"},
+                        {"body", open + QStringLiteral("&amp;").repeated(repeat) + close}});
+        Received received;
+        auto request = sendGenerateID(received);
+        ASSERT_TRUE(request->waitForReply());
+        ASSERT_TRUE(received.reply.has_value());
+        if (repeat == 1000) {
+            EXPECT_TRUE(received.reply->isText());
+        } else {
+            ASSERT_TRUE(received.reply->isError());
+            EXPECT_EQ(received.reply->error().code, SoapError::Code::TooLarge);
+            EXPECT_TRUE(received.reply->error().reason.contains("soapReplyMaxBytes"));
+        }
+    }
+    UserDefaults::remove(QString::fromLatin1(NetworkSettings::kSoapReplyMaxBytesKey));
 }
 
 TEST_F(SoapServiceTest, UnreachableEndpointsAndRefusedCertificatesEndAsErrors) {

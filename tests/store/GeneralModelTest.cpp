@@ -4,6 +4,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -115,6 +116,36 @@ TEST_F(SettingsTest, EveryKeyTypeRoundTripsThroughPlistAndArchive) {
     model.removeStorePlistFileFromLocalDisk();
     EXPECT_FALSE(QFileInfo::exists(archive()));
     EXPECT_EQ(model.getStoredDataFromDisk(), std::nullopt);
+}
+
+TEST_F(SettingsTest, DamagedSettingsFilesAreSetAsideAndTheDefaultsUsed) {
+    QByteArray deep = "<plist>";
+    for (int i = 0; i < 200000; ++i) {
+        deep += "<array>";
+    }
+    // An archive whose root array holds itself.
+    const QByteArray looping = QByteArray("bplist00\xA1\x00", 10) + QByteArray(1, 8) +
+                               QByteArray(6, '\0') + char(1) + char(1) +
+                               QByteArray("\0\0\0\0\0\0\0\x01", 8) + QByteArray(8, '\0') +
+                               QByteArray("\0\0\0\0\0\0\0\x0A", 8);
+    GeneralModel().getPlistfilepath();
+    ASSERT_TRUE(TestEnvironment::writeFile(perUser(), deep));
+    ASSERT_TRUE(TestEnvironment::writeFile(archive(), looping));
+
+    LogCapture log;
+    GeneralModel model;
+    EXPECT_EQ(model.getPlistValue(), std::optional(kDefaultPlist));
+    EXPECT_EQ(TestEnvironment::readFile(perUser() + ".damaged"), deep);
+    EXPECT_EQ(model.getStoredDataFromDisk(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(archive()));
+    EXPECT_EQ(TestEnvironment::readFile(archive() + ".damaged"), looping);
+    // The start-up restore meets the same files without harm.
+    ASSERT_TRUE(TestEnvironment::writeFile(archive(), looping));
+    model.restorePlistFromArchive();
+    EXPECT_EQ(model.getPlistValue(), std::optional(kDefaultPlist));
+    EXPECT_TRUE(log.text().contains("is damaged (nested deeper than"));
+    EXPECT_TRUE(
+        log.text().contains("is damaged (binary plist with an object that contains itself"));
 }
 
 TEST_F(SettingsTest, AnUnwritablePlistAnswersNo) {

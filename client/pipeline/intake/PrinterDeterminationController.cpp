@@ -32,8 +32,10 @@ void recordStep(const QString& state, const QString& status) {
 }
 
 // The header lines for the log, with the secure-print PIN and the account password left out.
+// A quoted value runs to its closing quote or, in a line cut at the end of the block read, to
+// the end of the line: a password holding blanks is masked whole either way.
 QString loggableLines(const std::vector<std::string>& lines) {
-    static const QRegularExpression password(QStringLiteral("(PASSWORD=)(\"[^\"]*\"|\\S*)"));
+    static const QRegularExpression password(QStringLiteral("(PASSWORD=)(\"[^\"]*(?:\"|$)|\\S*)"));
     QStringList shown;
     for (const std::string& bytes : lines) {
         const bool printable = std::all_of(bytes.begin(), bytes.end(), [](char c) {
