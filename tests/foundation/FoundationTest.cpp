@@ -182,7 +182,8 @@ QByteArray binaryPlistOfArrays(const std::vector<std::vector<quint64>>& arrays) 
 } // namespace
 
 TEST(PropertyList, HostileFilesAreRefusedBeforeTheyAreParsed) {
-    constexpr int kDeep = 200000;
+    // Deep enough to exhaust the stack of a recursive reader, small enough for the size limit.
+    constexpr int kDeep = 100000;
     std::vector<std::vector<quint64>> chain(kDeep);
     for (int i = 0; i + 1 < kDeep; ++i) {
         chain[i] = {quint64(i + 1)};

@@ -271,7 +271,7 @@ TEST_F(SoapServiceTest, RepliesAreDecodedOnceByTheirCharset) {
         auto request = sendGenerateID(received);
         ASSERT_TRUE(request->waitForReply());
         ASSERT_TRUE(received.reply && received.reply->isText());
-        resetClientState();
+        AuthReply::shared().releaseCode.set(QString());
         QuorWS1Auth reader;
         ASSERT_TRUE(reader.parsevalues(received.reply->text()));
         EXPECT_EQ(AuthReply::shared().releaseCode.get(), QStringLiteral("caf\u00e9"));

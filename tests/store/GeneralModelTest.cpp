@@ -120,7 +120,7 @@ TEST_F(SettingsTest, EveryKeyTypeRoundTripsThroughPlistAndArchive) {
 
 TEST_F(SettingsTest, DamagedSettingsFilesAreSetAsideAndTheDefaultsUsed) {
     QByteArray deep = "<plist>";
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         deep += "<array>";
     }
     // An archive whose root array holds itself.
