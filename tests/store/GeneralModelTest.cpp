@@ -143,7 +143,7 @@ TEST_F(SettingsTest, DamagedSettingsFilesAreSetAsideAndTheDefaultsUsed) {
     ASSERT_TRUE(TestEnvironment::writeFile(archive(), looping));
     model.restorePlistFromArchive();
     EXPECT_EQ(model.getPlistValue(), std::optional(kDefaultPlist));
-    EXPECT_TRUE(log.text().contains("is damaged (nested deeper than"));
+    EXPECT_TRUE(log.text().contains("is damaged (nested deeper than")) << log.text().toStdString();
     EXPECT_TRUE(
         log.text().contains("is damaged (binary plist with an object that contains itself"));
 }
