@@ -72,7 +72,9 @@ QVariant readSettingsFile(const QString& path, bool* setAside = nullptr) {
         *setAside = false;
     }
     const QFileInfo info(path);
-    if (!info.exists() || !info.isReadable()) {
+    // Only a regular file can be damaged; anything else in its place (a folder) is left where
+    // it stands and read as missing, so that writing there fails and is reported.
+    if (!info.isFile() || !info.isReadable()) {
         return {};
     }
     QString error;
