@@ -71,14 +71,17 @@ TEST_F(ReplyReading, LargeEntityRichReplyIsReadWhole) {
         amps += QLatin1String("&amp;");
     }
     QuorWS1Auth reader;
-    ASSERT_TRUE(reader.parsevalues(reply("<releaseCode>" + amps + "</releaseCode>")));
+    ASSERT_TRUE(
+        reader.parsevalues(reply("<releaseCode>" + amps + "</releaseCode><valid>true</valid>")));
     EXPECT_EQ(AuthReply::shared().releaseCode.get(), QString(kEntities, QLatin1Char('&')));
 }
 
 TEST_F(ReplyReading, ReplyDeclaringLatin1IsDecodedOnce) {
     // The text arrives decoded; the declaration must not decode it a second time.
-    for (const QString& inner : {QStringLiteral("<releaseCode>caf\u00e9</releaseCode>"),
-                                 escaped(QStringLiteral("<releaseCode>caf\u00e9</releaseCode>"))}) {
+    // A reply is only taken in when it says whether it is valid.
+    const QString fields =
+        QStringLiteral("<releaseCode>caf\u00e9</releaseCode><valid>true</valid>");
+    for (const QString& inner : {fields, escaped(fields)}) {
         resetClientState();
         QString text = reply(inner);
         text.replace(QLatin1String("encoding='utf-8'"), QLatin1String("encoding='ISO-8859-1'"));

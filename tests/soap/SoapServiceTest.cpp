@@ -246,11 +246,11 @@ TEST_F(SoapServiceTest, FaultsAndErrorsReachTheReplyOperationOnce) {
 }
 
 TEST_F(SoapServiceTest, RepliesAreDecodedOnceByTheirCharset) {
-    const QString body =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><soap:Envelope "
-                       "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                       "<r><return><releaseCode>caf\u00e9</releaseCode></return></r>"
-                       "</soap:Body></soap:Envelope>");
+    const QString body = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><soap:Envelope "
+        "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+        "<r><return><releaseCode>caf\u00e9</releaseCode><valid>true</valid></return></r>"
+        "</soap:Body></soap:Envelope>");
     struct Case {
         const char* name;
         const char* encoding;
