@@ -33,6 +33,7 @@ class LoginController;
 class LoginOutlets;
 class TooltipView;
 class WizardWindow;
+class GuestView;
 class QThread;
 class RunLoopThread;
 class MenubarController;
@@ -386,6 +387,11 @@ public:
     void showVideo();
     // Connects the wizard window's buttons that act on the controller (main thread).
     void connectWizardActions(WizardWindow* window);
+    void connectGuestPrintActions(WizardWindow* window);
+    // The wizard's guest print page; null without the window.
+    GuestView* guestPrintPage() const;
+    // The guest print page's cancel-print button: asks, then cancels the job and signs out.
+    void cancelThisPrints();
     // The view-command dispatcher (client/session/ViewNavigationViewCommands.cpp): runs every
     // branch of the command table whose word equals `word`, in table order, on the main thread,
     // and returns when they have taken effect.

@@ -26,4 +26,3 @@ void ViewNavigation::closeWizardWindow() {
     }
 }
 
-void ViewNavigation::guestPrint() {}

@@ -48,6 +48,7 @@ void ViewNavigation::showVideo() {
 }
 
 void ViewNavigation::connectWizardActions(WizardWindow* window) {
+    connectGuestPrintActions(window);
     if (auto* help = window->findChild<QAbstractButton*>(QStringLiteral("helpButton"))) {
         connect(help, &QAbstractButton::clicked, this, [this] { showHelpToolTip(); });
     }

@@ -13,8 +13,17 @@ public:
 
     QCheckBox* guestEnableCheckBox() const;
 
+    // The box was clicked.
+    void checkBoxGuest();
+
     // Back to the print-prompt page.
     void goBackFromGuestEnableScreen();
     // Next: stores the choice and shows the login page.
     void goNextToGuestEnableScreen();
+
+    // The box's state, 1 = on; follows the box.
+    int guestEnableState = 1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

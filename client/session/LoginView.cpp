@@ -35,7 +35,8 @@ struct Control {
     bool hidden;
 };
 
-// The controls in the controller's declaration order, then the page's own. The three account
+// The controls in the controller's declaration order, then the page's own. The guest print's
+// progress controls live on the guest print page and its release code on the success page. The three account
 // buttons that the layouts move (noAccountSession, guestRegistration, nonShibbolethLogin) have
 // their two positions at x 80 and 180: left of 86 and 120, right of 170.
 const Control kControls[] = {
@@ -50,7 +51,6 @@ const Control kControls[] = {
     {"rememberMe", Kind::CheckBox, {150, 152, 160, 24}, "Remember me", false},
     {"loginText", Kind::Label, {150, 306, 300, 24}, "Sign in to print with Quor", false},
     {"noAccount", Kind::Button, {300, 36, 150, 22}, "No account?", true},
-    {"cancelPrintButton", Kind::Button, {460, 20, 120, 28}, "Cancel", true},
     {"exitBut", Kind::Button, {500, 386, 80, 26}, "Exit", true},
     {"studentLabels", Kind::Label, {150, 250, 300, 24}, "my personal computer", true},
     {"labLabels", Kind::Label, {150, 220, 300, 24}, "a shared or public computer", true},
@@ -80,16 +80,7 @@ const Control kControls[] = {
     {"timerLabel", Kind::Label, {470, 356, 60, 24}, "", true},
     {"cancelTimerButton", Kind::Button, {530, 356, 60, 24}, "Cancel", true},
     {"helpButton", Kind::Button, {556, 386, 30, 26}, "?", false},
-    {"guestPrintProcess", Kind::Progress, {150, 200, 300, 20}, "", true},
-    {"ProcessStatusPercent", Kind::Label, {460, 200, 60, 20}, "", true},
-    {"guestLogLabel", Kind::Label, {150, 260, 300, 24}, "Waiting for your print job", true},
-    {"waitLabel", Kind::Label, {150, 230, 300, 24}, "Print your document now", true},
-    {"guestCancelBut", Kind::Button, {250, 150, 100, 28}, "Cancel", true},
-    {"fileName", Kind::Label, {150, 230, 300, 24}, "", true},
-    {"retryGuestPrint", Kind::Button, {250, 150, 100, 28}, "Retry", true},
-    {"releaseCodeValue", Kind::Label, {150, 170, 300, 24}, "", true},
     {"backBut1", Kind::Button, {10, 10, 80, 28}, "Back", true},
-    {"cancelThePrint", Kind::Button, {360, 150, 100, 28}, "Cancel Print", true},
     // The page's own.
     {"refreshButton", Kind::Button, {180, 386, 80, 26}, "Refresh", true},
 };

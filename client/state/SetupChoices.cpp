@@ -14,4 +14,7 @@ void SetupChoices::reset() {
     labTimeoutFocusSet = 0;
     promptFocusSet = 0;
     thirdIntroFocusSet = 0;
+    guestEnableFocusSet = 0;
+    guestViewFocusSet = 0;
+    guestSuccessFocusSet = 0;
 }

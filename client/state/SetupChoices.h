@@ -33,4 +33,7 @@ public:
     std::atomic<std::int32_t> labTimeoutFocusSet;
     std::atomic<std::int32_t> promptFocusSet;
     std::atomic<std::int32_t> thirdIntroFocusSet;
+    std::atomic<std::int32_t> guestEnableFocusSet;
+    std::atomic<std::int32_t> guestViewFocusSet;
+    std::atomic<std::int32_t> guestSuccessFocusSet;
 };

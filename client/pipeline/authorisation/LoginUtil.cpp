@@ -349,7 +349,12 @@ void LoginUtil::loginFailure() {
         DatabaseController store;
         JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                            QStringLiteral("50"));
-        if (putBack) {
+        if (flags.guestUploadActive.isYes()) {
+            // The guest account was refused: the guest's job fails on its page. Put back to
+            // waiting, it would be printed for whoever signs in next.
+            job.guestJobStatus.set(QStringLiteral("FAILED"));
+            NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
+        } else if (putBack) {
             // Put back after its refusal row: the job waits for the next sign-in and is not a
             // failed job, which the retry would take as well.
             store.resetPrintJob(job.currentUuid.get());
