@@ -263,6 +263,10 @@ TEST_F(SetupPages, EachPageReportsItsScreenViewWhenDrawnAndFocusesItsControlOnce
         {"secondIntroScreen", "Second Intro Screen", nullptr},
         {"thirdIntroScreen", "Third Intro Screen", "introVideoButton"},
         {"feedbackScreen", "Feedback screen", nullptr},
+        {"guestEnableScreen", "GuestPrinting enable screen", "guestEnableCheckBox"},
+        {"guestPrintingScreen", "Guest Print Screen", "guestCancelBut"},
+        {"guestSuccessMessageScreen", "Guest Print ReleaseCode Screen",
+         "guestPrintSuccessDoneButton"},
     };
     QStringList expected;
     for (const auto& p : pages) {
