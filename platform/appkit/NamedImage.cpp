@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -34,19 +35,29 @@ QPixmap standIn(const QString& name, const QSize& size) {
 void showOnButton(QAbstractButton* button, const QPixmap& picture) {
     button->setIcon(QIcon(picture));
     if (!picture.isNull()) {
-        button->setIconSize(picture.size());
+        button->setIconSize(picture.deviceIndependentSize().toSize());
     }
+}
+
+QString findFile(const QString& base) {
+    const Bundle& bundle = Bundle::main();
+    QString file = bundle.pathForResource(base, QStringLiteral("png"));
+    if (file.isEmpty()) {
+        file = bundle.pathForResource(QStringLiteral("pictures/") + base, QStringLiteral("png"));
+    }
+    return file;
+}
+
+// The screens' highest density: a picture drawn for it stays sharp on every screen.
+qreal screenScale() {
+    return qGuiApp != nullptr ? qMax<qreal>(1.0, qGuiApp->devicePixelRatio()) : 1.0;
 }
 
 } // namespace
 
 QString NamedImage::path(const QString& name) {
     const QString base = baseName(name);
-    const Bundle& bundle = Bundle::main();
-    QString file = bundle.pathForResource(base, QStringLiteral("png"));
-    if (file.isEmpty()) {
-        file = bundle.pathForResource(QStringLiteral("pictures/") + base, QStringLiteral("png"));
-    }
+    const QString file = findFile(base);
     if (file.isEmpty()) {
         Logger::log(QStringLiteral("NamedImage: no picture named %1").arg(name));
     }
@@ -54,26 +65,52 @@ QString NamedImage::path(const QString& name) {
 }
 
 QPixmap NamedImage::pixmap(const QString& name) {
-    const QString key = QStringLiteral("quor-named:") + baseName(name);
+    const QString base = baseName(name);
+    const bool dense = screenScale() > 1.0;
+    const QString key = QStringLiteral("quor-named:%1:%2").arg(base).arg(dense ? 2 : 1);
     QPixmap picture;
     if (QPixmapCache::find(key, &picture)) {
         return picture;
     }
-    const QString file = path(name);
-    if (file.isEmpty() || !picture.load(file)) {
-        return {};
+    // On a high-density screen the picture drawn at twice the size, where the bundle has one.
+    const QString dense2x = dense ? findFile(base + QStringLiteral("@2x")) : QString();
+    if (!dense2x.isEmpty() && picture.load(dense2x)) {
+        picture.setDevicePixelRatio(2.0);
+    } else {
+        const QString file = path(name);
+        if (file.isEmpty() || !picture.load(file)) {
+            return {};
+        }
     }
     QPixmapCache::insert(key, picture);
     return picture;
 }
 
 QPixmap NamedImage::pixmapOrStandIn(const QString& name, const QSize& size) {
-    const QPixmap picture = pixmap(name);
+    const qreal scale = screenScale();
+    QPixmap picture = pixmap(name);
     if (picture.isNull()) {
-        return standIn(name, size);
+        QPixmap stand = standIn(name, size * scale);
+        stand.setDevicePixelRatio(scale);
+        return stand;
     }
-    return size.isValid() ? picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                          : picture;
+    if (!size.isValid()) {
+        return picture;
+    }
+    // Fitted in device pixels, so the picture is not blurred by a second scaling on screen;
+    // the larger drawing is the better source whenever the fitted size passes the small one.
+    const QSize device = size * scale;
+    if (picture.devicePixelRatio() < 2.0 &&
+        (device.width() > picture.width() || device.height() > picture.height())) {
+        const QString dense2x = findFile(baseName(name) + QStringLiteral("@2x"));
+        QPixmap larger;
+        if (!dense2x.isEmpty() && larger.load(dense2x)) {
+            picture = larger;
+        }
+    }
+    QPixmap fitted = picture.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(scale);
+    return fitted;
 }
 
 void NamedImage::show(QLabel* label, const QString& name) {
