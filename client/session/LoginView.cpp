@@ -40,7 +40,7 @@ struct Control {
 // buttons that the layouts move (noAccountSession, guestRegistration, nonShibbolethLogin) have
 // their two positions at x 80 and 180: left of 86 and 120, right of 170.
 const Control kControls[] = {
-    {"progressingBar", Kind::Progress, {290, 96, 20, 20}, "", true},
+    {"progressingBar", Kind::Progress, {304, 155, 20, 20}, "", true},
     {"loginProcess", Kind::Progress, {320, 96, 20, 20}, "", true},
     {"usernameText", Kind::Field, {150, 240, 300, 26}, "", true},
     {"passwordText", Kind::SecureField, {150, 182, 300, 26}, "", true},
@@ -48,9 +48,9 @@ const Control kControls[] = {
     {"chooseLogin", Kind::Radio, {150, 60, 300, 26}, "", true},
     {"ChooseType", Kind::Button, {460, 60, 120, 26}, "Change User", true},
     {"loginHeader", Kind::Image, {250, 336, 100, 56}, "login_header.png", false},
-    {"rememberMe", Kind::CheckBox, {150, 152, 160, 24}, "Remember me", false},
+    {"rememberMe", Kind::CheckBox, {150, 152, 140, 24}, "Remember me", false},
     {"loginText", Kind::Label, {150, 306, 300, 24}, "Sign in to print with Quor", false},
-    {"noAccount", Kind::Button, {300, 36, 150, 22}, "No account?", true},
+    {"noAccount", Kind::Button, {300, 36, 130, 22}, "No account?", true},
     {"exitBut", Kind::Button, {500, 386, 80, 26}, "Exit", true},
     {"studentLabels", Kind::Label, {150, 250, 300, 24}, "my personal computer", true},
     {"labLabels", Kind::Label, {150, 220, 300, 24}, "a shared or public computer", true},
@@ -69,12 +69,12 @@ const Control kControls[] = {
     {"pwdImg", Kind::Label, {150, 212, 300, 18}, "Password", false},
     {"userIconImg", Kind::Image, {150, 241, 24, 24}, "user_icon.png", false},
     {"pwdIconImg", Kind::Image, {150, 183, 24, 24}, "password_icon.png", false},
-    {"noAccountImage", Kind::Label, {200, 36, 200, 22}, "Don't have an account?", true},
+    {"noAccountImage", Kind::Label, {118, 36, 178, 22}, "Don't have an account?", true},
     {"guestRegistration", Kind::Button, {80, 10, 140, 28}, "Register", true},
     {"noAccountSession", Kind::Button, {80, 10, 140, 28}, "Register", false},
     {"dontHaveAccountLabel", Kind::Label, {80, 40, 200, 20}, "Don't have an account?", false},
-    {"forgotPassword", Kind::Button, {300, 60, 150, 24}, "Forgot password?", false},
-    {"shibLogin", Kind::Button, {300, 96, 150, 24}, "Sign in with your school", true},
+    {"forgotPassword", Kind::Button, {300, 100, 150, 24}, "Forgot password?", false},
+    {"shibLogin", Kind::Button, {270, 60, 180, 24}, "Sign in with your school", true},
     {"backButHidden", Kind::Button, {100, 386, 80, 26}, "Back", true},
     {"nonShibbolethLogin", Kind::Button, {80, 10, 140, 28}, "Sign in with password", true},
     {"timerLabel", Kind::Label, {470, 356, 60, 24}, "", true},
@@ -167,6 +167,27 @@ void LoginView::buildControls() {
     }
     if (auto* label = child<QLabel>("loginErrors")) {
         label->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    }
+    if (auto* label = child<QLabel>("noAccountImage")) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // The ways out of the form read as links, beside the one button that signs in; the
+    // keyboard focus underlines them, as no frame shows it.
+    for (const char* name : {"forgotPassword", "noAccount", "shibLogin"}) {
+        if (auto* link = child<QPushButton>(name)) {
+            link->setFlat(true);
+            link->setCursor(Qt::PointingHandCursor);
+            link->setStyleSheet(QStringLiteral(
+                "QPushButton { border: none; background: transparent; color: #1f6fc4;"
+                " text-align: right; padding: 0 4px; }"
+                "QPushButton:hover, QPushButton:focus { text-decoration: underline; }"
+                "QPushButton:disabled { color: #9aa3ad; }"));
+            if (QLatin1String(name) == QLatin1String("noAccount")) {
+                // It follows its question on the same line.
+                link->setStyleSheet(link->styleSheet().replace(QStringLiteral("text-align: right"),
+                                                               QStringLiteral("text-align: left")));
+            }
+        }
     }
     child<QLineEdit>("username")->setPlaceholderText(QStringLiteral("Username"));
     child<QLineEdit>("password")->setPlaceholderText(QStringLiteral("Password"));
@@ -388,6 +409,16 @@ void LoginView::drawingSetUp() {
                 window() != nullptr) {
                 window()->setProperty("initialFirstResponder", user);
             }
+        }
+    }
+    if (schoolType != QLatin1String("SESSION")) {
+        // "Remember me" sits between the password and the sign-in button: Tab reaches it
+        // there, though the key-view chain passes it by.
+        QWidget* remember = child<QWidget>("rememberMe");
+        if (remember != nullptr && loginPasswordTextField() != nullptr &&
+            loginSigninButton() != nullptr) {
+            QWidget::setTabOrder(loginPasswordTextField(), remember);
+            QWidget::setTabOrder(remember, loginSigninButton());
         }
     }
     if (announce) {

@@ -55,6 +55,8 @@ void ViewNavigation::showErrorMsgForEmptyField() {
                                      QStringLiteral("Password should not be empty"));
             o.setText("loginErrors", passwordError);
         }
+        // No sign-in went out: the form leaves its busy state.
+        o.stopSpinner("progressingBar");
         o.enable({"backBut", "guestPrinting"});
         UserDefaults::remove(QStringLiteral("emptyUserName"));
         UserDefaults::remove(QStringLiteral("emptyPassword"));
@@ -143,8 +145,13 @@ void ViewNavigation::emptyUserName() {
 void ViewNavigation::setUserNameAndPasswordLabel() {
     ScopedTrace trace("ViewNavigation", "setUserNameAndPasswordLabel");
     onLoginWindow([](LoginOutlets& o) {
-        o.setText("usernameImg", UserDefaults::string(QStringLiteral("userLabel")));
-        o.setText("pwdImg", UserDefaults::string(QStringLiteral("passwordLabel")));
+        // A school without labels of its own (or none set up yet) gets the plain ones.
+        const QString userLabel = UserDefaults::string(QStringLiteral("userLabel"));
+        const QString passwordLabel = UserDefaults::string(QStringLiteral("passwordLabel"));
+        o.setText("usernameImg",
+                  userLabel.trimmed().isEmpty() ? QStringLiteral("Username") : userLabel);
+        o.setText("pwdImg",
+                  passwordLabel.trimmed().isEmpty() ? QStringLiteral("Password") : passwordLabel);
         o.hide({"nonShibbolethLogin", "guestPrinting"});
         o.show({"noAccountSession"});
     });

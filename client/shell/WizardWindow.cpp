@@ -6,32 +6,47 @@
 #include "client/shell/WizardPages.h"
 #include "platform/foundation/ScopedTrace.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 
 #include <cmath>
 
-namespace {
-constexpr int kTitleBarHeight = 28;
-}
-
 WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("wizardWindow"));
     setWindowTitle(QStringLiteral("Quor"));
-    setFixedSize(LinkedView::kWidth, LinkedView::kHeight + kTitleBarHeight);
+    setFixedSize(LinkedView::kWidth, LinkedView::kHeight);
 
-    closeButton_ = new QPushButton(QStringLiteral("\u2715"), this);
+    // The desktop draws the window's title bar with its own close button; this outlet is that
+    // button's action, never drawn a second time inside the window (see closeEvent).
+    closeButton_ = new QPushButton(QStringLiteral("Close"), this);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
     closeButton_->setAccessibleName(QStringLiteral("Close"));
-    closeButton_->setGeometry(LinkedView::kWidth - 30, 2, 26, 24);
-    closeButton_->setFlat(true);
+    closeButton_->hide();
 
     viewTemplate_ = new QWidget(this);
     viewTemplate_->setObjectName(QStringLiteral("viewTemplate"));
-    viewTemplate_->setGeometry(0, kTitleBarHeight, LinkedView::kWidth, LinkedView::kHeight);
+    viewTemplate_->setGeometry(0, 0, LinkedView::kWidth, LinkedView::kHeight);
     fade_ = new PageFade(viewTemplate_);
 
     WizardPages::build(*this);
     showPage(loginScreen());
+}
+
+void WizardWindow::closeEvent(QCloseEvent* event) {
+    // The title bar's close button is the window's close button: a close asked for by the
+    // window system runs its action, which closes the window again (no longer spontaneously).
+    // Without an action connected the window simply closes.
+    if (event->spontaneous() && !closingByButton_) {
+        ScopedTrace trace("WizardWindow", "closeEvent");
+        closingByButton_ = true;
+        closeButton_->click();
+        closingByButton_ = false;
+        if (!isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
+    QWidget::closeEvent(event);
 }
 
 LoginView* WizardWindow::loginScreen() const {
@@ -58,6 +73,26 @@ void WizardWindow::showPage(QWidget* page) {
     finishMovesNow();
     for (LinkedView* other : pages()) {
         other->setVisible(other == page);
+    }
+    keepFocusOn(page);
+}
+
+void WizardWindow::keepFocusOn(QWidget* page) {
+    // A page that leaves takes the keyboard focus with it; the page that came gets it on its
+    // first control, so the keyboard never points at nothing. A page that sets its own focus
+    // when first drawn still does.
+    QWidget* focused = focusWidget();
+    if (page == nullptr ||
+        (focused != nullptr && focused->isVisible() && page->isAncestorOf(focused))) {
+        return;
+    }
+    for (QWidget* next = nextInFocusChain(); next != nullptr && next != this;
+         next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && next->isVisibleTo(page) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) != 0) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 
@@ -105,6 +140,7 @@ bool WizardWindow::runMove(const Move& move) {
     const QPixmap leaving = fades ? from->snapshot() : QPixmap();
     from->hide();
     to->show();
+    keepFocusOn(to);
     emit pageMoved(from->objectName(), to->objectName());
     if (fades) {
         fade_->start(leaving, to->snapshot(), milliseconds, [this] { runMoves(); });

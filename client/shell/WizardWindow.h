@@ -15,7 +15,7 @@ class QPushButton;
 // The set-up wizard and login window: one window whose page host `viewTemplate` shows one page
 // at a time. The pages and the links between them come from WizardPages; pages change through
 // movePage, which follows a link of the page on screen with a cross-fade. The close button's
-// action is connected by the launch.
+// action is connected by the launch; the title bar's close button runs it.
 class WizardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ public:
     // real durations).
     void finishMovesNow();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     // A move has replaced `from` by `to` (emitted when the pages swap, before the fade).
     void pageMoved(const QString& from, const QString& to);
@@ -60,6 +63,7 @@ private:
         double seconds;
     };
     void runMoves();
+    void keepFocusOn(QWidget* page);
     // False when the move was refused.
     bool runMove(const Move& move);
 
@@ -67,4 +71,5 @@ private:
     QPushButton* closeButton_;
     PageFade* fade_;
     std::deque<Move> pendingMoves_;
+    bool closingByButton_ = false;
 };

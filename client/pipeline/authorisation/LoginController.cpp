@@ -151,8 +151,15 @@ void LoginController::loginFlow() {
     SharedInstances::shared().sharedLoginModal.set(modal);
     auto navigation = PipelineHost::newShared();
     GeneralModel model;
-    const QString userLabel = plistText(model, "schoolUserLabelSession");
-    const QString passwordLabel = plistText(model, "schoolPwdLabelSession");
+    // Before a school is set up its labels are empty: the message still names the field.
+    QString userLabel = plistText(model, "schoolUserLabelSession");
+    QString passwordLabel = plistText(model, "schoolPwdLabelSession");
+    if (userLabel.trimmed().isEmpty()) {
+        userLabel = QStringLiteral("Username");
+    }
+    if (passwordLabel.trimmed().isEmpty()) {
+        passwordLabel = QStringLiteral("Password");
+    }
     trace.log(QStringLiteral("Inputs -> userName:%1").arg(userName));
 
     ViewCommand::post(QStringLiteral("hideWebView"));
