@@ -1,0 +1,222 @@
+#include "ScreenCheck.h"
+
+#include "platform/appkit/NamedImage.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+QString nameOf(const QWidget* widget) {
+    const QString name = widget->objectName();
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        text = label->text();
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        text = button->text();
+    }
+    return QStringLiteral("%1 %2%3")
+        .arg(QString::fromLatin1(widget->metaObject()->className()),
+             name.isEmpty() ? QStringLiteral("(unnamed)") : name,
+             text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)));
+}
+
+// A control the user reads or works: what may neither overlap nor be cut.
+bool isControl(const QWidget* widget) {
+    if (qobject_cast<const QLabel*>(widget) != nullptr) {
+        const auto* label = static_cast<const QLabel*>(widget);
+        // A picture that fills its page is a background, behind the controls on purpose.
+        return !label->text().isEmpty() ||
+               (!label->pixmap().isNull() && widget->width() < widget->window()->width() / 2);
+    }
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(widget) != nullptr ||
+           qobject_cast<const QProgressBar*>(widget) != nullptr;
+}
+
+// Controls inside a control (the line edit of a spin box, the buttons of a scroll bar) belong
+// to it.
+bool insideControl(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window;
+         up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox*>(up) != nullptr ||
+            qobject_cast<const QComboBox*>(up) != nullptr ||
+            qobject_cast<const QAbstractSlider*>(up) != nullptr ||
+            qobject_cast<const QAbstractScrollArea*>(up) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The part of the widget its ancestors let show, in window coordinates.
+QRect visibleRect(const QWidget* widget, const QWidget* window) {
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window;
+         up = up->parentWidget()) {
+        shown &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    }
+    return shown;
+}
+
+int textWidth(const QWidget* widget, const QString& text) {
+    if (Qt::mightBeRichText(text)) {
+        QTextDocument document;
+        document.setDefaultFont(widget->font());
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        return static_cast<int>(std::ceil(document.idealWidth()));
+    }
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        widest = std::max(widest, widget->fontMetrics().horizontalAdvance(line));
+    }
+    return widest;
+}
+
+int textHeight(const QWidget* widget, const QString& text) {
+    if (Qt::mightBeRichText(text)) {
+        QTextDocument document;
+        document.setDefaultFont(widget->font());
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        return static_cast<int>(std::ceil(document.size().height()));
+    }
+    return widget->fontMetrics().height() * static_cast<int>(text.count(QLatin1Char('\n')) + 1);
+}
+
+// Why the widget's text does not fit, or an empty text.
+QString cutText(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) {
+            return {};
+        }
+        const QRect room = label->contentsRect().marginsRemoved(
+            QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            return needed > label->height() + 1
+                       ? QStringLiteral("wrapped text needs %1 px, has %2").arg(needed).arg(label->height())
+                       : QString();
+        }
+        const int w = textWidth(label, label->text());
+        const int h = textHeight(label, label->text());
+        if (w > room.width() + 1) {
+            return QStringLiteral("text is %1 px wide, the label %2").arg(w).arg(room.width());
+        }
+        if (h > room.height() + 2) {
+            return QStringLiteral("text is %1 px high, the label %2").arg(h).arg(room.height());
+        }
+        return {};
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (button->text().isEmpty()) {
+            return {};
+        }
+        const QSize hint = button->sizeHint();
+        const int textOnly = textWidth(button, button->text());
+        if (qobject_cast<const QCheckBox*>(button) != nullptr ||
+            qobject_cast<const QRadioButton*>(button) != nullptr) {
+            if (hint.width() > button->width() + 1) {
+                return QStringLiteral("needs %1 px wide, has %2").arg(hint.width()).arg(button->width());
+            }
+            if (button->fontMetrics().height() > button->height()) {
+                return QStringLiteral("text is %1 px high, the box %2")
+                    .arg(button->fontMetrics().height())
+                    .arg(button->height());
+            }
+            return {};
+        }
+        // A push button: the text and its icon inside the frame's padding.
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        const int needed = textOnly + icon + 8;
+        if (needed > button->width()) {
+            return QStringLiteral("text and icon need %1 px, the button has %2")
+                .arg(needed)
+                .arg(button->width());
+        }
+        if (button->fontMetrics().height() > button->height()) {
+            return QStringLiteral("text is %1 px high, the button %2")
+                .arg(button->fontMetrics().height())
+                .arg(button->height());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList ScreenCheck::problems(QWidget* window) {
+    QStringList found;
+    QList<QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->window() != window) {
+            continue;
+        }
+        const QString picture = NamedImage::nameOf(widget);
+        if (!picture.isEmpty() && NamedImage::path(picture).isEmpty()) {
+            found << QStringLiteral("%1: picture \"%2\" did not load").arg(nameOf(widget), picture);
+        }
+        if (!isControl(widget) || insideControl(widget, window)) {
+            continue;
+        }
+        if (visibleRect(widget, window).isEmpty()) {
+            continue;
+        }
+        const QString cut = cutText(widget);
+        if (!cut.isEmpty()) {
+            found << QStringLiteral("%1: %2").arg(nameOf(widget), cut);
+        }
+        controls << widget;
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a)) {
+                continue;
+            }
+            const QRect both = visibleRect(a, window) & visibleRect(b, window);
+            if (both.width() > 2 && both.height() > 2) {
+                found << QStringLiteral("%1 overlaps %2 (%3 x %4 px)")
+                             .arg(nameOf(a), nameOf(b))
+                             .arg(both.width())
+                             .arg(both.height());
+            }
+        }
+    }
+    return found;
+}
+
+QString ScreenCheck::save(QWidget* window, const QString& name) {
+    const QString folder = QStringLiteral(QUOR_TEST_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    const QString file = QStringLiteral("%1/%2@%3x.png").arg(folder, name).arg(scale());
+    window->grab().save(file);
+    return file;
+}
+
+int ScreenCheck::scale() {
+    return std::max(1, static_cast<int>(std::lround(qGuiApp->devicePixelRatio())));
+}

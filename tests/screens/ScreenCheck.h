@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Looks at a window as its user would: saves it as a picture into screenshots/ of the build
+// folder ("<name>@<scale>x.png"), and lists what a user would see as broken: controls that
+// overlap, texts wider or taller than their control (elided or clipped), and pictures that did
+// not load.
+class ScreenCheck {
+public:
+    // The problems of the window's visible controls, each as one line naming the control.
+    static QStringList problems(QWidget* window);
+    // Saves the window's picture; returns its file.
+    static QString save(QWidget* window, const QString& name);
+    // The screen scale the run uses (QT_SCALE_FACTOR), as a whole number.
+    static int scale();
+};

@@ -1,0 +1,102 @@
+#include "ScreenCheck.h"
+
+#include "login/LoginWindow.h"
+
+#include "client/app/ViewNavigation.h"
+#include "client/session/LoginView.h"
+#include "client/shell/WizardWindow.h"
+#include "client/state/ClientState.h"
+#include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowScreens : public ::testing::Test {
+protected:
+    void SetUp() override { resetClientState(); }
+    void TearDown() override { resetClientState(); }
+
+    // Shows the window, lets it lay out and draw, saves its picture and checks it.
+    static void look(QWidget* window, const QString& name) {
+        window->show();
+        RunLoop::spinUntil([] { return false; }, 50);
+        const QString file = ScreenCheck::save(window, name);
+        const QStringList problems = ScreenCheck::problems(window);
+        EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " (" << file.toStdString()
+                                        << "):\n  "
+                                        << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    TestEnvironment env;
+};
+
+// The login page in each layout a start can give it, and with the message of an empty field.
+TEST_F(WindowScreens, LoginPageInEachLayout) {
+    const struct {
+        const char* name;
+        const char* pcType;
+        const char* schoolType;
+        QVariantMap extra;
+    } layouts[] = {
+        {"login-personal-internal", "STUDENT", "INTERNAL", {}},
+        {"login-personal-federated", "STUDENT", "FEDERATED", {}},
+        {"login-lab-internal", "LABUSER", "INTERNAL", {{"enableGuestSession", 1}}},
+        {"login-lab-directory", "LABUSER", "INTERNAL", {{"LabUserType", "AD"}}},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        resetClientState();
+        LoginWindow::writePreferences(layout.pcType, layout.schoolType, layout.extra);
+        LoginWindow w;
+        w.controller().initialNormalFlow();
+        w.window().finishMovesNow();
+        look(&w.window(), QString::fromLatin1(layout.name));
+    }
+}
+
+TEST_F(WindowScreens, LoginPageWithTheMessageOfAnEmptyField) {
+    LoginWindow::writePreferences("STUDENT", "INTERNAL",
+                                  {{"schoolUserLabelSession", ""}, {"schoolPwdLabelSession", ""}});
+    LoginWindow w;
+    w.controller().initialNormalFlow();
+    w.window().finishMovesNow();
+    w.window().show();
+    auto* signIn = qobject_cast<QAbstractButton*>(w.outlet(QStringLiteral("SignBut")));
+    ASSERT_NE(signIn, nullptr);
+    signIn->click();
+    auto* message = qobject_cast<QLabel*>(w.outlet(QStringLiteral("loginErrors")));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return !message->text().isEmpty(); }, 5000));
+    // Before set-up the school's labels are empty: the message still names the field.
+    EXPECT_EQ(message->text(), "Username should not be empty");
+    EXPECT_EQ(qobject_cast<QLabel*>(w.outlet(QStringLiteral("usernameImg")))->text(), "Username");
+    EXPECT_EQ(qobject_cast<QLabel*>(w.outlet(QStringLiteral("pwdImg")))->text(), "Password");
+    // No sign-in went out, so no spinner stays behind.
+    auto* spinner = qobject_cast<ProgressIndicator*>(w.outlet(QStringLiteral("progressingBar")));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(spinner->isHidden());
+    look(&w.window(), QStringLiteral("login-empty-field"));
+}
+
+// Every page of the set-up wizard as it first shows.
+TEST_F(WindowScreens, WizardPages) {
+    LoginWindow::writePreferences("STUDENT", "INTERNAL");
+    LoginWindow w;
+    for (LinkedView* page : w.window().pages()) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        if (page == w.window().loginScreen()) {
+            continue;
+        }
+        w.window().showPage(page);
+        look(&w.window(), QStringLiteral("wizard-") + page->objectName());
+    }
+}
+
+} // namespace
