@@ -238,8 +238,12 @@ void PanelController::applyLayout() {
     const QString pcType = plistText(QStringLiteral("pcTypeSession"));
     Logger::log(QStringLiteral("School type - %1").arg(schoolType));
     Logger::log(QStringLiteral("User type - %1").arg(pcType));
-    const QString loggedInAs = QStringLiteral("Logged in as %1")
-                                   .arg(UserDefaults::string(QStringLiteral("displaynameSession")));
+    // A user signed in before this version kept no display name: the user name stands in.
+    QString displayName = UserDefaults::string(QStringLiteral("displaynameSession"));
+    if (displayName.trimmed().isEmpty()) {
+        displayName = UserDefaults::string(QStringLiteral("usernameSession"));
+    }
+    const QString loggedInAs = QStringLiteral("Logged in as %1").arg(displayName);
 
     struct Layout {
         bool list, form, signIn, buttonname1, closeButton, brand, shibbo;

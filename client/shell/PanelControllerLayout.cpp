@@ -191,6 +191,10 @@ void PanelController::buildHeaderAndFooter() {
     accLabelSeperateLine_ =
         line(content, "accLabelSeperateLine", QRect(kInnerLeft + 46, footerY + 2, 1, 12));
     accountLabel_->setGeometry(kInnerLeft + 54, footerY, 56, 16);
+    // The account line shows once a balance is known; until then the version stands alone,
+    // with no separator pointing at nothing.
+    accountLabel_->hide();
+    accLabelSeperateLine_->hide();
     updatesAvailbleBut_ = linkButton(content, "updatesAvailbleBut", QStringLiteral("Update"));
     updatesAvailbleBut_->setToolTip(QStringLiteral("A newer Quor is available"));
     updatesAvailbleBut_->setStyleSheet(

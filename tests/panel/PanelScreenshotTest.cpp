@@ -57,6 +57,8 @@ TEST_F(PanelScreenshotTest, OpenPanelWithJobsInEachGroup) {
     ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 6; }));
     auto* account = panel.window()->findChild<QLabel*>(QStringLiteral("accountLabel"));
     account->setText(QStringLiteral("$12.50"));
+    account->show();
+    panel.window()->findChild<QWidget*>(QStringLiteral("accLabelSeperateLine"))->show();
     waitFor([] { return false; }, 100);
 
     const QImage face = panel.window()->grab().toImage();
