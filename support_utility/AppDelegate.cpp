@@ -140,11 +140,11 @@ void AppDelegate::removeOldAppAction() {
     authToRemove();
 }
 
-bool AppDelegate::authorize(const QString& prompt) {
+bool AppDelegate::authorize(const QString& prompt, const QString& actionLabel) {
     // The right only opens the gate: the scripts run as the user, so no privilege is taken and
     // the prompt is a plain confirmation.
     const AdminPrompt::Request request{UtilityVersion::bundleIdentifier(), prompt,
-                                       AdminPrompt::Kind::Confirmation};
+                                       AdminPrompt::Kind::Confirmation, actionLabel};
     if (!AdminPrompt::authorize(request)) {
         Logger::log(QStringLiteral("Authorization failed"));
         return false;
@@ -178,7 +178,7 @@ QString AppDelegate::runScript(const QString& name) {
 
 void AppDelegate::collectLogFiles() {
     ScopedTrace trace("AppDelegate", "collectLogFiles");
-    if (!authorize(QStringLiteral("collect Logs?"))) {
+    if (!authorize(QStringLiteral("collect Logs?"), QStringLiteral("Collect Logs"))) {
         return;
     }
     const QString output = runScript(QStringLiteral("SendLog"));
@@ -199,7 +199,7 @@ void AppDelegate::sendMailWithLog() {
 
 void AppDelegate::authToRemove() {
     ScopedTrace trace("AppDelegate", "authToRemove");
-    if (!authorize(QStringLiteral("Remove/Uninstall app ?"))) {
+    if (!authorize(QStringLiteral("Remove/Uninstall app ?"), QStringLiteral("Remove"))) {
         return;
     }
     const QString output = runScript(QStringLiteral("Remove"));

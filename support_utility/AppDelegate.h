@@ -57,7 +57,7 @@ public:
 
 private:
     // The administrator prompt; logs "Authorization failed" when refused.
-    bool authorize(const QString& prompt);
+    bool authorize(const QString& prompt, const QString& actionLabel);
     // Runs the bundle script "<name>.sh" and answers its standard output (null when it could
     // not run).
     QString runScript(const QString& name);

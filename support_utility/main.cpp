@@ -41,6 +41,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quor-duzidudi-utility"));
     QApplication::setOrganizationName(QStringLiteral("Quor"));
+    // Window and alert titles name the program as its user knows it.
+    QApplication::setApplicationDisplayName(QStringLiteral("Quor Utility"));
 
     UtilityWindow window;
     AppDelegate delegate(&window);

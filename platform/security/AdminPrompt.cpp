@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -16,10 +17,12 @@ std::mutex answererMutex;
 AdminPrompt::Answerer testAnswerer;
 
 bool confirm(const AdminPrompt::Request& request) {
-    const Alert alert{
-        request.prompt,
-        QStringLiteral("%1 asks for your confirmation.").arg(QCoreApplication::applicationName()),
-        {QStringLiteral("OK"), QStringLiteral("Cancel")}};
+    // The program's name as its user knows it, not its file name.
+    const QString program = QGuiApplication::applicationDisplayName();
+    const Alert alert{request.prompt,
+                      QStringLiteral("%1 asks for your confirmation.").arg(program),
+                      {request.actionLabel.isEmpty() ? QStringLiteral("OK") : request.actionLabel,
+                       QStringLiteral("Cancel")}};
     return Alerts::runModal(alert) == 0;
 }
 

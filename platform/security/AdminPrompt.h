@@ -19,6 +19,9 @@ public:
         // What the user is asked, e.g. "Remove/Uninstall app ?".
         QString prompt;
         Kind kind = Kind::Confirmation;
+        // The confirmation's accepting button, named after what it does (e.g. "Remove");
+        // empty: "OK".
+        QString actionLabel;
     };
 
     // Asks and answers whether the right was granted.
