@@ -1,6 +1,7 @@
 #include "client/pipeline/PipelineHost.h"
 
 #include "client/service/AnalyticsHit.h"
+#include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
 #include "client/state/SharedInstances.h"
 #include "platform/appkit/UserNotifier.h"
@@ -70,6 +71,14 @@ void PipelineHost::showNotification(const QString& notificationTitle,
     UserNotification notification;
     notification.title = notificationTitle;
     notification.informativeText = notificationText;
+    // The stages of the job in flight are one notification that each stage replaces, so the
+    // desktop shows where the job is instead of a stack of its past stages.
+    static const QStringList jobStages{QStringLiteral("Processing"), QStringLiteral("Uploading"),
+                                       QStringLiteral("Uploaded"), QStringLiteral("Print uploaded"),
+                                       QStringLiteral("Process")};
+    if (jobStages.contains(notificationTitle)) {
+        notification.replaceKey = QStringLiteral("job:") + JobSettings::shared().docName.get();
+    }
     UserNotifier::defaultCenter().deliver(notification);
 }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QHash>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
@@ -34,6 +35,8 @@ struct UserNotifier::BusState {
     QString connectionName;
     // Whether the service renders markup in the body, asked once per connection.
     std::optional<bool> bodyMarkup;
+    // The service's id of the last notification sent under each replace key.
+    QHash<QString, uint> shownIds;
 };
 
 UserNotifier& UserNotifier::defaultCenter() {
@@ -141,13 +144,19 @@ bool UserNotifier::sendToService(const UserNotification& notification) {
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("Quor") << 0u << QString() << notification.title << body << QStringList()
-         << hints << -1;
+    const uint replaces =
+        notification.replaceKey.isEmpty() ? 0u : state.shownIds.value(notification.replaceKey, 0u);
+    call << QStringLiteral("Quor") << replaces << QString() << notification.title << body
+         << QStringList() << hints << -1;
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         // The service may have gone; ask again next time.
         state.bodyMarkup.reset();
+        state.shownIds.clear();
         return false;
+    }
+    if (!notification.replaceKey.isEmpty() && !reply.arguments().isEmpty()) {
+        state.shownIds.insert(notification.replaceKey, reply.arguments().constFirst().toUInt());
     }
     return true;
 }

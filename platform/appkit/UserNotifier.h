@@ -17,6 +17,9 @@ struct UserNotification {
     QString title;
     QString informativeText;
     QString soundName = defaultSoundName();
+    // Notifications that share a key replace each other on screen (the stages of one job);
+    // empty: the notification stands on its own.
+    QString replaceKey = {};
 
     // The desktop's standard sound for an incoming message.
     static QString defaultSoundName() { return QStringLiteral("message-new-instant"); }

@@ -98,3 +98,23 @@ TEST_F(NotifierOnPrivateBus, WithoutAServiceTheStatusItemShowsTheMessage) {
     EXPECT_EQ(server.notifications()[0].value("summary").toString(), "Print uploaded");
     notifier_.setTrayIcon(nullptr);
 }
+
+TEST_F(NotifierOnPrivateBus, StagesOfOneJobReplaceEachOther) {
+    NotificationServerPeer server(bus_.address());
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+
+    notifier_.deliver({"Processing", "Essay.pdf", QString(), "job:Essay.pdf"});
+    notifier_.deliver({"Uploading", "Essay.pdf is uploading", QString(), "job:Essay.pdf"});
+    notifier_.deliver({"Processing", "Slides.pdf", QString(), "job:Slides.pdf"});
+    notifier_.deliver({"Notification", "File deleted successfully", QString()});
+    notifier_.deliver({"Uploaded", "Essay.pdf is ready to print", QString(), "job:Essay.pdf"});
+
+    ASSERT_TRUE(server.waitForNotifications(5));
+    const auto received = server.notifications();
+    ASSERT_EQ(received.size(), 5);
+    // The server numbers its notifications 1, 2, ... in the order it shows them.
+    const qint64 replaces[] = {0, 1, 0, 0, 2};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(received[i].value("replaces_id").toInteger(), replaces[i]) << i;
+    }
+}
