@@ -94,7 +94,10 @@ void ZEPSecurePrintPDE::willShow() {
         label->setText(localized("JOB NAME TITLE"));
     }
     if (auto* label = outlet<QLabel>("_jobPasswordLabel")) {
-        label->setText(localized("JOB PASSWORD TITLE"));
+        // The field takes a four-digit PIN, and its label says so; the shared password title
+        // names the encrypted panel's password. The summary keeps the shared title.
+        const QString pin = localized("JOB PIN TITLE");
+        label->setText(pin.isEmpty() ? localized("JOB PASSWORD TITLE") : pin);
     }
     if (auto* label = outlet<QLabel>("_descriptionLabel")) {
         label->setText(localized("JOB PASSWORD DESCRIPTION"));

@@ -43,7 +43,12 @@ void whiteSizeRow(const Builder& b, QWidget* page, QGridLayout* grid, int row, c
     auto* spin = b.make<QSpinBox>(page, stepper);
     spin->setRange(SpColorModePDEView::kStepperMinimum, SpColorModePDEView::kStepperMaximum);
     spin->setKeyboardTracking(false);
-    grid->addWidget(spin, row, 2);
+    // A stepper shows only its arrows: the field beside it shows the size as a percentage.
+    if (auto* text = spin->findChild<QLineEdit*>()) {
+        text->hide();
+    }
+    spin->setFixedWidth(22);
+    grid->addWidget(spin, row, 2, Qt::AlignLeft);
 }
 
 QWidget* installedPage(const Builder& b, QWidget* page) {

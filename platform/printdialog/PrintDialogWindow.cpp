@@ -4,6 +4,7 @@
 #include "platform/printdialog/PrintDialogHost.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -30,24 +31,41 @@ PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QS
     }
     shownTab_ = tabs_->currentIndex();
     connect(tabs_, &QTabWidget::currentChanged, this, &PrintDialogWindow::switchPanel);
+    // The summary and the status line take room only when they have something to say.
     summary_ = new QTextEdit(this);
     summary_->setObjectName(QStringLiteral("summaryText"));
     summary_->setReadOnly(true);
     summary_->setMaximumHeight(120);
+    summary_->hide();
     layout->addWidget(summary_);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("statusText"));
+    status_->setWordWrap(true);
+    status_->hide();
     layout->addWidget(status_);
+    // The summary is a view of the panels, not an answer to the dialog: it stands on the left,
+    // apart from Cancel and Print, which the button box orders as the desktop does.
+    auto* bottom = new QHBoxLayout();
+    auto* summaryButton = new QPushButton(tr("Summary"), this);
+    summaryButton->setObjectName(QStringLiteral("summaryButton"));
+    summaryButton->setCheckable(true);
+    bottom->addWidget(summaryButton);
+    bottom->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* printButton = buttons->addButton(tr("Print"), QDialogButtonBox::AcceptRole);
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setEnabled(host_.canPrint());
-    QPushButton* summaryButton = buttons->addButton(tr("Summary"), QDialogButtonBox::ActionRole);
-    summaryButton->setObjectName(QStringLiteral("summaryButton"));
+    printButton->setDefault(true);
     buttons->addButton(QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
     connect(printButton, &QPushButton::clicked, this, &PrintDialogWindow::print);
-    connect(summaryButton, &QPushButton::clicked, this, &PrintDialogWindow::refreshSummary);
+    connect(summaryButton, &QPushButton::toggled, this, [this](bool shown) {
+        if (shown) {
+            refreshSummary();
+        }
+        summary_->setVisible(shown);
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
@@ -84,14 +102,19 @@ void PrintDialogWindow::print() {
     PDE_TRACE("PrintDialogWindow", "print");
     QString error;
     if (!host_.closePanels(&error)) {
-        status_->setText(error);
+        showStatus(error);
         return;
     }
     jobId_ = host_.submitJob(document_, title_, &error);
     if (jobId_ == 0) {
-        status_->setText(error);
+        showStatus(error);
         return;
     }
-    status_->setText(tr("Job %1 sent to %2").arg(jobId_).arg(host_.queue()));
+    showStatus(tr("Job %1 sent to %2").arg(jobId_).arg(host_.queue()));
     accept();
+}
+
+void PrintDialogWindow::showStatus(const QString& text) {
+    status_->setText(text);
+    status_->setVisible(!text.isEmpty());
 }

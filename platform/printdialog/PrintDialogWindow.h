@@ -22,6 +22,7 @@ public:
 private:
     void switchPanel(int index);
     void print();
+    void showStatus(const QString& text);
     void refreshSummary();
 
     PrintDialogHost& host_;
