@@ -33,10 +33,10 @@ QString nameOf(const QWidget* widget) {
     } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         text = button->text();
     }
-    return QStringLiteral("%1 %2%3")
-        .arg(QString::fromLatin1(widget->metaObject()->className()),
-             name.isEmpty() ? QStringLiteral("(unnamed)") : name,
-             text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)));
+    return QStringLiteral("%1 %2%3").arg(
+        QString::fromLatin1(widget->metaObject()->className()),
+        name.isEmpty() ? QStringLiteral("(unnamed)") : name,
+        text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)));
 }
 
 // A control the user reads or works: what may neither overlap nor be cut.
@@ -116,9 +116,10 @@ QString cutText(const QWidget* widget) {
             QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
         if (label->wordWrap()) {
             const int needed = label->heightForWidth(label->width());
-            return needed > label->height() + 1
-                       ? QStringLiteral("wrapped text needs %1 px, has %2").arg(needed).arg(label->height())
-                       : QString();
+            return needed > label->height() + 1 ? QStringLiteral("wrapped text needs %1 px, has %2")
+                                                      .arg(needed)
+                                                      .arg(label->height())
+                                                : QString();
         }
         const int w = textWidth(label, label->text());
         const int h = textHeight(label, label->text());
@@ -139,7 +140,9 @@ QString cutText(const QWidget* widget) {
         if (qobject_cast<const QCheckBox*>(button) != nullptr ||
             qobject_cast<const QRadioButton*>(button) != nullptr) {
             if (hint.width() > button->width() + 1) {
-                return QStringLiteral("needs %1 px wide, has %2").arg(hint.width()).arg(button->width());
+                return QStringLiteral("needs %1 px wide, has %2")
+                    .arg(hint.width())
+                    .arg(button->width());
             }
             if (button->fontMetrics().height() > button->height()) {
                 return QStringLiteral("text is %1 px high, the box %2")

@@ -7,11 +7,17 @@
 #include "client/shell/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/printdialog/PrintDialogHost.h"
+#include "platform/printdialog/PrintDialogWindow.h"
 #include "support/TestEnvironment.h"
+#include "support_utility/AppDelegate.h"
+#include "support_utility/UtilityWindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,9 +35,9 @@ protected:
         RunLoop::spinUntil([] { return false; }, 50);
         const QString file = ScreenCheck::save(window, name);
         const QStringList problems = ScreenCheck::problems(window);
-        EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " (" << file.toStdString()
-                                        << "):\n  "
-                                        << problems.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(problems.isEmpty())
+            << name.toStdString() << " (" << file.toStdString() << "):\n  "
+            << problems.join(QStringLiteral("\n  ")).toStdString();
     }
 
     TestEnvironment env;
@@ -97,6 +103,48 @@ TEST_F(WindowScreens, WizardPages) {
         w.window().showPage(page);
         look(&w.window(), QStringLiteral("wizard-") + page->objectName());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each print-dialog panel in the dialog of a printer that has it.
+TEST_F(WindowScreens, PrintDialogPanels) {
+    const char* const printers[] = {"pde-tessel-full.ppd",      "pde-tessel-colour.ppd",
+                                    "pde-tessel-spot.ppd",      "pde-secure-classic.ppd",
+                                    "pde-secure-encrypted.ppd", "pde-orvale-posadj.ppd"};
+    for (const char* ppd : printers) {
+        SCOPED_TRACE(ppd);
+        QString error;
+        auto host = PrintDialogHost::forPpdFile(
+            QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/") + QLatin1String(ppd), &error);
+        ASSERT_NE(host, nullptr) << error.toStdString();
+        PrintDialogWindow window(*host, QString(), QStringLiteral("Field trip.pdf"));
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("panelTabs"));
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_GT(tabs->count(), 0);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            const QString name = QStringLiteral("print-%1-%2")
+                                     .arg(QString::fromLatin1(ppd).chopped(4))
+                                     .arg(tabs->tabText(i).simplified().replace(' ', '-'));
+            look(&window, name);
+        }
+        window.hide();
+    }
+}
+
+// The support utility's window with its checks done.
+TEST_F(WindowScreens, SupportUtility) {
+    Bundle::setMainDeliverable(QStringLiteral("quor-duzidudi-utility"));
+    {
+        UtilityWindow window;
+        AppDelegate delegate(&window);
+        delegate.applicationDidFinishLaunching();
+        look(&window, QStringLiteral("support-utility"));
+    }
+    Bundle::setMainDeliverable(QStringLiteral("quor-duzidudi"));
 }
 
 } // namespace
