@@ -1,3 +1,4 @@
+#include "client/app/SettingsHealth.h"
 #include "client/app/UncaughtExceptionHandler.h"
 #include "client/app/ViewNavigation.h"
 #include "client/shell/MenubarController.h"
@@ -130,6 +131,9 @@ void ViewNavigation::applicationDidFinishLaunching() {
     log(kPrefix + QStringLiteral(" : schoolCodeSession - %1").arg(described(schoolCode)));
     const bool signedIn = userDefaultPresent(QStringLiteral("usernameSession")) &&
                           userDefaultPresent(QStringLiteral("passwordSession"));
+    // Reading what is stored has set a damaged settings file aside; say so, and say when
+    // nothing can be stored at all.
+    SettingsHealth::reportAtStart();
 
     // 5. One running client.
     if (singleInstance().runningInstances() == 1) {
