@@ -1,5 +1,7 @@
 #include "client/app/SettingsHealth.h"
 
+#include "client/store/GeneralModel.h"
+
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
@@ -39,6 +41,14 @@ QList<SettingsHealth::Problem> SettingsHealth::check() {
                                          "start Quor again.")
                               .arg(QDir::toNativeSeparators(folder))});
         }
+    }
+    for (const GeneralModel::SetAside& damaged : GeneralModel::takeFilesSetAside()) {
+        found.append({QStringLiteral("Quor's settings were damaged"),
+                      QStringLiteral("The settings file %1 could not be read. Quor kept it as %2 "
+                                     "and uses its default settings; set Quor up again if it "
+                                     "asks you to.")
+                          .arg(QDir::toNativeSeparators(damaged.file),
+                               QDir::toNativeSeparators(damaged.aside))});
     }
     return found;
 }

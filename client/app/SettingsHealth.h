@@ -14,7 +14,7 @@ public:
     };
 
     // The problems found now: each folder the client writes that cannot take a file, each
-    // settings file set aside since the start.
+    // settings file set aside since the last check.
     static QList<Problem> check();
     // Logs every problem and shows them in one alert (queued; the start goes on). Main thread.
     static void reportAtStart();

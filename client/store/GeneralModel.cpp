@@ -3,6 +3,7 @@
 #include "client/state/BundleConfig.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/PropertyList.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -63,6 +65,12 @@ bool writeData(const QString& path, const QByteArray& data) {
     return file.write(data) == data.size() && file.flush();
 }
 
+// The files set aside since the start-up's report took the last ones.
+Guarded<QList<GeneralModel::SetAside>>& filesSetAside() {
+    static Guarded<QList<GeneralModel::SetAside>> files;
+    return files;
+}
+
 // A settings file as a dictionary-or-anything value. One that does not parse or breaks the
 // limits of a property list (too large, too deep, objects referred to too often) is set aside
 // as "<name>.damaged", where its folder allows, so that the defaults take its place; it would
@@ -88,6 +96,11 @@ QVariant readSettingsFile(const QString& path, bool* setAside = nullptr) {
     if (setAside != nullptr) {
         *setAside = moved;
     }
+    if (moved) {
+        filesSetAside().update([&](QList<GeneralModel::SetAside>& files) {
+            files.append({path, aside});
+        });
+    }
     Logger::log(QStringLiteral("GeneralModel:: settings file %1 is damaged (%2); %3")
                     .arg(path, error,
                          moved ? QStringLiteral("set aside as %1, defaults used").arg(aside)
@@ -98,6 +111,11 @@ QVariant readSettingsFile(const QString& path, bool* setAside = nullptr) {
 } // namespace
 
 GeneralModel::GeneralModel() = default;
+
+QList<GeneralModel::SetAside> GeneralModel::takeFilesSetAside() {
+    return filesSetAside().update(
+        [](QList<SetAside>& files) { return std::exchange(files, QList<SetAside>()); });
+}
 
 QString GeneralModel::getPlistfilepath() {
     ScopedTrace trace(kClass, "getPlistfilepath");

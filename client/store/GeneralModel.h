@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,6 +52,14 @@ public:
     static QString storedPlistFile();
     // The user name the spool folder is named after.
     static QString userName();
+
+    // A settings file found damaged and set aside (any thread, any model): where it was and
+    // where it went. takeFilesSetAside() hands over those noted since the last call.
+    struct SetAside {
+        QString file;
+        QString aside;
+    };
+    static QList<SetAside> takeFilesSetAside();
 
     // The dictionary last archived, and the one last read by getPlistValue.
     QVariantMap archivedDictionary;

@@ -1,4 +1,5 @@
 #include "client/app/SettingsHealth.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ namespace {
 class SettingsHealthTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GeneralModel::takeFilesSetAside();
         Alerts::setAnswerer([this](const Alert& alert) {
             shown.append(alert);
             return 0;
@@ -58,6 +61,23 @@ TEST_F(SettingsHealthTest, FoldersThatTakeNoFileAreToldInOneAlertAndLogged) {
     EXPECT_TRUE(shown[0].informativeText.contains(Folders::configHome()));
     EXPECT_TRUE(log.text().contains("Quor cannot save its settings: The folder"))
         << log.text().toStdString();
+}
+
+TEST_F(SettingsHealthTest, ADamagedSettingsFileSetAsideIsToldOnceWithWhereItWent) {
+    GeneralModel model;
+    const QString plist = model.getPlistfilepath();
+    ASSERT_TRUE(TestEnvironment::writeFile(plist, "<plist><dict><key>a</key>"));
+    model.getPlistValue();
+    ASSERT_TRUE(QFileInfo::exists(plist + ".damaged"));
+
+    SettingsHealth::reportAtStart();
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return !shown.isEmpty(); }, 5000));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].messageText, "Quor's settings were damaged");
+    EXPECT_TRUE(shown[0].informativeText.contains(plist + ".damaged"))
+        << shown[0].informativeText.toStdString();
+    // Told once: the next check has nothing to say.
+    EXPECT_TRUE(SettingsHealth::check().isEmpty());
 }
 
 } // namespace
