@@ -63,9 +63,8 @@ public:
     void recommendation(QWidget* parent, QHBoxLayout* row, const char* image, const char* textName,
                         const char* picture, const char* english) const {
         auto* pictureField = make<QLabel>(parent, image);
-        if (const QString path = bundle().imagePath(QLatin1String(picture)); !path.isEmpty()) {
-            pictureField->setPixmap(QPixmap(path));
-        }
+        pictureField->setPixmap(bundle().picture(QLatin1String(picture)));
+        pictureField->setProperty("pictureName", QLatin1String(picture));
         auto* textField = label(parent, textName, english);
         pictureField->hide();
         textField->hide();

@@ -545,8 +545,7 @@ void SpColorModePDE::showPicture(const char* name, const char* picture) const {
     }
     const QString pictureName = picture ? QString::fromLatin1(picture) : QString();
     field->setProperty("pictureName", pictureName);
-    const QString path = pictureName.isEmpty() ? QString() : pdeBundle().imagePath(pictureName);
-    field->setPixmap(path.isEmpty() ? QPixmap() : QPixmap(path));
+    field->setPixmap(pdeBundle().picture(pictureName));
 }
 
 void SpColorModePDE::showPage(const char* tabViewName, const char* itemName) const {

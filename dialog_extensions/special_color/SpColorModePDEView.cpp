@@ -60,9 +60,19 @@ QWidget* installedPage(const Builder& b, QWidget* page) {
     grid->addWidget(b.make<QLabel>(page, "colorControlText"), row, 0, Qt::AlignRight);
     grid->addWidget(b.make<QComboBox>(page, "colorControlPopUpButton"), row++, 1, 1, 2);
     auto* pictures = new QHBoxLayout();
-    pictures->addWidget(b.make<QLabel>(page, "beforeImage"));
-    pictures->addWidget(b.make<QLabel>(page, "arrowImage"));
+    // The page before the special colour, an arrow, and the page with it (the panel picks
+    // the last by the colour control).
+    auto* before = b.make<QLabel>(page, "beforeImage");
+    before->setPixmap(b.bundle().picture(QStringLiteral("SpecialColorBefore")));
+    before->setProperty("pictureName", QStringLiteral("SpecialColorBefore"));
+    auto* arrow = b.make<QLabel>(page, "arrowImage");
+    arrow->setPixmap(b.bundle().picture(QStringLiteral("SpecialColorArrow")));
+    arrow->setProperty("pictureName", QStringLiteral("SpecialColorArrow"));
+    pictures->addStretch(1);
+    pictures->addWidget(before);
+    pictures->addWidget(arrow);
     pictures->addWidget(b.make<QLabel>(page, "afterImage"));
+    pictures->addStretch(1);
     grid->addLayout(pictures, row++, 0, 1, 3);
 
     auto* order = b.tabView(page, "colorOrderTabView", {"1", "2"});

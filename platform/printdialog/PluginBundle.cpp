@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <dlfcn.h>
 #include <plist/plist.h>
@@ -188,4 +189,23 @@ QString PluginBundle::imagePath(const QString& name) const {
         }
     }
     return {};
+}
+
+QPixmap PluginBundle::picture(const QString& name) const {
+    if (name.isEmpty()) {
+        return {};
+    }
+    QPixmap pixmap;
+    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
+        const QString dense = resourcePath(name + QStringLiteral("@2x.png"));
+        if (!dense.isEmpty() && pixmap.load(dense)) {
+            pixmap.setDevicePixelRatio(2.0);
+            return pixmap;
+        }
+    }
+    const QString path = imagePath(name);
+    if (path.isEmpty() || !pixmap.load(path)) {
+        return {};
+    }
+    return pixmap;
 }

@@ -3,6 +3,7 @@
 #include "platform/printdialog/StringsTable.h"
 
 #include <QMap>
+#include <QPixmap>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ public:
     QString resourcePath(const QString& fileName) const;
     // A picture by name (".png", then ".svg").
     QString imagePath(const QString& name) const;
+    // The picture itself (null when the bundle has none); on a dense screen the drawing at
+    // twice the size ("<name>@2x.png") where the bundle has one.
+    QPixmap picture(const QString& name) const;
 
     // An empty bundle; open() and forModuleContaining() are the ways to get a real one.
     PluginBundle() = default;
