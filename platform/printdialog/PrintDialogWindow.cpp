@@ -21,6 +21,8 @@ PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QS
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("panelTabs"));
+    // Every panel's tab shows whole: the window is made wide enough instead of scrolling them.
+    tabs_->setUsesScrollButtons(false);
     layout->addWidget(tabs_, 1);
     for (int i = 0; i < static_cast<int>(host_.panels().size()); ++i) {
         auto& hosted = host_.panels()[i];
@@ -83,6 +85,23 @@ void PrintDialogWindow::switchPanel(int index) {
     }
     shownTab_ = index;
     host_.panels()[tabPanels_[index]].panel->willShow();
+    growToFit();
+}
+
+void PrintDialogWindow::growToFit() {
+    // A pane's wrapped texts need the height their width gives them, which the first size
+    // of the window does not know: it grows to show them whole.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalMinimumSize().height();
+    if (needed > height()) {
+        resize(width(), needed);
+    }
+}
+
+void PrintDialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    growToFit();
 }
 
 void PrintDialogWindow::refreshSummary() {

@@ -19,8 +19,12 @@ public:
     // The job id of the last print, or 0.
     int jobId() const { return jobId_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void switchPanel(int index);
+    void growToFit();
     void print();
     void showStatus(const QString& text);
     void refreshSummary();
