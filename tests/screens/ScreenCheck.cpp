@@ -181,6 +181,13 @@ QStringList ScreenCheck::problems(QWidget* window) {
         if (!picture.isEmpty() && NamedImage::path(picture).isEmpty()) {
             found << QStringLiteral("%1: picture \"%2\" did not load").arg(nameOf(widget), picture);
         }
+        // The print-dialog panels name their pictures in "pictureName".
+        const QString panelPicture = widget->property("pictureName").toString();
+        if (auto* label = qobject_cast<QLabel*>(widget);
+            label != nullptr && !panelPicture.isEmpty() && label->pixmap().isNull()) {
+            found << QStringLiteral("%1: picture \"%2\" did not load")
+                         .arg(nameOf(widget), panelPicture);
+        }
         if (!isControl(widget) || insideControl(widget, window)) {
             continue;
         }

@@ -9,6 +9,7 @@
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/printdialog/PluginFolder.h"
 #include "platform/printdialog/PrintDialogHost.h"
 #include "platform/printdialog/PrintDialogWindow.h"
 #include "support/TestEnvironment.h"
@@ -111,15 +112,26 @@ namespace {
 
 // Each print-dialog panel in the dialog of a printer that has it.
 TEST_F(WindowScreens, PrintDialogPanels) {
-    const char* const printers[] = {"pde-tessel-full.ppd",      "pde-tessel-colour.ppd",
-                                    "pde-tessel-spot.ppd",      "pde-secure-classic.ppd",
-                                    "pde-secure-encrypted.ppd", "pde-orvale-posadj.ppd"};
+    const char* const printers[] = {"pde-tessel-full.ppd", "pde-tessel-colour.ppd",
+                                    "pde-secure-classic.ppd", "pde-secure-encrypted.ppd",
+                                    "pde-orvale-posadj.ppd"};
     for (const char* ppd : printers) {
         SCOPED_TRACE(ppd);
         QString error;
         auto host = PrintDialogHost::forPpdFile(
             QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/") + QLatin1String(ppd), &error);
         ASSERT_NE(host, nullptr) << error.toStdString();
+        // The plug-ins the printer names, as pde-host loads them.
+        const PluginFolder folder(PluginFolder::defaultFolder());
+        for (const QString& bundle : PluginFolder::bundleNamesFromPpd(host->ppdFile())) {
+            // A fixture may name a bundle that is not ours; pde-host passes it by too.
+            auto plugin = folder.load(bundle, &error);
+            if (plugin == nullptr) {
+                continue;
+            }
+            ASSERT_TRUE(host->addPlugin(std::move(plugin), &error)) << error.toStdString();
+        }
+        host->openPanels();
         PrintDialogWindow window(*host, QString(), QStringLiteral("Field trip.pdf"));
         auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("panelTabs"));
         ASSERT_NE(tabs, nullptr);

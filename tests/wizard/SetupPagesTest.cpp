@@ -286,7 +286,7 @@ TEST_F(SetupPages, EachPageReportsItsScreenViewWhenDrawnAndFocusesItsControlOnce
     EXPECT_EQ(hits, expected);
     // Set once per showing: focus moved away stays away on a later drawing.
     auto* slider = show<SliderView>("timeoutSelectionScreen");
-    w->window().loginScreen()->setFocus();
+    slider->userSessionNextButton()->setFocus();
     slider->repaint();
     EXPECT_NE(w->window().focusWidget(), slider->userSessionSlider());
 }
