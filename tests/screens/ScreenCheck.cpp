@@ -112,6 +112,10 @@ QString cutText(const QWidget* widget) {
         if (label->text().isEmpty() || !label->pixmap().isNull()) {
             return {};
         }
+        // A label that elides by design and shows the whole text in its tool tip.
+        if (widget->inherits("ElidingLabel") && label->toolTip() == label->text()) {
+            return {};
+        }
         const QRect room = label->contentsRect().marginsRemoved(
             QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
         if (label->wordWrap()) {
@@ -205,6 +209,19 @@ QStringList ScreenCheck::problems(QWidget* window) {
             QWidget* a = controls[i];
             QWidget* b = controls[j];
             if (a->isAncestorOf(b) || b->isAncestorOf(a)) {
+                continue;
+            }
+            // A field's icon drawn inside the field, whose text starts after it.
+            const auto inFieldIcon = [window](const QWidget* icon, const QWidget* field) {
+                const auto* label = qobject_cast<const QLabel*>(icon);
+                return label != nullptr && !label->pixmap().isNull() &&
+                       qobject_cast<const QLineEdit*>(field) != nullptr &&
+                       visibleRect(field, window).contains(visibleRect(icon, window)) &&
+                       static_cast<const QLineEdit*>(field)->textMargins().left() +
+                               field->contentsMargins().left() >=
+                           icon->width();
+            };
+            if (inFieldIcon(a, b) || inFieldIcon(b, a)) {
                 continue;
             }
             const QRect both = visibleRect(a, window) & visibleRect(b, window);

@@ -4,11 +4,16 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
+#include "client/shell/Panel.h"
+#include "client/shell/PanelController.h"
 #include "client/shell/WizardWindow.h"
+#include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/printdialog/PluginFolder.h"
 #include "platform/printdialog/PrintDialogHost.h"
 #include "platform/printdialog/PrintDialogWindow.h"
@@ -22,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -157,6 +164,57 @@ TEST_F(WindowScreens, SupportUtility) {
         look(&window, QStringLiteral("support-utility"));
     }
     Bundle::setMainDeliverable(QStringLiteral("quor-duzidudi"));
+}
+
+} // namespace
+
+namespace {
+
+// The menu-bar panel in each of its layouts.
+TEST_F(WindowScreens, PanelInEachState) {
+    const auto signIn = [] {
+        UserDefaults::setValue(QStringLiteral("usernameSession"),
+                               QStringLiteral("ada.lovelace@school.example"));
+        UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+        UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
+        UserDefaults::setValue(QStringLiteral("displaynameSession"),
+                               QStringLiteral("ada.lovelace@school.example"));
+    };
+    const auto school = [](const char* type) {
+        ASSERT_TRUE(GeneralModel().updatePlistValues(
+            {{QStringLiteral("schoolTypeSession"), QString::fromLatin1(type)}}));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } states[] = {
+        {"panel-sign-in-form", [&] { school("INTERNAL"); }},
+        {"panel-federated-form", [&] { school("FEDERATED"); }},
+        {"panel-web-sign-on", [&] { school("SESSION"); }},
+        {"panel-signed-in", [&] { signIn(); }},
+        {"panel-guest", [] { SessionFlags::shared().guestSession.setYes(); }},
+        {"panel-preview", [] { SessionFlags::shared().panelPreviewActive.setYes(); }},
+    };
+    PanelController::setAnimationsEnabledForTesting(false);
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        resetClientState();
+        UserDefaults::resetMemoryValuesForTesting();
+        for (const char* key :
+             {"usernameSession", "passwordSession", "userIdSession", "displaynameSession"}) {
+            UserDefaults::remove(QString::fromLatin1(key));
+        }
+        school("INTERNAL");
+        AppVersionNumber::sharedInstanceWelcome().setVersionNumber(QStringLiteral("1.0.0"));
+        state.arrange();
+        PanelController panel;
+        panel.window();
+        // Loading lowers the preview flag; the introduction page raises it before the toggle.
+        state.arrange();
+        panel.setHasActivePanel(true);
+        look(panel.window(), QString::fromLatin1(state.name));
+        panel.setHasActivePanel(false);
+    }
 }
 
 } // namespace
