@@ -80,6 +80,34 @@ public:
     }
 };
 
+// The CMYK source: each choice with the pop-up of its profiles beside it, so which list
+// belongs to which choice reads at a glance.
+QWidget* cmykSourceMatrix(const Builder& b, QWidget* parent) {
+    auto* box = b.make<QWidget>(parent, "cmykProfileMatrix");
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QButtonGroup(box);
+    group->setExclusive(true);
+    const struct {
+        int tag;
+        const char* key;
+        const char* english;
+        const char* popUp;
+    } rows[] = {
+        {1, "cmykProfileInputCell", "Input profile", "iccCmykInputProfilePopUpButton"},
+        {0, "cmykProfileLinkCell", "Link profile", "iccCmykLinkProfilePopUpButton"},
+    };
+    int line = 0;
+    for (const auto& row : rows) {
+        auto* radio = new QRadioButton(b.text(row.key, row.english), box);
+        group->addButton(radio, row.tag);
+        grid->addWidget(radio, line, 0);
+        grid->addWidget(b.make<QComboBox>(box, row.popUp), line++, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
 QWidget* iccPage(const Builder& b, QWidget* parent) {
     auto* page = b.make<QWidget>(parent, "iccTabView");
     auto* grid = new QGridLayout(page);
@@ -89,12 +117,7 @@ QWidget* iccPage(const Builder& b, QWidget* parent) {
     grid->addWidget(b.make<QLabel>(page, "pureBlackText"), row, 0, Qt::AlignRight);
     grid->addWidget(b.make<QCheckBox>(page, "pureBlackButton"), row++, 1);
     b.popUp(page, grid, row, "iccRgbProfilePopUpButton", "iccRgbProfileText");
-    grid->addWidget(b.matrix(page, "cmykProfileMatrix",
-                             {{1, "cmykProfileInputCell", "Input profile"},
-                              {0, "cmykProfileLinkCell", "Link profile"}}),
-                    row++, 0, 1, 2);
-    b.popUp(page, grid, row, "iccCmykInputProfilePopUpButton", nullptr);
-    b.popUp(page, grid, row, "iccCmykLinkProfilePopUpButton", nullptr);
+    grid->addWidget(cmykSourceMatrix(b, page), row++, 0, 1, 2);
     grid->addWidget(b.make<QCheckBox>(page, "preserveBlackButton"), row++, 0, 1, 2);
     grid->setRowStretch(row, 1);
     return page;
