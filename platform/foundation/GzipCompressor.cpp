@@ -51,8 +51,12 @@ struct InflateEnd {
     void operator()(z_stream* stream) const { inflateEnd(stream); }
 };
 
+// The error number behind the last errnoText(), for the failure that quotes it.
+thread_local int lastQuotedErrno = 0;
+
 QString errnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    lastQuotedErrno = errno;
+    return QString::fromLocal8Bit(std::strerror(lastQuotedErrno));
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
@@ -159,6 +163,8 @@ GzipCompressor::GzipCompressor() = default;
 
 bool GzipCompressor::fail(const QString& why) {
     lastErrorText_ = why;
+    lastErrorNumber_ = lastQuotedErrno;
+    lastQuotedErrno = 0;
     if (verbose_) {
         Logger::log(QStringLiteral("GzipCompressor: ") + why);
     }
@@ -167,6 +173,8 @@ bool GzipCompressor::fail(const QString& why) {
 
 bool GzipCompressor::compressFile(const QString& sourcePath, const QString& targetPath) {
     lastErrorText_.clear();
+    lastErrorNumber_ = 0;
+    lastQuotedErrno = 0;
     lastInputSize_ = 0;
     lastOutputSize_ = 0;
     if (verbose_) {
@@ -370,4 +378,8 @@ QByteArray GzipCompressor::gunzip(const QByteArray& data, bool* ok) {
         *ok = stream.avail_in == 0;
     }
     return stream.avail_in == 0 ? result : QByteArray();
+}
+
+bool GzipCompressor::lastErrorWasDiskFull() const {
+    return lastErrorNumber_ == ENOSPC || lastErrorNumber_ == EDQUOT;
 }

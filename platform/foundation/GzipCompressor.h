@@ -39,6 +39,8 @@ public:
 
     // Why the last compressFile failed (empty after a success).
     QString lastErrorText() const { return lastErrorText_; }
+    // The last compressFile failed because the disk (or the user's quota) is full.
+    bool lastErrorWasDiskFull() const;
     std::uint64_t lastInputSize() const { return lastInputSize_; }
     std::uint64_t lastOutputSize() const { return lastOutputSize_; }
 
@@ -59,6 +61,7 @@ private:
     unsigned threads_ = 0;
     std::uint64_t parallelThreshold_ = kParallelThreshold;
     QString lastErrorText_;
+    int lastErrorNumber_ = 0;
     std::uint64_t lastInputSize_ = 0;
     std::uint64_t lastOutputSize_ = 0;
 };

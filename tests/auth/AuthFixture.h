@@ -29,6 +29,8 @@ public:
     QStringList compressed; // "<path>#<counter>"
     int uploads = 0;
     bool compressSucceeds = true;
+    bool diskFull = false;
+    bool compressionFoundDiskFull() const override { return diskFull; }
 };
 
 // One authorisation world per test: a private HOME and store, the service stand-in with the

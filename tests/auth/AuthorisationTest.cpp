@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
 
+#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -192,6 +193,17 @@ TEST_F(Authorisation, CompressionIsTriedTwiceThenTheJobFailsVisibly) {
     EXPECT_TRUE(trackingWords(uuid).contains("SFTP_UPLOAD_FILE_FAILED"));
     EXPECT_TRUE(notifications().contains("Process|Upload failed. Please try again, or contact our "
                                          "support if it continues to fail."));
+
+    // A full disk is said as such; the job and its file stay for the retry.
+    upload->diskFull = true;
+    const QString full = startLetterJob();
+    ViewNavigation().checkingR450Papersize();
+    EXPECT_EQ(jobRow(full)->file_status, "FAILED");
+    EXPECT_TRUE(QFile::exists(CurrentJob::shared().currentFilePath.get()));
+    EXPECT_TRUE(notifications().contains(
+        "Process|Upload failed: the disk of this computer is full. Free some space, then retry "
+        "the job from the Quor menu."));
+    upload->diskFull = false;
 
     // Without a compression and upload step the job fails the same way rather than waiting.
     UploadStep::setFactory({});

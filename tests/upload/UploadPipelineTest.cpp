@@ -7,6 +7,7 @@
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/state/ClientState.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -192,6 +193,7 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         const qsizetype reportsBefore = exceptionReports(QStringLiteral("EXC05-")).size();
         const auto registrations =
             standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size();
+        const qsizetype sleepsBefore = sleeps.size();
         CRUFile upload;
         ASSERT_TRUE(upload.compressFile(spoolPath, 1));
         EXPECT_FALSE(upload.sftpUploadFile());
@@ -219,6 +221,8 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
             QThread::msleep(50);
         }
         EXPECT_GE(reports.size(), reportsBefore + 3);
+        // A growing pause between the tries, none after the last.
+        EXPECT_EQ(sleeps.mid(sleepsBefore), (QList<int>{1000, 2000}));
         EXPECT_TRUE(reports.last().contains(mentions)) << reports.last().toStdString();
 
         // The compressed file stays, so the retry uploads it once things are right again.
@@ -237,6 +241,24 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         QFile::remove(uploaded(remote));
         QFile::remove(CurrentJob::shared().compressedFilePath.get());
     }
+}
+
+// A print server that is back after a short outage gets the job at the next try: the pause
+// between tries is where it comes back.
+TEST_F(UploadPipeline, AServerBackWithinThePauseGetsTheJobAtTheNextTry) {
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kRetryFirstSecondsKey), 3);
+    startJob(QStringLiteral("job.prn"), bigJob(), 640);
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), 1);
+    Clock::setSleeperForTesting([this](int milliseconds) {
+        sleeps << milliseconds;
+        UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshd.port());
+    });
+    CRUFile upload;
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    EXPECT_TRUE(upload.sftpUploadFile());
+    EXPECT_EQ(sleeps, QList<int>{3000});
+    EXPECT_EQ(jobRow()->file_status, "COMPLETED");
+    EXPECT_TRUE(QFile::exists(uploaded(QStringLiteral("640.prn.zip"))));
 }
 
 TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {

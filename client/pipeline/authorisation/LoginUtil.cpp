@@ -12,6 +12,7 @@
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -20,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <atomic>
@@ -30,6 +32,9 @@ std::atomic<int> retryDelayMs{1000};
 
 const QString kUploadFailedText = QStringLiteral(
     "Upload failed. Please try again, or contact our support if it continues to fail.");
+const QString kDiskFullText =
+    QStringLiteral("Upload failed: the disk of this computer is full. Free some space, then retry "
+                   "the job from the Quor menu.");
 
 QString plistText(GeneralModel& model, const char* key) {
     return model.plistValue(QString::fromLatin1(key)).toString();
@@ -66,14 +71,24 @@ bool windowTimerRunning() {
     return timer && timer->isActive();
 }
 
-// Compression failed twice (or there is nothing to compress with): the job fails visibly.
-void compressionFailed() {
+// Compression failed twice (or there is nothing to compress with): the job fails visibly. A
+// full disk is said as such, since the user can act on it; the job stays for the retry.
+void compressionFailed(const UploadStep* upload) {
     DatabaseController store;
     JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
                        QStringLiteral("60"));
     if (SessionFlags::shared().guestUploadActive.isYes()) {
         CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
+    }
+    if (upload != nullptr && upload->compressionFoundDiskFull()) {
+        // Where the compressed copy is written.
+        const QString folder = Folders::applicationSupport();
+        Logger::log(QStringLiteral("Free disk space in %1: %2 bytes")
+                        .arg(folder)
+                        .arg(QStorageInfo(folder).bytesAvailable()));
+        PipelineHost::shared()->showNotification(QStringLiteral("Process"), kDiskFullText);
+        return;
     }
     PipelineHost::shared()->showNotification(QStringLiteral("Process"), kUploadFailedText);
 }
@@ -274,7 +289,7 @@ void LoginUtil::insertFileTrackingCompress() {
     }
     if (!upload) {
         trace.log(QStringLiteral("no compression and upload step is installed"));
-        compressionFailed();
+        compressionFailed(nullptr);
         return;
     }
     if (upload->compressFile(path, 1)) {
@@ -288,7 +303,7 @@ void LoginUtil::insertFileTrackingCompress() {
     if (upload->compressFile(path, 2)) {
         upload->sftpUploadFile();
     } else {
-        compressionFailed();
+        compressionFailed(upload.get());
     }
 }
 

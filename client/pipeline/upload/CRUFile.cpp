@@ -13,6 +13,7 @@
 #include "client/state/PrintServerList.h"
 #include "client/state/SessionFlags.h"
 #include "client/store/DatabaseController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/Logger.h"
@@ -139,6 +140,7 @@ bool CRUFile::compressFile(const QString& filePath, int counter) {
         }
     }
     const bool compressed = compressor.compressFile(source, target);
+    diskFull_ = !compressed && compressor.lastErrorWasDiskFull();
     const std::uint64_t before = fileSize(source);
     if (renameBack) {
         renameBack->restore();
@@ -283,6 +285,9 @@ bool CRUFile::sftpUploadFile() {
                         [&](QStringList& used) { used.append(ftpServer); });
                 });
             }
+            const int pauseMs = UploadSettings::retryPauseMs(attempt);
+            Logger::log(QStringLiteral("Next upload try in %1 ms").arg(pauseMs));
+            Clock::sleepFor(pauseMs);
         }
     } catch (const std::exception& error) {
         const QString reason = QString::fromUtf8(error.what());

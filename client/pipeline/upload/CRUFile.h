@@ -25,6 +25,7 @@ public:
     // Gzips the job into "QUOR/tav_<creation seconds>.prn.zip". `counter` is the try: the
     // first fails silently (its caller tries again), the second reports the failure.
     bool compressFile(const QString& filePath, int counter) override;
+    bool compressionFoundDiskFull() const override { return diskFull_; }
     // Moves a file (a PDF job's document while it is compressed); false when it could not.
     bool renameMetadataFile(const QString& fromPath, const QString& toName);
     // The user's Application Support folder.
@@ -51,4 +52,5 @@ private:
     std::shared_ptr<PipelineHost> navigation();
 
     std::shared_ptr<PipelineHost> navigation_;
+    bool diskFull_ = false;
 };

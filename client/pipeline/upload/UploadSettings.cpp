@@ -3,6 +3,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+
 namespace {
 QString textSetting(const char* key) {
     return UserDefaults::string(QString::fromLatin1(key)).trimmed();
@@ -32,4 +34,22 @@ int UploadSettings::port() {
 QString UploadSettings::userName() {
     const QString name = textSetting(kUserNameKey);
     return name.isEmpty() ? QStringLiteral("kestquor") : name;
+}
+
+namespace {
+double secondsSetting(const char* key, double fallback) {
+    bool ok = false;
+    const double value = UserDefaults::value(QString::fromLatin1(key)).toDouble(&ok);
+    return ok && value >= 0 ? value : fallback;
+}
+} // namespace
+
+int UploadSettings::retryPauseMs(int failedTries) {
+    const double first = secondsSetting(kRetryFirstSecondsKey, 1.0);
+    const double limit = secondsSetting(kRetryLimitSecondsKey, 8.0);
+    double pause = first;
+    for (int i = 1; i < failedTries && pause < limit; ++i) {
+        pause *= 2;
+    }
+    return static_cast<int>(std::min(pause, limit) * 1000);
 }

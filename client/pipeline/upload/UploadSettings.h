@@ -19,8 +19,15 @@ public:
     // Account on the print servers ("sftpUserName", "kestquor").
     static QString userName();
 
+    // Pause before upload try n+1 (n >= 1): "sftpRetryFirstSeconds" (1) doubled at each try,
+    // at most "sftpRetryLimitSeconds" (8). A print server restarting for a few seconds then
+    // costs the job a wait, not its failure.
+    static int retryPauseMs(int failedTries);
+
     static constexpr const char* kPrivateKeyFileKey = "sftpPrivateKeyFile";
     static constexpr const char* kKnownHostsFileKey = "sftpKnownHostsFile";
     static constexpr const char* kPortKey = "sftpPort";
     static constexpr const char* kUserNameKey = "sftpUserName";
+    static constexpr const char* kRetryFirstSecondsKey = "sftpRetryFirstSeconds";
+    static constexpr const char* kRetryLimitSecondsKey = "sftpRetryLimitSeconds";
 };

@@ -16,6 +16,8 @@ public:
 
     // Gzips the job file; `counter` is the try (1, then 2 after a second). True on success.
     virtual bool compressFile(const QString& filePath, int counter) = 0;
+    // The last compressFile failed for want of disk space.
+    virtual bool compressionFoundDiskFull() const { return false; }
     // Uploads the compressed job and runs the finalisation; true when the file was uploaded.
     virtual bool sftpUploadFile() = 0;
 
