@@ -5,16 +5,26 @@
 #include "client/pipeline/authorisation/StoredPassword.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
+#include "client/pipeline/upload/MySFtpProgress.h"
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QThread>
@@ -79,16 +89,16 @@ TEST_F(UploadPipeline, AnAuthorisedJobIsUploadedAsTheGzipOfItsSpoolFileAndComple
     EXPECT_EQ(TestEnvironment::readFile(job.compressedFilePath.get()),
               TestEnvironment::readFile(uploaded("4242.prn.zip")));
 
-    // Progress: "10" before the transfer, then every reported percentage from 11 on, to 100.
+    // Progress: "10" before the transfer, then the reported percentages, written beside the
+    // transfer (so the row may lag behind a report), never going back.
     ASSERT_GT(progress.size(), 3);
     EXPECT_EQ(progress.first().second, QStringLiteral("10"));
     EXPECT_EQ(progress.last().first, 100);
-    QString previous = QStringLiteral("10");
+    int previous = 10;
     for (const auto& [percent, stored] : progress) {
-        EXPECT_EQ(stored, previous);
-        if (percent >= 11) {
-            previous = QString::number(percent);
-        }
+        EXPECT_GE(stored.toInt(), previous);
+        EXPECT_LE(stored.toInt(), std::max(percent, 10));
+        previous = stored.toInt();
     }
     EXPECT_EQ(job.uploadPercent.load(), 100);
 
@@ -259,6 +269,39 @@ TEST_F(UploadPipeline, AServerBackWithinThePauseGetsTheJobAtTheNextTry) {
     EXPECT_EQ(sleeps, QList<int>{3000});
     EXPECT_EQ(jobRow()->file_status, "COMPLETED");
     EXPECT_TRUE(QFile::exists(uploaded(QStringLiteral("640.prn.zip"))));
+}
+
+// Another process holds the job store's lock while the job uploads: the transfer goes on to
+// the end without waiting for the store, and the row catches up once the lock is free.
+TEST_F(UploadPipeline, ALockedStoreDoesNotHoldUpTheTransfer) {
+    startJob(QStringLiteral("job.prn"), bigJob(), 650);
+    CRUFile upload;
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    const qint64 size = QFileInfo(CurrentJob::shared().compressedFilePath.get()).size();
+    const QString remote = uploaded(QStringLiteral("650.prn.zip"));
+
+    auto holder = std::make_unique<SQLite::Database>(Folders::jobStoreFile().toStdString(),
+                                                     SQLite::OPEN_READWRITE);
+    holder->exec("BEGIN EXCLUSIVE");
+    // Percentages seen without reading the store, which the lock would hold up.
+    std::atomic<int> lastPercent{0};
+    MySFtpProgress::setObserverForTesting([&](int percent) { lastPercent = percent; });
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        upload.sftpUploadFile();
+        done = true;
+    }));
+    worker->start();
+    // Every percentage is reported and the whole file is on the server while the lock is held.
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] { return lastPercent.load() == 100 && QFileInfo(remote).size() == size; }, 120000));
+    EXPECT_FALSE(done.load());
+    holder->exec("ROLLBACK");
+    holder.reset();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return done.load(); }, 120000));
+    worker->wait();
+    MySFtpProgress::setObserverForTesting({});
+    EXPECT_EQ(jobRow()->file_status, "COMPLETED");
 }
 
 TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {

@@ -18,6 +18,12 @@ void MySFtpProgress::setObserverForTesting(std::function<void(int)> function) {
     observer().set(std::move(function));
 }
 
+MySFtpProgress::MySFtpProgress()
+    : writer_([](const QString& uuid, int percent) {
+          DatabaseController().updateFilePercentage(QStringLiteral("PROCESSING"), uuid,
+                                                    QString::number(percent));
+      }) {}
+
 void MySFtpProgress::PercentDone(int percent, bool* abort) {
     ScopedTrace trace("MySFtpProgress", "PercentDone");
     *abort = false;
@@ -30,8 +36,7 @@ void MySFtpProgress::PercentDone(int percent, bool* abort) {
         if (SessionFlags::shared().guestUploadActive.isYes()) {
             NotificationCenter::defaultCenter().post(QStringLiteral("uploadChange"));
         } else {
-            DatabaseController().updateFilePercentage(
-                QStringLiteral("PROCESSING"), job.currentUuid.get(), QString::number(percent));
+            writer_.post(job.currentUuid.get(), percent);
         }
     }
     if (job.cancelUpload.isYes()) {
