@@ -142,8 +142,13 @@ TEST_F(GuestPrint, AJobPrintedAfterTheStartIsUploadedWithTheGuestAccountAndItsCo
     // The guest's credentials are never kept as a signed-in user's.
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
-    EXPECT_TRUE(analytics(QStringLiteral("event"), 2)
-                    .contains("Guest Print|Quor code generated for guest|Guest screen"));
+    // Hits arrive in any order, each on its own connection.
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] {
+            return analytics(QStringLiteral("event"), 0)
+                .contains("Guest Print|Quor code generated for guest|Guest screen");
+        },
+        10000));
 
     // Done restarts the client (the new copy waits its second), so no guest state survives.
     click("guestPrintSuccessDoneButton");
