@@ -113,14 +113,8 @@ void GuestEnableView::goNextToGuestEnableScreen() {
         UserDefaults::contains(QStringLiteral("passwordSession"))) {
         ViewCommand::post(QStringLiteral("labSessionAvail"));
         flags.preferenceFromSession.setNo();
-        MainThread::run([] {
-            SessionFlags& session = SessionFlags::shared();
-            if (const QPointer<ClockTimer> timer = session.sessionNotifyTimer.get()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            session.sessionNotifyTimer.set(nullptr);
-        });
+        MainThread::run(
+            [] { SessionFlags::forgetTimer(SessionFlags::shared().sessionNotifyTimer); });
         NotificationCenter::defaultCenter().post(QStringLiteral("clearSessValue"));
         ViewCommand::post(QStringLiteral("closeWindow"));
     }

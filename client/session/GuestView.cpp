@@ -30,11 +30,6 @@
 
 namespace {
 
-bool windowTimerRuns() {
-    const QPointer<ClockTimer> timer = SessionFlags::shared().windowTimer.get();
-    return timer && timer->isActive();
-}
-
 QLabel* statusText(QWidget* page, const char* outlet, const QRect& frame, const QString& text,
                    bool hidden) {
     QLabel* label = PageParts::text(page, outlet, frame, text, Qt::AlignCenter);
@@ -121,7 +116,7 @@ void GuestView::stopObservingUpload() {
 
 void GuestView::guestPrint() {
     ScopedTrace trace("GuestView", "guestPrint");
-    if (windowTimerRuns()) {
+    if (SessionFlags::shared().windowTimerRuns()) {
         ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
     }
     CurrentJob::shared().cancelUpload.setNo();

@@ -36,9 +36,9 @@ struct Control {
 };
 
 // The controls in the controller's declaration order, then the page's own. The guest print's
-// progress controls live on the guest print page and its release code on the success page. The three account
-// buttons that the layouts move (noAccountSession, guestRegistration, nonShibbolethLogin) have
-// their two positions at x 80 and 180: left of 86 and 120, right of 170.
+// progress controls live on the guest print page and its release code on the success page. The
+// three account buttons that the layouts move (noAccountSession, guestRegistration,
+// nonShibbolethLogin) have their two positions at x 80 and 180: left of 86 and 120, right of 170.
 const Control kControls[] = {
     {"progressingBar", Kind::Progress, {304, 155, 20, 20}, "", true},
     {"loginProcess", Kind::Progress, {320, 96, 20, 20}, "", true},

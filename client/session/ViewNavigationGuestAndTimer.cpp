@@ -147,14 +147,7 @@ void ViewNavigation::hideTimer() {
 void ViewNavigation::invalidateWindowTimer() {
     ScopedTrace trace("ViewNavigation", "invalidateWindowTimer");
     // The hold's timer lives on the main thread.
-    MainThread::run([] {
-        SessionFlags& flags = SessionFlags::shared();
-        if (const QPointer<ClockTimer> timer = flags.windowTimer.get()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        flags.windowTimer.set(nullptr);
-    });
+    MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().windowTimer); });
 }
 
 void ViewNavigation::fireWindowTimer() {

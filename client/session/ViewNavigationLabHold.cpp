@@ -20,21 +20,6 @@ QString plistText(const char* key) {
     return GeneralModel().plistValue(QString::fromLatin1(key)).toString();
 }
 
-bool windowTimerRuns() {
-    const QPointer<ClockTimer> timer = SessionFlags::shared().windowTimer.get();
-    return timer && timer->isActive();
-}
-
-// Stops and forgets the hold's timer (main thread).
-void forgetWindowTimer() {
-    SessionFlags& flags = SessionFlags::shared();
-    if (const QPointer<ClockTimer> timer = flags.windowTimer.get()) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    flags.windowTimer.set(nullptr);
-}
-
 } // namespace
 
 void ViewNavigation::showPrintAlert() {
@@ -53,7 +38,7 @@ void ViewNavigation::showPrintAlert() {
                      0.0);
         }
         const QString held = CurrentJob::shared().heldPrintPath.get();
-        const bool running = windowTimerRuns();
+        const bool running = SessionFlags::shared().windowTimerRuns();
         if (running && !heldJobOnScreen_.isEmpty() && heldJobOnScreen_ != held) {
             // Only the newest job is held; the one it replaces would otherwise wait in the
             // store and be printed by whoever signs in next.
@@ -81,7 +66,7 @@ void ViewNavigation::showPrintAlert() {
 
 void ViewNavigation::cancelTimer() {
     ScopedTrace trace("ViewNavigation", "cancelTimer");
-    MainThread::run([] { forgetWindowTimer(); });
+    MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().windowTimer); });
     DatabaseController().deleteDocsbyPath(CurrentJob::shared().heldPrintPath.get());
     heldJobOnScreen_.clear();
     showNotification(QStringLiteral("Print canceled"),

@@ -58,14 +58,7 @@ QString ViewNavigation::timeoutAlertText() const {
 }
 
 void ViewNavigation::forgetSessionNotifyTimer() {
-    MainThread::run([] {
-        SessionFlags& flags = SessionFlags::shared();
-        if (const QPointer<ClockTimer> timer = flags.sessionNotifyTimer.get()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        flags.sessionNotifyTimer.set(nullptr);
-    });
+    MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().sessionNotifyTimer); });
 }
 
 // Arming, shared by the lab sign-in, the return from the preferences and "Stay Signed In";
@@ -268,14 +261,7 @@ void ViewNavigation::showTimeoutAlert() {
                     }
                 }
             }
-            MainThread::run([] {
-                SessionFlags& flags = SessionFlags::shared();
-                if (const QPointer<ClockTimer> timer = flags.windowTimer.get()) {
-                    timer->stop();
-                    timer->deleteLater();
-                }
-                flags.windowTimer.set(nullptr);
-            });
+            MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().windowTimer); });
             hideTimerCancel();
             flags.timeoutAlertClosed.setYes();
             flags.sessionTimerArmed.setYes();

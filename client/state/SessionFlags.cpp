@@ -48,3 +48,16 @@ void SessionFlags::reset() {
     webReloadTimer.set(nullptr);
     insatnceToHideViews.set(QString());
 }
+
+bool SessionFlags::windowTimerRuns() const {
+    const QPointer<ClockTimer> timer = windowTimer.get();
+    return timer && timer->isActive();
+}
+
+void SessionFlags::forgetTimer(Guarded<QPointer<ClockTimer>>& slot) {
+    if (const QPointer<ClockTimer> timer = slot.get()) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    slot.set(nullptr);
+}

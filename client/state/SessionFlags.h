@@ -59,6 +59,12 @@ public:
     std::atomic<std::int32_t> windowTimerSeconds;
     Guarded<QPointer<ClockTimer>> sessionNotifyTimer;
     Guarded<QPointer<ClockTimer>> windowTimer;
+
+    // The lab hold's timer is set and running.
+    bool windowTimerRuns() const;
+    // Stops the timer held in `slot`, lets it go and empties the slot. On the timer's thread
+    // (the main thread for these).
+    static void forgetTimer(Guarded<QPointer<ClockTimer>>& slot);
     Guarded<QPointer<QTimer>> webReloadTimer;
     Guarded<QString> insatnceToHideViews;
 };

@@ -66,11 +66,6 @@ std::shared_ptr<DatabaseController> sharedStore() {
     return store;
 }
 
-bool windowTimerRunning() {
-    const QPointer<ClockTimer> timer = SessionFlags::shared().windowTimer.get();
-    return timer && timer->isActive();
-}
-
 // Compression failed twice (or there is nothing to compress with): the job fails visibly. A
 // full disk is said as such, since the user can act on it; the job stays for the retry.
 void compressionFailed(const UploadStep* upload) {
@@ -222,7 +217,7 @@ void LoginUtil::clearPSFiles(const QString& message) {
 
 void LoginUtil::refuseJob(const QString& message, bool removeDocument) {
     loggedShowStatusbar(DatabaseController().getUserInfoDetails(userSessionValue));
-    if (windowTimerRunning()) {
+    if (SessionFlags::shared().windowTimerRuns()) {
         ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
     }
     ViewCommand::post(QStringLiteral("hideTimer"));
@@ -252,7 +247,7 @@ void LoginUtil::insertFileTrackingCompress() {
     ScopedTrace trace("LoginUtil", "insertFileTrackingCompress");
     CurrentJob& job = CurrentJob::shared();
     SessionFlags& flags = SessionFlags::shared();
-    if (windowTimerRunning()) {
+    if (SessionFlags::shared().windowTimerRuns()) {
         ViewCommand::post(QStringLiteral("hideTimer"));
         ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
     }
@@ -343,7 +338,7 @@ void LoginUtil::loginFailure() {
                                   .arg(modal ? modal->getUserName() : QString());
                 navigation->sendReportToGoogle(QStringLiteral("Login"), loginreport,
                                                QStringLiteral("Login screen"));
-                if (windowTimerRunning()) {
+                if (SessionFlags::shared().windowTimerRuns()) {
                     ViewCommand::post(QStringLiteral("fireWindowTimer"));
                 }
                 Alerts::post(Alert::acknowledgement(QStringLiteral(
