@@ -3,7 +3,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/LoginController.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
 #include "client/shell/LinkedView.h"

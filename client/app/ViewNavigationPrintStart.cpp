@@ -2,7 +2,7 @@
 
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/state/CurrentJob.h"
 #include "client/state/JobSettings.h"
 #include "client/store/DatabaseController.h"

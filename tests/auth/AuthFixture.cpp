@@ -3,7 +3,7 @@
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/service/AnalyticsHit.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"

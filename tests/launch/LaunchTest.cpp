@@ -1,7 +1,7 @@
 #include "launch/HelperStandIn.h"
 #include "launch/LaunchProbe.h"
 
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/shell/MenubarController.h"
 #include "client/shell/WizardWindow.h"
 #include "client/state/ClientState.h"

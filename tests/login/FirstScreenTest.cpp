@@ -1,7 +1,7 @@
 #include "LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/session/LoginView.h"
 #include "client/shell/PageTransition.h"
 #include "client/shell/WizardWindow.h"

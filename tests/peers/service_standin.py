@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Stand-in of the print service's SOAP interfaces, for tests on loopback.
+"""Stand-in of the print service's SOAP and REST interfaces, for tests on loopback.
 
 One HTTP server (TLS unless --plain) answers
   * generateID, finalizeFileUpload, reportError and loadPrintServersList at the service paths
@@ -27,10 +27,25 @@ repeats; the turn counters restart whenever the file's content changes). A reply
   "fault":  "faultcode" ("soap:Server"), "faultstring" ("Internal service error"), "status" (500)
   "notxml": "body" ("Service temporarily unavailable"), "status" (200)
 
+The REST interface lives under "/rest/" (the client's API base address is <base>/rest/):
+  * POST "oauth/token": operation "passwordToken" (form grant_type=password, username,
+    password) or "clientToken" (body grant_type=client_credentials); both need the header
+    "Authorization: Basic" with the Base64 of --rest-client ("id:secret"), else 401
+  * GET "resources/groups/" ("schools"), "resources/users/user" ("userDetails"),
+    "resources/files/" ("files"); each needs "Authorization: Bearer <a token issued here>",
+    else 401
+  REST reply plans: "mode": "good" (default), "status" (HTTP "status" with the JSON "body"),
+  "raw" ("status", "body" text, "contentType"), "drop" (close the connection without an
+  answer), "noanswer"; "delay" as above; "good" answers with "body" when given, else
+  tokens {"access_token": "<accessToken or a fresh one>", "token_type": "bearer",
+  "expires_in": 3600}, the default school list, {"accountBalance": 0} and [] for files. A
+  password plan may hold "users" ({name: password}); a pair not in it gets 400 invalid_grant.
+
 Every request is appended to the --record file as one JSON line, before it is answered:
   {"seq", "time", "method", "path" (with the query), "headers": [[name, value], ...] in the
    order received, "body" (UTF-8 text), "bodyBase64", "operation", "wellFormed" (the body is
-   well-formed XML, namespaces not checked), "reply" (the mode used)}
+   well-formed XML, namespaces not checked), "reply" (the mode used)}; REST requests also
+   carry "form" (the decoded form fields of a token request)
 
 Web sign-on (GET, over the same server). The school's sign-on page is "/sso/start" on
 127.0.0.1; its form goes to the identity provider's "/idp/login", served on the other origin
@@ -64,6 +79,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import xml.parsers.expat
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, quote, urlsplit
@@ -76,6 +92,31 @@ PRINT_SERVER_OPERATIONS = ("finalizePSFileUpload",)
 SERVICE_NS = "http://kest.quorprint.net/"
 ENVELOPE_NS = "http://schemas.xmlsoap.org/soap/envelope/"
 NO_ANSWER_LIMIT = 300.0
+
+REST_PREFIX = "/rest/"
+REST_GET_OPERATIONS = {
+    "resources/groups/": "schools",
+    "resources/users/user": "userDetails",
+    "resources/files/": "files",
+}
+DEFAULT_SCHOOLS = [
+    {"id": 1, "name": "NORTH", "description": "North College", "visible": 1,
+     "authentication": {"type": "INTERNAL", "useWindowsUsername": False},
+     "content": {"usernameLabel": "Student ID", "passwordLabel": "Password",
+                 "emailTextOnKeyboard": "north.example"},
+     "quorpdfAllowedPaperSizes": "A4,Letter"},
+    {"id": 2, "name": "SOUTH", "description": "South University", "visible": 1,
+     "authentication": {"type": "FEDERATED", "useWindowsUsername": False},
+     "content": {"usernameLabel": "Email", "passwordLabel": "Password",
+                 "emailTextOnKeyboard": "south.example"}},
+    {"id": 3, "name": "WEST", "description": "West Academy", "visible": 1,
+     "authentication": {"type": "SESSION",
+                        "shibbolethRedirectUrl": "https://127.0.0.1/sso/west"},
+     "content": {"usernameLabel": "Email", "passwordLabel": "Password",
+                 "emailTextOnKeyboard": "west.example"}},
+    {"id": 4, "name": "HIDDEN", "description": "Hidden School", "visible": 0,
+     "authentication": {"type": "INTERNAL"}, "content": {}},
+]
 
 OPERATION_RE = re.compile(
     r"<(?:[\w.-]+:)?Body(?:\s[^>]*)?>\s*<(?:[\w.-]+:)?([A-Za-z_][\w.-]*)", re.S)
@@ -216,6 +257,9 @@ class Handler(BaseHTTPRequestHandler):
         sys.stderr.write("service-standin: " + (fmt % args) + "\n")
 
     def do_GET(self):
+        if self.path.split("?", 1)[0].startswith(REST_PREFIX):
+            self.rest(b"")
+            return
         parts = urlsplit(self.path)
         query = {k: v[-1] for k, v in parse_qs(parts.query).items()}
         port = self.server.server_address[1]
@@ -290,6 +334,9 @@ class Handler(BaseHTTPRequestHandler):
         body = raw.decode("utf-8", errors="replace")
         path = self.path
         bare = path.split("?", 1)[0]
+        if bare.startswith(REST_PREFIX):
+            self.rest(raw)
+            return
         match = OPERATION_RE.search(body)
         operation = match.group(1) if match else ""
 
@@ -349,6 +396,92 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.answer(200, "text/xml; charset=utf-8", boolean_reply(operation, plan).encode())
 
+    def rest(self, raw):
+        bare = self.path.split("?", 1)[0]
+        resource = bare[len(REST_PREFIX):]
+        form = {}
+        if resource == "oauth/token" and self.command == "POST":
+            form = {k: v[-1] for k, v in
+                    urllib.parse.parse_qs(raw.decode("utf-8", errors="replace"),
+                                          keep_blank_values=True).items()}
+            grant = form.get("grant_type", "")
+            operation = {"password": "passwordToken",
+                         "client_credentials": "clientToken"}.get(grant, "")
+        elif self.command == "GET":
+            operation = REST_GET_OPERATIONS.get(resource, "")
+        else:
+            operation = ""
+        plan = self.server.script.next_plan(operation) if operation else {}
+        mode = plan.get("mode", "good") if operation else "notfound"
+        self.server.recorder.record({
+            "time": time.time(),
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": raw.decode("utf-8", errors="replace"),
+            "bodyBase64": base64.b64encode(raw).decode("ascii"),
+            "operation": operation,
+            "form": form,
+            "wellFormed": False,
+            "reply": mode,
+        })
+        if not operation:
+            self.json_answer(404, {"error": "not_found"})
+            return
+        delay = float(plan.get("delay", 0) or 0)
+        if delay > 0 and self.wait_or_closed(delay):
+            return
+        if mode == "drop":
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+        if mode == "noanswer":
+            self.wait_or_closed(NO_ANSWER_LIMIT)
+            self.close_connection = True
+            return
+        if mode == "status":
+            self.json_answer(int(plan.get("status", 500)), plan.get("body", {"error": "failed"}))
+            return
+        if mode == "raw":
+            self.answer(int(plan.get("status", 200)), plan.get("contentType", "application/json"),
+                        str(plan.get("body", "")).encode())
+            return
+
+        authorization = self.headers.get("Authorization") or ""
+        if resource == "oauth/token":
+            expected = "Basic " + base64.b64encode(
+                self.server.rest_client.encode("utf-8")).decode("ascii")
+            if authorization != expected:
+                self.json_answer(401, {"error": "invalid_client"})
+                return
+            users = plan.get("users")
+            if operation == "passwordToken":
+                user, password = form.get("username", ""), form.get("password", "")
+                refused = (users.get(user) != password) if isinstance(users, dict) \
+                    else not (user and password)
+                if refused:
+                    self.json_answer(400, {"error": "invalid_grant"})
+                    return
+            token = plan.get("accessToken") or self.server.issue_token(operation)
+            self.server.remember_token(token)
+            self.json_answer(200, plan.get("body", {"access_token": token,
+                                                    "token_type": "bearer",
+                                                    "expires_in": 3600}))
+            return
+        token = authorization[len("Bearer "):] if authorization.startswith("Bearer ") else None
+        if not self.server.knows_token(token):
+            self.json_answer(401, {"error": "invalid_token"})
+            return
+        defaults = {"schools": DEFAULT_SCHOOLS, "userDetails": {"accountBalance": 0},
+                    "files": []}
+        self.json_answer(200, plan.get("body", defaults[operation]))
+
+    def json_answer(self, status, value):
+        self.answer(status, "application/json;charset=UTF-8", json.dumps(value).encode("utf-8"))
+
     def wait_or_closed(self, seconds):
         """Waits up to seconds; True when the client closed the connection or we stop."""
         deadline = time.monotonic() + seconds
@@ -389,14 +522,28 @@ class StandInServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, context, script, recorder):
+    def __init__(self, address, context, script, recorder, rest_client):
         self.context = context
+        self.rest_client = rest_client
+        self.tokens = set()
+        self.token_lock = threading.Lock()
         self.script = script
         self.recorder = recorder
         self.stopping = threading.Event()
         # Sign-on tickets handed out by the identity provider: ticket -> (email, session).
         self.tickets = {}
         super().__init__(address, Handler)
+
+    def issue_token(self, operation):
+        return f"{operation}-{base64.urlsafe_b64encode(os.urandom(12)).decode('ascii')}"
+
+    def remember_token(self, token):
+        with self.token_lock:
+            self.tokens.add(token)
+
+    def knows_token(self, token):
+        with self.token_lock:
+            return token is not None and token in self.tokens
 
     def finish_request(self, request, client_address):
         # The TLS handshake runs on the connection's own thread, so a slow or refusing client
@@ -423,6 +570,8 @@ def main():
     parser.add_argument("--script", help="JSON reply script, read on every request")
     parser.add_argument("--record", help="JSON lines file that receives every request")
     parser.add_argument("--make-certs", metavar="DIR")
+    parser.add_argument("--rest-client", default="quor-duzidudi:",
+                        help="client id and secret the token requests must carry, as id:secret")
     args = parser.parse_args()
 
     if args.make_certs:
@@ -437,7 +586,7 @@ def main():
         context.load_cert_chain(args.cert, args.key)
 
     server = StandInServer((args.host, args.port), context, Script(args.script),
-                           Recorder(args.record))
+                           Recorder(args.record), args.rest_client)
     port = server.server_address[1]
     if args.port_file:
         # Written whole under another name first, so a reader never sees half a number.

@@ -2,7 +2,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/LoginController.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/MySFtpProgress.h"

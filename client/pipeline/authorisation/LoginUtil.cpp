@@ -4,7 +4,7 @@
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"

@@ -3,7 +3,7 @@
 // standard input until it closes, when every peer goes:
 //   wait <seconds> <copy of the spool file>   the job's outcome, once it has one
 // Lines out: "READY {json}" once the peers run, "JOB {json}" per wait, "ERROR <reason>".
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/service/AnalyticsHit.h"
 #include "client/service/ServiceSettings.h"

@@ -1,5 +1,6 @@
 #include "peers/service/ServiceStandIn.h"
 
+#include "client/service/RestSettings.h"
 #include "client/service/ServiceSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -97,6 +98,10 @@ QString ServiceStandIn::signOnUrl() const {
     return baseUrl() + QStringLiteral("/sso/start");
 }
 
+QString ServiceStandIn::restBaseUrl() const {
+    return baseUrl() + QStringLiteral("/rest/");
+}
+
 QString ServiceStandIn::caFile() const {
     return transport_ == Transport::Tls ? certs_ + QStringLiteral("/ca.pem") : QString();
 }
@@ -119,7 +124,10 @@ bool ServiceStandIn::start(QString* error) {
                           QStringLiteral("--script"),
                           dir_.filePath(QStringLiteral("script.json")),
                           QStringLiteral("--record"),
-                          dir_.filePath(QStringLiteral("requests.jsonl"))};
+                          dir_.filePath(QStringLiteral("requests.jsonl")),
+                          QStringLiteral("--rest-client"),
+                          RestSettings::clientId() + QLatin1Char(':') +
+                              RestSettings::clientSecret()};
     if (transport_ == Transport::Tls) {
         QString why;
         certs_ = sharedCertificates(&why);
@@ -238,5 +246,6 @@ void ServiceStandIn::configureClient() const {
     if (transport_ == Transport::Plain) {
         UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kDevelopmentPortKey), port_);
     }
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kBaseAddressKey), restBaseUrl());
     UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kCaFileKey), caFile());
 }

@@ -32,6 +32,8 @@ public:
     QString baseUrl() const;
     // The school's web sign-on page (see the script's documentation for the flow).
     QString signOnUrl() const;
+    // The REST interface's base address ("<base>/rest/").
+    QString restBaseUrl() const;
     // The test CA that signed the server certificate (empty for plain http).
     QString caFile() const;
 
@@ -51,7 +53,9 @@ public:
     static QString header(const QJsonObject& request, const QString& name);
 
     // Points the client at this stand-in through its settings: every environment's service
-    // host, the print servers' SOAP port, the DEV port (plain transport) and the CA file.
+    // host, the print servers' SOAP port, the DEV port (plain transport), the REST base address
+    // and the CA file. The REST client credentials the stand-in accepts are the client's own
+    // at start().
     void configureClient() const;
 
     static QString scriptPath();

@@ -1,4 +1,4 @@
-#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/service/StoredPassword.h"
 
 #include "client/service/ServiceSettings.h"
 #include "platform/foundation/ScopedTrace.h"
