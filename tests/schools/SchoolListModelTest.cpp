@@ -1,0 +1,125 @@
+#include "client/session/SchoolListModel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+namespace {
+QJsonObject school(const QString& name, const QJsonValue& visible = 1,
+                   const QString& code = QString()) {
+    QJsonObject result{{"description", name},
+                       {"name", code.isEmpty() ? name.toUpper() : code},
+                       {"id", 7},
+                       {"authentication", QJsonObject{{"type", "INTERNAL"}}},
+                       {"content", QJsonObject{{"usernameLabel", "ID"}}}};
+    if (!visible.isUndefined()) {
+        result.insert("visible", visible);
+    }
+    return result;
+}
+
+QStringList names(const QList<SchoolRow>& rows) {
+    QStringList result;
+    for (const SchoolRow& row : rows) {
+        result << (SchoolListModel::isHeader(row) ? "[" + row.value("schoolDesc") + "]"
+                                                  : row.value("schoolDesc"));
+    }
+    return result;
+}
+} // namespace
+
+TEST(SchoolListModel, OnlySchoolsMarkedVisibleAreListed) {
+    const QJsonArray schools{school("Shown text", "1"),
+                             school("Shown number", 1),
+                             school("Hidden text", "0"),
+                             school("Hidden number", 0),
+                             school("No mark", QJsonValue::Undefined),
+                             school("Other mark", "yes"),
+                             school("Null mark", QJsonValue())};
+    SchoolListModel model;
+    model.setSchools(schools);
+    EXPECT_EQ(names(model.displayedRows()), (QStringList{"[S]", "Shown number", "Shown text"}));
+}
+
+TEST(SchoolListModel, RowsCarryTheSchoolsValues) {
+    QJsonObject full = school("West Academy", 1, "WEST");
+    full.insert("quorpdfAllowedPaperSizes", "A4,Letter");
+    full.insert("authentication", QJsonObject{{"type", "SESSION"},
+                                              {"shibbolethRedirectUrl", "https://127.0.0.1/sso"},
+                                              {"useWindowsUsername", true}});
+    full.insert("content", QJsonObject{{"usernameLabel", "Email"},
+                                       {"passwordLabel", "Secret"},
+                                       {"emailTextOnKeyboard", "west.example"}});
+    QJsonObject odd = school("Odd Place", 1, "ODD");
+    odd.insert("authentication", QJsonObject{{"type", "FEDERATED"},
+                                             {"shibbolethRedirectUrl", QJsonObject{}},
+                                             {"useWindowsUsername", false}});
+    const QList<SchoolRow> rows = SchoolListModel::iterateSchools({full, odd});
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (SchoolRow{{"visible", "HeaderType"},
+                                  {"schoolDesc", "W"},
+                                  {"schoolId", ""},
+                                  {"locationCode", "WEST"}}));
+    EXPECT_EQ(rows[1], (SchoolRow{{"visible", "1"},
+                                  {"schoolDesc", "West Academy"},
+                                  {"schoolId", "7"},
+                                  {"schoolType", "SESSION"},
+                                  {"shibURL", "https://127.0.0.1/sso"},
+                                  {"locationCode", "WEST"},
+                                  {"usernameLabel", "Email"},
+                                  {"passwordLabel", "Secret"},
+                                  {"emailTextOnKeyboard", "west.example"},
+                                  {"useWindowsUsername", "1"},
+                                  {"quorpdfAllowedPaperSizes", "A4,Letter"}}));
+    // A web sign-on address that is no text is left out; absent values stay absent.
+    EXPECT_FALSE(rows[3].contains("shibURL"));
+    EXPECT_FALSE(rows[3].contains("passwordLabel"));
+    EXPECT_EQ(rows[3].value("useWindowsUsername"), "0");
+}
+
+TEST(SchoolListModel, UpperAndLowerCaseLettersGetTheirOwnGroupsUpperFirst) {
+    SchoolListModel model;
+    model.setSchools(
+        {school("apple Uni"), school("Birch"), school("Apple College"), school("X"), school("")});
+    EXPECT_EQ(names(model.displayedRows()), (QStringList{"", "[]", "[A]", "Apple College", "[B]",
+                                                         "Birch", "X", "[X]", "[a]", "apple Uni"}));
+    // A school named by its letter alone sorts above the letter's header: it is the one row the
+    // header's description does not come first for.
+    EXPECT_TRUE(model.data(model.index(2), SchoolListModel::IsGroupRole).toBool());
+    EXPECT_EQ(model.data(model.index(2), Qt::SizeHintRole).toSize().height(), 17);
+    EXPECT_EQ(model.data(model.index(3), Qt::SizeHintRole).toSize().height(), 26);
+}
+
+TEST(SchoolListModel, SearchIgnoresCaseAndShowsTheLettersHeader) {
+    SchoolListModel model;
+    model.setSchools({school("North College"), school("northern art school"),
+                      school("South University"), school("X"), school(""), school("N")});
+    struct Case {
+        QString text;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"COLL", {"[N]", "North College"}},
+        {"north", {"[N]", "North College", "[n]", "northern art school"}},
+        {"o", {"[N]", "North College", "[S]", "South University", "[n]", "northern art school"}},
+        {"X", {}}, // a one-character name is never found
+        {"N", {"[N]", "North College", "[S]", "South University", "[n]", "northern art school"}},
+        {"nothing like it", {}},
+        {"",
+         {"", "[]", "N", "[N]", "North College", "[S]", "South University", "X", "[X]", "[n]",
+          "northern art school"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        model.search(c.text);
+        EXPECT_EQ(names(model.displayedRows()), c.expected);
+    }
+    model.search("coll");
+    const SchoolRow header = model.rowAt(0);
+    EXPECT_EQ(header.value("visible"), "HeaderType");
+    EXPECT_TRUE(header.contains("locationCode"));
+    EXPECT_TRUE(header.value("locationCode").isEmpty());
+    EXPECT_FALSE(header.contains("usernameLabel"));
+}
