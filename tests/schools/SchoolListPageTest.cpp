@@ -1,0 +1,243 @@
+#include "client/service/SharedUtil.h"
+#include "client/session/SchoolListController.h"
+#include "client/state/ClientState.h"
+#include "client/store/GeneralModel.h"
+#include "peers/service/ServiceStandIn.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/appkit/Announcer.h"
+#include "platform/appkit/ProgressIndicator.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList names(const QList<SchoolRow>& rows) {
+    QStringList result;
+    for (const SchoolRow& row : rows) {
+        result << (SchoolListModel::isHeader(row) ? "[" + row.value("schoolDesc") + "]"
+                                                  : row.value("schoolDesc"));
+    }
+    return result;
+}
+
+QJsonObject labSchool() {
+    return QJsonObject{
+        {"id", 9},
+        {"name", "LAB"},
+        {"description", "Lab Institute"},
+        {"visible", "1"},
+        {"authentication", QJsonObject{{"type", "INTERNAL"}, {"useWindowsUsername", true}}},
+        {"content", QJsonObject{{"emailTextOnKeyboard", "@lab.example"}}}};
+}
+} // namespace
+
+class SchoolListPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetClientState();
+        QString error;
+        ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
+        standIn.configureClient();
+        SharedUtil::instance().resetForTesting();
+        SchoolListController::searchFocusSet() = 0;
+        Alerts::setRecorder([this](const Alert& alert) { alerts << alert.messageText; });
+        Alerts::setAnswerer([](const Alert&) { return 0; });
+        Announcer::setDelayOverrideForTesting(0);
+        Announcer::setRecorder(
+            [this](const Announcer::Announcement& a) { announcements << a.text; });
+        for (const char* name : {"schoolListToLogin", "schoolToUserSelection", "enableViews"}) {
+            observers.emplace_back(
+                QString::fromLatin1(name), [this](const QString& n, const QVariantMap&) {
+                    steps << (n == "enableViews"
+                                  ? "cmd:" + SessionFlags::shared().insatnceToHideViews.get()
+                                  : n);
+                });
+        }
+        SchoolListController::addOutlets(&page);
+        controller = new SchoolListController(&page);
+    }
+    void TearDown() override {
+        observers.clear();
+        Alerts::setRecorder({});
+        Alerts::setAnswerer({});
+        Announcer::setRecorder({});
+        Announcer::setDelayOverrideForTesting(-1);
+        SchoolListController::setNetworkCheckForTesting({});
+        SharedUtil::instance().resetForTesting();
+        resetClientState();
+    }
+
+    bool showAndLoad() {
+        page.show();
+        return RunLoop::spinUntil([this] { return controller->model()->rowCount() > 0; }, 20000);
+    }
+    void select(const QString& name) {
+        auto* table = page.findChild<QTableView*>("tableView");
+        const auto& rows = controller->model()->displayedRows();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].value("schoolDesc") == name) {
+                table->selectRow(i);
+                return;
+            }
+        }
+        FAIL() << "no row " << name.toStdString();
+    }
+    void press(const char* outlet) {
+        page.findChild<QAbstractButton*>(QString::fromLatin1(outlet))->click();
+    }
+
+    TestEnvironment env;
+    ServiceStandIn standIn;
+    QWidget page;
+    SchoolListController* controller = nullptr;
+    QStringList alerts;
+    QStringList announcements;
+    QStringList steps;
+    std::vector<NotificationObserver> observers;
+};
+
+TEST_F(SchoolListPage, LoadsTheVisibleSchoolsOverTlsGroupedByLetter) {
+    ASSERT_TRUE(showAndLoad());
+    EXPECT_EQ(
+        names(controller->model()->displayedRows()),
+        (QStringList{"[N]", "North College", "[S]", "South University", "[W]", "West Academy"}));
+    const auto token = standIn.requestsFor("clientToken");
+    const auto schools = standIn.requestsFor("schools");
+    ASSERT_EQ(token.size(), 1);
+    ASSERT_EQ(schools.size(), 1);
+    const QString issued = UserDefaults::string("client_auth_token");
+    EXPECT_FALSE(issued.isEmpty());
+    EXPECT_EQ(ServiceStandIn::header(schools.first(), "Authorization"), "Bearer " + issued);
+    EXPECT_TRUE(page.findChild<ProgressIndicator*>("uploadProgress")->isHidden());
+    EXPECT_EQ(SessionFlags::shared().schoolListDrawn.load(), 1);
+    EXPECT_EQ(page.findChild<QLineEdit*>("searchField")->placeholderText(), "Search");
+
+    // Drawn again: no second load.
+    page.update();
+    RunLoop::spinUntil([] { return false; }, 300);
+    EXPECT_EQ(standIn.requestsFor("schools").size(), 1);
+}
+
+TEST_F(SchoolListPage, SearchOnKeyReleaseAnnouncesWhatItFound) {
+    ASSERT_TRUE(showAndLoad());
+    auto* search = page.findChild<QLineEdit*>("searchField");
+    QTest::keyClicks(search, "UNIV");
+    EXPECT_EQ(names(controller->model()->displayedRows()),
+              (QStringList{"[S]", "South University"}));
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return !announcements.isEmpty(); }, 5000));
+    EXPECT_EQ(announcements.last(), "Click tab to choose the school selections from the list");
+
+    QTest::keyClicks(search, "zz");
+    EXPECT_TRUE(controller->model()->displayedRows().isEmpty());
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [this] { return announcements.last() == "No matching schools found, Please try again"; },
+        5000));
+
+    search->clear();
+    QTest::keyClick(search, Qt::Key_Shift);
+    EXPECT_EQ(controller->model()->rowCount(), 6);
+}
+
+TEST_F(SchoolListPage, PersonalComputerChoiceOfAWebSignOnSchoolStoresItAndOpensTheWebLogin) {
+    BundleConfig::shared().PCType.set("STUDENT");
+    ASSERT_TRUE(showAndLoad());
+    select("West Academy");
+    EXPECT_EQ(SelectedSchool::shared().locationCode.get(), "WEST");
+    steps.clear();
+    press("schoolSelectionNextButton");
+    const QVariantMap plist = GeneralModel().getPlistValue().value_or(QVariantMap());
+    EXPECT_EQ(plist.value("schoolNameSession"), "West Academy");
+    EXPECT_EQ(plist.value("schoolTypeSession"), "SESSION");
+    EXPECT_EQ(plist.value("schoolShibUrlSession"), "https://127.0.0.1/sso/west");
+    EXPECT_EQ(plist.value("pcTypeSession"), "STUDENT");
+    EXPECT_EQ(UserDefaults::string("schoolShibUrlSession"), "https://127.0.0.1/sso/west");
+    EXPECT_EQ(UserDefaults::string("bookmarkSessionFlag"), "yes");
+    EXPECT_TRUE(steps.contains("schoolListToLogin"));
+    EXPECT_EQ(steps.last(), "cmd:loadWebUrl");
+    EXPECT_EQ(SchoolListController::searchFocusSet().load(), 0);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(SchoolListPage, NextWithoutASelectionAsksForOne) {
+    ASSERT_TRUE(showAndLoad());
+    press("schoolSelectionNextButton");
+    EXPECT_EQ(alerts, QStringList{"Please select your school"});
+    EXPECT_FALSE(steps.contains("schoolListToLogin"));
+}
+
+TEST_F(SchoolListPage, DirectorySheetOnALabComputerCancelChangesNothing) {
+    standIn.setReply("schools", QJsonObject{{"body", QJsonArray{labSchool()}}});
+    BundleConfig::shared().PCType.set("LABUSER");
+    UserDefaults::setValue("typeAD", "Non-AD");
+    ASSERT_TRUE(showAndLoad());
+    select("Lab Institute");
+    const QVariantMap before = GeneralModel().getPlistValue().value_or(QVariantMap());
+    press("schoolSelectionNextButton");
+    QDialog* sheet = controller->directorySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), "Camera");
+    EXPECT_EQ(sheet->size(), QSize(500, 150));
+    EXPECT_TRUE(sheet->findChild<QRadioButton*>("adButton")->isChecked());
+    EXPECT_EQ(SelectedSchool::shared().adChoice.get(), "AD");
+    EXPECT_FALSE(UserDefaults::contains("typeAD"));
+
+    sheet->findChild<QAbstractButton*>("cancelButton")->click();
+    EXPECT_EQ(controller->directorySheet(), nullptr);
+    EXPECT_EQ(GeneralModel().getPlistValue().value_or(QVariantMap()), before);
+    EXPECT_FALSE(UserDefaults::contains("ADSelect"));
+
+    // Without network "Ok" stores nothing either.
+    SchoolListController::setNetworkCheckForTesting([] { return false; });
+    press("schoolSelectionNextButton");
+    ASSERT_NE(controller->directorySheet(), nullptr);
+    controller->directorySheet()->findChild<QAbstractButton*>("okButton")->click();
+    EXPECT_EQ(alerts, QStringList{"Please connect to the Internet to get school list"});
+    EXPECT_FALSE(UserDefaults::contains("ADSelect"));
+    EXPECT_EQ(GeneralModel().getPlistValue().value_or(QVariantMap()), before);
+}
+
+TEST_F(SchoolListPage, NonDirectoryChoiceOnTheSheetGoesToTheLabConfirmation) {
+    standIn.setReply("schools", QJsonObject{{"body", QJsonArray{labSchool()}}});
+    BundleConfig::shared().PCType.set("LABUSER");
+    SchoolListController::setNetworkCheckForTesting([] { return true; });
+    ASSERT_TRUE(showAndLoad());
+    select("Lab Institute");
+    press("schoolSelectionNextButton");
+    ASSERT_NE(controller->directorySheet(), nullptr);
+    controller->directorySheet()->findChild<QAbstractButton*>("nonAdButton")->click();
+    controller->directorySheet()->findChild<QAbstractButton*>("okButton")->click();
+    EXPECT_EQ(UserDefaults::string("ADSelect"), "Non-AD");
+    EXPECT_EQ(UserDefaults::string("typeAD"), "Non-AD");
+    EXPECT_EQ(alerts, QStringList{"Are you sure you want to select Lab Institute?"});
+    const QVariantMap plist = GeneralModel().getPlistValue().value_or(QVariantMap());
+    EXPECT_EQ(plist.value("schoolCodeSession"), "LAB");
+    EXPECT_EQ(plist.value("pcTypeSession"), "LABUSER");
+    EXPECT_EQ(SessionFlags::shared().changeSchool.get(), "no");
+}
+
+TEST_F(SchoolListPage, AListThatNeverCameStopsTheSpinnerAndLoadsAgainNextTime) {
+    standIn.setReply("schools", QJsonObject{{"mode", "status"}, {"status", 503}});
+    page.show();
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return !alerts.isEmpty(); }, 20000));
+    EXPECT_EQ(alerts, QStringList{"Please connect to the Internet to get school list"});
+    EXPECT_TRUE(page.findChild<ProgressIndicator*>("uploadProgress")->isHidden());
+    press("schoolSelectionBackButton");
+    EXPECT_EQ(steps.last(), "schoolToUserSelection");
+    EXPECT_EQ(SessionFlags::shared().schoolListDrawn.load(), 0);
+
+    standIn.setReply("schools", QJsonObject{{"mode", "good"}});
+    page.hide();
+    EXPECT_TRUE(showAndLoad());
+}
