@@ -1,10 +1,9 @@
 #include "client/session/SchoolListViewController.h"
 
+#include "client/session/SchoolListController.h"
 #include "client/shell/PageParts.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/ScopedTrace.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,12 +29,11 @@ SchoolListViewController::SchoolListViewController(QWidget* parent)
     spinner->hide();
     auto* back = PageParts::button(this, "schoolSelectionBackButton", PageParts::kBackButton,
                                    QStringLiteral("Back"));
-    PageParts::onPress(back, [this] { goBackToUserSelection(); });
     auto* next = PageParts::button(this, "schoolSelectionNextButton", PageParts::kNextButton,
                                    QStringLiteral("Next"));
     next->setDefault(true);
-    // Nothing to move on with until a school is chosen.
-    next->setEnabled(false);
+    // Owned by the page: loads the list when the page is shown and answers its buttons.
+    new SchoolListController(this);
 }
 
 QAbstractButton* SchoolListViewController::schoolSelectionBackButton() const {
@@ -44,9 +42,4 @@ QAbstractButton* SchoolListViewController::schoolSelectionBackButton() const {
 
 QAbstractButton* SchoolListViewController::schoolSelectionNextButton() const {
     return findChild<QAbstractButton*>(QStringLiteral("schoolSelectionNextButton"));
-}
-
-void SchoolListViewController::goBackToUserSelection() {
-    ScopedTrace trace("SchoolListViewController", "goBackToUserSelection");
-    NotificationCenter::defaultCenter().post(QStringLiteral("schoolToUserSelection"));
 }

@@ -13,7 +13,4 @@ public:
 
     QAbstractButton* schoolSelectionBackButton() const;
     QAbstractButton* schoolSelectionNextButton() const;
-
-    // Back to the computer-type page.
-    void goBackToUserSelection();
 };

@@ -30,6 +30,11 @@ TestEnvironment::TestEnvironment() {
     const QString config = home() + QStringLiteral("/.config");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    // The service's REST interface too: a page that loads from it (the school list) meets a
+    // loopback port nobody listens on unless the test starts the stand-in.
+    QSettings(QStringLiteral("Quor"), QStringLiteral("quor-duzidudi"))
+        .setValue(QStringLiteral("restApiBaseAddress"),
+                  QStringLiteral("https://127.0.0.1:9/rest/"));
 }
 
 TestEnvironment::~TestEnvironment() {
