@@ -3,10 +3,12 @@
 // standard input until it closes, when every peer goes:
 //   wait <seconds> <copy of the spool file>   the job's outcome, once it has one
 // Lines out: "READY {json}" once the peers run, "JOB {json}" per wait, "ERROR <reason>".
-#include "client/service/StoredPassword.h"
+// With QUOR_E2E_FIRST_RUN=1 the client is left never set up (no school, no sign-in): its
+// wizard walks the set-up against the same peers.
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/service/AnalyticsHit.h"
 #include "client/service/ServiceSettings.h"
+#include "client/service/StoredPassword.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "peers/AnalyticsCollectorPeer.h"
@@ -108,26 +110,30 @@ int main(int argc, char** argv) {
                            sshd.knownHostsFile());
     UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshd.port());
     UserDefaults::setValue(QString::fromLatin1(UploadSettings::kUserNameKey), sshd.userName());
+    const bool firstRun = qEnvironmentVariable("QUOR_E2E_FIRST_RUN") == QLatin1String("1");
     // A student's own computer, signed in at its school earlier.
-    UserDefaults::setValue(QStringLiteral("usernameSession"), userName);
-    UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
-    StoredPassword::store(QStringLiteral("demo password"));
-    UserDefaults::synchronize();
-    GeneralModel model;
-    const QVariantMap plist{
-        {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
-        {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
-        {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
-        {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
-        {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
-        {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
-        {QStringLiteral("enableGuestSession"), 0},
-    };
-    QDir().mkpath(Folders::clientFolder());
-    if (!model.writeDatainPlist(model.getPlistfilepath(), plist)) {
-        return fail(QStringLiteral("cannot write the preference plist"));
+    if (!firstRun) {
+        UserDefaults::setValue(QStringLiteral("usernameSession"), userName);
+        UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
+        StoredPassword::store(QStringLiteral("demo password"));
+        UserDefaults::synchronize();
+        GeneralModel model;
+        const QVariantMap plist{
+            {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
+            {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
+            {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
+            {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
+            {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
+            {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
+            {QStringLiteral("enableGuestSession"), 0},
+        };
+        QDir().mkpath(Folders::clientFolder());
+        if (!model.writeDatainPlist(model.getPlistfilepath(), plist)) {
+            return fail(QStringLiteral("cannot write the preference plist"));
+        }
+        model.storePlistDataToLocalDisk();
     }
-    model.storePlistDataToLocalDisk();
+    UserDefaults::synchronize();
     const QString spool = Folders::spoolFolder(GeneralModel::userName());
     QDir().mkpath(spool);
 
