@@ -49,7 +49,7 @@ public:
     ~ViewNavigation() override;
 
     // Trims the client's log to the lines of its last four days (see ViewNavigationLogs.cpp).
-    void clearLogFiles();
+    void clearLogFiles() override;
 
     // User notifications, analytics hits and the print-server list come from PipelineHost, so
     // the job's road reaches them without including the application.
@@ -318,7 +318,7 @@ public:
     // The wizard window's close button: closing it this way ends the client.
     void closeThisWindow();
     // The status item's click: flips its highlight and opens or closes the panel.
-    void togglePanel();
+    void togglePanel() override;
 
     // The status item (none until a school and computer type are stored or "showMenuIcon").
     MenubarController* menubarController() const { return menubarController_.get(); }
@@ -332,7 +332,7 @@ public:
 
     // Ends the application: asked for by the console check and a session switch. The event
     // loop ends at its next turn (or at once when it starts), so applicationWillTerminate runs.
-    virtual void terminate();
+    void terminate() override;
     bool terminationRequested() const { return terminationRequested_.load(); }
     // Ends the process at once with the status (the launch's exits).
     virtual void exitProcess(int status);
@@ -402,7 +402,7 @@ public:
     virtual void resetTimer();
     // The sign-out request: asks first when a print job would be cancelled
     // (ViewNavigationSignOut.cpp).
-    virtual void doSignOut();
+    void doSignOut() override;
     // Sets the panel's hasActivePanel (opens or closes it).
     virtual void setHasActivePanel(bool active);
 
@@ -432,6 +432,21 @@ public:
     // Seconds left of the warning's countdown, and the warning's text while it is open.
     int timerWindowCountDown() const { return timerWindowCountDown_; }
     QString timeoutAlertText() const;
+
+    // --- Quit, the preferences wizard from the panel, help links and window handling
+    // (ViewNavigationQuit.cpp).
+
+    // The quit sequence of every termination request: false when the user chose to keep the
+    // client running after the store could not be saved.
+    bool applicationShouldTerminate();
+    // "Quit" of the preferences popover.
+    void clickButton() override;
+    // "Change Preferences" of the preferences popover.
+    void openWindow() override;
+    void callQuorNow();
+    void windowWillClose();
+    // Rebuilds the panel's job list from the store.
+    void refreshMenuPanel();
 
     // --- The menu-bar panel (ViewNavigationPanel.cpp), main thread.
 

@@ -4,6 +4,7 @@
 #include "platform/appkit/ConsoleSession.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -224,6 +225,12 @@ void ViewNavigation::closeThisWindow() {
 }
 
 void ViewNavigation::terminate() {
+    bool agreed = true;
+    MainThread::run([this, &agreed] { agreed = applicationShouldTerminate(); });
+    if (!agreed) {
+        Logger::log(QStringLiteral("ViewNavigation:: terminate: the user kept the client running"));
+        return;
+    }
     Logger::log(QStringLiteral("ViewNavigation:: terminate: the application ends"));
     terminationRequested_ = true;
     if (QCoreApplication::instance() != nullptr) {

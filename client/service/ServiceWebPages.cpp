@@ -5,11 +5,17 @@
 
 namespace {
 const QString kDefaultWebSite = QStringLiteral("https://www.quor.example");
-}
+const QString kDefaultSupportSite = QStringLiteral("http://support.quor.example");
+} // namespace
 
 QString ServiceWebPages::webSite() {
     const QString site = UserDefaults::string(QLatin1String(kWebSiteKey));
     return site.isEmpty() ? kDefaultWebSite : site;
+}
+
+QUrl ServiceWebPages::supportSite() {
+    const QString site = UserDefaults::string(QLatin1String(kSupportSiteKey));
+    return QUrl(site.isEmpty() ? kDefaultSupportSite : site);
 }
 
 QUrl ServiceWebPages::page(const QString& path) {

@@ -3,6 +3,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/shell/BackgroundView.h"
+#include "client/shell/MessagePopover.h"
 #include "client/shell/Panel.h"
 #include "client/shell/PanelJobListModel.h"
 #include "client/shell/StatusItemView.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr const char* kClass = "PanelController";
 
-Guarded<PanelController::Actions> installedActions;
 Guarded<PanelController::SignIn> signInOverride;
 std::atomic<int> refreshIntervalMs{2000};
 std::atomic<bool> animationsEnabled{true};
@@ -77,20 +77,7 @@ Panel* PanelController::window() {
     return window_.get();
 }
 
-// --- Settings of the hooks and tests.
-
-void PanelController::setActions(Actions actions) {
-    installedActions.set(std::move(actions));
-}
-
-PanelController::Actions PanelController::actions() {
-    return installedActions.get();
-}
-
-void PanelController::logMissingAction(const char* operation) {
-    Logger::log(QStringLiteral("PanelController:: %1: not available in this build")
-                    .arg(QLatin1String(operation)));
-}
+// --- Settings for tests.
 
 void PanelController::setSignInForTesting(SignIn signIn) {
     signInOverride.set(std::move(signIn));
@@ -109,10 +96,19 @@ void PanelController::setAnimationsEnabledForTesting(bool enabled) {
 }
 
 void PanelController::runAction(const QString& operation) {
-    if (const auto hook = actions().panelButton) {
-        hook(*this, operation);
-    } else {
-        logMissingAction(operation.toLatin1().constData());
+    static const std::map<QString, void (PanelController::*)()> operations{
+        {QStringLiteral("gotoQUOR"), &PanelController::gotoQUOR},
+        {QStringLiteral("gotoQuorRegister"), &PanelController::gotoQuorRegister},
+        {QStringLiteral("gotoQuorForgotPassword"), &PanelController::gotoQuorForgotPassword},
+        {QStringLiteral("gotoQUORDownload"), &PanelController::gotoQUORDownload},
+        {QStringLiteral("changeSchool"), &PanelController::changeSchool},
+        {QStringLiteral("openShibPopup"), &PanelController::openShibPopup},
+        {QStringLiteral("quitAction"), &PanelController::quitAction},
+        {QStringLiteral("closeDemoPanel"), &PanelController::closeDemoPanel},
+    };
+    const auto found = operations.find(operation);
+    if (found != operations.end()) {
+        (this->*found->second)();
     }
 }
 
@@ -192,7 +188,7 @@ void PanelController::setHasActivePanel(bool flag) {
                 panelTimer_->start();
             }
             if (hasUser && hasPassword) {
-                startServiceRefresh();
+                updateReadyforPrintFiles();
             }
             openPanel();
         } else {
@@ -279,16 +275,6 @@ void PanelController::applyLayout() {
     if (layout.form && pcType == QLatin1String("LABUSER")) {
         usernameField_->clear();
         passwordField_->clear();
-    }
-}
-
-void PanelController::startServiceRefresh() {
-    // The spinner runs while a refresh is under way, so only when there is one to run.
-    if (const auto hook = actions().updateReadyforPrintFiles) {
-        showProcessBar();
-        hook(*this);
-    } else {
-        logMissingAction("updateReadyforPrintFiles");
     }
 }
 
@@ -560,11 +546,10 @@ void PanelController::showSigninPanel() {
         return;
     }
     SessionFlags::shared().signinPopoverRequested.setYes();
-    if (const auto hook = actions().showMessagePopover) {
-        hook(*this, signIn_, QStringLiteral("Are you sure want to sign out ?"));
-    } else {
-        logMissingAction("showMessagePopover");
-    }
+    MessagePopover::showRelativeToRect(signIn_->geometry(), signIn_->parentWidget(),
+                                       MessagePopover::Edge::MaxY,
+                                       QStringLiteral("Are you sure want to sign out ?"), 500.0,
+                                       {this, delegate_});
 }
 
 void PanelController::signinPanel() {

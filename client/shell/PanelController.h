@@ -3,6 +3,7 @@
 #include "client/shell/PanelControllerDelegate.h"
 #include "client/store/FileDetail.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -123,26 +125,48 @@ public:
     void segControlClicked(int selectedTag);
     void LoginControlClicked(int selectedTag);
 
-    // --- Operations of the panel's buttons that come with the panel actions and the
-    // preferences popover. Each hook is a seam: with none installed the call is logged.
-    struct Actions {
-        std::function<void(PanelController&, QAbstractButton* sender)> copyPrintBoard;
-        std::function<void(PanelController&, QAbstractButton* sender)> deleteDocuments;
-        std::function<void(PanelController&, QAbstractButton* sender)> cancelPrinting;
-        std::function<void(PanelController&, QAbstractButton* sender)> retryUpload;
-        // The preferences button.
-        std::function<void(PanelController&, QAbstractButton* sender)> validate;
-        // The service refresh of the ready list and the account line.
-        std::function<void(PanelController&)> updateReadyforPrintFiles;
-        // The message popover under `anchor` (sizing text as given), for the sign-out question.
-        std::function<void(PanelController&, QWidget* anchor, const QString& sizingText)>
-            showMessagePopover;
-        // Links and buttons, by operation name ("gotoQUOR", "gotoQuorRegister",
-        // "gotoQuorForgotPassword", "changeSchool", "openShibPopup", "quitAction",
-        // "closeDemoPanel").
-        std::function<void(PanelController&, const QString& operation)> panelButton;
-    };
-    static void setActions(Actions actions);
+    // --- Actions of the job rows, the links and buttons, and the preferences popover
+    // (PanelControllerActions.cpp). Main thread, except retryOperation.
+
+    // The copy button of a ready-to-print row: its release code to the clipboard.
+    void copyPrintBoard(QAbstractButton* sender);
+    bool writeToPasteBoard(const QString& stringToWrite);
+    // The delete button of any row: asks, then deletes the job (its uuid rides on the button).
+    void deleteDocuments(QAbstractButton* sender);
+    // The cancel button of an uploading row: asks, then cancels that job's upload.
+    void cancelPrinting(QAbstractButton* sender);
+    // "Retry" of a failed row: the job runs again, or its rows go when its spool file is gone.
+    void retryUpload(QAbstractButton* sender);
+    // Authorises and runs the current job again (a background thread).
+    void retryOperation();
+    // The preferences button: the preferences popover under it.
+    void validate(QAbstractButton* sender);
+    // Popover items.
+    void synching(QAbstractButton* sender);
+    void submitCrash();
+    void logClearance();
+    void callQuor();
+    // Links and buttons of the panel.
+    void gotoQUOR();
+    void gotoQuorRegister();
+    void gotoQuorForgotPassword();
+    void gotoQUORDownload();
+    void changeSchool();
+    void closeDemoPanel();
+    void openShibPopup();
+    void quitAction();
+    void runSearch();
+
+    // --- The service refresh of the ready list and the account line (PanelControllerRefresh.cpp).
+    void updateReadyforPrintFiles();
+    void receiveNotify(const QString& name, const QVariantMap& userInfo);
+    void userListNotification(const QString& name, const QVariantMap& userInfo);
+    void balanceShow(const QString& name, const QVariantMap& userInfo);
+    // The account line's text for a balance: "$%.02f", whatever the desktop's language.
+    static QString balanceText(double balance);
+
+    // The retry's thread; tests wait for it.
+    static void waitForRetries();
 
     // The sign-in the panel runs: LoginController's ws1Auth on this thread. Tests replace it.
     using SignIn = std::function<void(const QString& userName, const QString& password)>;
@@ -163,8 +187,6 @@ signals:
     void hasActivePanelChanged(bool active);
 
 private:
-    static Actions actions();
-    static void logMissingAction(const char* operation);
     void loadWindow();
     void awakeFromNib();
     void buildHeaderAndFooter();
@@ -175,7 +197,6 @@ private:
     void showForm(bool shown, bool withLinks);
     void setListShown(bool shown);
     void runAction(const QString& operation);
-    void startServiceRefresh();
     bool closedByTheItemsClick() const;
     void showProcessBar();
     QRectF screenFrameFor(const QRectF& statusRect) const;
@@ -234,4 +255,10 @@ private:
     QPushButton* backButton_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QLabel* textField_ = nullptr;
+
+    // The service refresh's one-shot observations by notification name.
+    std::map<QString, NotificationObserver> refreshObservers_;
+    void observeOnce(const QString& name,
+                     void (PanelController::*handler)(const QString&, const QVariantMap&));
+    void stopObserving(const QString& name);
 };

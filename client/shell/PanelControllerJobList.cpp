@@ -199,7 +199,7 @@ void PanelController::updateTable() {
     SessionFlags& session = SessionFlags::shared();
     if (session.uploadCompleted.isYes()) {
         session.uploadCompleted.setNo();
-        startServiceRefresh();
+        updateReadyforPrintFiles();
     }
     fetchFileArray();
     QTimer::singleShot(0, this, [this] { reloadTable(); });
@@ -257,11 +257,7 @@ QWidget* PanelController::viewForRow(int r) {
     cell->deleteDoc->setToolTip(
         QStringLiteral("File Name: %1 \n Pages: %2 \n Color: %3 ").arg(name, pages, colour));
     connect(cell->deleteDoc, &QPushButton::clicked, this, [this, button = cell->deleteDoc] {
-        if (const auto hook = actions().deleteDocuments) {
-            hook(*this, button);
-        } else {
-            logMissingAction("deleteDocuments");
-        }
+        deleteDocuments(button);
     });
 
     const auto details = {
@@ -301,11 +297,7 @@ QWidget* PanelController::viewForRow(int r) {
         setRowData(cell->theCopyPrintboard, row.value(kReleaseCode).toString());
         connect(cell->theCopyPrintboard, &QPushButton::clicked, this,
                 [this, button = cell->theCopyPrintboard] {
-                    if (const auto hook = actions().copyPrintBoard) {
-                        hook(*this, button);
-                    } else {
-                        logMissingAction("copyPrintBoard");
-                    }
+                    copyPrintBoard(button);
                 });
         cell->progressBar->hide();
         cell->cancelPrint->hide();
@@ -324,11 +316,7 @@ QWidget* PanelController::viewForRow(int r) {
         setRowData(cell->cancelPrint, row.value(kUuid).toString());
         cell->cancelPrint->setToolTip(QStringLiteral("Cancel the print"));
         connect(cell->cancelPrint, &QPushButton::clicked, this, [this, button = cell->cancelPrint] {
-            if (const auto hook = actions().cancelPrinting) {
-                hook(*this, button);
-            } else {
-                logMissingAction("cancelPrinting");
-            }
+            cancelPrinting(button);
         });
         setShown(details, false);
     } else if (status == QLatin1String("FAILED")) {
@@ -340,11 +328,7 @@ QWidget* PanelController::viewForRow(int r) {
         cell->releaseCode->setFlat(false);
         cell->releaseCode->setCursor(Qt::PointingHandCursor);
         connect(cell->releaseCode, &QPushButton::clicked, this, [this, button = cell->releaseCode] {
-            if (const auto hook = actions().retryUpload) {
-                hook(*this, button);
-            } else {
-                logMissingAction("retryUpload");
-            }
+            retryUpload(button);
         });
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageFailed"));
         cell->theCopyPrintboard->hide();

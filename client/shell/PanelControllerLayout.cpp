@@ -149,11 +149,7 @@ void PanelController::buildHeaderAndFooter() {
                              QStringLiteral("Preferences"));
     buttonname_->setGeometry(221, kBodyTop + 13, 24, 24);
     connect(buttonname_, &QPushButton::clicked, this, [this] {
-        if (const auto hook = actions().validate) {
-            hook(*this, buttonname_);
-        } else {
-            logMissingAction("validate");
-        }
+        validate(buttonname_);
     });
 
     buttonname2_ =
@@ -225,6 +221,7 @@ void PanelController::buildHeaderAndFooter() {
             [this] { runAction(QStringLiteral("changeSchool")); });
     searchField_ = make<QLineEdit>(content, "searchField");
     searchField_->hide();
+    connect(searchField_, &QLineEdit::textChanged, this, [this] { runSearch(); });
     textField_ = make<QLabel>(content, "textField");
     textField_->hide();
 

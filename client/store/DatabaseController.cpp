@@ -747,22 +747,24 @@ std::vector<FileTracking> DatabaseController::fetchFileTracking(const QString& u
 namespace {
 
 // Removes the first job row whose column (a constant name) holds the value, with its files.
-void deleteFirstJob(const DatabaseController& store, const QString& column, const QString& value) {
+// True when a job was found and its row deleted.
+bool deleteFirstJob(const DatabaseController& store, const QString& column, const QString& value) {
     try {
         const auto db = store.managedObjectContext();
         if (!db) {
-            return;
+            return false;
         }
         const auto rows = selectFileDetails(
             *db, QStringLiteral("WHERE %1 = ? ORDER BY _pk LIMIT 1").arg(column), {value});
         if (rows.empty()) {
-            return;
+            return false;
         }
         removeJobFiles(rows.front());
-        execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                {QString::number(rows.front()._pk)});
+        return execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                       {QString::number(rows.front()._pk)}) > 0;
     } catch (const std::exception& error) {
         logSaveFailure(error);
+        return false;
     }
 }
 
@@ -785,9 +787,28 @@ void DatabaseController::deleteDocsbyPath(const QString& filePath) {
     deleteFirstJob(*this, QStringLiteral("file_path"), filePath);
 }
 
-void DatabaseController::deleteDocsId(const QString& uuid) {
+bool DatabaseController::saveContext(QString* error) {
+    ScopedTrace trace(kClass, "saveContext");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
+        }
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        transaction.commit();
+        return true;
+    } catch (const std::exception& failure) {
+        logSaveFailure(failure);
+        if (error != nullptr) {
+            *error = QString::fromUtf8(failure.what());
+        }
+        return false;
+    }
+}
+
+bool DatabaseController::deleteDocsId(const QString& uuid) {
     ScopedTrace trace(kClass, "deleteDocsId");
-    deleteFirstJob(*this, QStringLiteral("uuid"), uuid);
+    return deleteFirstJob(*this, QStringLiteral("uuid"), uuid);
 }
 
 void DatabaseController::deleteProcessList() {

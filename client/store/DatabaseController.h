@@ -144,7 +144,11 @@ public:
     // Removes the files of the job registered with this spool path and its row.
     void deleteDocsbyPath(const QString& filePath);
     // Removes the files of the job and its row.
-    void deleteDocsId(const QString& uuid);
+    // True when the job was found and deleted.
+    bool deleteDocsId(const QString& uuid);
+    // The store's save at quit: every write is committed as it is made, so this checks that the
+    // store still takes a write (open, lock and commit). False with the reason otherwise.
+    bool saveContext(QString* error = nullptr);
     // Deletes every job in state "PROCESSING".
     void deleteProcessList();
     // Launch clean-ups: rows registered before the 5760-minute window are deleted (job rows

@@ -21,13 +21,11 @@ void PanelFixture::SetUp() {
     UserDefaults::resetMemoryValuesForTesting();
     Clock::setNowForTesting(kNow);
     PanelController::setAnimationsEnabledForTesting(false);
-    PanelController::setActions({});
     PanelController::setSignInForTesting({});
     PanelController::setRefreshIntervalForTesting(2000);
 }
 
 void PanelFixture::TearDown() {
-    PanelController::setActions({});
     PanelController::setSignInForTesting({});
     Clock::setNowForTesting(std::nullopt);
     resetClientState();

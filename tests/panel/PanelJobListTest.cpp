@@ -1,5 +1,7 @@
 #include "PanelFixture.h"
 
+#include "platform/appkit/Alerts.h"
+
 #include "client/shell/DeskNSTableView.h"
 #include "client/shell/PanelJobListModel.h"
 #include "client/state/ClientState.h"
@@ -197,24 +199,23 @@ TEST_F(PanelJobListTest, RowButtonsHandTheirRowToThePanelActions) {
     signIn();
     const QString failed =
         addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab report.pdf"));
-    QStringList calls;
-    PanelController::Actions actions;
-    actions.retryUpload = [&](PanelController&, QAbstractButton* sender) {
-        calls << "retry " + sender->property("alternateTitle").toString();
-    };
-    actions.deleteDocuments = [&](PanelController&, QAbstractButton* sender) {
-        calls << "delete " + sender->property("alternateTitle").toString();
-    };
-    PanelController::setActions(actions);
+    QStringList asked;
+    Alerts::setAnswerer([&](const Alert& alert) {
+        asked << alert.messageText;
+        return 1; // "No"
+    });
     PanelController panel;
     panel.setHasActivePanel(true);
     ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
     auto* row =
         qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
     ASSERT_NE(row, nullptr);
-    row->releaseCode->click();
     row->deleteDoc->click();
-    EXPECT_EQ(calls, (QStringList{"retry " + failed, "delete " + failed}));
+    Alerts::setAnswerer({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().endsWith(row->deleteDoc->toolTip()));
+    // "No" keeps the job.
+    EXPECT_TRUE(store_->checkUUID(failed));
 }
 
 } // namespace

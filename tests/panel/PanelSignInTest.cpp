@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 
+#include "client/shell/MessagePopover.h"
 #include "client/shell/Panel.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
@@ -108,24 +109,24 @@ TEST_F(PanelSignInTest, SignOutButtonAsksFirstUnlessAJobIsPending) {
     int forced = 0;
     NotificationObserver observer(QStringLiteral("forceSignout"),
                                   [&](const QString&, const QVariantMap&) { ++forced; });
-    QStringList popovers;
-    PanelController::Actions actions;
-    actions.showMessagePopover = [&](PanelController&, QWidget* anchor, const QString& text) {
-        popovers << anchor->objectName() + ": " + text;
-    };
-    PanelController::setActions(actions);
     PanelController panel;
     panel.setHasActivePanel(true);
 
     qobject_cast<QPushButton*>(outlet(panel, "signIn"))->click();
-    EXPECT_EQ(popovers, (QStringList{"signIn: Are you sure want to sign out ?"}));
-    EXPECT_TRUE(SessionFlags::shared().signinPopoverRequested.isYes());
+    QWidget* popover = MessagePopover::current();
+    ASSERT_NE(popover, nullptr);
+    auto* question = popover->findChild<QLabel*>(QStringLiteral("signOutQuestion"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Are you sure you want to sign out?");
+    // Lowered as the question is built, so the preferences button shows the menu again.
+    EXPECT_TRUE(SessionFlags::shared().signinPopoverRequested.isNo());
     EXPECT_EQ(forced, 0);
+    popover->close();
 
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
     panel.showSigninPanel();
     EXPECT_EQ(forced, 1);
-    EXPECT_EQ(popovers.size(), 1);
+    EXPECT_EQ(MessagePopover::current(), nullptr);
 }
 
 TEST_F(PanelSignInTest, SwitchesStoreWhatTheDesktopWillDo) {

@@ -1,5 +1,7 @@
 #include "PanelFixture.h"
 
+#include "support/LogCapture.h"
+
 #include "client/shell/Panel.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/UserDefaults.h"
@@ -117,10 +119,11 @@ TEST_F(PanelStateTest, AccountLineHidesAfterASignOutAndTheUpdateNoticeShows) {
 TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     signIn();
     PanelController::setRefreshIntervalForTesting(20);
-    int serviceRefreshes = 0;
-    PanelController::Actions actions;
-    actions.updateReadyforPrintFiles = [&](PanelController&) { ++serviceRefreshes; };
-    PanelController::setActions(actions);
+    LogCapture log;
+    const auto serviceRefreshes = [&log] {
+        return log.text().count(
+            QStringLiteral("PanelController:: updateReadyforPrintFiles: starts"));
+    };
     PanelController panel;
     QList<bool> announced;
     QObject::connect(&panel, &PanelController::hasActivePanelChanged,
@@ -143,10 +146,10 @@ TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
 
     // Opening with a stored sign-in refreshes the service list, spinner on; so does the tick
     // after an upload was registered.
-    EXPECT_EQ(serviceRefreshes, 1);
+    EXPECT_EQ(serviceRefreshes(), 1);
     EXPECT_FALSE(outlet(panel, "processBar")->isHidden());
     SessionFlags::shared().uploadCompleted.setYes();
-    EXPECT_TRUE(waitFor([&] { return serviceRefreshes == 2; }));
+    EXPECT_TRUE(waitFor([&] { return serviceRefreshes() == 2; }));
     EXPECT_TRUE(SessionFlags::shared().uploadCompleted.isNo());
 
     panel.setHasActivePanel(false);

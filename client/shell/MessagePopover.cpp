@@ -1,0 +1,339 @@
+#include "client/shell/MessagePopover.h"
+
+#include "client/shell/PanelController.h"
+#include "client/shell/PanelControllerDelegate.h"
+#include "client/shell/VELMOPopoverView.h"
+#include "client/state/SessionFlags.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/appkit/BottomLeftFrames.h"
+#include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+
+#include <functional>
+
+namespace {
+
+constexpr const char* kClass = "NSPopover(Message)";
+
+QPointer<QWidget>& currentPopup() {
+    static QPointer<QWidget> popup;
+    return popup;
+}
+
+bool present(const QString& key) {
+    return UserDefaults::value(key).isValid();
+}
+
+// A control placed at a frame given with the origin at the content view's bottom-left corner.
+void place(QWidget* control, const QRectF& frame, qreal contentHeight) {
+    control->setGeometry(BottomLeftFrames::flip(frame, contentHeight).toRect());
+}
+
+QPushButton* borderlessButton(QWidget* parent, const QString& title, const char* name) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
+    return button;
+}
+
+QPushButton* divider(QWidget* parent) {
+    auto* line = new QPushButton(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFlat(true);
+    line->setEnabled(false);
+    line->setAccessibleName(QString());
+    line->setFocusPolicy(Qt::NoFocus);
+    NamedImage::showFitted(line, QStringLiteral("divider"));
+    return line;
+}
+
+// Two segments "On" (tag 0) and "Off" (tag 1), one of them selected.
+QWidget* segmentedControl(QWidget* parent, const char* name, const QString& onTip,
+                          const QString& offTip, int selectedTag,
+                          const std::function<void(int)>& action) {
+    auto* control = new QWidget(parent);
+    control->setObjectName(QLatin1String(name));
+    auto* layout = new QHBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* group = new QButtonGroup(control);
+    group->setExclusive(true);
+    const QString titles[] = {QStringLiteral("On"), QStringLiteral("Off")};
+    const QString tips[] = {onTip, offTip};
+    for (int tag = 0; tag < 2; ++tag) {
+        auto* segment = new QPushButton(titles[tag], control);
+        segment->setObjectName(titles[tag]);
+        segment->setCheckable(true);
+        segment->setToolTip(tips[tag]);
+        segment->setChecked(tag == selectedTag);
+        group->addButton(segment, tag);
+        layout->addWidget(segment);
+    }
+    QObject::connect(group, &QButtonGroup::idClicked, control, action);
+    return control;
+}
+
+// Where the popup goes: under the rectangle (MinY) or above it (MaxY), centred on it and kept on
+// its screen.
+QPoint popupPosition(const QRect& rect, QWidget* view, MessagePopover::Edge edge,
+                     const QSize& size) {
+    const QRect global =
+        view != nullptr ? QRect(view->mapToGlobal(rect.topLeft()), rect.size()) : rect;
+    QPoint origin(global.center().x() - size.width() / 2, edge == MessagePopover::Edge::MinY
+                                                              ? global.bottom() + 1
+                                                              : global.top() - size.height());
+    QScreen* screen = QGuiApplication::screenAt(global.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        origin.setX(std::clamp(origin.x(), area.left(),
+                               std::max(area.left(), area.right() + 1 - size.width())));
+        origin.setY(std::clamp(origin.y(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    return origin;
+}
+
+} // namespace
+
+QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Edge preferredEdge,
+                                            const QString& string, qreal maxWidth,
+                                            const Responders& responders) {
+    return showRelativeToRect(rect, view, preferredEdge, string, QColor(Qt::transparent), maxWidth,
+                              responders);
+}
+
+QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Edge preferredEdge,
+                                            const QString& string, const QColor& backgroundColor,
+                                            qreal maxWidth, const Responders& responders) {
+    const QColor foreground = QApplication::palette().color(QPalette::ButtonText);
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    return showRelativeToRect(rect, view, preferredEdge, string, backgroundColor, foreground, font,
+                              maxWidth, responders);
+}
+
+QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Edge preferredEdge,
+                                            const QString& string, const QColor& backgroundColor,
+                                            const QColor& foregroundColor, const QFont& font,
+                                            qreal maxWidth, const Responders& responders) {
+    return showRelativeToRect(rect, view, preferredEdge,
+                              AttributedString{string, font, foregroundColor}, backgroundColor,
+                              maxWidth, responders);
+}
+
+QSizeF MessagePopover::contentSize(const AttributedString& attributedString) {
+    const QRectF measured =
+        QFontMetricsF(attributedString.font)
+            .boundingRect(QRectF(0, 0, 200, 0), Qt::TextWordWrap, attributedString.text);
+    const qreal w = measured.width();
+    const qreal h = measured.height();
+    return QSizeF((25.0 / (2.0 + w) + 1.0) * w, h);
+}
+
+QWidget* MessagePopover::current() {
+    return currentPopup().data();
+}
+
+QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Edge preferredEdge,
+                                            const AttributedString& attributedString,
+                                            const QColor& backgroundColor, qreal,
+                                            const Responders& responders) {
+    ScopedTrace trace(kClass, "showRelativeToRect");
+    const QSizeF size = contentSize(attributedString);
+    const qreal W = size.width();
+    const qreal H = size.height();
+
+    auto* popup = new QWidget(view != nullptr ? view->window() : nullptr, Qt::Popup);
+    popup->setObjectName(QStringLiteral("messagePopover"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* content = new VELMOPopoverView(backgroundColor, popup);
+    content->setObjectName(QStringLiteral("VELMOPopoverView"));
+    content->setFont(attributedString.font);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::ButtonText, attributedString.foreground);
+    palette.setColor(QPalette::WindowText, attributedString.foreground);
+    content->setPalette(palette);
+
+    PanelController* panel = responders.panel;
+    PanelControllerDelegate* application = responders.application;
+    // Every item that leads somewhere else closes the popup first, as a click outside would.
+    const auto closing = [popup](std::function<void()> action) {
+        return [popup, action = std::move(action)] {
+            popup->close();
+            action();
+        };
+    };
+
+    SessionFlags& flags = SessionFlags::shared();
+    QSize popupSize;
+    if (flags.signinPopoverRequested.isYes()) {
+        flags.signinPopoverRequested.setNo();
+        const qreal contentHeight = H + 30;
+        content->resize(QSizeF(W + 30, contentHeight).toSize());
+        popupSize = QSizeF(W, H + 30).toSize();
+        auto* question = new QLabel(QStringLiteral("Are you sure you want to sign out?"), content);
+        question->setObjectName(QStringLiteral("signOutQuestion"));
+        question->setAccessibleName(question->text());
+        place(question, QRectF(6, 25, 220, 20), contentHeight);
+        auto* yes = new QPushButton(QStringLiteral("Yes"), content);
+        yes->setObjectName(QStringLiteral("Yes"));
+        place(yes, QRectF(50, 0, 50, 25), contentHeight);
+        auto* no = new QPushButton(QStringLiteral("No"), content);
+        no->setObjectName(QStringLiteral("No"));
+        place(no, QRectF(100, 0, 50, 25), contentHeight);
+        QObject::connect(yes, &QPushButton::clicked, popup, closing([application] {
+                             if (application != nullptr) {
+                                 application->doSignOut();
+                             }
+                         }));
+        QObject::connect(no, &QPushButton::clicked, popup, closing([application] {
+                             if (application != nullptr) {
+                                 application->togglePanel();
+                             }
+                         }));
+        // The question is wider than a short sizing text: the popup grows to show it whole.
+        popupSize = popupSize.expandedTo(QSize(232, static_cast<int>(contentHeight)));
+        content->resize(content->size().expandedTo(popupSize));
+    } else {
+        const qreal contentHeight = H + 210;
+        content->resize(QSizeF(W + 90, contentHeight).toSize());
+        popupSize = QSizeF(W + 60, H + 210).toSize();
+        const bool signedIn = present(QStringLiteral("usernameSession")) ||
+                              present(QStringLiteral("passwordSession"));
+
+        auto* syncing = borderlessButton(content, QStringLiteral("Syncing"), "Syncing");
+        syncing->setFocusPolicy(Qt::StrongFocus);
+        place(syncing, QRectF(20, 195, W, H), contentHeight);
+        const bool failedJobs = !DatabaseController().getFailedTrackingDetailsId().empty();
+        syncing->setEnabled(failedJobs && signedIn);
+        syncing->setAccessibleName(syncing->isEnabled() ? QStringLiteral("Syncing") : QString());
+        QObject::connect(syncing, &QPushButton::clicked, popup, closing([panel, syncing] {
+                             if (panel != nullptr) {
+                                 panel->synching(syncing);
+                             }
+                         }));
+        place(divider(content), QRectF(0, 180, W + 60, H), contentHeight);
+
+        auto* loginLabel =
+            borderlessButton(content, QStringLiteral("Open at login"), "OpenAtLoginLabel");
+        loginLabel->setAccessibleName(QStringLiteral("Open at login"));
+        loginLabel->setAccessibleDescription(
+            QStringLiteral("This option is used to open the app when user login to the system"));
+        place(loginLabel, QRectF(5, 165, W - 45, H), contentHeight);
+        QWidget* loginSwitch = segmentedControl(
+            content, "OpenAtLogin", QStringLiteral("On open at login option"),
+            QStringLiteral("Off open at login option"),
+            UserDefaults::string(QStringLiteral("loginStatus")) == QLatin1String("ON") ? 0 : 1,
+            [panel](int tag) {
+                if (panel != nullptr) {
+                    panel->LoginControlClicked(tag);
+                }
+            });
+        loginSwitch->setAccessibleName(QStringLiteral("Open At Login option"));
+        loginSwitch->setAccessibleDescription(QStringLiteral("Open At Login option"));
+        place(loginSwitch, QRectF(110, 162, W - 50, H), contentHeight);
+        place(divider(content), QRectF(0, 150, W + 60, H), contentHeight);
+
+        auto* notificationLabel =
+            borderlessButton(content, QStringLiteral("Notification"), "NotificationLabel");
+        notificationLabel->setAccessibleName(QStringLiteral("Notification"));
+        notificationLabel->setAccessibleDescription(
+            QStringLiteral("This option is used to enable the notification"));
+        place(notificationLabel, QRectF(5, 135, W - 43, H), contentHeight);
+        QWidget* notificationSwitch = segmentedControl(
+            content, "NotificationSwitch", QStringLiteral("On notification option"),
+            QStringLiteral("Off notification option"),
+            UserDefaults::string(QStringLiteral("notificationStatus")) == QLatin1String("OFF") ? 1
+                                                                                               : 0,
+            [panel](int tag) {
+                if (panel != nullptr) {
+                    panel->segControlClicked(tag);
+                }
+            });
+        notificationSwitch->setAccessibleName(QStringLiteral("Notification"));
+        notificationSwitch->setAccessibleDescription(QStringLiteral("Notification"));
+        place(notificationSwitch, QRectF(110, 132, W - 50, H), contentHeight);
+        place(divider(content), QRectF(0, 120, W + 60, H), contentHeight);
+
+        const QString pcType =
+            GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString();
+        Logger::log(QStringLiteral("User type - %1").arg(pcType));
+        auto* preferences =
+            borderlessButton(content, QStringLiteral("Change Preferences"), "ChangePreferences");
+        preferences->setEnabled(
+            GeneralModel().plistValue(QStringLiteral("LabUserType")).toString() !=
+                QLatin1String("AD") &&
+            signedIn && pcType != QLatin1String("LABUSER"));
+        preferences->setAccessibleName(QStringLiteral("Change Preferences"));
+        preferences->setAccessibleDescription(
+            QStringLiteral("This button will navigate to user selection page"));
+        place(preferences, QRectF(10, 105, W + 30, H), contentHeight);
+        QObject::connect(preferences, &QPushButton::clicked, popup, closing([application] {
+                             if (application != nullptr) {
+                                 application->openWindow();
+                             }
+                         }));
+        place(divider(content), QRectF(0, 90, W + 60, H), contentHeight);
+
+        auto* crash =
+            borderlessButton(content, QStringLiteral("Submit Crash Report"), "SubmitCrashReport");
+        crash->setAccessibleName(QStringLiteral("Submit Crash Report"));
+        crash->setAccessibleDescription(
+            QStringLiteral("This button is used to submit the crash report"));
+        place(crash, QRectF(10, 75, W + 30, H), contentHeight);
+        QObject::connect(crash, &QPushButton::clicked, popup, closing([panel] {
+                             if (panel != nullptr) {
+                                 panel->submitCrash();
+                             }
+                         }));
+        place(divider(content), QRectF(0, 60, W + 60, H), contentHeight);
+
+        auto* help = borderlessButton(content, QStringLiteral("Help"), "Help");
+        help->setAccessibleName(QStringLiteral("Help"));
+        help->setAccessibleDescription(QStringLiteral("This button is used to help the user"));
+        place(help, QRectF(10, 45, W + 30, H), contentHeight);
+        QObject::connect(help, &QPushButton::clicked, popup, closing([panel] {
+                             if (panel != nullptr) {
+                                 panel->callQuor();
+                             }
+                         }));
+        place(divider(content), QRectF(0, 30, W + 60, H), contentHeight);
+
+        auto* quit = borderlessButton(content, QStringLiteral("Quit"), "Quit");
+        quit->setAccessibleName(QStringLiteral("Quit"));
+        quit->setAccessibleDescription(QStringLiteral("This button is used to quit the app"));
+        place(quit, QRectF(10, 10, W + 30, H), contentHeight);
+        QObject::connect(quit, &QPushButton::clicked, popup, closing([application] {
+                             if (application != nullptr) {
+                                 application->clickButton();
+                             }
+                         }));
+    }
+
+    popup->resize(popupSize);
+    popup->move(popupPosition(rect, view, preferredEdge, popupSize));
+    if (QWidget* old = currentPopup().data()) {
+        old->close();
+    }
+    currentPopup() = popup;
+    popup->show();
+    return popup;
+}

@@ -1,0 +1,283 @@
+// The actions of the panel's job rows, links and buttons, and of its preferences popover.
+
+#include "client/app/MailController.h"
+#include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/StoredPassword.h"
+#include "client/pipeline/intake/PrinterDeterminationController.h"
+#include "client/service/ServiceWebPages.h"
+#include "client/shell/MessagePopover.h"
+#include "client/shell/Panel.h"
+#include "client/shell/PanelController.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/appkit/UrlOpener.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr const char* kClass = "PanelController";
+
+// The row a button belongs to rides on it, as the button's alternate title and identifier did.
+QString alternateTitle(const QAbstractButton* button) {
+    return button != nullptr ? button->property("alternateTitle").toString() : QString();
+}
+
+QString identifier(const QAbstractButton* button) {
+    return button != nullptr ? button->property("identifier").toString() : QString();
+}
+
+// Each retry runs on a thread of its own, which also carries the job's upload.
+Guarded<std::vector<std::shared_ptr<QThread>>>& retryThreads() {
+    static Guarded<std::vector<std::shared_ptr<QThread>>> threads;
+    return threads;
+}
+
+void notify(const QString& title, const QString& text) {
+    PipelineHost::shared()->showNotification(title, text);
+}
+
+} // namespace
+
+void PanelController::copyPrintBoard(QAbstractButton* sender) {
+    ScopedTrace trace(kClass, "copyPrintBoard");
+    if (sender != nullptr) {
+        sender->setEnabled(false);
+    }
+    SessionFlags::shared().changeSchool.setNo();
+    if (writeToPasteBoard(alternateTitle(sender))) {
+        Logger::log(QStringLiteral("QuorCode Copied"));
+    }
+    if (sender != nullptr) {
+        sender->setEnabled(true);
+    }
+}
+
+bool PanelController::writeToPasteBoard(const QString& stringToWrite) {
+    ScopedTrace trace(kClass, "writeToPasteBoard");
+    trace.log(QStringLiteral("Inputs -> stringToWrite:%1").arg(stringToWrite));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) {
+        return false;
+    }
+    clipboard->setText(stringToWrite);
+    return clipboard->text() == stringToWrite;
+}
+
+void PanelController::deleteDocuments(QAbstractButton* sender) {
+    ScopedTrace trace(kClass, "deleteDocuments");
+    SessionFlags::shared().changeSchool.setNo();
+    const QString uuid = alternateTitle(sender);
+    const QString description = sender != nullptr ? sender->toolTip() : QString();
+    Logger::log(QStringLiteral("Delete uuid %1 %2").arg(uuid, description));
+    Alert alert;
+    alert.messageText =
+        QStringLiteral("Are you sure you want to delete this file? \n %1").arg(description);
+    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    if (Alerts::runModal(alert) != 0) {
+        return;
+    }
+    // A ready-to-print row is the service's and has no uuid here: nothing local to delete.
+    if (uuid.isEmpty() || !DatabaseController().deleteDocsId(uuid)) {
+        trace.log(QStringLiteral("no job of this row was deleted"));
+        return;
+    }
+    notify(QStringLiteral("Notification"), QStringLiteral("File deleted successfully"));
+}
+
+void PanelController::cancelPrinting(QAbstractButton* sender) {
+    ScopedTrace trace(kClass, "cancelPrinting");
+    SessionFlags::shared().changeSchool.setNo();
+    const QString uuid = alternateTitle(sender);
+    trace.log(QStringLiteral("uuid - %1").arg(uuid));
+    Alert alert;
+    alert.messageText = QStringLiteral("Are you sure you want to cancel this print?");
+    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    if (Alerts::runModal(alert) != 0) {
+        return;
+    }
+    DatabaseController store;
+    const std::vector<FileDetail> processing = store.checkProcessingFile();
+    const bool stillProcessing =
+        std::any_of(processing.begin(), processing.end(),
+                    [&uuid](const FileDetail& row) { return row.uuid == uuid; });
+    if (processing.empty() || !stillProcessing) {
+        notify(QStringLiteral("Print uploaded"),
+               QStringLiteral("Your print job has already completed"));
+        return;
+    }
+    // Only the clicked job's upload stops: a row that is not the job in flight is only removed.
+    CurrentJob& job = CurrentJob::shared();
+    if (job.currentUuid.get() == uuid) {
+        job.jobCancelRequested = 1;
+        job.cancelUpload.setYes();
+    }
+    store.deleteDocsId(uuid);
+    fetchFileArray();
+}
+
+void PanelController::retryUpload(QAbstractButton* sender) {
+    ScopedTrace trace(kClass, "retryUpload");
+    SessionFlags& flags = SessionFlags::shared();
+    flags.changeSchool.setNo();
+    flags.loginFailureCount = 0;
+    flags.networkAlertCount = 0;
+    if (sender != nullptr) {
+        sender->setEnabled(false);
+    }
+    const QString uuid = alternateTitle(sender);
+    const QString path = identifier(sender);
+    Logger::log(QStringLiteral("Retry uniqueid%1").arg(uuid));
+    Logger::log(QStringLiteral("Retry filepath%1").arg(path));
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        CurrentJob& job = CurrentJob::shared();
+        job.currentUuid.set(uuid);
+        job.currentFilePath.set(path);
+        std::shared_ptr<QThread> thread(QThread::create([this] { retryOperation(); }));
+        retryThreads().update([&](auto& threads) { threads.push_back(thread); });
+        thread->start();
+    } else {
+        DatabaseController().deleteRecord(AuthReply::shared().fileId.load(), uuid);
+        Logger::log(QStringLiteral("Record deleted from Sqlite"));
+    }
+}
+
+void PanelController::retryOperation() {
+    ScopedTrace trace(kClass, "retryOperation");
+    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    const QString password = StoredPassword::read();
+    LoginController login;
+    PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
+        CurrentJob::shared().currentFilePath.get());
+    login.ws1Auth(userName, password);
+}
+
+void PanelController::waitForRetries() {
+    for (const auto& thread : retryThreads().get()) {
+        while (!thread->wait(20)) {
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void PanelController::validate(QAbstractButton* sender) {
+    ScopedTrace trace(kClass, "validate");
+    QAbstractButton* anchor = sender;
+    QTimer::singleShot(0, this, [this, anchor] {
+        if (anchor == nullptr) {
+            return;
+        }
+        MessagePopover::showRelativeToRect(anchor->geometry(), anchor->parentWidget(),
+                                           MessagePopover::Edge::MinY,
+                                           QStringLiteral("QUOR-Uploader app"), 500.0,
+                                           {this, delegate_});
+    });
+}
+
+void PanelController::synching(QAbstractButton* sender) {
+    ScopedTrace trace(kClass, "synching");
+    SessionFlags& flags = SessionFlags::shared();
+    flags.loginFailureCount = 0;
+    flags.changeSchool.setNo();
+    if (sender != nullptr) {
+        sender->setEnabled(false);
+    }
+    PipelineHost::shared()->syncing();
+}
+
+void PanelController::submitCrash() {
+    ScopedTrace trace(kClass, "submitCrash");
+    MainThread::run([this] { logClearance(); });
+    MailController().sendMailwithLog(
+        BundleConfig::shared().username.get(),
+        QString::asprintf("%lld", static_cast<long long>(AuthReply::shared().fileId.load())),
+        QStringLiteral("60"), QString(), QString());
+}
+
+void PanelController::logClearance() {
+    ScopedTrace trace(kClass, "logClearance");
+    if (delegate_ != nullptr) {
+        delegate_->clearLogFiles();
+    }
+}
+
+void PanelController::callQuor() {
+    ScopedTrace trace(kClass, "callQuor");
+    UrlOpener::open(ServiceWebPages::supportSite());
+}
+
+void PanelController::gotoQUOR() {
+    ScopedTrace trace(kClass, "gotoQUOR");
+    ServiceWebPages::open(QString());
+}
+
+void PanelController::gotoQuorRegister() {
+    ScopedTrace trace(kClass, "gotoQuorRegister");
+    ServiceWebPages::open(QStringLiteral("/login"));
+}
+
+void PanelController::gotoQuorForgotPassword() {
+    ScopedTrace trace(kClass, "gotoQuorForgotPassword");
+    ServiceWebPages::open(QStringLiteral("/user/forgot-password"));
+}
+
+void PanelController::gotoQUORDownload() {
+    ScopedTrace trace(kClass, "gotoQUORDownload");
+    ServiceWebPages::open(QStringLiteral("/software/"));
+}
+
+void PanelController::changeSchool() {
+    ScopedTrace trace(kClass, "changeSchool");
+    SessionFlags::shared().changeSchool.setYes();
+    Panel* panel = window();
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+void PanelController::closeDemoPanel() {
+    ScopedTrace trace(kClass, "closeDemoPanel");
+    setHasActivePanel(false);
+    SessionFlags::shared().panelPreviewActive.setNo();
+    closePanel();
+}
+
+void PanelController::openShibPopup() {
+    ScopedTrace trace(kClass, "openShibPopup");
+    SessionFlags::shared().relaunchAtNextPoll.setYes();
+}
+
+void PanelController::quitAction() {
+    ScopedTrace trace(kClass, "quitAction");
+    if (delegate_ != nullptr) {
+        delegate_->terminate();
+    }
+}
+
+void PanelController::runSearch() {
+    ScopedTrace trace(kClass, "runSearch");
+    if (searchField_ == nullptr || textField_ == nullptr) {
+        return;
+    }
+    const QString text = searchField_->text();
+    textField_->setText(text.isEmpty()
+                            ? QString()
+                            : QStringLiteral("Search for \u2018%1\u2019\u2026").arg(text));
+}
