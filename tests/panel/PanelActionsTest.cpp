@@ -1,0 +1,286 @@
+#include "PanelFixture.h"
+
+#include "client/app/ViewNavigation.h"
+#include "client/shell/DeskNSTableView.h"
+#include "client/shell/MessagePopover.h"
+#include "client/state/ClientState.h"
+#include "client/store/GeneralModel.h"
+#include "platform/appkit/Alerts.h"
+#include "platform/appkit/UrlOpener.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/ClientRecorders.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPushButton>
+
+#include <clocale>
+
+namespace {
+
+class PanelActionsTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        recorders_.install();
+    }
+    void TearDown() override {
+        Alerts::setAnswerer({});
+        UrlOpener::setOpener({});
+        recorders_.remove();
+        PanelFixture::TearDown();
+    }
+
+    // A button that carries a row, as the job list's buttons do.
+    static std::unique_ptr<QPushButton> rowButton(const QString& alternateTitle,
+                                                  const QString& identifier = {}) {
+        auto button = std::make_unique<QPushButton>();
+        button->setProperty("alternateTitle", alternateTitle);
+        button->setProperty("identifier", identifier);
+        return button;
+    }
+
+    static void answer(int button) {
+        Alerts::setAnswerer([button](const Alert&) { return button; });
+    }
+
+    // Writes the job's spool file where its row says it is.
+    QString spoolFile(const QString& uuid) {
+        const std::vector<FileDetail> rows = store_->fetchFileDetails(uuid);
+        EXPECT_FALSE(rows.empty());
+        if (rows.empty()) {
+            return QString();
+        }
+        const QString path = rows.front().file_path;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%!PS\n");
+        return path;
+    }
+
+    ClientRecorders recorders_;
+};
+
+TEST_F(PanelActionsTest, CopyPutsTheReleaseCodeOnTheClipboard) {
+    PanelController panel;
+    const auto button = rowButton(QStringLiteral("RC-4711"));
+    panel.copyPrintBoard(button.get());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "RC-4711");
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(PanelActionsTest, DeleteRemovesOnlyTheClickedJobAndSaysSoOnlyWhenItDid) {
+    signIn();
+    const QString kept = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Kept.pdf");
+    const QString gone = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Gone.pdf");
+    const QString keptFile = spoolFile(kept);
+    const QString goneFile = spoolFile(gone);
+    PanelController panel;
+
+    answer(1); // "No"
+    panel.deleteDocuments(rowButton(gone).get());
+    EXPECT_TRUE(store_->checkUUID(gone));
+
+    answer(0); // "Yes"
+    panel.deleteDocuments(rowButton(gone).get());
+    EXPECT_FALSE(store_->checkUUID(gone));
+    EXPECT_FALSE(QFile::exists(goneFile));
+    EXPECT_TRUE(store_->checkUUID(kept));
+    EXPECT_TRUE(QFile::exists(keptFile));
+
+    // A ready-to-print row has no uuid; a job already gone is not deleted again.
+    panel.deleteDocuments(rowButton(QString()).get());
+    panel.deleteDocuments(rowButton(gone).get());
+    EXPECT_EQ(recorders_.notifications(), (QStringList{"Notification|File deleted successfully"}));
+}
+
+TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
+    signIn();
+    const QString inFlight =
+        addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), "Essay.doc", "40");
+    const QString other =
+        addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), "Other.doc", "10");
+    CurrentJob& job = CurrentJob::shared();
+    job.currentUuid.set(inFlight);
+    PanelController panel;
+
+    answer(1);
+    panel.cancelPrinting(rowButton(inFlight).get());
+    EXPECT_TRUE(job.cancelUpload.isNo());
+    EXPECT_TRUE(store_->checkUUID(inFlight));
+
+    answer(0);
+    // Another processing row goes, but the running upload goes on.
+    panel.cancelPrinting(rowButton(other).get());
+    EXPECT_FALSE(store_->checkUUID(other));
+    EXPECT_TRUE(job.cancelUpload.isNo());
+    EXPECT_EQ(job.jobCancelRequested.load(), 0);
+
+    panel.cancelPrinting(rowButton(inFlight).get());
+    EXPECT_TRUE(job.cancelUpload.isYes());
+    EXPECT_EQ(job.jobCancelRequested.load(), 1);
+    EXPECT_FALSE(store_->checkUUID(inFlight));
+
+    // Once the job is no longer uploading, the cancel comes too late.
+    panel.cancelPrinting(rowButton(inFlight).get());
+    EXPECT_EQ(recorders_.notifications(),
+              (QStringList{"Print uploaded|Your print job has already completed"}));
+}
+
+TEST_F(PanelActionsTest, RetryOfAJobWhoseSpoolFileIsGoneDropsItsRows) {
+    signIn();
+    const QString uuid = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Lost.pdf");
+    PanelController panel;
+    const auto button = rowButton(uuid, env_->root() + QStringLiteral("/spool/nothing.ps"));
+    SessionFlags::shared().loginFailureCount = 3;
+    panel.retryUpload(button.get());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(SessionFlags::shared().loginFailureCount.load(), 0);
+    EXPECT_FALSE(store_->checkUUID(uuid));
+}
+
+TEST_F(PanelActionsTest, LinksOpenTheServicesPages) {
+    QStringList opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    UserDefaults::setValue(QStringLiteral("serviceWebSite"),
+                           QStringLiteral("https://web.quor.test"));
+    PanelController panel;
+    panel.gotoQUOR();
+    panel.gotoQuorRegister();
+    panel.gotoQuorForgotPassword();
+    panel.gotoQUORDownload();
+    panel.callQuor();
+    EXPECT_EQ(opened,
+              (QStringList{"https://web.quor.test", "https://web.quor.test/login",
+                           "https://web.quor.test/user/forgot-password",
+                           "https://web.quor.test/software/", "http://support.quor.example"}));
+}
+
+struct MenuCase {
+    const char* name;
+    bool signedIn;
+    const char* pcType;
+    const char* labUserType;
+    bool failedJob;
+    bool syncingEnabled;
+    bool preferencesEnabled;
+};
+
+class PreferencesMenu : public PanelActionsTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(PreferencesMenu, ItemsFollowTheSignInAndTheComputer) {
+    const MenuCase& c = GetParam();
+    if (c.signedIn) {
+        signIn();
+    }
+    setPlist({{QStringLiteral("pcTypeSession"), QString::fromLatin1(c.pcType)},
+              {QStringLiteral("LabUserType"), QString::fromLatin1(c.labUserType)}});
+    if (c.failedJob) {
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Lab.pdf");
+    }
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    QWidget* anchor = outlet(panel, "buttonname");
+    panel.validate(qobject_cast<QAbstractButton*>(anchor));
+    ASSERT_TRUE(waitFor([] { return MessagePopover::current() != nullptr; }));
+    QWidget* menu = MessagePopover::current();
+    EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("Syncing"))->isEnabled(), c.syncingEnabled);
+    EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("ChangePreferences"))->isEnabled(),
+              c.preferencesEnabled);
+    // Never set: notifications on, open at login off.
+    EXPECT_TRUE(menu->findChild<QWidget*>(QStringLiteral("NotificationSwitch"))
+                    ->findChild<QPushButton*>(QStringLiteral("On"))
+                    ->isChecked());
+    EXPECT_TRUE(menu->findChild<QWidget*>(QStringLiteral("OpenAtLogin"))
+                    ->findChild<QPushButton*>(QStringLiteral("Off"))
+                    ->isChecked());
+    menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, PreferencesMenu,
+    ::testing::Values(MenuCase{"NobodySignedIn", false, "STUDENT", "", true, false, false},
+                      MenuCase{"SignedInWithoutFailedJobs", true, "STUDENT", "", false, false,
+                               true},
+                      MenuCase{"SignedInWithAFailedJob", true, "STUDENT", "", true, true, true},
+                      MenuCase{"LabComputer", true, "LABUSER", "", true, true, false},
+                      MenuCase{"DirectoryUser", true, "STUDENT", "AD", true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelActionsTest, TheBalanceReadsTheSameInAnyLanguage) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::string cBefore = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(PanelController::balanceText(3.5), "$3.50");
+    EXPECT_EQ(PanelController::balanceText(-2.25), "$-2.25");
+    EXPECT_EQ(PanelController::balanceText(1234.5), "$1234.50");
+    std::setlocale(LC_ALL, cBefore.c_str());
+    QLocale::setDefault(before);
+}
+
+struct QuitCase {
+    const char* name;
+    const char* pcType;
+    bool guest;
+    bool signInKept;
+};
+
+class QuitSequence : public PanelActionsTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitSequence, SharedComputersAndGuestsForgetTheSignIn) {
+    const QuitCase& c = GetParam();
+    signIn();
+    setPlist({{QStringLiteral("pcTypeSession"), QString::fromLatin1(c.pcType)}});
+    if (c.guest) {
+        SessionFlags::shared().guestSession.setYes();
+    }
+    ViewNavigation controller;
+    EXPECT_TRUE(controller.applicationShouldTerminate());
+    EXPECT_EQ(UserDefaults::value(QStringLiteral("usernameSession")).isValid(), c.signInKept);
+    EXPECT_EQ(UserDefaults::value(QStringLiteral("passwordSession")).isValid(), c.signInKept);
+    EXPECT_EQ(UserDefaults::value(QStringLiteral("userIdSession")).isValid(), c.signInKept);
+    EXPECT_EQ(SessionFlags::shared().clearReadyForPrint.isYes(), !c.signInKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, QuitSequence,
+                         ::testing::Values(QuitCase{"PersonalComputer", "STUDENT", false, true},
+                                           QuitCase{"SharedComputer", "LABUSER", false, false},
+                                           QuitCase{"GuestPrinting", "STUDENT", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelActionsTest, QuitWithAStoreThatCannotBeSavedAsksAndCancelKeepsEverything) {
+    signIn();
+    setPlist({{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")}});
+    // The store's file was replaced by something it cannot be opened as.
+    const QString storeFile = store_->storeFile();
+    ASSERT_TRUE(QFile::rename(storeFile, storeFile + QStringLiteral(".moved")));
+    ASSERT_TRUE(QDir().mkpath(storeFile + QStringLiteral("/blocked")));
+    QStringList asked;
+    Alerts::setAnswerer([&](const Alert& alert) {
+        asked << alert.messageText + "|" + alert.buttons.join(',');
+        return 1; // "Cancel"
+    });
+    ViewNavigation controller;
+    EXPECT_FALSE(controller.applicationShouldTerminate());
+    EXPECT_EQ(asked, (QStringList{"Could not save changes while quitting. Quit anyway?|"
+                                  "Quit anyway,Cancel"}));
+    EXPECT_TRUE(UserDefaults::value(QStringLiteral("usernameSession")).isValid());
+
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Quit anyway"
+    EXPECT_TRUE(controller.applicationShouldTerminate());
+    EXPECT_FALSE(UserDefaults::value(QStringLiteral("usernameSession")).isValid());
+    QDir(storeFile).removeRecursively();
+    QFile::rename(storeFile + QStringLiteral(".moved"), storeFile);
+}
+
+} // namespace
