@@ -546,10 +546,9 @@ void PanelController::showSigninPanel() {
         return;
     }
     SessionFlags::shared().signinPopoverRequested.setYes();
-    MessagePopover::showRelativeToRect(signIn_->geometry(), signIn_->parentWidget(),
-                                       MessagePopover::Edge::MaxY,
-                                       QStringLiteral("Are you sure want to sign out ?"), 500.0,
-                                       {this, delegate_});
+    MessagePopover::showRelativeToRect(
+        signIn_->geometry(), signIn_->parentWidget(), MessagePopover::Edge::MaxY,
+        QStringLiteral("Are you sure want to sign out ?"), 500.0, {this, delegate_});
 }
 
 void PanelController::signinPanel() {

@@ -3,9 +3,9 @@
 #include "client/app/MailController.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
-#include "client/pipeline/authorisation/StoredPassword.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/service/ServiceWebPages.h"
+#include "client/service/StoredPassword.h"
 #include "client/shell/MessagePopover.h"
 #include "client/shell/Panel.h"
 #include "client/shell/PanelController.h"
@@ -184,10 +184,9 @@ void PanelController::validate(QAbstractButton* sender) {
         if (anchor == nullptr) {
             return;
         }
-        MessagePopover::showRelativeToRect(anchor->geometry(), anchor->parentWidget(),
-                                           MessagePopover::Edge::MinY,
-                                           QStringLiteral("QUOR-Uploader app"), 500.0,
-                                           {this, delegate_});
+        MessagePopover::showRelativeToRect(
+            anchor->geometry(), anchor->parentWidget(), MessagePopover::Edge::MinY,
+            QStringLiteral("QUOR-Uploader app"), 500.0, {this, delegate_});
     });
 }
 
@@ -277,7 +276,6 @@ void PanelController::runSearch() {
         return;
     }
     const QString text = searchField_->text();
-    textField_->setText(text.isEmpty()
-                            ? QString()
-                            : QStringLiteral("Search for \u2018%1\u2019\u2026").arg(text));
+    textField_->setText(
+        text.isEmpty() ? QString() : QStringLiteral("Search for \u2018%1\u2019\u2026").arg(text));
 }

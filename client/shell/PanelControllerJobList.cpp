@@ -256,9 +256,8 @@ QWidget* PanelController::viewForRow(int r) {
     setRowData(cell->deleteDoc, row.value(kUuid).toString());
     cell->deleteDoc->setToolTip(
         QStringLiteral("File Name: %1 \n Pages: %2 \n Color: %3 ").arg(name, pages, colour));
-    connect(cell->deleteDoc, &QPushButton::clicked, this, [this, button = cell->deleteDoc] {
-        deleteDocuments(button);
-    });
+    connect(cell->deleteDoc, &QPushButton::clicked, this,
+            [this, button = cell->deleteDoc] { deleteDocuments(button); });
 
     const auto details = {
         static_cast<QWidget*>(cell->totalPageRef),   static_cast<QWidget*>(cell->colorImageRef),
@@ -296,9 +295,7 @@ QWidget* PanelController::viewForRow(int r) {
         cell->theCopyPrintboard->setToolTip(QStringLiteral("Copy the release code"));
         setRowData(cell->theCopyPrintboard, row.value(kReleaseCode).toString());
         connect(cell->theCopyPrintboard, &QPushButton::clicked, this,
-                [this, button = cell->theCopyPrintboard] {
-                    copyPrintBoard(button);
-                });
+                [this, button = cell->theCopyPrintboard] { copyPrintBoard(button); });
         cell->progressBar->hide();
         cell->cancelPrint->hide();
     } else if (status == QLatin1String("PROCESSING")) {
@@ -315,9 +312,8 @@ QWidget* PanelController::viewForRow(int r) {
         cell->cancelPrint->show();
         setRowData(cell->cancelPrint, row.value(kUuid).toString());
         cell->cancelPrint->setToolTip(QStringLiteral("Cancel the print"));
-        connect(cell->cancelPrint, &QPushButton::clicked, this, [this, button = cell->cancelPrint] {
-            cancelPrinting(button);
-        });
+        connect(cell->cancelPrint, &QPushButton::clicked, this,
+                [this, button = cell->cancelPrint] { cancelPrinting(button); });
         setShown(details, false);
     } else if (status == QLatin1String("FAILED")) {
         cell->releaseCode->setText(QString());
@@ -327,9 +323,8 @@ QWidget* PanelController::viewForRow(int r) {
         cell->releaseCode->setEnabled(true);
         cell->releaseCode->setFlat(false);
         cell->releaseCode->setCursor(Qt::PointingHandCursor);
-        connect(cell->releaseCode, &QPushButton::clicked, this, [this, button = cell->releaseCode] {
-            retryUpload(button);
-        });
+        connect(cell->releaseCode, &QPushButton::clicked, this,
+                [this, button = cell->releaseCode] { retryUpload(button); });
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageFailed"));
         cell->theCopyPrintboard->hide();
         cell->progressBar->hide();

@@ -148,9 +148,7 @@ void PanelController::buildHeaderAndFooter() {
     buttonname_ = iconButton(content, "buttonname", QStringLiteral("preferences"),
                              QStringLiteral("Preferences"));
     buttonname_->setGeometry(221, kBodyTop + 13, 24, 24);
-    connect(buttonname_, &QPushButton::clicked, this, [this] {
-        validate(buttonname_);
-    });
+    connect(buttonname_, &QPushButton::clicked, this, [this] { validate(buttonname_); });
 
     buttonname2_ =
         iconButton(content, "buttonname2", QStringLiteral("power"), QStringLiteral("Quit Quor"));

@@ -1,5 +1,7 @@
 #include "PanelFixture.h"
 
+#include "client/service/RestSettings.h"
+#include "client/service/SharedUtil.h"
 #include "client/shell/Panel.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
@@ -23,9 +25,14 @@ void PanelFixture::SetUp() {
     PanelController::setAnimationsEnabledForTesting(false);
     PanelController::setSignInForTesting({});
     PanelController::setRefreshIntervalForTesting(2000);
+    // An open panel with a stored sign-in asks the service; nothing listens here.
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kBaseAddressKey),
+                           QStringLiteral("http://127.0.0.1:1/rest/"));
+    SharedUtil::instance().resetForTesting();
 }
 
 void PanelFixture::TearDown() {
+    SharedUtil::instance().resetForTesting();
     PanelController::setSignInForTesting({});
     Clock::setNowForTesting(std::nullopt);
     resetClientState();

@@ -1,6 +1,11 @@
 #include "PanelFixture.h"
 
+#include "client/service/RestSettings.h"
+#include "client/service/SharedUtil.h"
 #include "support/LogCapture.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include "client/shell/Panel.h"
 #include "client/state/ClientState.h"
@@ -119,6 +124,12 @@ TEST_F(PanelStateTest, AccountLineHidesAfterASignOutAndTheUpdateNoticeShows) {
 TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     signIn();
     PanelController::setRefreshIntervalForTesting(20);
+    // A service that takes the requests and never answers keeps the refresh under way.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kBaseAddressKey),
+                           QStringLiteral("http://127.0.0.1:%1/rest/").arg(silent.serverPort()));
+    SharedUtil::instance().resetForTesting();
     LogCapture log;
     const auto serviceRefreshes = [&log] {
         return log.text().count(

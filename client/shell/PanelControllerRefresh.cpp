@@ -1,0 +1,128 @@
+// The refresh of the panel's ready-to-print list and account line from the service's REST
+// interface: a chain of one-shot observations, each answered step registering the next.
+
+#include "client/service/SharedUtil.h"
+#include "client/shell/PanelController.h"
+#include "client/state/ClientState.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/ScopedTrace.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace {
+
+constexpr const char* kClass = "PanelController";
+
+QString accessToken(const QVariantMap& userInfo) {
+    return SharedUtil::objectOf(userInfo).object().value(QStringLiteral("access_token")).toString();
+}
+
+} // namespace
+
+QString PanelController::balanceText(double balance) {
+    // Not the desktop's number format: the line reads the same in any language.
+    return QStringLiteral("$") + QString::number(balance, 'f', 2);
+}
+
+void PanelController::observeOnce(const QString& name,
+                                  void (PanelController::*handler)(const QString&,
+                                                                   const QVariantMap&)) {
+    // Answers arrive on the REST client's network thread; the panel is the main thread's.
+    QPointer<PanelController> self(this);
+    refreshObservers_[name] =
+        NotificationObserver(name, [self, handler](const QString& posted, const QVariantMap& info) {
+            MainThread::run([self, handler, posted, info] {
+                if (self != nullptr) {
+                    ((*self).*handler)(posted, info);
+                }
+            });
+        });
+}
+
+void PanelController::stopObserving(const QString& name) {
+    refreshObservers_.erase(name);
+}
+
+void PanelController::updateReadyforPrintFiles() {
+    ScopedTrace trace(kClass, "updateReadyforPrintFiles");
+    MainThread::run([this] {
+        // Registered once per name: a refresh started before the last one was answered takes
+        // over its observations instead of answering twice.
+        observeOnce(QStringLiteral("list_user"), &PanelController::userListNotification);
+        observeOnce(QStringLiteral("auth_user"), &PanelController::receiveNotify);
+        observeOnce(QStringLiteral("auth_failed"), &PanelController::receiveNotify);
+        showProcessBar();
+    });
+    SharedUtil::instance().authUser(UserDefaults::string(QStringLiteral("usernameSession")),
+                                    UserDefaults::string(QStringLiteral("passwordSession")));
+}
+
+void PanelController::receiveNotify(const QString& name, const QVariantMap& userInfo) {
+    ScopedTrace trace(kClass, "receiveNotify");
+    const QJsonDocument object = SharedUtil::objectOf(userInfo);
+    if (name == QLatin1String("retrive_files") && !object.isNull()) {
+        SessionFlags::shared().clearReadyForPrint.setNo();
+        setReadyForPrintFiles(object.isArray() ? object.array().toVariantList()
+                                               : QVariantList{object.object().toVariantMap()});
+        stopObserving(QStringLiteral("retrive_files"));
+        stopObserving(QStringLiteral("retrive_files_failed"));
+        if (processBar_ != nullptr) {
+            processBar_->hide();
+        }
+    } else if (name == QLatin1String("auth_user") && !object.isNull()) {
+        showProcessBar();
+        stopObserving(QStringLiteral("auth_user"));
+        stopObserving(QStringLiteral("auth_failed"));
+        stopObserving(QStringLiteral("wait_progress"));
+        SharedUtil::instance().retrieveFiles(accessToken(userInfo));
+        observeOnce(QStringLiteral("retrive_files"), &PanelController::receiveNotify);
+        // A list that could not be fetched ends the spinner; the last list stays.
+        observeOnce(QStringLiteral("retrive_files_failed"), &PanelController::receiveNotify);
+    } else if (name == QLatin1String("auth_failed") ||
+               name == QLatin1String("retrive_files_failed")) {
+        if (processBar_ != nullptr) {
+            processBar_->hide();
+        }
+        stopObserving(QStringLiteral("auth_user"));
+        stopObserving(QStringLiteral("auth_failed"));
+        stopObserving(QStringLiteral("retrive_files"));
+        stopObserving(QStringLiteral("retrive_files_failed"));
+    }
+}
+
+void PanelController::userListNotification(const QString&, const QVariantMap& userInfo) {
+    ScopedTrace trace(kClass, "userListNotification");
+    stopObserving(QStringLiteral("list_user"));
+    observeOnce(QStringLiteral("acc_balance"), &PanelController::balanceShow);
+    SharedUtil::instance().getUserDetails(accessToken(userInfo));
+}
+
+void PanelController::balanceShow(const QString& name, const QVariantMap& userInfo) {
+    ScopedTrace trace(kClass, "balanceShow");
+    const QJsonDocument object = SharedUtil::objectOf(userInfo);
+    if (name != QLatin1String("acc_balance") || object.isNull()) {
+        return;
+    }
+    stopObserving(QStringLiteral("acc_balance"));
+    const QJsonValue value = object.object().value(QStringLiteral("accountBalance"));
+    // A value that is not a number counts as not zero, and shows as 0.00.
+    bool isNumber = value.isDouble();
+    double balance = value.toDouble();
+    if (value.isString()) {
+        balance = value.toString().toDouble(&isNumber);
+    }
+    const bool shown = !isNumber || balance != 0.0;
+    window();
+    accountLabel_->setVisible(shown);
+    accLabelSeperateLine_->setVisible(shown);
+    if (shown) {
+        accountLabel_->setText(balanceText(isNumber ? balance : 0.0));
+    }
+}

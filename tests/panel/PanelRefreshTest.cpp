@@ -1,0 +1,87 @@
+#include "PanelFixture.h"
+
+#include "client/service/RestSettings.h"
+#include "client/service/SharedUtil.h"
+#include "client/service/StoredPassword.h"
+#include "client/state/ClientState.h"
+#include "peers/service/ServiceStandIn.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+namespace {
+
+class PanelRefreshTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        UserDefaults::setValue(QString::fromLatin1(RestSettings::kClientSecretKey),
+                               QStringLiteral("t3stSecr9"));
+        QString error;
+        ASSERT_TRUE(standIn_.start(&error)) << error.toStdString();
+        standIn_.configureClient();
+        SharedUtil::instance().resetForTesting();
+        signIn();
+        UserDefaults::setValue(QStringLiteral("passwordSession"),
+                               StoredPassword::encryptedText(QStringLiteral("pw")));
+    }
+
+    static QJsonObject good(const QJsonValue& body) {
+        return QJsonObject{{"mode", "good"}, {"body", body}};
+    }
+
+    ServiceStandIn standIn_;
+};
+
+const QJsonArray kReadyFiles{QJsonObject{{"filename", "Essay.pdf"},
+                                         {"status", "READY_FOR_PRINT"},
+                                         {"releaseCode", "RC-1"},
+                                         {"numPages", 2},
+                                         {"duplex", "duplex"},
+                                         {"color", "color"},
+                                         {"uploadTime", "10:00"}}};
+
+TEST_F(PanelRefreshTest, OpeningThePanelFetchesTheReadyListAndTheBalance) {
+    standIn_.setReply("files", good(kReadyFiles));
+    standIn_.setReply("userDetails", good(QJsonObject{{"accountBalance", 3.5}}));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.readyForPrintFiles().has_value(); }, 15000));
+    EXPECT_EQ(panel.readyForPrintFiles()->size(), 1);
+    EXPECT_EQ(panel.readyForPrintFiles()->front().toMap().value("releaseCode").toString(), "RC-1");
+    auto* balance = qobject_cast<QLabel*>(outlet(panel, "accountLabel"));
+    ASSERT_TRUE(waitFor([&] { return balance->text() == "$3.50"; }, 15000));
+    EXPECT_FALSE(balance->isHidden());
+    EXPECT_FALSE(outlet(panel, "accLabelSeperateLine")->isHidden());
+    EXPECT_TRUE(waitFor([&] { return outlet(panel, "processBar")->isHidden(); }));
+    // The password grant carried the user's own password, not its stored form.
+    const auto tokens = standIn_.requestsFor("passwordToken");
+    ASSERT_FALSE(tokens.isEmpty());
+    EXPECT_EQ(tokens.first().value("form").toObject().value("password").toString(), "pw");
+}
+
+TEST_F(PanelRefreshTest, AZeroBalanceHidesTheAccountLine) {
+    standIn_.setReply("userDetails", good(QJsonObject{{"accountBalance", 0}}));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([] { return !SharedUtil::instance().progressShown(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return standIn_.requestsFor("userDetails").size() == 1; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return outlet(panel, "accountLabel")->isHidden(); }));
+    EXPECT_TRUE(outlet(panel, "accLabelSeperateLine")->isHidden());
+}
+
+TEST_F(PanelRefreshTest, AFailedTokenEndsTheSpinnerAndKeepsTheLastValues) {
+    standIn_.setReply("passwordToken", QJsonObject{{"mode", "status"}, {"status", 401}});
+    PanelController panel;
+    panel.setReadyForPrintFiles(QVariantList{QVariantMap{{"releaseCode", "OLD"}}});
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return standIn_.requestsFor("passwordToken").size() == 1; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return outlet(panel, "processBar")->isHidden(); }, 15000));
+    ASSERT_TRUE(panel.readyForPrintFiles().has_value());
+    EXPECT_EQ(panel.readyForPrintFiles()->front().toMap().value("releaseCode").toString(), "OLD");
+    EXPECT_TRUE(standIn_.requestsFor("files").isEmpty());
+}
+
+} // namespace
