@@ -149,7 +149,9 @@ QSizeF MessagePopover::contentSize(const AttributedString& attributedString) {
 }
 
 QWidget* MessagePopover::current() {
-    return currentPopup().data();
+    // A closed popup lingers until its deferred deletion; it is no longer the popover shown.
+    QWidget* popup = currentPopup().data();
+    return popup != nullptr && popup->isVisible() ? popup : nullptr;
 }
 
 QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Edge preferredEdge,

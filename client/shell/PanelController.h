@@ -256,8 +256,13 @@ private:
     QLineEdit* searchField_ = nullptr;
     QLabel* textField_ = nullptr;
 
-    // The service refresh's one-shot observations by notification name.
-    std::map<QString, NotificationObserver> refreshObservers_;
+    // The service refresh's one-shot observations by notification name; an answer counts only
+    // while its observation's token lives.
+    struct Observation {
+        NotificationObserver observer;
+        std::shared_ptr<int> token;
+    };
+    std::map<QString, Observation> refreshObservers_;
     void observeOnce(const QString& name,
                      void (PanelController::*handler)(const QString&, const QVariantMap&));
     void stopObserving(const QString& name);

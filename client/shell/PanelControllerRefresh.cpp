@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <memory>
+
 namespace {
 
 constexpr const char* kClass = "PanelController";
@@ -34,16 +36,25 @@ QString PanelController::balanceText(double balance) {
 void PanelController::observeOnce(const QString& name,
                                   void (PanelController::*handler)(const QString&,
                                                                    const QVariantMap&)) {
-    // Answers arrive on the REST client's network thread; the panel is the main thread's.
+    // Answers arrive on the REST client's network thread and are queued to the panel's (main)
+    // thread without waiting: a main thread that waits on the network thread meanwhile must not
+    // lock both. An answer still queued when its observation has ended (answered, or taken
+    // over by a newer refresh) finds its token gone and is dropped, so each observation answers
+    // once.
     QPointer<PanelController> self(this);
-    refreshObservers_[name] =
-        NotificationObserver(name, [self, handler](const QString& posted, const QVariantMap& info) {
-            MainThread::run([self, handler, posted, info] {
-                if (self != nullptr) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> live = token;
+    Observation observation;
+    observation.token = std::move(token);
+    observation.observer = NotificationObserver(
+        name, [self, handler, live](const QString& posted, const QVariantMap& info) {
+            MainThread::post([self, handler, live, posted, info] {
+                if (self != nullptr && !live.expired()) {
                     ((*self).*handler)(posted, info);
                 }
             });
         });
+    refreshObservers_[name] = std::move(observation);
 }
 
 void PanelController::stopObserving(const QString& name) {

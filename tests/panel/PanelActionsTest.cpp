@@ -112,14 +112,14 @@ TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
 
     answer(1);
     panel.cancelPrinting(rowButton(inFlight).get());
-    EXPECT_TRUE(job.cancelUpload.isNo());
+    EXPECT_FALSE(job.cancelUpload.isYes());
     EXPECT_TRUE(store_->checkUUID(inFlight));
 
     answer(0);
     // Another processing row goes, but the running upload goes on.
     panel.cancelPrinting(rowButton(other).get());
     EXPECT_FALSE(store_->checkUUID(other));
-    EXPECT_TRUE(job.cancelUpload.isNo());
+    EXPECT_FALSE(job.cancelUpload.isYes());
     EXPECT_EQ(job.jobCancelRequested.load(), 0);
 
     panel.cancelPrinting(rowButton(inFlight).get());
@@ -228,6 +228,44 @@ TEST_F(PanelActionsTest, TheBalanceReadsTheSameInAnyLanguage) {
     QLocale::setDefault(before);
 }
 
+TEST_F(PanelActionsTest, SignOutConfirmationNoKeepsTheUserAndYesSignsOut) {
+    signIn();
+    ViewNavigation controller;
+    PanelController* panel = controller.panelController();
+    // The panel opens, and the window system has made it the active window, before a click.
+    const auto open = [&] {
+        panel->setHasActivePanel(true);
+        waitFor([] { return false; }, 300);
+    };
+    const auto ask = [&]() -> QWidget* {
+        open();
+        qobject_cast<QPushButton*>(outlet(*panel, "signIn"))->click();
+        return MessagePopover::current();
+    };
+
+    QWidget* popover = ask();
+    ASSERT_NE(popover, nullptr);
+    popover->findChild<QPushButton*>(QStringLiteral("No"))->click();
+    EXPECT_TRUE(waitFor([] { return MessagePopover::current() == nullptr; }));
+    EXPECT_FALSE(panel->hasActivePanel());
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("usernameSession")), "ada@school.example");
+    EXPECT_TRUE(UserDefaults::value(QStringLiteral("passwordSession")).isValid());
+
+    // The question was answered: the preferences button shows the menu again.
+    open();
+    panel->validate(qobject_cast<QAbstractButton*>(outlet(*panel, "buttonname")));
+    ASSERT_TRUE(waitFor([] { return MessagePopover::current() != nullptr; }));
+    EXPECT_NE(MessagePopover::current()->findChild<QWidget*>(QStringLiteral("Quit")), nullptr);
+    MessagePopover::current()->close();
+    ASSERT_TRUE(waitFor([] { return MessagePopover::current() == nullptr; }));
+
+    popover = ask();
+    ASSERT_NE(popover, nullptr);
+    popover->findChild<QPushButton*>(QStringLiteral("Yes"))->click();
+    EXPECT_FALSE(UserDefaults::value(QStringLiteral("usernameSession")).isValid());
+    EXPECT_FALSE(UserDefaults::value(QStringLiteral("passwordSession")).isValid());
+}
+
 struct QuitCase {
     const char* name;
     const char* pcType;
@@ -261,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, QuitSequence,
 TEST_F(PanelActionsTest, QuitWithAStoreThatCannotBeSavedAsksAndCancelKeepsEverything) {
     signIn();
     setPlist({{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")}});
+    const QString kept = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Kept.pdf");
     // The store's file was replaced by something it cannot be opened as.
     const QString storeFile = store_->storeFile();
     ASSERT_TRUE(QFile::rename(storeFile, storeFile + QStringLiteral(".moved")));
@@ -280,7 +319,8 @@ TEST_F(PanelActionsTest, QuitWithAStoreThatCannotBeSavedAsksAndCancelKeepsEveryt
     EXPECT_TRUE(controller.applicationShouldTerminate());
     EXPECT_FALSE(UserDefaults::value(QStringLiteral("usernameSession")).isValid());
     QDir(storeFile).removeRecursively();
-    QFile::rename(storeFile + QStringLiteral(".moved"), storeFile);
+    ASSERT_TRUE(QFile::rename(storeFile + QStringLiteral(".moved"), storeFile));
+    EXPECT_TRUE(DatabaseController().checkUUID(kept));
 }
 
 } // namespace

@@ -5,11 +5,15 @@
 #include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
 #include "peers/service/ServiceStandIn.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -82,6 +86,34 @@ TEST_F(PanelRefreshTest, AFailedTokenEndsTheSpinnerAndKeepsTheLastValues) {
     ASSERT_TRUE(panel.readyForPrintFiles().has_value());
     EXPECT_EQ(panel.readyForPrintFiles()->front().toMap().value("releaseCode").toString(), "OLD");
     EXPECT_TRUE(standIn_.requestsFor("files").isEmpty());
+}
+
+TEST_F(PanelRefreshTest, RefreshesStartedBeforeAnAnswerObserveOnceAndFetchOnce) {
+    standIn_.setReply("files", good(kReadyFiles));
+    standIn_.setReply("userDetails", good(QJsonObject{{"accountBalance", 1.25}}));
+    std::atomic<int> tokens{0};
+    auto counter = std::make_unique<NotificationObserver>(
+        QStringLiteral("auth_user"), [&](const QString&, const QVariantMap&) { ++tokens; });
+    PanelController panel;
+    panel.window();
+    for (int i = 0; i < 3; ++i) {
+        panel.updateReadyforPrintFiles();
+    }
+    // Every token answer has come before the files and the balance are asked for, as the
+    // requests run one after the other.
+    ASSERT_TRUE(waitFor([&] { return tokens.load() == 3; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return panel.readyForPrintFiles().has_value(); }, 15000));
+    auto* balance = qobject_cast<QLabel*>(outlet(panel, "accountLabel"));
+    ASSERT_TRUE(waitFor([&] { return balance->text() == "$1.25"; }, 15000));
+    counter.reset();
+    EXPECT_EQ(standIn_.requestsFor("passwordToken").size(), 3);
+    EXPECT_EQ(standIn_.requestsFor("files").size(), 1);
+    EXPECT_EQ(standIn_.requestsFor("userDetails").size(), 1);
+    // Each answered step removed its observation; nothing is left to answer twice.
+    for (const char* name :
+         {"auth_user", "auth_failed", "list_user", "retrive_files", "acc_balance"}) {
+        EXPECT_FALSE(NotificationCenter::defaultCenter().hasObservers(QLatin1String(name))) << name;
+    }
 }
 
 } // namespace

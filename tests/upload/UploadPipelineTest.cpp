@@ -2,12 +2,14 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/LoginController.h"
-#include "client/service/StoredPassword.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/MySFtpProgress.h"
 #include "client/pipeline/upload/UploadSettings.h"
+#include "client/service/StoredPassword.h"
+#include "client/shell/PanelController.h"
 #include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
@@ -26,8 +28,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -333,6 +340,74 @@ TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {
          analytics(QStringLiteral("event"), 1) + analytics(QStringLiteral("exception"), 0)) {
         EXPECT_FALSE(hit.startsWith("EXC05")) << hit.toStdString();
     }
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).isEmpty());
+}
+
+// The panel's cancel button on the row of the job being uploaded: that upload stops and the job
+// ends failed with "Print canceled"; another job of the list keeps its row and its file.
+TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
+    const QString otherSpool = env.root() + QStringLiteral("/spool/other.prn");
+    ASSERT_TRUE(TestEnvironment::writeFile(otherSpool, "%!PS\nshowpage\n"));
+    DatabaseController store;
+    store.addNewFileDetails(otherSpool);
+    const QString other = CurrentJob::shared().currentUuid.get();
+    store.updateFilePercentage(QStringLiteral("FAILED"), other, QStringLiteral("1"));
+    startJob(QStringLiteral("job.prn"), bigJob());
+    ASSERT_NE(uuid, other);
+
+    std::atomic<bool> reached{false};
+    std::atomic<bool> cancelled{false};
+    // The upload holds at 20 % until the user has answered the cancel question.
+    onPercent = [&](int percent) {
+        if (percent >= 20 && !reached.exchange(true)) {
+            const QDeadlineTimer deadline(30000);
+            while (!cancelled.load() && !deadline.hasExpired()) {
+                QThread::msleep(5);
+            }
+        }
+    };
+    std::atomic<bool> uploadedWhole{true};
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> upload(QThread::create([&] {
+        CRUFile step;
+        uploadedWhole = step.compressFile(spoolPath, 1) && step.sftpUploadFile();
+        done = true;
+    }));
+    upload->start();
+    const auto serveUntil = [](const std::function<bool()>& condition) {
+        const QDeadlineTimer deadline(60000);
+        while (!condition() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(serveUntil([&] { return reached.load() || done.load(); }));
+    ASSERT_FALSE(done.load());
+
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    PanelController panel;
+    QPushButton button;
+    button.setProperty("alternateTitle", uuid);
+    panel.cancelPrinting(&button);
+    cancelled = true;
+    ASSERT_TRUE(serveUntil([&] { return done.load(); }));
+    upload->wait();
+
+    EXPECT_FALSE(uploadedWhole.load());
+    EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
+    const QStringList told = notifications();
+    EXPECT_TRUE(told.contains("Process|Print canceled"));
+    EXPECT_FALSE(told.contains(kUploadFailed));
+    ASSERT_FALSE(trackingWords().isEmpty());
+    EXPECT_EQ(trackingWords().last(), "FAILED");
+    // The cancelled job's row and spool file went with the cancel.
+    EXPECT_FALSE(jobRow().has_value());
+    EXPECT_FALSE(QFile::exists(spoolPath));
+    EXPECT_EQ(CurrentJob::shared().cancelUpload.get(), "no");
+    const auto otherRow = ClientRecorders::jobRow(other);
+    ASSERT_TRUE(otherRow.has_value());
+    EXPECT_EQ(otherRow->file_status, "FAILED");
+    EXPECT_TRUE(QFile::exists(otherSpool));
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).isEmpty());
 }
 

@@ -291,6 +291,32 @@ TEST_F(SetupPages, EachPageReportsItsScreenViewWhenDrawnAndFocusesItsControlOnce
     EXPECT_NE(w->window().focusWidget(), slider->userSessionSlider());
 }
 
+TEST_F(SetupPages, ChangePreferencesOpensTheSetUpByComputerType) {
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ada@school.example"));
+    const struct {
+        const char* pcType;
+        const char* page;
+        bool fromSession;
+    } cases[] = {
+        {"STUDENT", "userTypeSelectionScreen", false},
+        {"LABUSER", "timeoutSelectionScreen", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pcType);
+        SessionFlags::shared().changeSchool.setNo();
+        SessionFlags::shared().preferenceFromSession.setNo();
+        LoginWindow::writePreferences(QLatin1String(c.pcType), QStringLiteral("INTERNAL"));
+        w->window().showPage(w->window().page(QStringLiteral("loginScreen")));
+        ASSERT_EQ(onScreen()->objectName(), "loginScreen");
+        w->controller().openWindow();
+        EXPECT_EQ(onScreen()->objectName(), c.page);
+        EXPECT_TRUE(SessionFlags::shared().changeSchool.isYes());
+        EXPECT_EQ(SessionFlags::shared().preferenceFromSession.isYes(), c.fromSession);
+        EXPECT_EQ(!w->outlet(QStringLiteral("backBut1"))->isHidden(), c.fromSession);
+        w->outlet(QStringLiteral("backBut1"))->hide();
+    }
+}
+
 TEST_F(SetupPages, ALabComputerWalksEverySetUpPageToTheLoginPage) {
     GeneralModel model;
     ASSERT_TRUE(model.writeDatainPlist(model.getPlistfilepath(),
