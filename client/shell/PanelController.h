@@ -126,7 +126,7 @@ public:
     void LoginControlClicked(int selectedTag);
 
     // --- Actions of the job rows, the links and buttons, and the preferences popover
-    // (PanelControllerActions.cpp). Main thread, except retryOperation.
+    // (PanelControllerActions.cpp). Main thread, except retryOperation (the pipeline's thread).
 
     // The copy button of a ready-to-print row: its release code to the clipboard.
     void copyPrintBoard(QAbstractButton* sender);
@@ -137,8 +137,8 @@ public:
     void cancelPrinting(QAbstractButton* sender);
     // "Retry" of a failed row: the job runs again, or its rows go when its spool file is gone.
     void retryUpload(QAbstractButton* sender);
-    // Authorises and runs the current job again (a background thread).
-    void retryOperation();
+    // Authorises and runs the job in flight again (on the pipeline's thread).
+    static void retryOperation();
     // The preferences button: the preferences popover under it.
     void validate(QAbstractButton* sender);
     // Popover items.
@@ -164,9 +164,6 @@ public:
     void balanceShow(const QString& name, const QVariantMap& userInfo);
     // The account line's text for a balance: "$%.02f", whatever the desktop's language.
     static QString balanceText(double balance);
-
-    // The retry's thread; tests wait for it.
-    static void waitForRetries();
 
     // The sign-in the panel runs: LoginController's ws1Auth on this thread. Tests replace it.
     using SignIn = std::function<void(const QString& userName, const QString& password)>;

@@ -1,6 +1,7 @@
 // The actions of the panel's job rows, links and buttons, and of its preferences popover.
 
 #include "client/app/MailController.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
@@ -13,7 +14,6 @@
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/UrlOpener.h"
-#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -42,12 +41,6 @@ QString alternateTitle(const QAbstractButton* button) {
 
 QString identifier(const QAbstractButton* button) {
     return button != nullptr ? button->property("identifier").toString() : QString();
-}
-
-// Each retry runs on a thread of its own, which also carries the job's upload.
-Guarded<std::vector<std::shared_ptr<QThread>>>& retryThreads() {
-    static Guarded<std::vector<std::shared_ptr<QThread>>> threads;
-    return threads;
 }
 
 void notify(const QString& title, const QString& text) {
@@ -147,12 +140,11 @@ void PanelController::retryUpload(QAbstractButton* sender) {
     Logger::log(QStringLiteral("Retry uniqueid%1").arg(uuid));
     Logger::log(QStringLiteral("Retry filepath%1").arg(path));
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        CurrentJob& job = CurrentJob::shared();
-        job.currentUuid.set(uuid);
-        job.currentFilePath.set(path);
-        std::shared_ptr<QThread> thread(QThread::create([this] { retryOperation(); }));
-        retryThreads().update([&](auto& threads) { threads.push_back(thread); });
-        thread->start();
+        // The job takes its turn on the pipeline's thread like every other job; that thread
+        // makes it the job in flight (CurrentJob's uuid and path) when it starts, so a job
+        // running meanwhile keeps its own. A job already queued or running is not queued again.
+        PipelineExecutor::shared().submitJob(uuid, path, QStringLiteral("panel retry"),
+                                             [] { retryOperation(); });
     } else {
         DatabaseController().deleteRecord(AuthReply::shared().fileId.load(), uuid);
         Logger::log(QStringLiteral("Record deleted from Sqlite"));
@@ -167,14 +159,6 @@ void PanelController::retryOperation() {
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());
     login.ws1Auth(userName, password);
-}
-
-void PanelController::waitForRetries() {
-    for (const auto& thread : retryThreads().get()) {
-        while (!thread->wait(20)) {
-            QCoreApplication::processEvents();
-        }
-    }
 }
 
 void PanelController::validate(QAbstractButton* sender) {

@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/shell/DeskNSTableView.h"
 #include "client/shell/MessagePopover.h"
 #include "client/state/ClientState.h"
@@ -9,6 +10,7 @@
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ClientRecorders.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -18,7 +20,9 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPushButton>
+#include <QThread>
 
+#include <atomic>
 #include <clocale>
 
 namespace {
@@ -143,6 +147,41 @@ TEST_F(PanelActionsTest, RetryOfAJobWhoseSpoolFileIsGoneDropsItsRows) {
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(SessionFlags::shared().loginFailureCount.load(), 0);
     EXPECT_FALSE(store_->checkUUID(uuid));
+}
+
+TEST_F(PanelActionsTest, RetryHandsTheJobToThePipelineOnceAndLeavesTheRunningJobAlone) {
+    signIn();
+    const QString uuid = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Essay.pdf");
+    const QString path = spoolFile(uuid);
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    // Another job holds the pipeline's thread while the retry is clicked.
+    std::atomic<bool> release{false};
+    executor.submit(QStringLiteral("held job"), QStringLiteral("test"), [&release] {
+        while (!release.load()) {
+            QThread::msleep(2);
+        }
+    });
+    CurrentJob& job = CurrentJob::shared();
+    job.currentUuid.set(QStringLiteral("RUNNING-JOB"));
+    // No service here: the retried job stops before its authorisation.
+    job.stopCurrentPrint = 1;
+    LogCapture log;
+    PanelController panel;
+    const auto first = rowButton(uuid, path);
+    const auto second = rowButton(uuid, path);
+    panel.retryUpload(first.get());
+    panel.retryUpload(second.get());
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_TRUE(executor.isQueuedOrRunning(uuid));
+    EXPECT_EQ(job.currentUuid.get(), "RUNNING-JOB");
+
+    release = true;
+    ASSERT_TRUE(executor.waitUntilIdle(15000));
+    EXPECT_EQ(job.currentUuid.get(), uuid);
+    EXPECT_EQ(job.currentFilePath.get(), path);
+    EXPECT_EQ(log.text().count(QStringLiteral("PanelController:: retryOperation: starts")), 1);
+    EXPECT_EQ(job.stopCurrentPrint.load(), 0);
+    EXPECT_TRUE(store_->checkUUID(uuid));
 }
 
 TEST_F(PanelActionsTest, LinksOpenTheServicesPages) {
