@@ -2,6 +2,7 @@
 // points the client's settings (HOME, QUOR_ROOT as given) at them, then answers commands on
 // standard input until it closes, when every peer goes:
 //   wait <seconds> <copy of the spool file>   the job's outcome, once it has one
+//   reply <operation> <json>                  the service's next replies to that operation
 // Lines out: "READY {json}" once the peers run, "JOB {json}" per wait, "ERROR <reason>".
 // With QUOR_E2E_FIRST_RUN=1 the client is left never set up (no school, no sign-in): its
 // wizard walks the set-up against the same peers.
@@ -149,6 +150,14 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line)) {
         const QStringList words =
             QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() >= 3 && words.first() == QLatin1String("reply")) {
+            const QString json = QString::fromStdString(line).section(QLatin1Char(' '), 2);
+            const QJsonObject reply = QJsonDocument::fromJson(json.toUtf8()).object();
+            printServer.setReply(words.at(1), reply);
+            service.setReply(words.at(1), reply);
+            say("REPLY", {{"operation", words.at(1)}});
+            continue;
+        }
         if (words.size() != 3 || words.first() != QLatin1String("wait")) {
             fail(QStringLiteral("unknown command: ") + QString::fromStdString(line));
             continue;
