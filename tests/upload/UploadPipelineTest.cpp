@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -32,9 +33,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -399,7 +398,7 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     EXPECT_TRUE(told.contains("Process|Print canceled"));
     EXPECT_FALSE(told.contains(kUploadFailed));
     ASSERT_FALSE(trackingWords().isEmpty());
-    EXPECT_EQ(trackingWords().last(), "FAILED");
+    EXPECT_EQ(trackingWords().last(), "SFTP_UPLOAD_FILE_FAILED");
     // The cancelled job's row and spool file went with the cancel.
     EXPECT_FALSE(jobRow().has_value());
     EXPECT_FALSE(QFile::exists(spoolPath));
