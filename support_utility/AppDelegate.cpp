@@ -21,6 +21,8 @@
 #include <atomic>
 #include <sys/stat.h>
 
+using utility::MailController;
+
 namespace {
 
 const QString kOkIcon = QStringLiteral("ok_icon.png");

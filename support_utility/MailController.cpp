@@ -20,6 +20,8 @@ StagingFolderRemoval& stagingRemoval() {
 
 } // namespace
 
+namespace utility {
+
 const QStringList& MailController::archiveNames() {
     static const QStringList names{
         QStringLiteral("/installLog.zip"),  QStringLiteral("/QuorBin.zip"),
@@ -96,3 +98,5 @@ void MailController::eventDidFail(const QString& description) {
 void MailController::deleteQuorDirectory() {
     stagingRemoval().removeNow(Folders::utilityStagingFolder());
 }
+
+} // namespace utility

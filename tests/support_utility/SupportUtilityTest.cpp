@@ -28,6 +28,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+using utility::MailController;
+
 namespace {
 
 QString userName() {
