@@ -278,56 +278,48 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
         const QString pcType =
             GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString();
         Logger::log(QStringLiteral("User type - %1").arg(pcType));
-        auto* preferences =
-            borderlessButton(content, QStringLiteral("Change Preferences"), "ChangePreferences");
+        // A menu line: a borderless button that runs its action and closes the popover.
+        const auto menuItem = [&](const QString& text, const char* name, const QString& description,
+                                  qreal y, std::function<void()> action) {
+            auto* button = borderlessButton(content, text, name);
+            button->setAccessibleName(text);
+            button->setAccessibleDescription(description);
+            place(button, QRectF(10, y, W + 30, H), contentHeight);
+            QObject::connect(button, &QPushButton::clicked, popup, closing(std::move(action)));
+            return button;
+        };
+        auto* preferences = menuItem(
+            QStringLiteral("Change Preferences"), "ChangePreferences",
+            QStringLiteral("This button will navigate to user selection page"), 105, [application] {
+                if (application != nullptr) {
+                    application->openWindow();
+                }
+            });
         preferences->setEnabled(
             GeneralModel().plistValue(QStringLiteral("LabUserType")).toString() !=
                 QLatin1String("AD") &&
             signedIn && pcType != QLatin1String("LABUSER"));
-        preferences->setAccessibleName(QStringLiteral("Change Preferences"));
-        preferences->setAccessibleDescription(
-            QStringLiteral("This button will navigate to user selection page"));
-        place(preferences, QRectF(10, 105, W + 30, H), contentHeight);
-        QObject::connect(preferences, &QPushButton::clicked, popup, closing([application] {
-                             if (application != nullptr) {
-                                 application->openWindow();
-                             }
-                         }));
         place(divider(content), QRectF(0, 90, W + 60, H), contentHeight);
-
-        auto* crash =
-            borderlessButton(content, QStringLiteral("Submit Crash Report"), "SubmitCrashReport");
-        crash->setAccessibleName(QStringLiteral("Submit Crash Report"));
-        crash->setAccessibleDescription(
-            QStringLiteral("This button is used to submit the crash report"));
-        place(crash, QRectF(10, 75, W + 30, H), contentHeight);
-        QObject::connect(crash, &QPushButton::clicked, popup, closing([panel] {
-                             if (panel != nullptr) {
-                                 panel->submitCrash();
-                             }
-                         }));
+        menuItem(QStringLiteral("Submit Crash Report"), "SubmitCrashReport",
+                 QStringLiteral("This button is used to submit the crash report"), 75, [panel] {
+                     if (panel != nullptr) {
+                         panel->submitCrash();
+                     }
+                 });
         place(divider(content), QRectF(0, 60, W + 60, H), contentHeight);
-
-        auto* help = borderlessButton(content, QStringLiteral("Help"), "Help");
-        help->setAccessibleName(QStringLiteral("Help"));
-        help->setAccessibleDescription(QStringLiteral("This button is used to help the user"));
-        place(help, QRectF(10, 45, W + 30, H), contentHeight);
-        QObject::connect(help, &QPushButton::clicked, popup, closing([panel] {
-                             if (panel != nullptr) {
-                                 panel->callQuor();
-                             }
-                         }));
+        menuItem(QStringLiteral("Help"), "Help",
+                 QStringLiteral("This button is used to help the user"), 45, [panel] {
+                     if (panel != nullptr) {
+                         panel->callQuor();
+                     }
+                 });
         place(divider(content), QRectF(0, 30, W + 60, H), contentHeight);
-
-        auto* quit = borderlessButton(content, QStringLiteral("Quit"), "Quit");
-        quit->setAccessibleName(QStringLiteral("Quit"));
-        quit->setAccessibleDescription(QStringLiteral("This button is used to quit the app"));
-        place(quit, QRectF(10, 10, W + 30, H), contentHeight);
-        QObject::connect(quit, &QPushButton::clicked, popup, closing([application] {
-                             if (application != nullptr) {
-                                 application->clickButton();
-                             }
-                         }));
+        menuItem(QStringLiteral("Quit"), "Quit",
+                 QStringLiteral("This button is used to quit the app"), 10, [application] {
+                     if (application != nullptr) {
+                         application->clickButton();
+                     }
+                 });
     }
 
     popup->resize(popupSize);
