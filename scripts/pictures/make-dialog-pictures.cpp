@@ -3,6 +3,8 @@
 //   quor-make-dialog-pictures <colour-mode folder> <special-colour folder>
 // The pictures are committed; this program is how they were made and how to remake them.
 
+#include "PictureFile.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -17,28 +19,7 @@
 
 namespace {
 
-void saveAt(const QString& path, int w, int h, int scale,
-            const std::function<void(QPainter&)>& draw) {
-    QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(scale, scale);
-        draw(p);
-    }
-    if (!image.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    }
-}
-
-void save(const QString& folder, const QString& name, int w, int h,
-          const std::function<void(QPainter&)>& draw) {
-    QDir().mkpath(folder);
-    saveAt(folder + QLatin1Char('/') + name + QStringLiteral(".png"), w, h, 1, draw);
-    saveAt(folder + QLatin1Char('/') + name + QStringLiteral("@2x.png"), w, h, 2, draw);
-}
+using pictures::save;
 
 const QColor kInk(0x3a, 0x3f, 0x44);
 const QColor kLine(0xb8, 0xc2, 0xce);

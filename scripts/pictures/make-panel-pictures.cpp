@@ -2,6 +2,8 @@
 //   quor-make-panel-pictures <folder>
 // The pictures are committed; this program is how they were made and how to remake them.
 
+#include "PictureFile.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -17,28 +19,8 @@ namespace {
 
 QString folder;
 
-void saveAt(const QString& file, int w, int h, int scale,
-            const std::function<void(QPainter&)>& draw) {
-    QImage image(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(scale, scale);
-        draw(p);
-    }
-    const QString path = folder + QLatin1Char('/') + file;
-    if (!image.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    }
-}
-
-// Each picture at its own size and at twice that size ("<name>@2x.png") for high-density
-// screens.
-void save(const QString& name, int w, int h, const std::function<void(QPainter&)>& draw) {
-    saveAt(name + QStringLiteral(".png"), w, h, 1, draw);
-    saveAt(name + QStringLiteral("@2x.png"), w, h, 2, draw);
+void save(const QString& name, int w, int h, const pictures::Draw& draw) {
+    pictures::save(folder, name, w, h, draw);
 }
 
 const QColor kInk(0x3a, 0x3f, 0x44);
