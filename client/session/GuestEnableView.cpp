@@ -10,7 +10,6 @@
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/BottomLeftFrames.h"
-#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ScopedTrace.h"

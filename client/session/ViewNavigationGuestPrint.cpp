@@ -14,7 +14,6 @@
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 
 namespace {
 
