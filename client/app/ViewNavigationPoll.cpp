@@ -1,9 +1,10 @@
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
-#include "client/service/StoredPassword.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
+#include "client/service/StoredPassword.h"
 #include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
 #include "client/state/RunOnMainQueueWithoutDeadlocking.h"
@@ -352,6 +353,7 @@ void ViewNavigation::syncing() {
 
 void ViewNavigation::doSyncingOperation() {
     ScopedTrace trace("ViewNavigation", "doSyncingOperation");
+    JobRoad::reportAbandoned();
     DatabaseController store;
     const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
     fetchedRecordsArray_.set(rows);
@@ -391,11 +393,17 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid) {
         store.deleteRecord(0, uuid);
         Logger::log(
             QStringLiteral("ViewNavigation:: doSyncingOperation: Record deleted from Sqlite"));
+        JobRoad::reportAbandoned();
         return;
     }
     const QString password = StoredPassword::read();
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
     PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
                                              JobSettings::shared().docName.get());
+    // A job that has its file id goes on from where it stopped; only one without an id is
+    // authorised anew.
+    if (JobRoad::resume(uuid)) {
+        return;
+    }
     LoginController().ws1Auth(userDefault("usernameSession"), password);
 }

@@ -2,6 +2,7 @@
 
 #include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/PrintServerList.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/RunLoop.h"
@@ -154,6 +155,7 @@ void PipelineExecutor::runItem(Item& item) {
         // Until its own authorisation the job has no file id: its rows and reports must not
         // carry the previous job's.
         AuthReply::shared().fileId.store(0);
+        PrintServerList::shared().resumeServer.set(QString());
     }
     try {
         item.work();

@@ -10,6 +10,10 @@
 #include "platform/net/SoapReply.h"
 
 void ServiceErrorReport::send(const QString& reason) {
+    send(AuthReply::shared().fileId.load(), reason);
+}
+
+void ServiceErrorReport::send(std::int64_t jobFileId, const QString& reason) {
     ScopedTrace trace("ServiceErrorReport", "send");
     if (ServiceEndpoints::shared().serverUrl.get().isEmpty()) {
         // No service call chose an endpoint yet in this process.
@@ -17,7 +21,7 @@ void ServiceErrorReport::send(const QString& reason) {
     }
     const std::unique_ptr<KestWSService> service = KestWSService::service();
     service->setLogging(true);
-    const auto fileId = static_cast<qint32>(AuthReply::shared().fileId.load());
+    const auto fileId = static_cast<qint32>(jobFileId);
     service->reportError(
         &ServiceErrorReport::reportErrorHandler, fileId,
         QStringLiteral("Program Version %1: Error %2")

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class SoapReply;
 
 // The reportError call that the last tries of a failing service call send: the current
@@ -10,5 +12,7 @@ class SoapReply;
 class ServiceErrorReport {
 public:
     static void send(const QString& reason);
+    // The same report about another file id than the job in flight's (a job given up).
+    static void send(std::int64_t fileId, const QString& reason);
     static void reportErrorHandler(const SoapReply& reply);
 };

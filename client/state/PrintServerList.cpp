@@ -10,4 +10,5 @@ void PrintServerList::reset() {
     candidateIps.set(QStringList());
     usedIps.set(QStringList());
     ftpServer.set(QString());
+    resumeServer.set(QString());
 }

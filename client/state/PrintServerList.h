@@ -18,4 +18,7 @@ public:
     Guarded<QStringList> candidateIps;
     Guarded<QStringList> usedIps;
     Guarded<QString> ftpServer;
+    // The server a resumed job's earlier upload went to: its next upload goes there first.
+    // Set for one job only.
+    Guarded<QString> resumeServer;
 };

@@ -25,13 +25,16 @@
 #include <type_traits>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kClass = "DatabaseController";
 // Long enough for any other writer of the store to finish its one short transaction.
 constexpr int kBusyTimeoutMs = 15000;
-// The store's schema generation, kept in "PRAGMA user_version".
-constexpr int kSchemaVersion = 1;
+// The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad; every
+// statement of the schema is "IF NOT EXISTS", so an older store is brought up by running it.
+constexpr int kSchemaVersion = 2;
 // The window of the user's job lists and of the launch clean-ups: four days.
 constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -116,6 +119,10 @@ CREATE TABLE IF NOT EXISTS UserDetail (
 CREATE INDEX IF NOT EXISTS UserDetail_user_name ON UserDetail (user_name);
 CREATE INDEX IF NOT EXISTS UserDetail_user_id ON UserDetail (user_id);
 CREATE INDEX IF NOT EXISTS UserDetail_insert_dt ON UserDetail (insert_dt);
+CREATE TABLE IF NOT EXISTS JobRoad (
+    uuid TEXT PRIMARY KEY, step TEXT NOT NULL, file_id INTEGER NOT NULL, release_code TEXT,
+    print_servers TEXT, selection_logic TEXT, upload_server TEXT, compressed_path TEXT,
+    size_before INTEGER, size_after INTEGER, upload_seconds INTEGER, update_dt TEXT);
 )SQL";
 
 template <typename Columns> QString columnList(const Columns& columns) {
@@ -312,6 +319,9 @@ std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator
             db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         }
         transaction.commit();
+        // Unfinished jobs keep their release codes here: the owner's alone (SQLite gives its
+        // journal the same mode).
+        ::chmod(QFile::encodeName(storeFile_).constData(), S_IRUSR | S_IWUSR);
     }
     return db;
 }
@@ -575,6 +585,104 @@ void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QStr
 }
 
 // --- Users --------------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kJobRoadColumns =
+    "uuid, step, file_id, release_code, print_servers, selection_logic, upload_server, "
+    "compressed_path, size_before, size_after, upload_seconds";
+
+JobRoadRecord jobRoadFrom(SQLite::Statement& query) {
+    JobRoadRecord record;
+    record.uuid = text(query.getColumn(0));
+    record.step = JobRoadRecord::stepNamed(text(query.getColumn(1)));
+    record.fileId = query.getColumn(2).getInt64();
+    record.releaseCode = text(query.getColumn(3));
+    record.printServers = text(query.getColumn(4));
+    record.selectionLogic = text(query.getColumn(5));
+    record.uploadServer = text(query.getColumn(6));
+    record.compressedPath = text(query.getColumn(7));
+    record.sizeBefore = static_cast<std::uint64_t>(query.getColumn(8).getInt64());
+    record.sizeAfter = static_cast<std::uint64_t>(query.getColumn(9).getInt64());
+    record.uploadSeconds = query.getColumn(10).getInt64();
+    return record;
+}
+
+} // namespace
+
+bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
+    ScopedTrace trace(kClass, "recordJobRoad");
+    trace.log(QStringLiteral("%1 %2 file id %3")
+                  .arg(record.uuid, JobRoadRecord::stepName(record.step))
+                  .arg(record.fileId));
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement statement(
+                *db, std::string("INSERT OR REPLACE INTO JobRoad (") + kJobRoadColumns +
+                         ", update_dt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            bindText(statement, 1, record.uuid);
+            bindText(statement, 2, JobRoadRecord::stepName(record.step));
+            statement.bind(3, static_cast<std::int64_t>(record.fileId));
+            bindText(statement, 4, record.releaseCode);
+            bindText(statement, 5, record.printServers);
+            bindText(statement, 6, record.selectionLogic);
+            bindText(statement, 7, record.uploadServer);
+            bindText(statement, 8, record.compressedPath);
+            statement.bind(9, static_cast<std::int64_t>(record.sizeBefore));
+            statement.bind(10, static_cast<std::int64_t>(record.sizeAfter));
+            statement.bind(11, static_cast<std::int64_t>(record.uploadSeconds));
+            bindText(statement, 12, currentTimeText());
+            statement.exec();
+            return true;
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return false;
+}
+
+std::optional<JobRoadRecord> DatabaseController::fetchJobRoad(const QString& uuid) {
+    ScopedTrace trace(kClass, "fetchJobRoad");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement query(*db, std::string("SELECT ") + kJobRoadColumns +
+                                             " FROM JobRoad WHERE uuid = ?");
+            bindText(query, 1, uuid);
+            if (query.executeStep()) {
+                return jobRoadFrom(query);
+            }
+        }
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+    }
+    return std::nullopt;
+}
+
+void DatabaseController::deleteJobRoad(const QString& uuid) {
+    ScopedTrace trace(kClass, "deleteJobRoad");
+    updateQuietly(storeFile_, [&](SQLite::Database& db) {
+        execute(db, QStringLiteral("DELETE FROM JobRoad WHERE uuid = ?"), {uuid});
+    });
+}
+
+std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWithoutJob() {
+    ScopedTrace trace(kClass, "fetchJobRoadsWithoutJob");
+    std::vector<JobRoadRecord> records;
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement query(
+                *db, std::string("SELECT ") + kJobRoadColumns +
+                         " FROM JobRoad WHERE uuid NOT IN (SELECT uuid FROM FileDetail "
+                         "WHERE uuid IS NOT NULL) ORDER BY rowid");
+            while (query.executeStep()) {
+                records.push_back(jobRoadFrom(query));
+            }
+        }
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+    }
+    return records;
+}
 
 void DatabaseController::insertUserDetailEntry(const QString& userName) {
     ScopedTrace trace(kClass, "insertUserDetailEntry");

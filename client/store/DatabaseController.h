@@ -2,6 +2,7 @@
 
 #include "client/store/FileDetail.h"
 #include "client/store/FileTracking.h"
+#include "client/store/JobRoadRecord.h"
 #include "client/store/TrackingRecorder.h"
 #include "client/store/UserDetail.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace SQLite {
@@ -99,6 +101,16 @@ public:
     void insertFileTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                  const QString& trackingStatus, const QString& uuid,
                                  const QString& percentage) override;
+
+    // --- The road of unfinished jobs ------------------------------------------------------------
+
+    // Writes the job's road record (one per uuid), replacing its earlier one. False (logged)
+    // when the store did not take it.
+    bool recordJobRoad(const JobRoadRecord& record);
+    std::optional<JobRoadRecord> fetchJobRoad(const QString& uuid);
+    void deleteJobRoad(const QString& uuid);
+    // The records whose job has no row any more (removed by the user, a clean-up or a refusal).
+    std::vector<JobRoadRecord> fetchJobRoadsWithoutJob();
 
     // --- Users ------------------------------------------------------------------------------
 

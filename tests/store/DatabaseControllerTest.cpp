@@ -425,3 +425,57 @@ TEST_F(JobStoreTest, TrackingRowsOfEveryComponentLandInTheStore) {
 }
 
 } // namespace
+
+TEST_F(JobStoreTest, AStoreOfTheEarlierSchemaKeepsItsJobsAndGainsTheRoadRecordsPrivately) {
+    // A store as the earlier client left it: its tables and a job, schema generation 1.
+    const QString path = spoolFile("earlier.ps");
+    const QString uuid = registerJob(path);
+    {
+        SQLite::Database db(QFile::encodeName(store_.storeFile()).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE JobRoad");
+        db.exec("PRAGMA user_version = 1");
+    }
+    QFile::setPermissions(store_.storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadOther | QFileDevice::ReadGroup);
+
+    JobRoadRecord record;
+    record.uuid = uuid;
+    record.step = JobRoadRecord::Step::Compressed;
+    record.fileId = 77;
+    record.releaseCode = "RC0077";
+    record.printServers = "10.0.0.1^10.0.0.2";
+    record.selectionLogic = "RANDOM";
+    record.compressedPath = "/tmp/tav_1.prn.zip";
+    record.sizeBefore = 5'000'000'000ULL; // beyond 32 bits
+    record.sizeAfter = 1234;
+    ASSERT_TRUE(store_.recordJobRoad(record));
+    EXPECT_EQ(row(uuid).file_path, path);
+    EXPECT_EQ(QFileInfo(store_.storeFile()).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+
+    const std::optional<JobRoadRecord> read = store_.fetchJobRoad(uuid);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->step, JobRoadRecord::Step::Compressed);
+    EXPECT_EQ(read->fileId, 77);
+    EXPECT_EQ(read->releaseCode, "RC0077");
+    EXPECT_EQ(read->printServers, "10.0.0.1^10.0.0.2");
+    EXPECT_EQ(read->compressedPath, "/tmp/tav_1.prn.zip");
+    EXPECT_EQ(read->sizeBefore, 5'000'000'000ULL);
+    EXPECT_TRUE(read->uploadServer.isNull());
+
+    // A later step replaces the record; a record outlives its job only until it is asked for.
+    record.step = JobRoadRecord::Step::Uploaded;
+    record.uploadServer = "10.0.0.2";
+    ASSERT_TRUE(store_.recordJobRoad(record));
+    EXPECT_EQ(store_.fetchJobRoad(uuid)->uploadServer, "10.0.0.2");
+    EXPECT_EQ(count("JobRoad"), 1);
+    EXPECT_TRUE(store_.fetchJobRoadsWithoutJob().empty());
+    store_.deleteRecord(0, uuid);
+    const std::vector<JobRoadRecord> orphans = store_.fetchJobRoadsWithoutJob();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans.front().fileId, 77);
+    store_.deleteJobRoad(uuid);
+    EXPECT_EQ(count("JobRoad"), 0);
+}

@@ -1,4 +1,4 @@
-#include "UploadFixture.h"
+#include "WholeRoadFixture.h"
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
@@ -26,29 +26,13 @@
 // Every road into the pipeline at once, with the real threads, the real upload to the private
 // sshd and the service stand-in: the launch's retry of unuploaded jobs, the spool poll taking
 // new jobs, and a sign-in pressed twice taking the jobs that waited for it.
-class JobRoadStress : public UploadFixture {
+class JobRoadStress : public WholeRoadFixture {
 protected:
     void SetUp() override {
-        UploadFixture::SetUp();
+        WholeRoadFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        CRUFile::installAsUploadStep();
-        ASSERT_TRUE(GeneralModel().updatePlistValues(
-            {{QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
-             {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
-             {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")}}));
-        UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
-        // The bundle configuration counts as read, so the poll's registrations keep the
-        // fixture's environment, tries and deletion setting.
-        BundleConfig::shared().extsInParameter.set(QStringLiteral("ps"));
-        BundleConfig::shared().MothershipIP.set(QStringLiteral("127.0.0.1"));
-        spool_ = Folders::spoolFolder(GeneralModel::userName());
-        ASSERT_TRUE(QDir().mkpath(spool_));
-        template_ =
-            TestEnvironment::readFile(TestEnvironment::sourceFolder() +
-                                      QStringLiteral("/fixtures/jobs/postscript-queue.prn"));
-        ASSERT_FALSE(template_.isEmpty());
         QJsonArray ids;
         for (int i = 0; i < 40; ++i) {
             ids.append(QJsonObject{{"mode", "good"},
@@ -58,67 +42,17 @@ protected:
         }
         standIn.setReply(QStringLiteral("generateID"), ids);
     }
-    void TearDown() override {
-        ViewNavigation::setPollIntervalForTesting(3000);
-        EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
-        UploadStep::setFactory({});
-        UploadFixture::TearDown();
-    }
-
-    // A spool file of its own content, `age` seconds old.
-    QString spoolJob(const QString& name, int age) {
-        const QString path = spool_ + QLatin1Char('/') + name;
-        QByteArray content = template_;
-        content.append("%% job " + name.toUtf8() + "\n");
-        EXPECT_TRUE(TestEnvironment::writeFile(path, content));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
-                                     QFileDevice::FileModificationTime));
-        contents_.insert(path, content);
-        return path;
-    }
-    // A job registered earlier: "Y" with the user's id (not uploaded), or "N" (waiting).
-    QString storedJob(const QString& name, const QString& statusIn, const QString& userId) {
-        const QString path = spoolJob(name, 600);
-        DatabaseController store;
-        const QString uuid = store.registerFileDetails(path);
-        store.updateStatusIn(uuid, statusIn);
-        if (!userId.isEmpty()) {
-            store.updateUUIDUserId(userId, uuid);
-        }
-        return uuid;
-    }
     static void pressSignIn() {
         UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("ann"));
         SharedInstances::shared().typedLoginModal.set(
             std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
         LoginController().loginFlow();
     }
-    std::vector<FileDetail> allRows() const {
-        std::vector<FileDetail> rows;
-        for (const char* status : {"N", "Y"}) {
-            for (const FileDetail& row :
-                 DatabaseController().fetchFileDetailsWithStatusIn(QString::fromLatin1(status))) {
-                rows.push_back(row);
-            }
-        }
-        return rows;
-    }
-
-    QString spool_;
-    QByteArray template_;
-    QMap<QString, QByteArray> contents_; // spool path -> content
 };
 
 TEST_F(JobRoadStress, EveryJobIsUploadedOnceWithItsOwnFileIdWhateverTheTiming) {
     // Signed in at launch, with three unuploaded jobs and two that waited for a sign-in.
-    DatabaseController store;
-    store.insertUserDetailEntry(QStringLiteral("ann@school.edu"));
-    const QString userId = store.getUserInfoDetails(QStringLiteral("ann@school.edu"));
-    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ann@school.edu"));
-    StoredPassword::store(QStringLiteral("pw"));
-    UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
+    const QString userId = signedInUser();
     for (int i = 0; i < 3; ++i) {
         storedJob(QStringLiteral("unuploaded%1.ps").arg(i), QStringLiteral("Y"), userId);
     }

@@ -1,11 +1,12 @@
 #include "client/pipeline/authorisation/LoginUtil.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
-#include "client/service/StoredPassword.h"
 #include "client/pipeline/upload/UploadStep.h"
+#include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"
 #include "client/state/ViewCommand.h"
@@ -256,6 +257,9 @@ void LoginUtil::insertFileTrackingCompress() {
                        QStringLiteral("50"));
     const std::int64_t fileId = AuthReply::shared().fileId.load();
     const QString uuid = job.currentUuid.get();
+    // Recorded before the job's row shows the id: a row with an id always has a road to
+    // resume.
+    JobRoad::record(JobRoad::Step::IdIssued);
     store->updateFileId(fileId, uuid, JobSettings::shared().docName.get(),
                         job.currentFilePath.get());
     store->updateUUIDFileId(fileId, uuid);
@@ -271,7 +275,12 @@ void LoginUtil::insertFileTrackingCompress() {
     }
     PipelineHost::shared()->transformIPs(AuthReply::shared().pSIPs.get());
     NotificationCenter::defaultCenter().post(QStringLiteral("updateMenuIcon"));
+    compressAndUpload();
+}
 
+void LoginUtil::compressAndUpload() {
+    ScopedTrace trace("LoginUtil", "compressAndUpload");
+    CurrentJob& job = CurrentJob::shared();
     std::shared_ptr<UploadStep> upload = UploadStep::create();
     QString path = job.currentFilePath.get();
     if (path.contains(QLatin1String(".pdf.ps.metadata"))) {

@@ -29,6 +29,9 @@ public:
     void initiatePrintProcess();
     // Records the accepted job, prepares the server list and starts compression and upload.
     void insertFileTrackingCompress();
+    // Compresses the job in flight (a second try a second after a failed first) and uploads
+    // it: the road after the authorisation, also taken by a job resumed after it.
+    static void compressAndUpload();
 
     // `loggedShowStatusbar:`, whose work belongs to the login window (AuthHandOffs).
     void loggedShowStatusbar(const QString& userId);

@@ -1,6 +1,7 @@
 #include "client/pipeline/upload/CRUFile.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/JobSummary.h"
@@ -168,6 +169,7 @@ bool CRUFile::compressFile(const QString& filePath, int counter) {
     job.compressedFilePath.set(target);
     job.sizeBefore.store(before);
     job.sizeAfter.store(fileSize(target));
+    JobRoad::record(JobRoad::Step::Compressed);
     navigation()->sendReportToGoogle(
         QStringLiteral("Print Process"),
         QStringLiteral("File compressed for fileid : %1").arg(AuthReply::shared().fileId.load()),
@@ -221,9 +223,15 @@ bool CRUFile::sftpUploadFile() {
     const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
 
     QStringList ips = servers.ips.get();
-    const QString ftpServer = getNextServer(ips, servers.usedIps.get());
+    // A resumed job goes back to the server that may hold its partial file.
+    const QString resumed = servers.resumeServer.get();
+    servers.resumeServer.set(QString());
+    const QString ftpServer = !resumed.isEmpty() && ips.contains(resumed)
+                                  ? resumed
+                                  : getNextServer(ips, servers.usedIps.get());
     servers.ips.set(ips);
     servers.ftpServer.set(ftpServer);
+    JobRoad::noteUploadServer(ftpServer);
     trace.log(QStringLiteral("ftpServer value:%1").arg(ftpServer));
     QString trimmed = ftpServer;
     while (!trimmed.isEmpty() &&
@@ -261,6 +269,7 @@ bool CRUFile::sftpUploadFile() {
                                    QStringLiteral("60"));
                 job.uploadSeconds.store((QDateTime::currentMSecsSinceEpoch() - startMs) / 1000);
                 Logger::log(QStringLiteral("Upload Time :: %1").arg(job.uploadSeconds.load()));
+                JobRoad::record(JobRoad::Step::Uploaded);
                 FinalizePSFileUpload().finalizePSFileUpload();
                 return true;
             }

@@ -1,6 +1,7 @@
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/upload/FinalizeReplyReader.h"
 #include "client/pipeline/upload/FinalizeUpload.h"
@@ -116,6 +117,7 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
     if (result == QLatin1String("true")) {
         JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("WS2_RES_VALID"),
                            QStringLiteral("70"));
+        JobRoad::record(JobRoad::Step::PrintServerRegistered);
         // The registration's own failures are handled there; nothing of it may count as a
         // failed try of this call.
         try {
@@ -127,6 +129,7 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
     } else {
         JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"),
                            QStringLiteral("70"));
+        JobRoad::abandon(QStringLiteral("the print server refused its registration"));
         navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
         Logger::log(QStringLiteral("Result of Response Failed in Finalize PS file upload"));
     }

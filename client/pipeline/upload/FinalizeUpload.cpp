@@ -1,6 +1,7 @@
 #include "client/pipeline/upload/FinalizeUpload.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/upload/FinalizeReplyReader.h"
 #include "client/pipeline/upload/JobSummary.h"
@@ -149,6 +150,9 @@ bool FinalizeUpload::finalizeUpload() {
     const qint32 pages = settings.totalPages.get().trimmed().toInt();
     const qint32 copies = settings.numCopies.get().trimmed().toInt();
     std::weak_ptr<bool> alive = alive_;
+    // Before it goes out: a client killed before the answer was saved sends this same
+    // registration again rather than the job anew.
+    JobRoad::record(JobRoad::Step::RegistrationSent);
     const std::shared_ptr<SoapRequest> request = service->finalizeFileUpload(
         [this, alive](const SoapReply& answer) {
             if (alive.lock()) {
@@ -206,6 +210,7 @@ void FinalizeUpload::finalizeFileUploadHandler(const SoapReply& reply) {
     currentElementValue = reader.currentElementValue();
     Logger::log(QStringLiteral("Result of Response in Finalize Upload ::: %1").arg(result));
     if (result == QLatin1String("true")) {
+        JobRoad::record(JobRoad::Step::Registered);
         fileUploadSuccess();
     } else {
         fileUploadFailed();
@@ -275,6 +280,7 @@ void FinalizeUpload::fileUploadSuccess() {
     }
     JobPipeline::track(QStringLiteral("COMPLETED"), QStringLiteral("PROCESS_COMPLETED"),
                        QStringLiteral("100"));
+    JobRoad::finish();
     navigation_->sendReportToGoogle(
         QStringLiteral("Print Process"),
         QStringLiteral("File is ready to print for fileid : %1").arg(fileId),
@@ -305,6 +311,15 @@ void FinalizeUpload::fileUploadSuccess() {
 void FinalizeUpload::fileUploadFailed() {
     ScopedTrace trace(kClass, "fileUploadFailed");
     failJob(true);
+    JobRoad::startOver();
+}
+
+void FinalizeUpload::completeRegisteredJob() {
+    ScopedTrace trace(kClass, "completeRegisteredJob");
+    SharedInstances::shared().sharedDatabaseController.set(std::make_shared<DatabaseController>());
+    navigation_ = PipelineHost::newShared();
+    fileUploadSuccess();
+    isFirstLogin();
 }
 
 void FinalizeUpload::failJob(bool notify) {

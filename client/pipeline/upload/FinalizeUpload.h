@@ -34,8 +34,11 @@ public:
     bool finalizeUpload();
     void finalizeFileUploadHandler(const SoapReply& reply);
     void fileUploadSuccess();
-    // Fails the job unless it is already completed.
+    // Fails the job unless it is already completed; its next try starts over.
     void fileUploadFailed();
+    // A job the service registered before the client could save it (killed meanwhile) is
+    // completed as the registration's answer completes it.
+    void completeRegisteredJob();
     // After either outcome: the resubmission of unuploaded jobs once after launch, and a lab
     // computer's stay-signed-in prompt.
     void isFirstLogin();

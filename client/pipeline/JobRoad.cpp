@@ -1,0 +1,198 @@
+#include "client/pipeline/JobRoad.h"
+
+#include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/pipeline/upload/FinalizePSFileUpload.h"
+#include "client/pipeline/upload/FinalizeUpload.h"
+#include "client/pipeline/upload/UploadStep.h"
+#include "client/service/ServiceErrorReport.h"
+#include "client/state/AuthReply.h"
+#include "client/state/CurrentJob.h"
+#include "client/state/PrintServerList.h"
+#include "client/store/DatabaseController.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/ScopedTrace.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+const char* const kClass = "JobRoad";
+
+// The job's record as far as it got, or a new one from the current job's authorisation.
+JobRoadRecord currentRecord(DatabaseController& store, const QString& uuid, std::int64_t fileId) {
+    std::optional<JobRoadRecord> stored = store.fetchJobRoad(uuid);
+    if (stored && stored->fileId == fileId) {
+        return *stored;
+    }
+    const AuthReply& reply = AuthReply::shared();
+    JobRoadRecord record;
+    record.uuid = uuid;
+    record.fileId = fileId;
+    record.releaseCode = reply.releaseCode.get();
+    record.printServers = reply.pSIPs.get();
+    record.selectionLogic = reply.pSSelectionLogic.get();
+    return record;
+}
+
+} // namespace
+
+void JobRoad::record(Step step) {
+    ScopedTrace trace(kClass, "record");
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    const std::int64_t fileId = AuthReply::shared().fileId.load();
+    if (uuid.isEmpty() || fileId <= 0) {
+        trace.log(QStringLiteral("no job with a file id in flight"));
+        return;
+    }
+    DatabaseController store;
+    if (step == Step::IdIssued) {
+        // A job that went through authorisation again (a road that does not resume) leaves
+        // its earlier id behind.
+        const std::optional<JobRoadRecord> earlier = store.fetchJobRoad(uuid);
+        if (earlier && earlier->fileId != fileId && earlier->step < Step::Registered) {
+            reportAbandoned(*earlier, QStringLiteral("its job was authorised again"));
+        }
+    }
+    JobRoadRecord record = currentRecord(store, uuid, fileId);
+    const CurrentJob& job = CurrentJob::shared();
+    switch (step) {
+    case Step::Compressed:
+        record.compressedPath = job.compressedFilePath.get();
+        record.sizeBefore = job.sizeBefore.load();
+        record.sizeAfter = job.sizeAfter.load();
+        break;
+    case Step::Uploaded:
+        record.uploadServer = PrintServerList::shared().ftpServer.get().trimmed();
+        record.uploadSeconds = job.uploadSeconds.load();
+        break;
+    case Step::Registered:
+        // Nothing after the registration needs the code; it leaves the store with it.
+        record.releaseCode = QStringLiteral("");
+        break;
+    default:
+        break;
+    }
+    record.step = step;
+    store.recordJobRoad(record);
+}
+
+void JobRoad::noteUploadServer(const QString& server) {
+    ScopedTrace trace(kClass, "noteUploadServer");
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    const std::int64_t fileId = AuthReply::shared().fileId.load();
+    if (uuid.isEmpty() || fileId <= 0) {
+        return;
+    }
+    DatabaseController store;
+    JobRoadRecord record = currentRecord(store, uuid, fileId);
+    record.uploadServer = server.trimmed();
+    store.recordJobRoad(record);
+}
+
+void JobRoad::startOver() {
+    ScopedTrace trace(kClass, "startOver");
+    DatabaseController().deleteJobRoad(CurrentJob::shared().currentUuid.get());
+}
+
+void JobRoad::abandon(const QString& reason) {
+    ScopedTrace trace(kClass, "abandon");
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    DatabaseController store;
+    if (const std::optional<JobRoadRecord> record = store.fetchJobRoad(uuid)) {
+        if (record->step < Step::Registered) {
+            reportAbandoned(*record, reason);
+        }
+        store.deleteJobRoad(uuid);
+    }
+}
+
+void JobRoad::finish() {
+    ScopedTrace trace(kClass, "finish");
+    DatabaseController().deleteJobRoad(CurrentJob::shared().currentUuid.get());
+}
+
+bool JobRoad::resume(const QString& uuid) {
+    ScopedTrace trace(kClass, "resume");
+    DatabaseController store;
+    const std::optional<JobRoadRecord> found = store.fetchJobRoad(uuid);
+    if (!found || found->step == Step::None || found->fileId <= 0) {
+        return false;
+    }
+    const JobRoadRecord& record = *found;
+    Logger::log(QStringLiteral("Resuming job %1 with file id %2 after its step %3")
+                    .arg(uuid)
+                    .arg(record.fileId)
+                    .arg(JobRoadRecord::stepName(record.step)));
+
+    AuthReply& reply = AuthReply::shared();
+    reply.fileId.store(record.fileId);
+    reply.releaseCode.set(record.releaseCode);
+    reply.pSIPs.set(record.printServers);
+    reply.pSSelectionLogic.set(record.selectionLogic);
+    CurrentJob& job = CurrentJob::shared();
+    job.compressedFilePath.set(record.compressedPath);
+    job.sizeBefore.store(record.sizeBefore);
+    job.sizeAfter.store(record.sizeAfter);
+    job.uploadSeconds.store(record.uploadSeconds);
+    PipelineHost::shared()->transformIPs(record.printServers);
+    PrintServerList& servers = PrintServerList::shared();
+    servers.ftpServer.set(record.uploadServer);
+    servers.resumeServer.set(record.uploadServer);
+    store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
+
+    switch (record.step) {
+    case Step::IdIssued:
+        LoginUtil::compressAndUpload();
+        break;
+    case Step::Compressed:
+        if (!record.compressedPath.isEmpty() && QFileInfo::exists(record.compressedPath)) {
+            if (const std::shared_ptr<UploadStep> upload = UploadStep::create()) {
+                upload->sftpUploadFile();
+                break;
+            }
+        }
+        // The compressed copy is gone: it is made again.
+        LoginUtil::compressAndUpload();
+        break;
+    case Step::Uploaded:
+        FinalizePSFileUpload().finalizePSFileUpload();
+        break;
+    case Step::PrintServerRegistered:
+    case Step::RegistrationSent:
+        // Sent again with the same file id: the service receives the same registration.
+        FinalizeUpload().finalizeFileUpload();
+        break;
+    case Step::Registered:
+        // Registered before the client could save it.
+        FinalizeUpload().completeRegisteredJob();
+        break;
+    case Step::None:
+        break;
+    }
+    return true;
+}
+
+void JobRoad::reportAbandoned() {
+    ScopedTrace trace(kClass, "reportAbandoned");
+    DatabaseController store;
+    for (const JobRoadRecord& record : store.fetchJobRoadsWithoutJob()) {
+        if (record.step < Step::Registered) {
+            reportAbandoned(record, QStringLiteral("its job was removed before its registration"));
+        }
+        store.deleteJobRoad(record.uuid);
+    }
+}
+
+void JobRoad::reportAbandoned(const JobRoadRecord& record, const QString& why) {
+    if (record.fileId <= 0) {
+        return;
+    }
+    const QString reason = QStringLiteral("file id %1 abandoned after step %2: %3")
+                               .arg(record.fileId)
+                               .arg(JobRoadRecord::stepName(record.step), why);
+    Logger::log(QStringLiteral("JobRoad:: %1").arg(reason));
+    ServiceErrorReport::send(record.fileId, reason);
+}

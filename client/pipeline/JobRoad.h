@@ -1,0 +1,41 @@
+#pragma once
+
+#include "client/store/JobRoadRecord.h"
+
+#include <QString>
+
+// The recorded road of the job in flight. Each step is written to the job store before the next
+// one starts, so a job taken up again — by the retry after the client was killed, or after a
+// failed try — goes on after its last recorded step with the file id it was issued: it is
+// uploaded under the same remote name and registered with the same id, and the service never
+// sees one document as two jobs. Runs on the pipeline's thread.
+class JobRoad {
+public:
+    using Step = JobRoadRecord::Step;
+
+    // The job in flight reached `step`; the values that step made (file id and print servers,
+    // compressed copy and sizes, upload server and time) are taken from the current job.
+    // Nothing is recorded for a job without a file id.
+    static void record(Step step);
+    // The upload of the job in flight goes to `server`: a resumed upload goes there again, so
+    // a partial file left by a killed try is overwritten rather than left behind.
+    static void noteUploadServer(const QString& server);
+    // The service refused the job's registration: its next try starts over with a new file id.
+    static void startOver();
+    // The job's next try starts over with a new file id although the service never saw a
+    // registration of this one (the print server refused it): the id is reported abandoned.
+    static void abandon(const QString& reason);
+    // The job in flight is complete: its record goes.
+    static void finish();
+
+    // Takes the job `uuid` (the job in flight, its settings read) up again after its last
+    // recorded step. False when nothing is recorded: the job goes through authorisation.
+    static bool resume(const QString& uuid);
+
+    // Reports each file id whose job was removed before its registration (by the user, a
+    // clean-up, a vanished spool file) to the service, and forgets those records.
+    static void reportAbandoned();
+
+private:
+    static void reportAbandoned(const JobRoadRecord& record, const QString& why);
+};

@@ -1,0 +1,161 @@
+#include "WholeRoadFixture.h"
+
+#include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
+#include "client/pipeline/upload/UploadSettings.h"
+#include "client/store/DatabaseController.h"
+#include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QSet>
+
+#include <optional>
+
+// A job that stopped part-way (a failed try, or a client killed mid-road: both leave the same
+// record) is taken up again by the retry after its last recorded step, with the file id it was
+// issued, so the service registers one document once and the print server holds one file.
+class JobResume : public WholeRoadFixture {
+protected:
+    void SetUp() override {
+        WholeRoadFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        userId_ = signedInUser();
+        standIn.setReply(QStringLiteral("generateID"),
+                         QJsonArray{generateId(4242), generateId(4343)});
+    }
+
+    static QJsonObject generateId(qint64 fileId) {
+        return QJsonObject{{"mode", "good"},
+                           {"fileId", fileId},
+                           {"pSIPs", "127.0.0.1"},
+                           {"pSSelectionLogic", "FIRST"}};
+    }
+    // One run of the retry of unuploaded jobs, to its end.
+    void retry() {
+        ViewNavigation navigation;
+        navigation.syncing();
+        ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    }
+    QString state(const QString& job) const {
+        const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
+        return rows.empty() ? QStringLiteral("gone") : rows.front().file_status;
+    }
+    QList<QString> fieldsOf(const QString& operation, const QString& name) const {
+        QList<QString> values;
+        for (const QJsonObject& request : standIn.requestsFor(operation)) {
+            values << field(request, name);
+        }
+        return values;
+    }
+    QStringList serverFiles() const { return QDir(sshd.uploadArea()).entryList(QDir::Files); }
+
+    QString userId_;
+};
+
+TEST_F(JobResume, AJobStoppedAfterAStepGoesOnFromItWithItsFileId) {
+    struct Case {
+        const char* name;
+        JobRoadRecord::Step recorded;
+    };
+    const Case cases[] = {
+        {"the upload did not reach the print server", JobRoadRecord::Step::Compressed},
+        {"the print server did not answer its registration", JobRoadRecord::Step::Uploaded},
+        {"the service did not answer the registration", JobRoadRecord::Step::RegistrationSent},
+    };
+    const int sshdPort = sshd.port();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = static_cast<int>(standIn.requests().size());
+        standIn.setReply(QStringLiteral("generateID"), generateId(5000 + int(c.recorded)));
+        const qint64 fileId = 5000 + int(c.recorded);
+        const QString job = storedJob(QStringLiteral("job%1.ps").arg(int(c.recorded)),
+                                      QStringLiteral("Y"), userId_);
+        const QString remote = QStringLiteral("%1.prn.zip").arg(fileId);
+        if (c.recorded == JobRoadRecord::Step::Compressed) {
+            // Nothing listens there; and a killed earlier try left part of the file behind.
+            UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), 1);
+            ASSERT_TRUE(TestEnvironment::writeFile(uploaded(remote), QByteArray(100, 'x')));
+        } else if (c.recorded == JobRoadRecord::Step::Uploaded) {
+            standIn.setReply(QStringLiteral("finalizePSFileUpload"),
+                             QJsonObject{{"mode", "fault"}});
+        } else {
+            standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "fault"}});
+        }
+        retry();
+        ASSERT_EQ(state(job), "FAILED");
+        const std::optional<JobRoadRecord> record = DatabaseController().fetchJobRoad(job);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->step, c.recorded);
+        EXPECT_EQ(record->fileId, fileId);
+
+        UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshdPort);
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"), QJsonObject{{"mode", "good"}});
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
+        retry();
+
+        EXPECT_EQ(state(job), "COMPLETED");
+        EXPECT_FALSE(DatabaseController().fetchJobRoad(job));
+        const QList<QJsonObject> requests = standIn.requests().mid(before);
+        int authorisations = 0;
+        QSet<QString> registered;
+        for (const QJsonObject& request : requests) {
+            const QString operation = request.value(QStringLiteral("operation")).toString();
+            authorisations += operation == QLatin1String("generateID") ? 1 : 0;
+            if (operation == QLatin1String("finalizeFileUpload")) {
+                registered.insert(field(request, "fileID"));
+            }
+        }
+        EXPECT_EQ(authorisations, 1);
+        EXPECT_EQ(registered, QSet<QString>{QString::number(fileId)});
+        bool ok = false;
+        EXPECT_EQ(GzipCompressor::gunzip(TestEnvironment::readFile(uploaded(remote)), &ok),
+                  contents_.value(spool_ + QStringLiteral("/job%1.ps").arg(int(c.recorded))));
+        EXPECT_TRUE(ok);
+    }
+    // One file per job, each under its one id.
+    EXPECT_EQ(serverFiles().size(), 3) << serverFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(JobResume, ARefusedRegistrationStartsOverAndAnAbandonedIdIsReported) {
+    // The service refuses the first registration: the next try is a new job for the service.
+    const QString refused = storedJob(QStringLiteral("refused.ps"), QStringLiteral("Y"), userId_);
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"return", "false"}},
+                                QJsonObject{{"mode", "good"}}});
+    retry();
+    ASSERT_EQ(state(refused), "FAILED");
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(refused));
+    retry();
+    EXPECT_EQ(state(refused), "COMPLETED");
+    EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
+              (QList<QString>{QStringLiteral("4242"), QStringLiteral("4343")}));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("reportError")).isEmpty());
+
+    // A job removed by the user after its upload and before its registration: the service
+    // hears that its id was given up.
+    standIn.setReply(QStringLiteral("generateID"), generateId(4444));
+    standIn.setReply(QStringLiteral("finalizePSFileUpload"), QJsonObject{{"mode", "fault"}});
+    const QString removed = storedJob(QStringLiteral("removed.ps"), QStringLiteral("Y"), userId_);
+    retry();
+    ASSERT_EQ(state(removed), "FAILED");
+    ASSERT_TRUE(DatabaseController().deleteDocsId(removed));
+    retry();
+    // The failed tries made their own reports; the one about the given-up id says so.
+    auto abandonment = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("reportError"))) {
+            if (field(request, "message").contains(QStringLiteral("abandoned"))) {
+                return request;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return abandonment().has_value(); }, 15000));
+    EXPECT_EQ(field(*abandonment(), "fileId"), "4444");
+    EXPECT_TRUE(field(*abandonment(), "message").contains("file id 4444 abandoned"));
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(removed));
+}
