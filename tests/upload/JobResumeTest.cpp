@@ -159,3 +159,20 @@ TEST_F(JobResume, ARefusedRegistrationStartsOverAndAnAbandonedIdIsReported) {
     EXPECT_TRUE(field(*abandonment(), "message").contains("file id 4444 abandoned"));
     EXPECT_FALSE(DatabaseController().fetchJobRoad(removed));
 }
+
+TEST_F(JobResume, AJobRegisteredBeforeTheClientSavedItCompletesWithoutAnotherRegistration) {
+    const QString job = storedJob(QStringLiteral("registered.ps"), QStringLiteral("Y"), userId_);
+    JobRoadRecord record;
+    record.uuid = job;
+    record.step = JobRoadRecord::Step::Registered;
+    record.fileId = 4242;
+    record.printServers = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(DatabaseController().recordJobRoad(record));
+
+    retry();
+    EXPECT_EQ(state(job), "COMPLETED");
+    EXPECT_EQ(DatabaseController().fetchFileDetails(job).front().file_status_percentage, "100");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(job));
+}
