@@ -1,5 +1,6 @@
 #include "client/pipeline/JobRoad.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
@@ -184,6 +185,11 @@ void JobRoad::reportAbandoned() {
         }
         store.deleteJobRoad(record.uuid);
     }
+}
+
+void JobRoad::reportAbandonedSoon() {
+    PipelineExecutor::shared().submit(QStringLiteral("abandoned file ids"),
+                                      QStringLiteral("removed job"), [] { reportAbandoned(); });
 }
 
 void JobRoad::reportAbandoned(const JobRoadRecord& record, const QString& why) {

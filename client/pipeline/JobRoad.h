@@ -35,6 +35,9 @@ public:
     // Reports each file id whose job was removed before its registration (by the user, a
     // clean-up, a vanished spool file) to the service, and forgets those records.
     static void reportAbandoned();
+    // The same on the pipeline's thread, after the work queued there: for a job removed from
+    // another thread.
+    static void reportAbandonedSoon();
 
 private:
     static void reportAbandoned(const JobRoadRecord& record, const QString& why);

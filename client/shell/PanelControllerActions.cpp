@@ -1,6 +1,7 @@
 // The actions of the panel's job rows, links and buttons, and of its preferences popover.
 
 #include "client/app/MailController.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
@@ -92,6 +93,7 @@ void PanelController::deleteDocuments(QAbstractButton* sender) {
         trace.log(QStringLiteral("no job of this row was deleted"));
         return;
     }
+    JobRoad::reportAbandonedSoon();
     notify(QStringLiteral("Notification"), QStringLiteral("File deleted successfully"));
 }
 
@@ -123,6 +125,7 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
         job.cancelUpload.setYes();
     }
     store.deleteDocsId(uuid);
+    JobRoad::reportAbandonedSoon();
     fetchFileArray();
 }
 
@@ -148,6 +151,7 @@ void PanelController::retryUpload(QAbstractButton* sender) {
     } else {
         DatabaseController().deleteRecord(AuthReply::shared().fileId.load(), uuid);
         Logger::log(QStringLiteral("Record deleted from Sqlite"));
+        JobRoad::reportAbandonedSoon();
     }
 }
 
@@ -158,6 +162,10 @@ void PanelController::retryOperation() {
     LoginController login;
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());
+    // A job that has its file id goes on from where it stopped.
+    if (JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
+        return;
+    }
     login.ws1Auth(userName, password);
 }
 

@@ -3,6 +3,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/UploadSettings.h"
+#include "client/shell/PanelController.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,6 +42,15 @@ protected:
         navigation.syncing();
         ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
     }
+    // The retry of one job from its line in the panel, to its end.
+    void retryFromThePanel(const QString& job) {
+        const QString path = DatabaseController().fetchFileDetails(job).front().file_path;
+        PipelineExecutor::shared()
+            .submitJob(job, path, QStringLiteral("panel retry"),
+                       [] { PanelController::retryOperation(); })
+            ->wait(120000);
+        ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    }
     QString state(const QString& job) const {
         const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
         return rows.empty() ? QStringLiteral("gone") : rows.front().file_status;
@@ -61,11 +71,13 @@ TEST_F(JobResume, AJobStoppedAfterAStepGoesOnFromItWithItsFileId) {
     struct Case {
         const char* name;
         JobRoadRecord::Step recorded;
+        bool fromThePanel; // else the retry of every unuploaded job
     };
     const Case cases[] = {
-        {"the upload did not reach the print server", JobRoadRecord::Step::Compressed},
-        {"the print server did not answer its registration", JobRoadRecord::Step::Uploaded},
-        {"the service did not answer the registration", JobRoadRecord::Step::RegistrationSent},
+        {"the upload did not reach the print server", JobRoadRecord::Step::Compressed, true},
+        {"the print server did not answer its registration", JobRoadRecord::Step::Uploaded, false},
+        {"the service did not answer the registration", JobRoadRecord::Step::RegistrationSent,
+         false},
     };
     const int sshdPort = sshd.port();
     for (const Case& c : cases) {
@@ -96,7 +108,11 @@ TEST_F(JobResume, AJobStoppedAfterAStepGoesOnFromItWithItsFileId) {
         UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshdPort);
         standIn.setReply(QStringLiteral("finalizePSFileUpload"), QJsonObject{{"mode", "good"}});
         standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
-        retry();
+        if (c.fromThePanel) {
+            retryFromThePanel(job);
+        } else {
+            retry();
+        }
 
         EXPECT_EQ(state(job), "COMPLETED");
         EXPECT_FALSE(DatabaseController().fetchJobRoad(job));
