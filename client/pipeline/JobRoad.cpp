@@ -42,55 +42,59 @@ JobRoadRecord currentRecord(DatabaseController& store, const QString& uuid, std:
 
 void JobRoad::record(Step step) {
     ScopedTrace trace(kClass, "record");
-    const QString uuid = CurrentJob::shared().currentUuid.get();
-    const std::int64_t fileId = AuthReply::shared().fileId.load();
-    if (uuid.isEmpty() || fileId <= 0) {
-        trace.log(QStringLiteral("no job with a file id in flight"));
-        return;
-    }
-    DatabaseController store;
-    if (step == Step::IdIssued) {
-        // A job that went through authorisation again (a road that does not resume) leaves
-        // its earlier id behind.
-        const std::optional<JobRoadRecord> earlier = store.fetchJobRoad(uuid);
-        if (earlier && earlier->fileId != fileId && earlier->step < Step::Registered) {
-            reportAbandoned(*earlier, QStringLiteral("its job was authorised again"));
+    const bool recorded = update([step](DatabaseController& store, JobRoadRecord& record) {
+        const CurrentJob& job = CurrentJob::shared();
+        switch (step) {
+        case Step::IdIssued:
+            if (const std::optional<JobRoadRecord> earlier = store.fetchJobRoad(record.uuid)) {
+                // The job went through authorisation again (a road that does not resume) and
+                // leaves its earlier id behind.
+                if (earlier->fileId != record.fileId && earlier->step < Step::Registered) {
+                    reportAbandoned(*earlier, QStringLiteral("its job was authorised again"));
+                }
+            }
+            break;
+        case Step::Compressed:
+            record.compressedPath = job.compressedFilePath.get();
+            record.sizeBefore = job.sizeBefore.load();
+            record.sizeAfter = job.sizeAfter.load();
+            break;
+        case Step::Uploaded:
+            record.uploadServer = PrintServerList::shared().ftpServer.get().trimmed();
+            record.uploadSeconds = job.uploadSeconds.load();
+            break;
+        case Step::Registered:
+            // Nothing after the registration needs the code; it leaves the store with it.
+            record.releaseCode = QStringLiteral("");
+            break;
+        default:
+            break;
         }
+        record.step = step;
+    });
+    if (!recorded) {
+        trace.log(QStringLiteral("no job with a file id in flight"));
     }
-    JobRoadRecord record = currentRecord(store, uuid, fileId);
-    const CurrentJob& job = CurrentJob::shared();
-    switch (step) {
-    case Step::Compressed:
-        record.compressedPath = job.compressedFilePath.get();
-        record.sizeBefore = job.sizeBefore.load();
-        record.sizeAfter = job.sizeAfter.load();
-        break;
-    case Step::Uploaded:
-        record.uploadServer = PrintServerList::shared().ftpServer.get().trimmed();
-        record.uploadSeconds = job.uploadSeconds.load();
-        break;
-    case Step::Registered:
-        // Nothing after the registration needs the code; it leaves the store with it.
-        record.releaseCode = QStringLiteral("");
-        break;
-    default:
-        break;
-    }
-    record.step = step;
-    store.recordJobRoad(record);
 }
 
 void JobRoad::noteUploadServer(const QString& server) {
     ScopedTrace trace(kClass, "noteUploadServer");
+    update([&server](DatabaseController&, JobRoadRecord& record) {
+        record.uploadServer = server.trimmed();
+    });
+}
+
+bool JobRoad::update(const std::function<void(DatabaseController&, JobRoadRecord&)>& change) {
     const QString uuid = CurrentJob::shared().currentUuid.get();
     const std::int64_t fileId = AuthReply::shared().fileId.load();
     if (uuid.isEmpty() || fileId <= 0) {
-        return;
+        return false;
     }
     DatabaseController store;
     JobRoadRecord record = currentRecord(store, uuid, fileId);
-    record.uploadServer = server.trimmed();
+    change(store, record);
     store.recordJobRoad(record);
+    return true;
 }
 
 void JobRoad::startOver() {

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class DatabaseController;
+
 // The recorded road of the job in flight. Each step is written to the job store before the next
 // one starts, so a job taken up again — by the retry after the client was killed, or after a
 // failed try — goes on after its last recorded step with the file id it was issued: it is
@@ -40,5 +44,8 @@ public:
     static void reportAbandonedSoon();
 
 private:
+    // Applies `change` to the record of the job in flight (as far as it got, or new from its
+    // authorisation) and writes it; false when no job with a file id is in flight.
+    static bool update(const std::function<void(DatabaseController&, JobRoadRecord&)>& change);
     static void reportAbandoned(const JobRoadRecord& record, const QString& why);
 };

@@ -1,5 +1,5 @@
 #include "LoginWindow.h"
-#include "upload/UploadFixture.h"
+#include "upload/WholeRoadFixture.h"
 
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/upload/CRUFile.h"
@@ -20,24 +20,7 @@
 // password into the login page and presses sign in; the job that waited is authorised by the
 // service stand-in, compressed, uploaded to the real sshd and registered, and the login window
 // ends signed in.
-class SignInUpload : public UploadFixture {
-protected:
-    void SetUp() override {
-        UploadFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        CRUFile::installAsUploadStep();
-        ASSERT_TRUE(GeneralModel().updatePlistValues(
-            {{QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
-             {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
-             {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")}}));
-    }
-    void TearDown() override {
-        UploadStep::setFactory({});
-        UploadFixture::TearDown();
-    }
-};
+class SignInUpload : public WholeRoadFixture {};
 
 TEST_F(SignInUpload, TypedSignInUploadsTheWaitingJobAndLeavesTheWindowSignedIn) {
     const QByteArray content = TestEnvironment::readFile(
