@@ -31,6 +31,14 @@ void BackgroundView::setArrowOnTop(bool onTop) {
     update();
 }
 
+void BackgroundView::setArrowShown(bool shown) {
+    if (shown == arrowShown_) {
+        return;
+    }
+    arrowShown_ = shown;
+    update();
+}
+
 QString BackgroundView::patternName() {
     return SessionFlags::shared().panelPreviewActive.isYes() ? QStringLiteral("quor_notification")
                                                              : QStringLiteral("tooltip_login");
@@ -60,8 +68,12 @@ QPainterPath BackgroundView::panelPath() const {
     };
 
     QPainterPath path;
-    path.moveTo(at(arrowX_, top));
-    path.lineTo(at(arrowX_ + half, bodyTop));
+    if (arrowShown_) {
+        path.moveTo(at(arrowX_, top));
+        path.lineTo(at(arrowX_ + half, bodyTop));
+    } else {
+        path.moveTo(at(arrowX_ + half, bodyTop));
+    }
     path.lineTo(at(x + w - r, bodyTop));
     corner(path, {x + w, bodyTop}, {x + w, bodyTop - r});
     path.lineTo(at(x + w, y + r));

@@ -23,6 +23,11 @@ public:
     bool isArrowOnTop() const { return arrowOnTop_; }
     void setArrowOnTop(bool onTop);
 
+    // Without the arrow the body keeps its place and its top edge runs straight: the panel
+    // shows it while it does not know where the item is.
+    bool isArrowShown() const { return arrowShown_; }
+    void setArrowShown(bool shown);
+
     // The body's outline with its arrow, in this view's coordinates.
     QPainterPath panelPath() const;
     // The pattern in use: "quor_notification" while the preview is shown, else "tooltip_login".
@@ -34,4 +39,5 @@ protected:
 private:
     int arrowX_ = 0;
     bool arrowOnTop_ = true;
+    bool arrowShown_ = true;
 };

@@ -65,6 +65,7 @@ PanelController::PanelController(PanelControllerDelegate* delegate, QObject* par
 }
 
 PanelController::~PanelController() {
+    stopWaitingForTheItem();
     if (panelTimer_ != nullptr) {
         panelTimer_->stop();
     }
@@ -287,9 +288,12 @@ void PanelController::showProcessBar() {
 
 // --- Opening, closing, placing.
 
+StatusItemView* PanelController::statusItemView() {
+    return delegate_ != nullptr ? delegate_->statusItemViewForPanelController(this) : nullptr;
+}
+
 QRectF PanelController::statusRectForWindow() {
-    StatusItemView* view =
-        delegate_ != nullptr ? delegate_->statusItemViewForPanelController(this) : nullptr;
+    StatusItemView* view = statusItemView();
     if (view != nullptr) {
         QRectF rect = view->globalRect();
         rect.moveTop(rect.y() - rect.height());
@@ -365,8 +369,8 @@ void PanelController::openPanel() {
     const QRectF frame =
         panelFrame(statusRect, screenFrame, SessionFlags::shared().panelPreviewActive.isYes());
 
-    const StatusItemView* view =
-        delegate_ != nullptr ? delegate_->statusItemViewForPanelController(this) : nullptr;
+    StatusItemView* view = statusItemView();
+    const bool itemPlaced = view == nullptr || view->hasKnownGeometry();
     const bool fromClick = view != nullptr && view->isHandlingClick();
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     const int duration = openDurationMs(fromClick, modifiers);
@@ -391,6 +395,14 @@ void PanelController::openPanel() {
     }
     backgroundView_->setArrowOnTop(hangsBelow(statusRect, frame));
     backgroundView_->setArrowX(arrowX(statusRect, frame));
+    // An arrow at a guessed corner would point at nothing.
+    backgroundView_->setArrowShown(itemPlaced);
+    if (itemPlaced) {
+        stopWaitingForTheItem();
+    } else {
+        trace.log(QStringLiteral("the tray has not placed the status item yet"));
+        waitForTheItem(view);
+    }
     if (!animationsEnabled.load()) {
         panel->setGeometry(end);
         panel->setWindowOpacity(1.0);
@@ -420,8 +432,48 @@ void PanelController::openPanel() {
     QTimer::singleShot(duration, searchField_, [this] { searchField_->setFocus(); });
 }
 
+void PanelController::waitForTheItem(StatusItemView* view) {
+    if (awaitedItem_ == view && itemPlaced_) {
+        return;
+    }
+    stopWaitingForTheItem();
+    awaitedItem_ = view;
+    itemPlaced_ = connect(view, &StatusItemView::geometryKnown, this, [this] { placeUnderItem(); });
+    view->waitForGeometry();
+}
+
+void PanelController::stopWaitingForTheItem() {
+    disconnect(itemPlaced_);
+    itemPlaced_ = {};
+    if (awaitedItem_ != nullptr) {
+        awaitedItem_->stopWaitingForGeometry();
+    }
+    awaitedItem_ = nullptr;
+}
+
+void PanelController::placeUnderItem() {
+    ScopedTrace trace(kClass, "placeUnderItem");
+    stopWaitingForTheItem();
+    if (window_ == nullptr || !hasActivePanel_) {
+        return;
+    }
+    if (animation_ != nullptr) {
+        animation_->stop();
+        animation_->deleteLater();
+    }
+    const QRectF statusRect = statusRectForWindow();
+    const QRectF frame = panelFrame(statusRect, screenFrameFor(statusRect),
+                                    SessionFlags::shared().panelPreviewActive.isYes());
+    backgroundView_->setArrowOnTop(hangsBelow(statusRect, frame));
+    backgroundView_->setArrowX(arrowX(statusRect, frame));
+    backgroundView_->setArrowShown(true);
+    window_->setGeometry(BottomLeftFrames::screenToGlobal(frame).toRect());
+    window_->setWindowOpacity(1.0);
+}
+
 void PanelController::closePanel() {
     ScopedTrace trace(kClass, "closePanel");
+    stopWaitingForTheItem();
     if (window_ == nullptr) {
         return;
     }

@@ -70,6 +70,8 @@ public:
     void setHasActivePanel(bool flag);
 
     // --- Opening, closing and placing (frames in bottom-left screen coordinates).
+    // While the tray has not said where the item is, the panel opens at the guessed corner
+    // without its arrow and moves under the item as soon as the tray places it.
     void openPanel();
     void closePanel();
     // The status item's rectangle on the screen: just below the item, or a guess on the first
@@ -197,6 +199,10 @@ private:
     bool closedByTheItemsClick() const;
     void showProcessBar();
     QRectF screenFrameFor(const QRectF& statusRect) const;
+    StatusItemView* statusItemView();
+    void waitForTheItem(StatusItemView* view);
+    void stopWaitingForTheItem();
+    void placeUnderItem();
     void announceLater(const QString& text);
 
     PanelControllerDelegate* delegate_;
@@ -210,6 +216,8 @@ private:
     QElapsedTimer resignedKeyAt_;
     static constexpr qint64 kClickAfterResignMs = 400;
     QPointer<QParallelAnimationGroup> animation_;
+    QPointer<StatusItemView> awaitedItem_;
+    QMetaObject::Connection itemPlaced_;
     QList<QVariantMap> uploading_;
     QList<QVariantMap> failed_;
 

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cmath>
 
@@ -96,9 +98,55 @@ void StatusItemView::accessibilityPerformAction(const QString& action) {
     }
 }
 
+QRect StatusItemView::trayGeometry() const {
+    const QRect tray = geometrySource_ ? geometrySource_() : statusItem_->geometry();
+    if (!tray.isValid() || tray.isEmpty() || tray.topLeft() == QPoint(0, 0)) {
+        return {};
+    }
+    return tray;
+}
+
+bool StatusItemView::hasKnownGeometry() const {
+    return trayGeometry().isValid();
+}
+
+void StatusItemView::setGeometrySource(GeometrySource source) {
+    geometrySource_ = std::move(source);
+}
+
+void StatusItemView::waitForGeometry() {
+    ScopedTrace trace("StatusItemView", "waitForGeometry");
+    if (geometryPoll_ != nullptr) {
+        return;
+    }
+    geometryPoll_ = new QTimer(this);
+    geometryPoll_->setInterval(kGeometryPollMs);
+    // Asked quietly: a tray that never says where its items are is asked for as long as the
+    // caller waits.
+    connect(geometryPoll_, &QTimer::timeout, this, [this] {
+        if (hasKnownGeometry()) {
+            stopWaitingForGeometry();
+            Logger::log(QStringLiteral("StatusItemView:: the tray placed the icon at %1, %2")
+                            .arg(trayGeometry().x())
+                            .arg(trayGeometry().y()));
+            emit geometryKnown();
+        }
+    });
+    geometryPoll_->start();
+}
+
+void StatusItemView::stopWaitingForGeometry() {
+    if (geometryPoll_ == nullptr) {
+        return;
+    }
+    geometryPoll_->stop();
+    geometryPoll_->deleteLater();
+    geometryPoll_ = nullptr;
+}
+
 QRectF StatusItemView::globalRect() const {
-    const QRect tray = statusItem_->geometry();
-    if (tray.isValid() && !tray.isEmpty()) {
+    const QRect tray = trayGeometry();
+    if (tray.isValid()) {
         return BottomLeftFrames::globalToScreen(QRectF(tray));
     }
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class QTimer;
 
 // The status item's face: the desktop tray icon it owns, the picture it shows (the alternate
 // one while highlighted, on the highlight colour), its tooltip and its clicks. Both buttons send
@@ -49,6 +51,21 @@ public:
     // screen, where desktops keep their tray.
     QRectF globalRect() const;
 
+    // True once the tray says where the icon is. A tray that draws its items itself never
+    // does; an icon the tray has not taken in yet (just after the start, or while the desktop's
+    // panel is still coming up) sits unplaced at the root window's origin meanwhile.
+    bool hasKnownGeometry() const;
+    // Looks at the tray again every kGeometryPollMs until it says where the icon is, then emits
+    // geometryKnown() once. The tray tells nobody when it takes the icon in, so it is asked.
+    void waitForGeometry();
+    void stopWaitingForGeometry();
+    static constexpr int kGeometryPollMs = 100;
+
+    // Where the tray's answer comes from (the tray icon itself unless replaced; tests give
+    // their own), in Qt global coordinates.
+    using GeometrySource = std::function<QRect()>;
+    void setGeometrySource(GeometrySource source);
+
     // The picture the tray shows: kLength x kStatusBarThickness, the highlight behind when
     // highlighted, the picture centred on whole points.
     QPixmap drawRect() const;
@@ -60,7 +77,11 @@ public:
     static QString accessibilityActionDescription(const QString& action);
     void accessibilityPerformAction(const QString& action);
 
+signals:
+    void geometryKnown();
+
 private:
+    QRect trayGeometry() const;
     void redraw();
     void sendAction();
 
@@ -71,4 +92,6 @@ private:
     bool handlingClick_ = false;
     int drawCount_ = 0;
     std::function<void()> action_;
+    GeometrySource geometrySource_;
+    QTimer* geometryPoll_ = nullptr;
 };

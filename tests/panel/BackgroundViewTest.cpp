@@ -39,6 +39,22 @@ TEST_F(BackgroundViewTest, OutlineHoldsTheArrowTipAndLeavesTheCornersOut) {
     EXPECT_DOUBLE_EQ(bounds.bottom(), 315.0);
 }
 
+TEST_F(BackgroundViewTest, WithoutTheArrowTheTopEdgeRunsStraightAndTheBodyStays) {
+    BackgroundView view;
+    view.resize(285, 316);
+    view.setArrowX(200);
+    view.setArrowShown(false);
+    const QPainterPath path = view.panelPath();
+    EXPECT_FALSE(path.contains(QPointF(200.0, 2.5)));
+    EXPECT_FALSE(path.contains(QPointF(200.0, 8.0)));
+    EXPECT_TRUE(path.contains(QPointF(200.0, 10.0)));
+    EXPECT_TRUE(path.contains(QPointF(142.0, 160.0)));
+    EXPECT_DOUBLE_EQ(path.boundingRect().top(), 9.0);
+    EXPECT_DOUBLE_EQ(path.boundingRect().bottom(), 315.0);
+    view.setArrowShown(true);
+    EXPECT_TRUE(view.panelPath().contains(QPointF(200.0, 2.5)));
+}
+
 TEST_F(BackgroundViewTest, ArrowTurnsDownwardsWithTheBodyAndItsChildren) {
     BackgroundView view;
     view.resize(285, 316);

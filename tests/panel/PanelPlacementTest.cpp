@@ -105,7 +105,62 @@ TEST_F(PanelPlacementTest, OpenPanelPlacesTheWindowAndTheArrowOnTheScreen) {
     EXPECT_EQ(geometry.right(), screen.right() - 8);
     EXPECT_EQ(geometry.top(), screen.top() + 22);
     EXPECT_EQ(geometry.size(), QSize(285, 316));
-    EXPECT_EQ(panel.backgroundView()->arrowX(), 285 - 13);
+    // A guessed corner has no item under it to point at.
+    EXPECT_FALSE(panel.backgroundView()->isArrowShown());
+}
+
+// A signed-in start opens the panel right after the item is made, before the tray has taken
+// the icon in: the item still sits unplaced at the root window's origin.
+TEST_F(PanelPlacementTest, PanelMovesUnderTheItemWhenTheTrayPlacesItLate) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    signIn();
+    ItemDelegate delegate;
+    StatusItemView item(std::make_unique<QSystemTrayIcon>());
+    QRect tray(0, 0, 22, 22);
+    item.setGeometrySource([&tray] { return tray; });
+    delegate.view = &item;
+    PanelController panel(&delegate);
+    panel.setHasActivePanel(true);
+    EXPECT_EQ(panel.window()->geometry().right(), screen.right() - 8);
+    EXPECT_FALSE(panel.backgroundView()->isArrowShown());
+
+    // The tray's bar runs along the top; the icon lands 300 points from the left.
+    tray = QRect(screen.left() + 300, screen.top(), 24, 22);
+    ASSERT_TRUE(waitFor([&] { return panel.backgroundView()->isArrowShown(); }));
+    const QRect placed = panel.window()->geometry();
+    EXPECT_EQ(placed, QRect(screen.left() + 300 + 12 - 142, screen.top() + 22, 285, 316));
+    EXPECT_EQ(placed.left() + panel.backgroundView()->arrowX(), tray.center().x() + 1);
+    EXPECT_TRUE(panel.backgroundView()->isArrowOnTop());
+
+    // Later opens go straight under the item.
+    panel.setHasActivePanel(false);
+    tray.moveLeft(screen.left() + 600);
+    panel.setHasActivePanel(true);
+    EXPECT_EQ(panel.window()->geometry().left(), screen.left() + 600 + 12 - 142);
+    EXPECT_TRUE(panel.backgroundView()->isArrowShown());
+}
+
+// A panel closed before the tray places the item stays closed, and the item stops being asked.
+TEST_F(PanelPlacementTest, PanelClosedWhileWaitingForTheItemStaysClosed) {
+    signIn();
+    ItemDelegate delegate;
+    StatusItemView item(std::make_unique<QSystemTrayIcon>());
+    QRect tray;
+    int asked = 0;
+    item.setGeometrySource([&] {
+        ++asked;
+        return tray;
+    });
+    delegate.view = &item;
+    PanelController panel(&delegate);
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return asked > 3; }));
+    panel.setHasActivePanel(false);
+    tray = QRect(500, 0, 24, 22);
+    const int askedAtClose = asked;
+    waitFor([] { return false; }, 3 * StatusItemView::kGeometryPollMs);
+    EXPECT_EQ(asked, askedAtClose);
+    EXPECT_FALSE(panel.window()->isVisible());
 }
 
 } // namespace

@@ -66,4 +66,45 @@ TEST_F(StatusItemViewTest, WithoutTrayGeometryTheItemSitsAtTheTopRightCorner) {
     EXPECT_EQ(global, QRectF(screen.right() + 1 - 24, screen.top(), 24, 22));
 }
 
+TEST_F(StatusItemViewTest, OnlyAFrameThePlacedIconHasCountsAsKnown) {
+    StatusItemView view(std::make_unique<QSystemTrayIcon>());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRectF corner(screen.right() + 1 - 24, screen.top(), 24, 22);
+    struct Case {
+        const char* what;
+        QRect tray;
+        bool known;
+    } cases[] = {
+        {"no frame", QRect(), false},
+        {"empty frame", QRect(400, 0, 0, 0), false},
+        {"not taken in yet", QRect(0, 0, 22, 22), false},
+        {"in a bar at the top", QRect(400, 0, 24, 22), true},
+        {"in a bar at the left edge", QRect(0, 300, 24, 24), true},
+        {"in a bar at the bottom", QRect(900, screen.bottom() - 23, 24, 24), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.setGeometrySource([&c] { return c.tray; });
+        EXPECT_EQ(view.hasKnownGeometry(), c.known);
+        const QRectF global = BottomLeftFrames::screenToGlobal(view.globalRect());
+        EXPECT_EQ(global, c.known ? QRectF(c.tray) : corner);
+    }
+}
+
+TEST_F(StatusItemViewTest, WaitingForGeometryTellsOnceWhenTheTrayPlacesTheIcon) {
+    StatusItemView view(std::make_unique<QSystemTrayIcon>());
+    QRect tray(0, 0, 22, 22);
+    view.setGeometrySource([&tray] { return tray; });
+    int told = 0;
+    QObject::connect(&view, &StatusItemView::geometryKnown, [&told] { ++told; });
+    view.waitForGeometry();
+    waitFor([] { return false; }, 3 * StatusItemView::kGeometryPollMs);
+    EXPECT_EQ(told, 0);
+    tray = QRect(700, 0, 24, 22);
+    ASSERT_TRUE(waitFor([&told] { return told > 0; }));
+    tray = QRect(720, 0, 24, 22);
+    waitFor([] { return false; }, 3 * StatusItemView::kGeometryPollMs);
+    EXPECT_EQ(told, 1);
+}
+
 } // namespace
