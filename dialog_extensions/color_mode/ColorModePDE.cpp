@@ -362,6 +362,15 @@ void ColorModePDE::updateUI() {
     updateCmykSource();
     updatePrintSimulation();
     updateOutputProfile();
+    // The CMYK profile's report line goes with its captions: with none of them shown it
+    // would stand as an empty line in the report.
+    bool captioned = false;
+    for (const char* caption :
+         {"reportCmykInputProfileText", "reportCmykLinkProfileText", "reportCmykSimProfileText"}) {
+        const auto* field = outlet<QWidget>(QLatin1String(caption));
+        captioned = captioned || (field != nullptr && !field->isHidden());
+    }
+    setHidden({"reportCmykProfile"}, !captioned);
 }
 
 void ColorModePDE::updateColorMode(bool whiteToner) {

@@ -1,5 +1,6 @@
 #include "dialog_extensions/color_mode/ColorModePDEView.h"
 
+#include "dialog_extensions/common/CurrentPageStack.h"
 #include "dialog_extensions/common/PanelViewBuilder.h"
 #include "platform/printdialog/PluginBundle.h"
 
@@ -175,7 +176,7 @@ QWidget* graphicsPage(const Builder& b, QWidget* parent) {
     auto* tabView = b.make<QWidget>(page, "tabView");
     auto* tabLayout = new QVBoxLayout(tabView);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    auto* inputTabView = b.make<QStackedWidget>(tabView, "inputTabView");
+    auto* inputTabView = b.make<CurrentPageStack>(tabView, "inputTabView");
     inputTabView->addWidget(iccPage(b, inputTabView));
     inputTabView->addWidget(printSimulationPage(b, inputTabView));
     tabLayout->addWidget(inputTabView);
@@ -246,7 +247,7 @@ QWidget* ColorModePDEView::build(const PluginBundle& bundle) {
                      "No colour matching: colours as sent.");
     layout->addLayout(recommendations);
 
-    auto* source = b.make<QStackedWidget>(root, "sourceTabView");
+    auto* source = b.make<CurrentPageStack>(root, "sourceTabView");
     source->addWidget(textPage(b, source, "grayscaleTabViewItem", "grayscaleDescription",
                                "Everything is printed in shades of grey."));
     source->addWidget(textPage(b, source, "recommendTabViewItem", "automaticDescription",

@@ -1,5 +1,7 @@
 #include "dialog_extensions/common/PanelViewBuilder.h"
 
+#include "dialog_extensions/common/CurrentPageStack.h"
+
 #include "platform/printdialog/PluginBundle.h"
 
 #include <QLabel>
@@ -21,7 +23,7 @@ QLabel* PanelViewBuilder::label(QWidget* parent, const char* name, const char* e
 
 QStackedWidget* PanelViewBuilder::tabView(QWidget* parent, const char* name,
                                           std::initializer_list<const char*> items) const {
-    auto* view = make<QStackedWidget>(parent, name);
+    auto* view = make<CurrentPageStack>(parent, name);
     for (const char* item : items) {
         auto* page = make<QWidget>(view, item);
         new QVBoxLayout(page);

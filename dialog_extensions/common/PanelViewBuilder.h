@@ -31,7 +31,8 @@ public:
     QLabel* label(QWidget* parent, const char* name, const char* english,
                   bool wordWrap = false) const;
 
-    // A tab view without tabs: one page per item name, switched by the panel.
+    // A tab view without tabs: one page per item name, switched by the panel, as tall as the
+    // page it shows.
     QStackedWidget* tabView(QWidget* parent, const char* name,
                             std::initializer_list<const char*> items) const;
 

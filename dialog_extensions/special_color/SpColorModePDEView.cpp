@@ -1,5 +1,6 @@
 #include "dialog_extensions/special_color/SpColorModePDEView.h"
 
+#include "dialog_extensions/common/CurrentPageStack.h"
 #include "dialog_extensions/common/OnlyIntegerValueFormatter.h"
 #include "dialog_extensions/common/PanelViewBuilder.h"
 #include "platform/printdialog/PluginBundle.h"
@@ -127,7 +128,7 @@ QWidget* SpColorModePDEView::build(const PluginBundle& bundle) {
     root->setObjectName(QStringLiteral("pdeView"));
     auto* layout = new QVBoxLayout(root);
     layout->addWidget(b.make<QLabel>(root, "tonerKindText"));
-    auto* tabs = b.make<QStackedWidget>(root, "rootTabView");
+    auto* tabs = b.make<CurrentPageStack>(root, "rootTabView");
     auto* installed = b.make<QWidget>(tabs, "installedTabViewItem");
     tabs->addWidget(installedPage(b, installed));
     auto* notInstalled = b.make<QWidget>(tabs, "notInstalledTabViewItem");

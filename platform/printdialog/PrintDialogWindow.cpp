@@ -4,6 +4,7 @@
 #include "platform/printdialog/PrintDialogHost.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,44 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Holds one panel's view in its tab. A tab widget is as tall as its tallest page; a holder
+// whose tab is not shown asks for no height, so the window fits the pane in view. Its width
+// still counts, so the window does not change width from tab to tab.
+class PaneHolder : public QWidget {
+public:
+    PaneHolder(QWidget* view, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("paneHolder"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+
+    void setShown(bool shown) {
+        if (shown != shown_) {
+            shown_ = shown;
+            updateGeometry();
+        }
+    }
+
+    QSize sizeHint() const override { return fold(QWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return fold(QWidget::minimumSizeHint()); }
+    bool hasHeightForWidth() const override { return shown_ && QWidget::hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return shown_ ? QWidget::heightForWidth(width) : 0;
+    }
+
+private:
+    QSize fold(QSize size) const { return shown_ ? size : QSize(size.width(), 0); }
+
+    bool shown_ = false;
+};
+
+} // namespace
 
 PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QString title,
                                      QWidget* parent)
@@ -27,11 +66,14 @@ PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QS
     for (int i = 0; i < static_cast<int>(host_.panels().size()); ++i) {
         auto& hosted = host_.panels()[i];
         if (QWidget* view = hosted.panel->panelView()) {
-            tabs_->addTab(view, hosted.name);
+            tabs_->addTab(new PaneHolder(view, tabs_), hosted.name);
             tabPanels_.append(i);
         }
     }
     shownTab_ = tabs_->currentIndex();
+    if (auto* holder = static_cast<PaneHolder*>(tabs_->currentWidget())) {
+        holder->setShown(true);
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, &PrintDialogWindow::switchPanel);
     // The summary and the status line take room only when they have something to say.
     summary_ = new QTextEdit(this);
@@ -83,25 +125,42 @@ void PrintDialogWindow::switchPanel(int index) {
         tabs_->setCurrentIndex(shownTab_);
         return;
     }
+    if (shownTab_ >= 0) {
+        static_cast<PaneHolder*>(tabs_->widget(shownTab_))->setShown(false);
+    }
     shownTab_ = index;
+    static_cast<PaneHolder*>(tabs_->widget(index))->setShown(true);
     host_.panels()[tabPanels_[index]].panel->willShow();
-    growToFit();
+    fitToPane();
 }
 
-void PrintDialogWindow::growToFit() {
-    // A pane's wrapped texts need the height their width gives them, which the first size
-    // of the window does not know: it grows to show them whole.
+void PrintDialogWindow::fitToPane() {
+    // The height the pane in view asks for at the window's width: wrapped texts need what
+    // their width gives them, which the layout's plain size hint does not know.
     layout()->activate();
-    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalMinimumSize().height();
-    if (needed > height()) {
+    const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    const int needed = std::max(wanted, layout()->totalMinimumSize().height());
+    // A height the person chose stays until what the pane needs changes.
+    if (needed != fittedHeight_) {
+        fittedHeight_ = needed;
         resize(width(), needed);
     }
 }
 
+bool PrintDialogWindow::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A pane that changes what it shows (a panel's own page, a hidden control) asks for a new
+    // layout; the window follows once that is done.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        fitToPane();
+    }
+    return handled;
+}
+
 void PrintDialogWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    growToFit();
+    fitToPane();
 }
 
 void PrintDialogWindow::refreshSummary() {

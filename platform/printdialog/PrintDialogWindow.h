@@ -20,11 +20,13 @@ public:
     int jobId() const { return jobId_; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void switchPanel(int index);
-    void growToFit();
+    // Fits the window's height to the pane in view (never below what the layout needs).
+    void fitToPane();
     void print();
     void showStatus(const QString& text);
     void refreshSummary();
@@ -38,5 +40,6 @@ private:
     // The panel behind each tab, and the tab shown last.
     QList<int> tabPanels_;
     int shownTab_ = -1;
+    int fittedHeight_ = -1;
     int jobId_ = 0;
 };

@@ -3,10 +3,12 @@
 #include "platform/printdialog/PrintDialogHost.h"
 #include "printdialog/PpdFixtures.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +16,9 @@ namespace {
 // A panel with an empty view that can refuse to be left and counts how often it was shown.
 class PlainPanel : public PrintDialogPanel {
 public:
-    explicit PlainPanel(QString name) : name_(std::move(name)) {}
+    // A view of `contentHeight` > 0 holds a block of that height.
+    explicit PlainPanel(QString name, int contentHeight = 0)
+        : name_(std::move(name)), contentHeight_(contentHeight) {}
     ~PlainPanel() override { delete view_.data(); }
     QString panelName() override { return name_; }
     QString panelKind() override { return name_; }
@@ -23,6 +27,12 @@ public:
     QWidget* panelView() override {
         if (!view_) {
             view_ = new QWidget();
+            if (contentHeight_ > 0) {
+                auto* layout = new QVBoxLayout(view_);
+                auto* block = new QWidget(view_);
+                block->setFixedSize(200, contentHeight_);
+                layout->addWidget(block);
+            }
         }
         return view_;
     }
@@ -37,6 +47,7 @@ public:
 
 private:
     QString name_;
+    int contentHeight_;
     QPointer<QWidget> view_;
 };
 
@@ -47,13 +58,14 @@ public:
                                                          PDEPluginCallback*) override {
         PrintDialogPanelList list;
         for (const char* name : {"First", "Second"}) {
-            auto panel = std::make_unique<PlainPanel>(name);
+            auto panel = std::make_unique<PlainPanel>(name, heights[made.size() % 2]);
             made.push_back(panel.get());
             list.push_back(std::move(panel));
         }
         return list;
     }
     std::vector<PlainPanel*> made;
+    int heights[2] = {0, 0};
 };
 
 } // namespace
@@ -102,3 +114,49 @@ TEST(PrintDialogWindow, LeavingAPaneAsksItAndShowingOneBringsItUpToDate) {
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(plugin.made[1]->shown, 2);
 }
+
+namespace {
+
+// A short pane has no empty band for the tallest: the window fits the pane in view whenever
+// the tab changes, and a height the person chose stays until the pane changes.
+void settle() {
+    // The layout requests a change posts, and the window's answer to them.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
+    ASSERT_TRUE(host) << error.toStdString();
+    TwoPanels plugin;
+    plugin.heights[0] = 60;
+    plugin.heights[1] = 400;
+    ASSERT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error));
+    host->openPanels();
+    PrintDialogWindow window(*host, QString(), "doc");
+    auto* tabs = window.findChild<QTabWidget*>("panelTabs");
+    window.show();
+    settle();
+    const int shortHeight = window.height();
+    EXPECT_LT(shortHeight, 250);
+    EXPECT_GE(tabs->currentWidget()->height(), 60);
+
+    tabs->setCurrentIndex(1);
+    settle();
+    EXPECT_GE(window.height(), shortHeight + 340);
+    EXPECT_GE(tabs->currentWidget()->height(), 400);
+    const int tallWidth = window.width();
+
+    tabs->setCurrentIndex(0);
+    settle();
+    EXPECT_EQ(window.height(), shortHeight);
+    EXPECT_EQ(window.width(), tallWidth);
+
+    window.resize(window.width(), shortHeight + 100);
+    settle();
+    EXPECT_EQ(window.height(), shortHeight + 100);
+}
+
+} // namespace

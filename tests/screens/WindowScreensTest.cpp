@@ -22,7 +22,10 @@
 #include "support_utility/UtilityWindow.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 
@@ -47,6 +50,9 @@ protected:
             << name.toStdString() << " (" << file.toStdString() << "):\n  "
             << problems.join(QStringLiteral("\n  ")).toStdString();
     }
+
+    // The colour-mode panel's pages, in a print dialog that shows it.
+    static void lookAtColourModePages(QWidget& window, const QString& name);
 
     TestEnvironment env;
 };
@@ -117,11 +123,67 @@ TEST_F(WindowScreens, WizardPages) {
 
 namespace {
 
+// The colour-mode panel's pages, as the person brings them up: each colour mode of the pop-up,
+// greyscale, and on the graphics page each matching method. Each page is looked at in the
+// dialog, which fits its height to it.
+void WindowScreens::lookAtColourModePages(QWidget& window, const QString& name) {
+    // A white-toner printer has a matrix of its own and no colour-mode pop-up.
+    QWidget* matrix = nullptr;
+    for (const char* matrixName : {"colorModeMatrix", "colorModeMatrix_WT"}) {
+        auto* candidate = window.findChild<QWidget*>(QLatin1String(matrixName));
+        if (candidate != nullptr && candidate->isVisible()) {
+            matrix = candidate;
+        }
+    }
+    if (matrix == nullptr) {
+        return;
+    }
+    auto* source = window.findChild<QStackedWidget*>(QStringLiteral("sourceTabView"));
+    ASSERT_NE(source, nullptr);
+    const auto choose = [](QComboBox* popUp, int index) {
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+    };
+    const auto pageName = [](const QComboBox* popUp) {
+        return popUp->currentText().simplified().replace(' ', '-');
+    };
+    // The graphics page once for each matching method the person can choose.
+    const auto lookAtPage = [&](const QString& page) {
+        auto* method = window.findChild<QComboBox*>(QStringLiteral("modeSelectPopUpButton"));
+        ASSERT_NE(method, nullptr);
+        if (source->currentWidget()->objectName() != QLatin1String("graphicsProTabViewItem") ||
+            !method->isVisible()) {
+            look(&window, page);
+            return;
+        }
+        for (int m = 0; m < method->count(); ++m) {
+            choose(method, m);
+            look(&window, page + QLatin1Char('-') + pageName(method));
+        }
+        choose(method, 0);
+    };
+    auto* colourMode = window.findChild<QComboBox*>(QStringLiteral("colorModePopUpButton"));
+    if (colourMode != nullptr && colourMode->isVisible()) {
+        for (int i = 0; i < colourMode->count(); ++i) {
+            choose(colourMode, i);
+            lookAtPage(name + QLatin1Char('-') + pageName(colourMode));
+        }
+        choose(colourMode, 0);
+    } else {
+        matrix->findChild<QButtonGroup*>()->button(0)->click();
+        lookAtPage(name + QStringLiteral("-Colour"));
+    }
+    matrix->findChild<QButtonGroup*>()->button(1)->click();
+    ASSERT_EQ(source->currentWidget()->objectName(), "grayscaleTabViewItem");
+    look(&window, name + QStringLiteral("-Greyscale"));
+    matrix->findChild<QButtonGroup*>()->button(0)->click();
+}
+
 // Each print-dialog panel in the dialog of a printer that has it.
 TEST_F(WindowScreens, PrintDialogPanels) {
-    const char* const printers[] = {"pde-tessel-full.ppd", "pde-tessel-colour.ppd",
+    const char* const printers[] = {"pde-tessel-full.ppd",    "pde-tessel-colour.ppd",
                                     "pde-secure-classic.ppd", "pde-secure-encrypted.ppd",
-                                    "pde-orvale-posadj.ppd"};
+                                    "pde-orvale-posadj.ppd",  "pde-tessel-white.ppd"};
     for (const char* ppd : printers) {
         SCOPED_TRACE(ppd);
         QString error;
@@ -149,6 +211,7 @@ TEST_F(WindowScreens, PrintDialogPanels) {
                                      .arg(QString::fromLatin1(ppd).chopped(4))
                                      .arg(tabs->tabText(i).simplified().replace(' ', '-'));
             look(&window, name);
+            lookAtColourModePages(window, name);
         }
         window.hide();
     }
