@@ -247,6 +247,7 @@ void PanelController::applyLayout() {
         QString displayName;
     };
     Layout layout;
+    bool guestLayout = false;
     if (plistText(QStringLiteral("LabUserType")) == QLatin1String("AD") && hasUser && hasPassword) {
         layout = {true, false, false, true, false, true, false, loggedInAs};
     } else if (session.panelPreviewActive.isYes()) {
@@ -255,6 +256,7 @@ void PanelController::applyLayout() {
         layout = {true, false, true, true, false, true, false, loggedInAs};
     } else if (session.guestSession.isYes()) {
         layout = {false, false, false, false, false, true, false, QString()};
+        guestLayout = true;
     } else if (schoolType == QLatin1String("SESSION")) {
         layout = {false, false, false, false, false, true, true, QString()};
     } else {
@@ -270,6 +272,7 @@ void PanelController::applyLayout() {
     quorIcon_->setVisible(layout.brand);
     quorWeb_->setVisible(layout.brand);
     shibboLabel_->setVisible(layout.shibbo);
+    guestNoteLabel_->setVisible(guestLayout);
     displayNameLabel_->setText(layout.displayName);
     // The name beside the logo sits on its middle when no account line follows it.
     quorWeb_->move(quorWeb_->x(), layout.displayName.isEmpty() ? 24 : 17);

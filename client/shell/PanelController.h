@@ -250,6 +250,7 @@ private:
     QLabel* quorIcon_ = nullptr;
     QPushButton* quorWeb_ = nullptr;
     QLabel* shibboLabel_ = nullptr;
+    QLabel* guestNoteLabel_ = nullptr;
     QLabel* displayNameLabel_ = nullptr;
     QLabel* accountLabel_ = nullptr;
     QFrame* accLabelSeperateLine_ = nullptr;

@@ -235,6 +235,19 @@ void PanelController::buildHeaderAndFooter() {
     shibboLabel_->setGeometry(kInnerLeft, kHeaderBottom + 40, kInnerWidth, 150);
     connect(shibboLabel_, &QLabel::linkActivated, this,
             [this] { runAction(QStringLiteral("openShibPopup")); });
+
+    // During guest printing the panel lists nothing: it says where the guest's print goes on.
+    guestNoteLabel_ = make<QLabel>(content, "guestNoteLabel");
+    guestNoteLabel_->setWordWrap(true);
+    guestNoteLabel_->setAlignment(Qt::AlignCenter);
+    guestNoteLabel_->setTextFormat(Qt::RichText);
+    guestNoteLabel_->setText(QStringLiteral(
+        "<p style='color:#1c2024; font-size:13px; font-weight:600;'>Guest printing</p>"
+        "<p style='color:#5f6b76; font-size:11px;'>Print your document, choosing the Quor "
+        "printer. The Quor window then shows the code that releases it at any Quor "
+        "printer.</p>"));
+    guestNoteLabel_->setGeometry(kInnerLeft, kHeaderBottom + 40, kInnerWidth, 150);
+    guestNoteLabel_->hide();
 }
 
 void PanelController::buildJobList() {

@@ -93,6 +93,8 @@ TEST_F(PanelStateTest, EachLayoutShowsItsControlsAndHidesTheRest) {
         EXPECT_EQ(shown("buttonname2"), c.shown.brand);
         EXPECT_EQ(shown("quorIcon"), c.shown.brand);
         EXPECT_EQ(shown("shibboLabel"), c.shown.shibbo);
+        // Only guest printing, whose panel lists nothing, says where the print goes on.
+        EXPECT_EQ(shown("guestNoteLabel"), QLatin1String(c.what) == "guest printing");
         EXPECT_EQ(qobject_cast<QLabel*>(outlet(panel, "displayNameLabel"))->text(),
                   c.shown.displayName);
         EXPECT_TRUE(qobject_cast<QLabel*>(outlet(panel, "errDisplayField"))->text().isEmpty());
