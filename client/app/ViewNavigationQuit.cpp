@@ -102,11 +102,10 @@ void ViewNavigation::openWindow() {
             movePage(QStringLiteral("loginScreen"), QStringLiteral("previousView"), 0.0);
         }
     });
-    sendReportToGoogle(
-        QStringLiteral("Change preference"),
-        QStringLiteral("%1 is trying to change the preferences")
-            .arg(UserDefaults::string(QStringLiteral("usernameSession"))),
-        QStringLiteral("Change preference screen"));
+    sendReportToGoogle(QStringLiteral("Change preference"),
+                       QStringLiteral("%1 is trying to change the preferences")
+                           .arg(UserDefaults::string(QStringLiteral("usernameSession"))),
+                       QStringLiteral("Change preference screen"));
 }
 
 void ViewNavigation::callQuorNow() {
@@ -127,5 +126,11 @@ void ViewNavigation::windowWillClose() {
 
 void ViewNavigation::refreshMenuPanel() {
     ScopedTrace trace("ViewNavigation", "refreshMenuPanel");
-    MainThread::run([] { PanelController().fetchFileArray(); });
+    MainThread::run([] {
+        // The rows are rebuilt when the store's answer is back: the new controller lives
+        // until then.
+        auto* panel = new PanelController(nullptr, QCoreApplication::instance());
+        QObject::connect(panel, &PanelController::storeRowsRead, panel, &QObject::deleteLater);
+        panel->fetchFileArray();
+    });
 }

@@ -3,6 +3,7 @@
 #include "client/shell/PanelController.h"
 #include "client/shell/PanelControllerDelegate.h"
 #include "client/shell/VELMOPopoverView.h"
+#include "client/shell/WindowStoreReads.h"
 #include "client/state/SessionFlags.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
@@ -224,9 +225,21 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
         auto* syncing = borderlessButton(content, QStringLiteral("Syncing"), "Syncing");
         syncing->setFocusPolicy(Qt::StrongFocus);
         place(syncing, QRectF(20, 195, W, H), contentHeight);
-        const bool failedJobs = !DatabaseController().getFailedTrackingDetailsId().empty();
-        syncing->setEnabled(failedJobs && signedIn);
-        syncing->setAccessibleName(syncing->isEnabled() ? QStringLiteral("Syncing") : QString());
+        // Enabled once the store (asked on the window's store thread) names a failed job.
+        syncing->setEnabled(false);
+        syncing->setAccessibleName(QString());
+        if (signedIn) {
+            const QString storeFile = DatabaseController().storeFile();
+            WindowStoreReads::read<bool>(
+                syncing,
+                [storeFile] {
+                    return !DatabaseController(storeFile).getFailedTrackingDetailsId().empty();
+                },
+                [syncing](bool failedJobs) {
+                    syncing->setEnabled(failedJobs);
+                    syncing->setAccessibleName(failedJobs ? QStringLiteral("Syncing") : QString());
+                });
+        }
         QObject::connect(syncing, &QPushButton::clicked, popup, closing([panel, syncing] {
                              if (panel != nullptr) {
                                  panel->synching(syncing);

@@ -7,6 +7,7 @@
 #include "client/shell/Panel.h"
 #include "client/shell/PanelJobListModel.h"
 #include "client/shell/StatusItemView.h"
+#include "client/shell/WindowStoreReads.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
@@ -179,8 +180,8 @@ void PanelController::setHasActivePanel(bool flag) {
         hasActivePanel_ = flag;
         emit hasActivePanelChanged(flag);
         if (flag) {
+            // The table is reloaded when the store's answer is back.
             fetchFileArray();
-            QTimer::singleShot(0, this, [this] { reloadTable(); });
             if (panelTimer_ == nullptr) {
                 panelTimer_ = new QTimer(this);
                 panelTimer_->setObjectName(QStringLiteral("panelTimer"));
@@ -595,15 +596,24 @@ void PanelController::loginQUOR() {
 
 void PanelController::showSigninPanel() {
     ScopedTrace trace(kClass, "showSigninPanel");
-    const bool jobsSpooled = !GeneralModel().getPSfile().isEmpty();
-    if (jobsSpooled || !DatabaseController().checkProcessingFile().empty()) {
+    if (!GeneralModel().getPSfile().isEmpty()) {
         NotificationCenter::defaultCenter().post(QStringLiteral("forceSignout"));
         return;
     }
-    SessionFlags::shared().signinPopoverRequested.setYes();
-    MessagePopover::showRelativeToRect(
-        signIn_->geometry(), signIn_->parentWidget(), MessagePopover::Edge::MaxY,
-        QStringLiteral("Are you sure want to sign out ?"), 500.0, {this, delegate_});
+    // The store is asked on the window's store thread; the answer comes back to this one.
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::read<bool>(
+        this, [storeFile] { return !DatabaseController(storeFile).checkProcessingFile().empty(); },
+        [this](bool jobRunning) {
+            if (jobRunning) {
+                NotificationCenter::defaultCenter().post(QStringLiteral("forceSignout"));
+                return;
+            }
+            SessionFlags::shared().signinPopoverRequested.setYes();
+            MessagePopover::showRelativeToRect(
+                signIn_->geometry(), signIn_->parentWidget(), MessagePopover::Edge::MaxY,
+                QStringLiteral("Are you sure want to sign out ?"), 500.0, {this, delegate_});
+        });
 }
 
 void PanelController::signinPanel() {

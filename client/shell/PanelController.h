@@ -92,8 +92,14 @@ public:
     void windowDidResize();
 
     // --- Job list.
-    // Rebuilds panelJobRows from the store and the service list.
+    // Rebuilds panelJobRows from the store and the service list. The store is read on the
+    // window's store thread (WindowStoreReads) and the rows are rebuilt, and the table of a
+    // loaded window reloaded, when the answer is back. While a read runs no other starts: the
+    // rows are rebuilt at once from the last store rows, and one more read follows the running
+    // one. A read that fails keeps the last store rows.
     void fetchFileArray();
+    // True while a read of the job list is on its way.
+    bool isReadingStore() const { return listReadRunning_; }
     // The refresh tick while the panel is open.
     void updateTable();
     // The rows the table shows (process-wide; the last rebuild of any controller).
@@ -184,6 +190,8 @@ public:
 signals:
     // hasActivePanel changed (the application controller mirrors it into the highlight).
     void hasActivePanelChanged(bool active);
+    // A read of the job list answered (or failed) and panelJobRows was rebuilt.
+    void storeRowsRead();
 
 private:
     void loadWindow();
@@ -192,6 +200,8 @@ private:
     void buildForm();
     void buildJobList();
     void reloadTable();
+    void buildJobRows();
+    void takeStoreRows(std::optional<std::vector<FileDetail>> rows);
     void applyLayout();
     void showForm(bool shown, bool withLinks);
     void setListShown(bool shown);
@@ -209,6 +219,9 @@ private:
     bool hasActivePanel_ = false;
     std::unique_ptr<Panel> window_;
     std::vector<FileDetail> fetchedRecordsArray_;
+    bool listReadRunning_ = false;
+    bool listReadAgain_ = false;
+    bool listReadFailed_ = false;
     std::optional<QVariantList> readyForPrintFiles_;
     QPointer<QTimer> panelTimer_;
     // When the panel last closed because it lost the focus; a click on the item that follows

@@ -11,6 +11,7 @@
 #include "client/shell/MessagePopover.h"
 #include "client/shell/Panel.h"
 #include "client/shell/PanelController.h"
+#include "client/shell/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/Alerts.h"
@@ -28,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -89,12 +92,29 @@ void PanelController::deleteDocuments(QAbstractButton* sender) {
         return;
     }
     // A ready-to-print row is the service's and has no uuid here: nothing local to delete.
-    if (uuid.isEmpty() || !DatabaseController().deleteDocsId(uuid)) {
+    if (uuid.isEmpty()) {
         trace.log(QStringLiteral("no job of this row was deleted"));
         return;
     }
-    JobRoad::reportAbandonedSoon();
-    notify(QStringLiteral("Notification"), QStringLiteral("File deleted successfully"));
+    // The store may be held locked by another process: the window does not wait for it.
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::read<bool>(
+        this,
+        [storeFile, uuid] {
+            if (!DatabaseController(storeFile).deleteDocsId(uuid)) {
+                return false;
+            }
+            JobRoad::reportAbandonedSoon();
+            return true;
+        },
+        [](bool deleted) {
+            if (!deleted) {
+                Logger::log(QStringLiteral("PanelController:: deleteDocuments: no job of this "
+                                           "row was deleted"));
+                return;
+            }
+            notify(QStringLiteral("Notification"), QStringLiteral("File deleted successfully"));
+        });
 }
 
 void PanelController::cancelPrinting(QAbstractButton* sender) {
@@ -108,25 +128,39 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     if (Alerts::runModal(alert) != 0) {
         return;
     }
-    DatabaseController store;
-    const std::vector<FileDetail> processing = store.checkProcessingFile();
-    const bool stillProcessing =
-        std::any_of(processing.begin(), processing.end(),
-                    [&uuid](const FileDetail& row) { return row.uuid == uuid; });
-    if (processing.empty() || !stillProcessing) {
-        notify(QStringLiteral("Print uploaded"),
-               QStringLiteral("Your print job has already completed"));
-        return;
-    }
-    // Only the clicked job's upload stops: a row that is not the job in flight is only removed.
-    CurrentJob& job = CurrentJob::shared();
-    if (job.currentUuid.get() == uuid) {
-        job.jobCancelRequested = 1;
-        job.cancelUpload.setYes();
-    }
-    store.deleteDocsId(uuid);
-    JobRoad::reportAbandonedSoon();
-    fetchFileArray();
+    // The store's calls run on the window's store thread, in order: the list is read again
+    // after the job's rows went.
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::read<bool>(
+        this,
+        [storeFile, uuid] {
+            const std::vector<FileDetail> processing =
+                DatabaseController(storeFile).checkProcessingFile();
+            return std::any_of(processing.begin(), processing.end(),
+                               [&uuid](const FileDetail& row) { return row.uuid == uuid; });
+        },
+        [this, storeFile, uuid](bool stillProcessing) {
+            if (!stillProcessing) {
+                notify(QStringLiteral("Print uploaded"),
+                       QStringLiteral("Your print job has already completed"));
+                return;
+            }
+            // Only the clicked job's upload stops: a row that is not the job in flight is only
+            // removed.
+            CurrentJob& job = CurrentJob::shared();
+            if (job.currentUuid.get() == uuid) {
+                job.jobCancelRequested = 1;
+                job.cancelUpload.setYes();
+            }
+            WindowStoreReads::read<bool>(
+                this,
+                [storeFile, uuid] {
+                    DatabaseController(storeFile).deleteDocsId(uuid);
+                    JobRoad::reportAbandonedSoon();
+                    return true;
+                },
+                [this](bool) { fetchFileArray(); });
+        });
 }
 
 void PanelController::retryUpload(QAbstractButton* sender) {
@@ -149,9 +183,16 @@ void PanelController::retryUpload(QAbstractButton* sender) {
         PipelineExecutor::shared().submitJob(uuid, path, QStringLiteral("panel retry"),
                                              [] { retryOperation(); });
     } else {
-        DatabaseController().deleteRecord(AuthReply::shared().fileId.load(), uuid);
-        Logger::log(QStringLiteral("Record deleted from Sqlite"));
-        JobRoad::reportAbandonedSoon();
+        const QString storeFile = DatabaseController().storeFile();
+        const std::int64_t fileId = AuthReply::shared().fileId.load();
+        WindowStoreReads::read<bool>(
+            this,
+            [storeFile, fileId, uuid] {
+                DatabaseController(storeFile).deleteRecord(fileId, uuid);
+                JobRoad::reportAbandonedSoon();
+                return true;
+            },
+            [](bool) { Logger::log(QStringLiteral("Record deleted from Sqlite")); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "client/shell/DeskNSTableView.h"
 #include "client/shell/PanelController.h"
 #include "client/shell/PanelJobListModel.h"
+#include "client/shell/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
@@ -11,12 +12,15 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+
+#include <SQLiteCpp/Database.h>
 
 #include <algorithm>
 
@@ -133,6 +137,28 @@ void styleReleaseCode(QPushButton* button) {
     }
 }
 
+// Whether the store file can be read at this moment, without waiting for another holder's lock.
+bool storeAnswersAtOnce(const QString& storeFile) {
+    try {
+        SQLite::Database db(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READONLY);
+        db.execAndGet("SELECT count(*) FROM sqlite_master");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The job list's store rows, or none when the store could not be read. The store answers a
+// failed read with no rows; an empty answer from a store that cannot be read at once (held
+// locked by another process, or no store at all) is taken for a failure.
+std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
+    std::vector<FileDetail> rows = DatabaseController(storeFile).getAllTrackingDetailsId();
+    if (rows.empty() && !storeAnswersAtOnce(storeFile)) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
 } // namespace
 
 QList<QVariantMap> PanelController::panelJobRows() {
@@ -149,8 +175,49 @@ qreal PanelController::heightOfRow(const QVariantMap& row) {
 
 void PanelController::fetchFileArray() {
     ScopedTrace trace(kClass, "fetchFileArray");
-    fetchedRecordsArray_ = DatabaseController().getAllTrackingDetailsId();
+    if (listReadRunning_) {
+        // A store held locked would otherwise gather a queue of waiting reads; the service's
+        // rows still show at once.
+        listReadAgain_ = true;
+        buildJobRows();
+        if (window_ != nullptr) {
+            QTimer::singleShot(0, this, [this] { reloadTable(); });
+        }
+        return;
+    }
+    listReadRunning_ = true;
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::read<std::optional<std::vector<FileDetail>>>(
+        this, [storeFile] { return readJobRows(storeFile); },
+        [this](std::optional<std::vector<FileDetail>> rows) { takeStoreRows(std::move(rows)); });
+}
 
+void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows) {
+    ScopedTrace trace(kClass, "takeStoreRows");
+    listReadRunning_ = false;
+    if (rows.has_value()) {
+        fetchedRecordsArray_ = std::move(*rows);
+        if (listReadFailed_) {
+            listReadFailed_ = false;
+            Logger::log(QStringLiteral("PanelController:: the job store answers again"));
+        }
+    } else if (!listReadFailed_) {
+        listReadFailed_ = true;
+        Logger::log(QStringLiteral(
+            "PanelController:: the job store could not be read; the list keeps its last jobs"));
+    }
+    buildJobRows();
+    if (window_ != nullptr) {
+        reloadTable();
+    }
+    emit storeRowsRead();
+    if (listReadAgain_) {
+        listReadAgain_ = false;
+        fetchFileArray();
+    }
+}
+
+void PanelController::buildJobRows() {
     uploading_ = {groupRow(QStringLiteral("Ready to Upload"))};
     failed_ = {groupRow(QStringLiteral("Failed Documents"))};
 
@@ -201,8 +268,8 @@ void PanelController::updateTable() {
         session.uploadCompleted.setNo();
         updateReadyforPrintFiles();
     }
+    // The table is reloaded when the store's answer is back.
     fetchFileArray();
-    QTimer::singleShot(0, this, [this] { reloadTable(); });
 }
 
 void PanelController::reloadTable() {

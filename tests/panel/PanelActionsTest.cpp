@@ -89,10 +89,12 @@ TEST_F(PanelActionsTest, DeleteRemovesOnlyTheClickedJobAndSaysSoOnlyWhenItDid) {
 
     answer(1); // "No"
     panel.deleteDocuments(rowButton(gone).get());
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(store_->checkUUID(gone));
 
     answer(0); // "Yes"
     panel.deleteDocuments(rowButton(gone).get());
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(store_->checkUUID(gone));
     EXPECT_FALSE(QFile::exists(goneFile));
     EXPECT_TRUE(store_->checkUUID(kept));
@@ -100,7 +102,9 @@ TEST_F(PanelActionsTest, DeleteRemovesOnlyTheClickedJobAndSaysSoOnlyWhenItDid) {
 
     // A ready-to-print row has no uuid; a job already gone is not deleted again.
     panel.deleteDocuments(rowButton(QString()).get());
+    ASSERT_TRUE(settle());
     panel.deleteDocuments(rowButton(gone).get());
+    ASSERT_TRUE(settle());
     EXPECT_EQ(recorders_.notifications(), (QStringList{"Notification|File deleted successfully"}));
 }
 
@@ -116,23 +120,27 @@ TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
 
     answer(1);
     panel.cancelPrinting(rowButton(inFlight).get());
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(job.cancelUpload.isYes());
     EXPECT_TRUE(store_->checkUUID(inFlight));
 
     answer(0);
     // Another processing row goes, but the running upload goes on.
     panel.cancelPrinting(rowButton(other).get());
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(store_->checkUUID(other));
     EXPECT_FALSE(job.cancelUpload.isYes());
     EXPECT_EQ(job.jobCancelRequested.load(), 0);
 
     panel.cancelPrinting(rowButton(inFlight).get());
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(job.cancelUpload.isYes());
     EXPECT_EQ(job.jobCancelRequested.load(), 1);
     EXPECT_FALSE(store_->checkUUID(inFlight));
 
     // Once the job is no longer uploading, the cancel comes too late.
     panel.cancelPrinting(rowButton(inFlight).get());
+    ASSERT_TRUE(settle());
     EXPECT_EQ(recorders_.notifications(),
               (QStringList{"Print uploaded|Your print job has already completed"}));
 }
@@ -144,6 +152,7 @@ TEST_F(PanelActionsTest, RetryOfAJobWhoseSpoolFileIsGoneDropsItsRows) {
     const auto button = rowButton(uuid, env_->root() + QStringLiteral("/spool/nothing.ps"));
     SessionFlags::shared().loginFailureCount = 3;
     panel.retryUpload(button.get());
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(SessionFlags::shared().loginFailureCount.load(), 0);
     EXPECT_FALSE(store_->checkUUID(uuid));
@@ -231,6 +240,7 @@ TEST_P(PreferencesMenu, ItemsFollowTheSignInAndTheComputer) {
     QWidget* anchor = outlet(panel, "buttonname");
     panel.validate(qobject_cast<QAbstractButton*>(anchor));
     ASSERT_TRUE(waitFor([] { return MessagePopover::current() != nullptr; }));
+    ASSERT_TRUE(settle());
     QWidget* menu = MessagePopover::current();
     EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("Syncing"))->isEnabled(), c.syncingEnabled);
     EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("ChangePreferences"))->isEnabled(),
@@ -279,6 +289,7 @@ TEST_F(PanelActionsTest, SignOutConfirmationNoKeepsTheUserAndYesSignsOut) {
     const auto ask = [&]() -> QWidget* {
         open();
         qobject_cast<QPushButton*>(outlet(*panel, "signIn"))->click();
+        EXPECT_TRUE(settle());
         return MessagePopover::current();
     };
 

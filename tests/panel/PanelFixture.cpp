@@ -3,6 +3,7 @@
 #include "client/service/RestSettings.h"
 #include "client/service/SharedUtil.h"
 #include "client/shell/Panel.h"
+#include "client/shell/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Clock.h"
@@ -61,6 +62,15 @@ QString PanelFixture::addJob(const QString& userId, const QString& state, const 
     store_->fileNameUpdate(0, uuid, name, colour, pages);
     store_->updateFilePercentage(state, uuid, percentage);
     return uuid;
+}
+
+void PanelFixture::fetchRows(PanelController& panel) {
+    panel.fetchFileArray();
+    EXPECT_TRUE(settle());
+}
+
+bool PanelFixture::settle(int timeoutMs) {
+    return WindowStoreReads::waitUntilIdle(timeoutMs);
 }
 
 bool PanelFixture::waitFor(const std::function<bool()>& done, int timeoutMs) {

@@ -38,6 +38,10 @@ protected:
                    const QString& colour = QStringLiteral("Color"),
                    const QString& pages = QStringLiteral("2"));
 
+    // Reads the job list (on the window's store thread) and waits for the rows.
+    static void fetchRows(PanelController& panel);
+    // Serves events until every store call made for the window has answered.
+    static bool settle(int timeoutMs = 20000);
     // Serves events until `done` holds or the bound passes.
     static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
     // A control of the panel by its outlet name.

@@ -6,11 +6,17 @@
 #include "client/shell/PanelJobListModel.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/NamedImage.h"
+#include "support/LogCapture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace {
 
@@ -57,7 +63,7 @@ TEST_F(PanelJobListTest, StoreAndServiceRowsFormTheirGroupsInOrder) {
         serviceEntry(QStringLiteral("a.xlsx"), QStringLiteral("1111"),
                      QStringLiteral("2026-03-10 11:05"), false, QStringLiteral("SIMPLEX"), 1),
     });
-    panel.fetchFileArray();
+    fetchRows(panel);
     const QList<QVariantMap> rows = PanelController::panelJobRows();
 
     EXPECT_EQ(column(rows, "filename"),
@@ -81,11 +87,11 @@ TEST_F(PanelJobListTest, StoreAndServiceRowsFormTheirGroupsInOrder) {
 
     // A list the service may not show, and the groups left without jobs.
     SessionFlags::shared().clearReadyForPrint.setYes();
-    panel.fetchFileArray();
+    fetchRows(panel);
     EXPECT_EQ(column(PanelController::panelJobRows(), "filestatus").filter("Ready to Print").size(),
               0);
     UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("nobody"));
-    panel.fetchFileArray();
+    fetchRows(panel);
     EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
 }
 
@@ -93,22 +99,22 @@ TEST_F(PanelJobListTest, NoJobRowsWithoutASignInDuringGuestPrintingOrInThePrevie
     signIn();
     addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Poster.png"));
     PanelController panel;
-    panel.fetchFileArray();
+    fetchRows(panel);
     ASSERT_EQ(PanelController::panelJobRows().size(), 2);
 
     SessionFlags::shared().guestSession.setYes();
-    panel.fetchFileArray();
+    fetchRows(panel);
     EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
     SessionFlags::shared().guestSession.setNo();
 
     SessionFlags::shared().panelPreviewActive.setYes();
-    panel.fetchFileArray();
+    fetchRows(panel);
     EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
     SessionFlags::shared().panelPreviewActive.setNo();
 
     UserDefaults::remove(QStringLiteral("usernameSession"));
     UserDefaults::remove(QStringLiteral("passwordSession"));
-    panel.fetchFileArray();
+    fetchRows(panel);
     EXPECT_TRUE(PanelController::panelJobRows().isEmpty());
 }
 
@@ -219,3 +225,84 @@ TEST_F(PanelJobListTest, RowButtonsHandTheirRowToThePanelActions) {
 }
 
 } // namespace
+
+// The store as another process holds it: an open connection of its own.
+class PanelStoreLock : public PanelJobListTest {
+protected:
+    QStringList shownNames(PanelController& panel) const {
+        QStringList names;
+        for (const QVariantMap& row : panel.model()->rows()) {
+            if (!PanelController::isGroupRow(row)) {
+                names << row.value(QStringLiteral("filename")).toString();
+            }
+        }
+        return names;
+    }
+    void TearDown() override {
+        PanelController::setRefreshIntervalForTesting(2000);
+        EXPECT_TRUE(settle());
+        PanelJobListTest::TearDown();
+    }
+};
+
+TEST_F(PanelStoreLock, TheWindowKeepsTurningAndKeepsItsListWhileAnotherProcessHoldsTheStore) {
+    signIn();
+    const QString uuid =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Before.pdf"));
+    PanelController::setRefreshIntervalForTesting(50);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return shownNames(panel) == QStringList{"Before.pdf"}; }));
+    ASSERT_TRUE(settle());
+
+    SQLite::Database other(QFile::encodeName(store_->storeFile()).toStdString(),
+                           SQLite::OPEN_READWRITE, 10000);
+    other.exec("BEGIN EXCLUSIVE");
+    LogCapture log;
+    SQLite::Statement rename(other, "UPDATE FileDetail SET file_name = 'After.pdf' WHERE uuid = ?");
+    rename.bind(1, uuid.toStdString());
+    rename.exec();
+
+    // The refresh goes on while the lock is held; the main thread's timers keep firing.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    ASSERT_TRUE(waitFor([&] { return ticks >= 40 && panel.isReadingStore(); }, 12000));
+    const int ticksWhileLocked = ticks;
+    EXPECT_GE(ticksWhileLocked, 40);
+    EXPECT_EQ(shownNames(panel), QStringList{"Before.pdf"});
+    // One read waits for the store; the refreshes meanwhile start none of their own.
+    EXPECT_LE(log.text().count(QStringLiteral("getAllTrackingDetailsId: starts")), 1)
+        << log.text().toStdString();
+
+    other.exec("COMMIT");
+    EXPECT_TRUE(waitFor([&] { return shownNames(panel) == QStringList{"After.pdf"}; }, 20000));
+    EXPECT_GT(ticks, ticksWhileLocked);
+}
+
+TEST_F(PanelStoreLock, AStoreThatCannotBeReadLeavesTheLastListAndIsLoggedOnce) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
+    PanelController::setRefreshIntervalForTesting(50);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return shownNames(panel) == QStringList{"Essay.doc"}; }));
+    ASSERT_TRUE(settle());
+
+    LogCapture log;
+    const QString storeFile = store_->storeFile();
+    const QByteArray saved = TestEnvironment::readFile(storeFile);
+    ASSERT_TRUE(TestEnvironment::writeFile(storeFile, QByteArray(4096, 'x')));
+    const QString failed = QStringLiteral("the job store could not be read");
+    ASSERT_TRUE(log.waitFor(failed));
+    // Refreshes keep failing: the list stays, and the failure is told once.
+    ASSERT_TRUE(waitFor(
+        [&] { return log.text().count(QStringLiteral("getAllTrackingDetailsId: starts")) >= 4; }));
+    EXPECT_EQ(shownNames(panel), QStringList{"Essay.doc"});
+    EXPECT_EQ(log.text().count(failed), 1);
+
+    ASSERT_TRUE(TestEnvironment::writeFile(storeFile, saved));
+    EXPECT_TRUE(log.waitFor(QStringLiteral("the job store answers again")));
+    EXPECT_EQ(shownNames(panel), QStringList{"Essay.doc"});
+}

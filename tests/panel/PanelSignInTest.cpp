@@ -113,6 +113,7 @@ TEST_F(PanelSignInTest, SignOutButtonAsksFirstUnlessAJobIsPending) {
     panel.setHasActivePanel(true);
 
     qobject_cast<QPushButton*>(outlet(panel, "signIn"))->click();
+    ASSERT_TRUE(settle());
     QWidget* popover = MessagePopover::current();
     ASSERT_NE(popover, nullptr);
     auto* question = popover->findChild<QLabel*>(QStringLiteral("signOutQuestion"));
@@ -125,6 +126,7 @@ TEST_F(PanelSignInTest, SignOutButtonAsksFirstUnlessAJobIsPending) {
 
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
     panel.showSigninPanel();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(forced, 1);
     EXPECT_EQ(MessagePopover::current(), nullptr);
 }
