@@ -274,33 +274,63 @@ bool SshdFixture::start(QString* error) {
         if (!writeAll(config, text.toUtf8())) {
             return fail(error, QStringLiteral("cannot write the sshd configuration"));
         }
-        sshd_ = std::make_unique<QProcess>();
-        sshd_->setStandardErrorFile(dir_.filePath(QStringLiteral("sshd.log")), QIODevice::Append);
-        sshd_->setStandardOutputFile(QProcess::nullDevice());
-        // A test that crashes must not leave its sshd behind.
-        sshd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        sshd_->start(QString::fromLatin1(kSshd),
-                     {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
-        if (!sshd_->waitForStarted(10000)) {
-            return fail(error, QStringLiteral("sshd did not start: ") + sshd_->errorString());
-        }
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && sshd_->state() == QProcess::Running &&
-               !LoopbackPort::acceptsConnections(port_)) {
-            QThread::msleep(20);
-        }
-        if (sshd_->state() == QProcess::Running && LoopbackPort::acceptsConnections(port_)) {
+        bool portTaken = false;
+        if (launch(error, &portTaken)) {
             return true;
         }
-        const bool portTaken = log().contains(QStringLiteral("Address already in use"));
-        sshd_->kill();
-        sshd_->waitForFinished(5000);
-        sshd_.reset();
         if (!portTaken) {
-            return fail(error, QStringLiteral("sshd did not listen: ") + log());
+            return false;
         }
     }
     return fail(error, QStringLiteral("sshd found no free port: ") + log());
+}
+
+bool SshdFixture::launch(QString* error, bool* portTaken) {
+    const QString config = dir_.filePath(QStringLiteral("sshd_config"));
+    sshd_ = std::make_unique<QProcess>();
+    sshd_->setStandardErrorFile(dir_.filePath(QStringLiteral("sshd.log")), QIODevice::Append);
+    sshd_->setStandardOutputFile(QProcess::nullDevice());
+    // A test that crashes must not leave its sshd behind.
+    sshd_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    sshd_->start(QString::fromLatin1(kSshd),
+                 {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
+    if (!sshd_->waitForStarted(10000)) {
+        return fail(error, QStringLiteral("sshd did not start: ") + sshd_->errorString());
+    }
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && sshd_->state() == QProcess::Running &&
+           !LoopbackPort::acceptsConnections(port_)) {
+        QThread::msleep(20);
+    }
+    if (sshd_->state() == QProcess::Running && LoopbackPort::acceptsConnections(port_)) {
+        return true;
+    }
+    *portTaken = log().contains(QStringLiteral("Address already in use"));
+    sshd_->kill();
+    sshd_->waitForFinished(5000);
+    sshd_.reset();
+    return fail(error, QStringLiteral("sshd did not listen: ") + log());
+}
+
+void SshdFixture::halt() {
+    if (!sshd_) {
+        return;
+    }
+    killSessions();
+    sshd_->kill();
+    sshd_->waitForFinished(5000);
+    sshd_.reset();
+}
+
+bool SshdFixture::restart(QString* error) {
+    if (isRunning()) {
+        return true;
+    }
+    if (port_ == 0 || chroot_.isEmpty()) {
+        return fail(error, QStringLiteral("sshd was never started"));
+    }
+    bool portTaken = false;
+    return launch(error, &portTaken);
 }
 
 bool SshdFixture::isRunning() const {

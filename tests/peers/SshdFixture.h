@@ -30,6 +30,11 @@ public:
     bool start(QString* error = nullptr);
     void stop();
     bool isRunning() const;
+    // A print server that goes down and comes back: halt() kills sshd and every session,
+    // keeping the keys, the upload area and the port; restart() starts it again on that port
+    // and waits (bounded) until it accepts connections.
+    void halt();
+    bool restart(QString* error = nullptr);
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return port_; }
@@ -55,6 +60,9 @@ public:
 
 private:
     bool makeChroot(QString* error);
+    // Starts sshd on the written configuration and waits until it listens; portTaken tells a
+    // port that another program took meanwhile.
+    bool launch(QString* error, bool* portTaken);
     int signalSessions(int signal);
 
     QTemporaryDir dir_;

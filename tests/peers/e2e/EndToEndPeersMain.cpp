@@ -6,18 +6,9 @@
 // Lines out: "READY {json}" once the peers run, "JOB {json}" per wait, "ERROR <reason>".
 // With QUOR_E2E_FIRST_RUN=1 the client is left never set up (no school, no sign-in): its
 // wizard walks the set-up against the same peers.
-#include "client/pipeline/upload/UploadSettings.h"
-#include "client/service/AnalyticsHit.h"
-#include "client/service/ServiceSettings.h"
-#include "client/service/StoredPassword.h"
 #include "client/store/DatabaseController.h"
-#include "client/store/GeneralModel.h"
-#include "peers/AnalyticsCollectorPeer.h"
-#include "peers/SshdFixture.h"
-#include "peers/service/ServiceStandIn.h"
-#include "platform/foundation/Folders.h"
+#include "peers/e2e/ClientPeers.h"
 #include "platform/foundation/GzipCompressor.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -68,83 +59,18 @@ int main(int argc, char** argv) {
     const QString config = QDir::homePath() + QStringLiteral("/.config");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
 
-    const QString userName = QStringLiteral("ann@school.edu");
-    const qint64 fileId = 1001 + QDateTime::currentSecsSinceEpoch() % 100000;
-    const QString releaseCode = QStringLiteral("RC%1").arg(
-        QDateTime::currentMSecsSinceEpoch() % 1000000, 6, 10, QLatin1Char('0'));
-
+    ClientPeers peers;
+    ClientPeers::Options options;
+    // With QUOR_E2E_FIRST_RUN=1 the wizard walks the set-up against the same peers.
+    options.signedIn = qEnvironmentVariable("QUOR_E2E_FIRST_RUN") != QLatin1String("1");
     QString error;
-    if (!SshdFixture::canRun(&error)) {
+    if (!peers.start(options, &error)) {
         return fail(error);
     }
-    SshdFixture sshd;
-    if (!sshd.start(&error)) {
-        return fail(QStringLiteral("sshd: ") + error);
-    }
-    ServiceStandIn printServer(ServiceStandIn::Transport::Tls);
-    ServiceStandIn service(ServiceStandIn::Transport::Plain);
-    if (!printServer.start(&error) || !service.start(&error)) {
-        return fail(QStringLiteral("service stand-in: ") + error);
-    }
-    AnalyticsCollectorPeer collector;
-    if (!collector.isRunning()) {
-        return fail(QStringLiteral("analytics collector: ") + collector.error());
-    }
-    const QJsonObject generateId{{"mode", "good"},
-                                 {"fileId", fileId},
-                                 {"releaseCode", releaseCode},
-                                 {"pSIPs", "127.0.0.1"},
-                                 {"pSSelectionLogic", "RANDOM"}};
-    service.setReply(QStringLiteral("generateID"), generateId);
-    printServer.setReply(QStringLiteral("generateID"), generateId);
-
-    // The client's settings: every service host and the print servers' SOAP port at the TLS
-    // stand-in (whose test CA the client trusts), the DEV environment's port at the plain one,
-    // the print server's SFTP side at the sshd.
-    printServer.configureClient();
-    UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kDevelopmentPortKey),
-                           service.port());
-    UserDefaults::setValue(AnalyticsHit::collectorAddressKey(), collector.address());
-    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPrivateKeyFileKey),
-                           sshd.clientKeyFile());
-    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kKnownHostsFileKey),
-                           sshd.knownHostsFile());
-    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshd.port());
-    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kUserNameKey), sshd.userName());
-    const bool firstRun = qEnvironmentVariable("QUOR_E2E_FIRST_RUN") == QLatin1String("1");
-    // A student's own computer, signed in at its school earlier.
-    if (!firstRun) {
-        UserDefaults::setValue(QStringLiteral("usernameSession"), userName);
-        UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
-        StoredPassword::store(QStringLiteral("demo password"));
-        UserDefaults::synchronize();
-        GeneralModel model;
-        const QVariantMap plist{
-            {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
-            {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
-            {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
-            {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
-            {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
-            {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
-            {QStringLiteral("enableGuestSession"), 0},
-        };
-        QDir().mkpath(Folders::clientFolder());
-        if (!model.writeDatainPlist(model.getPlistfilepath(), plist)) {
-            return fail(QStringLiteral("cannot write the preference plist"));
-        }
-        model.storePlistDataToLocalDisk();
-    }
-    UserDefaults::synchronize();
-    const QString spool = Folders::spoolFolder(GeneralModel::userName());
-    QDir().mkpath(spool);
-
-    say("READY", {{"spoolFolder", spool},
-                  {"uploadArea", sshd.uploadArea()},
-                  {"sshdPort", sshd.port()},
-                  {"servicePort", service.port()},
-                  {"printServerPort", printServer.port()},
-                  {"fileId", fileId},
-                  {"releaseCode", releaseCode}});
+    SshdFixture& sshd = peers.sshd();
+    ServiceStandIn& service = peers.service();
+    ServiceStandIn& printServer = peers.printServer();
+    say("READY", peers.description());
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -153,8 +79,7 @@ int main(int argc, char** argv) {
         if (words.size() >= 3 && words.first() == QLatin1String("reply")) {
             const QString json = QString::fromStdString(line).section(QLatin1Char(' '), 2);
             const QJsonObject reply = QJsonDocument::fromJson(json.toUtf8()).object();
-            printServer.setReply(words.at(1), reply);
-            service.setReply(words.at(1), reply);
+            peers.setReply(words.at(1), reply);
             say("REPLY", {{"operation", words.at(1)}});
             continue;
         }
@@ -193,7 +118,7 @@ int main(int argc, char** argv) {
              {"fileId", job->file_id},
              {"document", job->file_name},
              {"pages", job->file_tot_page},
-             {"releaseCode", releaseCode},
+             {"releaseCode", peers.releaseCode()},
              {"uploadedFile", uploadedPath},
              {"uploadedBytes", qint64(QFileInfo(uploadedPath).size())},
              {"uploadIsGzipOfSpoolFile", gzipOk && !original.isEmpty() && unpacked == original},

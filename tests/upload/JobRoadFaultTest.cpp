@@ -1,0 +1,250 @@
+#include "client/store/DatabaseController.h"
+#include "peers/e2e/ClientPeers.h"
+#include "platform/foundation/GzipCompressor.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/ClientRecorders.h"
+#include "support/TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+// The job road against faults, with the real client program and its real peers: the print
+// server's sshd goes down during the upload. Every fault is observed from outside (the stand-in's
+// record, the job store, the upload area, the client's log), never through a hook in the client.
+// Whatever happens, the job ends registered once, with one complete file on the print server.
+class JobRoadFault : public ::testing::Test {
+protected:
+    static constexpr int kJobEndMs = 300000;
+
+    void SetUp() override {
+        QString why;
+        if (!SshdFixture::canRun(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        env_ = std::make_unique<TestEnvironment>();
+        UserDefaults::resetMemoryValuesForTesting();
+        peers_ = std::make_unique<ClientPeers>();
+        ASSERT_TRUE(peers_->start({}, &why)) << why.toStdString();
+        // Distinct ids, so a job that asked again would show under another one.
+        QJsonArray ids;
+        for (int i = 0; i < 4; ++i) {
+            ids.append(QJsonObject{{"mode", "good"},
+                                   {"fileId", peers_->fileId() + i},
+                                   {"releaseCode", peers_->releaseCode()},
+                                   {"pSIPs", "127.0.0.1"},
+                                   {"pSSelectionLogic", "RANDOM"}});
+        }
+        peers_->setReply(QStringLiteral("generateID"), ids);
+        ASSERT_NO_FATAL_FAILURE(makeJob());
+    }
+
+    void TearDown() override {
+        if (client_ != nullptr && client_->state() != QProcess::NotRunning) {
+            client_->kill();
+            client_->waitForFinished(10000);
+        }
+        client_.reset();
+        if (HasFailure() && env_ != nullptr) {
+            std::cerr << "client log:\n" << clientLog().right(20000).toStdString() << std::endl;
+        }
+        peers_.reset();
+        env_.reset();
+    }
+
+    QString clientLog() const {
+        return QString::fromUtf8(TestEnvironment::readFile(
+            env_->home() + QStringLiteral("/.local/share/QUOR/Quor.log")));
+    }
+
+    // The client program, started the way the desktop starts it, once it has cleaned up after
+    // its start.
+    void startClient() {
+        const int startsBefore = clientLog().count(QStringLiteral("clearLogFiles: ends"));
+        client_ = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        client_->setProcessEnvironment(environment);
+        client_->setStandardOutputFile(env_->root() + QStringLiteral("/client.out"),
+                                       QIODevice::Append);
+        client_->setStandardErrorFile(env_->root() + QStringLiteral("/client.out"),
+                                      QIODevice::Append);
+        client_->start(TestEnvironment::binaryFolder() + QStringLiteral("/quor-duzidudi"), {});
+        ASSERT_TRUE(client_->waitForStarted(30000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return clientLog().count(QStringLiteral("clearLogFiles: ends")) > startsBefore; },
+            120000))
+            << "the client did not start";
+    }
+
+    void killClient() {
+        client_->kill();
+        ASSERT_TRUE(client_->waitForFinished(30000));
+        client_.reset();
+    }
+
+    // A PostScript job as the print system leaves it in the spool folder: the demo's document
+    // through the ZEPPS filter, with some tens of MB that compress badly, so its upload takes
+    // a while.
+    void makeJob() {
+        QByteArray document =
+            "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 612 792\n%%Title: Field Trip\n%%Pages: 1\n"
+            "%%EndComments\n%%BeginSetup\n%%BeginFeature: *PageSize Letter\n"
+            "<</PageSize [612 792] /ImagingBBox null>> setpagedevice\n%%EndFeature\n"
+            "%%BeginFeature: *ZEControl Auto\n"
+            "<</ProcessColorModel /DeviceCMYK>> setpagedevice\n%%EndFeature\n%%EndSetup\n"
+            "%%Page: 1 1\n";
+        QByteArray noise(45 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(28);
+        generator.fillRange(reinterpret_cast<quint32*>(noise.data()),
+                            noise.size() / int(sizeof(quint32)));
+        const QByteArray text = noise.toBase64();
+        document.reserve(document.size() + text.size() * 80 / 76 + 4096);
+        for (qsizetype at = 0; at < text.size(); at += 76) {
+            document += "% " + text.mid(at, 76) + '\n';
+        }
+        document += "/Helvetica findfont 24 scalefont setfont\n"
+                    "72 700 moveto (Field trip to the lake) show showpage\n"
+                    "%%Trailer\n%%Pages: 1\n%%EOF\n";
+        const QString source = env_->root() + QStringLiteral("/document.ps");
+        ASSERT_TRUE(TestEnvironment::writeFile(source, document));
+
+        QProcess filter;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PPD"),
+                           TestEnvironment::sourceFolder() +
+                               QStringLiteral("/fixtures/ppd/orvale-ps.ppd"));
+        filter.setProcessEnvironment(environment);
+        filter.setStandardOutputFile(env_->root() + QStringLiteral("/job42.ps"));
+        filter.start(TestEnvironment::binaryFolder() + QStringLiteral("/ZEPPS"),
+                     {QStringLiteral("42"), peers_->sshd().userName(), QStringLiteral("Field Trip"),
+                      QStringLiteral("1"), QStringLiteral("PageSize=Letter"), source});
+        ASSERT_TRUE(filter.waitForFinished(120000));
+        ASSERT_EQ(filter.exitCode(), 0) << filter.readAllStandardError().toStdString();
+        spoolContent_ = TestEnvironment::readFile(env_->root() + QStringLiteral("/job42.ps"));
+        ASSERT_GT(spoolContent_.size(), 40 * 1024 * 1024);
+        QFile::remove(source);
+    }
+
+    // The job appears in the spool folder whole, as the print system moves it there.
+    void dropJob() {
+        spoolPath_ = peers_->spoolFolder() + QStringLiteral("/job42.ps");
+        ASSERT_TRUE(QFile::rename(env_->root() + QStringLiteral("/job42.ps"), spoolPath_));
+    }
+
+    // The job's row in the client's store (read through the same HOME).
+    std::optional<FileDetail> jobRow() const {
+        for (const char* statusIn : {"Y", "N"}) {
+            for (const FileDetail& row :
+                 DatabaseController().fetchFileDetailsWithStatusIn(QString::fromLatin1(statusIn))) {
+                if (row.file_path == spoolPath_) {
+                    return row;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    QStringList uploadArea() const {
+        return QDir(peers_->sshd().uploadArea()).entryList(QDir::Files);
+    }
+
+    // Polls without an event loop of its own: every peer is another process.
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 2) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(stepMs);
+        }
+        return true;
+    }
+
+    // The job ends COMPLETED, registered once under the id it was given first, with one file
+    // on the print server: the gzip of the spool file.
+    void expectCompletedOnce() {
+        std::optional<FileDetail> row;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                row = jobRow();
+                return row && (row->file_status == QLatin1String("COMPLETED") ||
+                               row->file_status == QLatin1String("FAILED"));
+            },
+            kJobEndMs, 200))
+            << "the job did not end";
+        EXPECT_EQ(row->file_status.toStdString(), "COMPLETED");
+        const QString fileId = row->file_id;
+        EXPECT_EQ(fileId.toStdString(), std::to_string(peers_->fileId()));
+
+        ServiceStandIn& service = peers_->service();
+        EXPECT_EQ(service.requestsFor(QStringLiteral("generateID")).size(), 1);
+        QStringList registered;
+        for (const QJsonObject& request :
+             service.requestsFor(QStringLiteral("finalizeFileUpload"))) {
+            registered << ClientRecorders::field(request, QStringLiteral("fileID"));
+        }
+        registered.removeDuplicates();
+        EXPECT_EQ(registered.join(QLatin1Char(' ')).toStdString(), fileId.toStdString());
+
+        const QString expected = fileId + QStringLiteral(".prn.zip");
+        EXPECT_EQ(uploadArea().join(QLatin1Char(' ')).toStdString(), expected.toStdString());
+        bool whole = false;
+        const QByteArray unpacked = GzipCompressor::gunzip(
+            TestEnvironment::readFile(peers_->sshd().uploadArea() + QLatin1Char('/') + expected),
+            &whole);
+        EXPECT_TRUE(whole);
+        EXPECT_TRUE(unpacked == spoolContent_) << "the uploaded file is not the spool file's gzip";
+    }
+
+    std::unique_ptr<TestEnvironment> env_;
+    std::unique_ptr<ClientPeers> peers_;
+    std::unique_ptr<QProcess> client_;
+    QByteArray spoolContent_;
+    QString spoolPath_;
+};
+
+TEST_F(JobRoadFault, AnUploadOutlivesThePrintServerStoppedForThreeSeconds) {
+    // The tries pause 2 s, then 4 s: together longer than the outage.
+    UserDefaults::setValue(QStringLiteral("sftpRetryFirstSeconds"), 2);
+    UserDefaults::setValue(QStringLiteral("sftpRetryLimitSeconds"), 8);
+    UserDefaults::synchronize();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(dropJob());
+    SshdFixture& sshd = peers_->sshd();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList files = uploadArea();
+            return !files.isEmpty() &&
+                   QFileInfo(sshd.uploadArea() + QLatin1Char('/') + files.front()).size() > 0;
+        },
+        kJobEndMs))
+        << "the upload never started";
+    sshd.pauseSessions();
+    sshd.halt();
+    QThread::sleep(3);
+    QString error;
+    ASSERT_TRUE(sshd.restart(&error)) << error.toStdString();
+
+    expectCompletedOnce();
+    // The same client run did it, after a try that met no server.
+    EXPECT_EQ(client_->state(), QProcess::Running);
+    EXPECT_EQ(clientLog().count(QStringLiteral("clearLogFiles: ends")), 1);
+    EXPECT_TRUE(clientLog().contains(QStringLiteral("Next upload try in")));
+}
