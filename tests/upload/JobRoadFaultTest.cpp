@@ -22,11 +22,42 @@
 #include <memory>
 #include <optional>
 
-// The job road against faults, with the real client program and its real peers: the print
-// server's sshd goes down during the upload. Every fault is observed from outside (the stand-in's
-// record, the job store, the upload area, the client's log), never through a hook in the client.
-// Whatever happens, the job ends registered once, with one complete file on the print server.
+// The job road against faults, with the real client program and its real peers: the client is
+// killed at each step of a job and started again, or the print server's sshd goes down during
+// the upload. Every fault is observed from outside (the stand-in's record, the job store, the
+// upload area, the client's log), never through a hook in the client. Whatever happens, the job
+// ends registered once, with one complete file on the print server.
 class JobRoadFault : public ::testing::Test {
+public:
+    // The kill points, each observed from outside the client.
+    // The stand-in has answered generateID and the job's row carries its file id.
+    bool idStored() {
+        if (peers_->service().requestsFor(QStringLiteral("generateID")).isEmpty()) {
+            return false;
+        }
+        const std::optional<FileDetail> row = jobRow();
+        return row && !row->file_id.isEmpty();
+    }
+    // The upload area holds part of the job; the upload stays where it is until the client
+    // is gone.
+    bool uploading() {
+        for (const QString& name : uploadArea()) {
+            if (QFileInfo(peers_->sshd().uploadArea() + QLatin1Char('/') + name).size() > 0) {
+                peers_->sshd().pauseSessions();
+                return true;
+            }
+        }
+        return false;
+    }
+    // The service has received the registration.
+    bool registrationSent() {
+        return !peers_->service().requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty();
+    }
+    // The client has read the service's "true".
+    bool registrationAnswered() {
+        return logGained(QStringLiteral("Result of Response in Finalize Upload ::: true"));
+    }
+
 protected:
     static constexpr int kJobEndMs = 300000;
 
@@ -68,6 +99,20 @@ protected:
     QString clientLog() const {
         return QString::fromUtf8(TestEnvironment::readFile(
             env_->home() + QStringLiteral("/.local/share/QUOR/Quor.log")));
+    }
+
+    // Whether the lines logged since the last look hold the text (the log is read on from
+    // where the last look ended, so a quick poll stays cheap).
+    bool logGained(const QString& text) {
+        QFile file(env_->home() + QStringLiteral("/.local/share/QUOR/Quor.log"));
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(logSeen_)) {
+            return false;
+        }
+        const QByteArray fresh = file.readAll();
+        const QByteArray look = logTail_ + fresh;
+        logSeen_ += fresh.size();
+        logTail_ = look.right(text.size());
+        return look.contains(text.toUtf8());
     }
 
     // The client program, started the way the desktop starts it, once it has cleaned up after
@@ -218,7 +263,70 @@ protected:
     std::unique_ptr<QProcess> client_;
     QByteArray spoolContent_;
     QString spoolPath_;
+    qint64 logSeen_ = 0;
+    QByteArray logTail_;
 };
+
+namespace {
+
+// Where the client is killed, as seen from outside, and what the peers do meanwhile.
+struct KillPoint {
+    const char* name;
+    // The reply plan of finalizeFileUpload for the first run.
+    QJsonValue registrationPlan;
+    bool (JobRoadFault::*reached)();
+    // How often to look: the store is not asked every moment, the log may be.
+    int pollMs = 2;
+    // The kill leaves part of the upload on the server.
+    bool leavesPartialUpload = false;
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out) {
+    *out << point.name;
+}
+
+} // namespace
+
+class JobRoadKill : public JobRoadFault, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(JobRoadKill, AJobKilledAtThisStepEndsRegisteredOnceAfterARestart) {
+    const KillPoint& point = GetParam();
+    peers_->setReply(QStringLiteral("finalizeFileUpload"), point.registrationPlan);
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(dropJob());
+    ASSERT_TRUE(waitUntil([&] { return (this->*point.reached)(); }, kJobEndMs, point.pollMs))
+        << "the kill point was never reached";
+    ASSERT_NO_FATAL_FAILURE(killClient());
+    // A session paused at the kill point goes with the client: a partial upload stays behind.
+    peers_->sshd().killSessions();
+    if (point.leavesPartialUpload) {
+        ASSERT_EQ(uploadArea().size(), 1);
+        bool whole = true;
+        GzipCompressor::gunzip(TestEnvironment::readFile(peers_->sshd().uploadArea() +
+                                                         QLatin1Char('/') + uploadArea().front()),
+                               &whole);
+        ASSERT_FALSE(whole) << "the upload was complete before the kill";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    expectCompletedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, JobRoadKill,
+    ::testing::Values(
+        KillPoint{"AfterItsIdWasStored", QJsonObject{{"mode", "good"}}, &JobRoadFault::idStored,
+                  10},
+        KillPoint{"DuringTheUpload", QJsonObject{{"mode", "good"}}, &JobRoadFault::uploading, 2,
+                  true},
+        // The service got the registration but its answer never came.
+        KillPoint{"AfterTheRegistrationWasSent",
+                  QJsonArray{QJsonObject{{"mode", "noanswer"}}, QJsonObject{{"mode", "good"}}},
+                  &JobRoadFault::registrationSent},
+        // The service answered "true"; the job may or may not have been saved COMPLETED.
+        KillPoint{"AfterTheRegistrationWasAnswered", QJsonObject{{"mode", "good"}},
+                  &JobRoadFault::registrationAnswered}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JobRoadFault, AnUploadOutlivesThePrintServerStoppedForThreeSeconds) {
     // The tries pause 2 s, then 4 s: together longer than the outage.
