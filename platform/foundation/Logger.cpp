@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,18 +44,42 @@ void writeAll(const QByteArray& bytes) {
     }
 }
 
+// Every component logs each operation's start and end, so a line is built by hand: going through
+// the locale's date formatting for each one cost more than most of the work being logged.
+QString formatStamped(int year, int month, int day, int hour, int minute, int second, int millis,
+                      const QString& message) {
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, hour,
+                  minute, second, millis);
+    char ids[48];
+    std::snprintf(ids, sizeof ids, "[%lld:%lld] ", static_cast<long long>(::getpid()),
+                  static_cast<long long>(::syscall(SYS_gettid)));
+    const QString name = processName();
+    QString line;
+    line.reserve(static_cast<qsizetype>(std::strlen(stamp) + std::strlen(ids)) + name.size() +
+                 message.size() + 2);
+    line.append(QLatin1StringView(stamp)).append(QLatin1Char(' ')).append(name);
+    line.append(QLatin1StringView(ids)).append(message);
+    return line;
+}
+
 } // namespace
 
 QString Logger::formatLine(const QDateTime& when, const QString& message) {
-    return QStringLiteral("%1 %2[%3:%4] %5")
-        .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), processName())
-        .arg(static_cast<long long>(::getpid()))
-        .arg(static_cast<long long>(::syscall(SYS_gettid)))
-        .arg(message);
+    const QDate date = when.date();
+    const QTime time = when.time();
+    return formatStamped(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                         time.second(), time.msec(), message);
 }
 
 void Logger::log(const QString& message) {
-    const QString line = formatLine(QDateTime::currentDateTime(), message);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    const QString line =
+        formatStamped(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000), message);
     std::lock_guard lock(logMutex());
     if (holding) {
         heldLines.append(line);

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <libxml/xmlerror.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -26,6 +28,8 @@ void writeFile(const QString& path, const QByteArray& content) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A set zone spares each local time a look at the zone file.
+    qputenv("TZ", "UTC");
     gResources = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
                                                      ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
                                                      : QDir::tempPath() + "/quor-fuzz-XXXXXX");
@@ -49,5 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuorReadConfig reader;
     reader.readConfig();
     reader.storeConfigValue();
+    // The XML library keeps a copy of the last error between runs; freed here, a run's
+    // allocations and frees balance and the fuzzer does not run the input again to look for a
+    // leak that is not there.
+    xmlResetLastError();
     return 0;
 }

@@ -25,6 +25,8 @@ std::unique_ptr<QTemporaryDir> gHome;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A set zone spares each local time a look at the zone file.
+    qputenv("TZ", "UTC");
     // The readers put what they find on the job's row: the store lives in memory here.
     gHome = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
                                                 ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")

@@ -8,7 +8,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <libxml/xmlerror.h>
+
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A set zone spares each local time a look at the zone file.
+    qputenv("TZ", "UTC");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -22,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     everything.read(reply);
     EscapedPayloadReader nothing([](const QString&, const QString&) { return false; });
     nothing.read(reply);
+    // The XML library keeps a copy of the last error between runs; freed here, a run's
+    // allocations and frees balance and the fuzzer does not run the input again to look for a
+    // leak that is not there.
+    xmlResetLastError();
     return 0;
 }
