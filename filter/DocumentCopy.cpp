@@ -1,5 +1,6 @@
 #include "filter/DocumentCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -13,6 +14,33 @@ namespace {
 // What a kernel copy does in one call: at most this much, so a huge document still moves in
 // steps.
 constexpr std::size_t kKernelStep = 8 * 1024 * 1024;
+
+// The relay pipe towards an output file. copy_file_range and sendfile move file to file through
+// a 64 KiB pipe of the kernel's; behind the job header every such run starts part-way into a
+// page of the output, and the page cache then takes the file in small pieces (100 MB: about
+// 15 ms more than a copy that starts on a page). Runs of 1 MiB keep the pieces large.
+constexpr int kRelaySize = 1024 * 1024;
+
+// Both ends of the relay pipe, closed together.
+struct RelayPipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    RelayPipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            readEnd = ends[0];
+            writeEnd = ends[1];
+        }
+    }
+    ~RelayPipe() {
+        if (readEnd >= 0) {
+            ::close(readEnd);
+            ::close(writeEnd);
+        }
+    }
+    RelayPipe(const RelayPipe&) = delete;
+    RelayPipe& operator=(const RelayPipe&) = delete;
+};
 
 // One kernel copy method until the document ends: true when it got there. False when the two
 // ends do not allow it or it failed part-way; what it moved is kept (the positions moved with
@@ -48,6 +76,67 @@ bool writeAll(int fd, const char* data, std::size_t size, int* error) {
     return true;
 }
 
+// Writes what is still in the relay pipe with plain writes, so nothing that left the document is
+// lost when the output refuses splicing; a real write fault is recorded.
+void drainRelay(int readEnd, int out, std::size_t pending, DocumentCopy::Result* result) {
+    char block[64 * 1024];
+    while (pending > 0 && !result->writeFailed) {
+        const ssize_t got = ::read(readEnd, block, std::min(pending, sizeof(block)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            // Bytes in a pipe of our own cannot vanish: treat it as the write fault it causes.
+            result->writeFailed = true;
+            result->writeError = got < 0 ? errno : EIO;
+            return;
+        }
+        if (!writeAll(out, block, static_cast<std::size_t>(got), &result->writeError)) {
+            result->writeFailed = true;
+        }
+        pending -= static_cast<std::size_t>(got);
+    }
+}
+
+// The document through the relay pipe into a regular output file: true when the document
+// ended. False when an end refuses splicing or a write failed; the pipe is empty again by then
+// (what it held has been written, or the failure recorded), so the next way goes on from the
+// document's position.
+bool relayCopy(int in, int out, DocumentCopy::Result* result) {
+    RelayPipe relay;
+    if (relay.readEnd < 0) {
+        return false;
+    }
+    // Refused beyond the user's pipe allowance: the default size still works, only slower.
+    ::fcntl(relay.writeEnd, F_SETPIPE_SZ, kRelaySize);
+    for (;;) {
+        const ssize_t got =
+            ::splice(in, nullptr, relay.writeEnd, nullptr, kRelaySize, SPLICE_F_MOVE);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        auto pending = static_cast<std::size_t>(got);
+        while (pending > 0) {
+            const ssize_t put =
+                ::splice(relay.readEnd, nullptr, out, nullptr, pending, SPLICE_F_MOVE);
+            if (put > 0) {
+                pending -= static_cast<std::size_t>(put);
+            } else if (put < 0 && errno == EINTR) {
+                continue;
+            } else {
+                drainRelay(relay.readEnd, out, pending, result);
+                return false;
+            }
+        }
+    }
+}
+
 } // namespace
 
 DocumentCopy::Result DocumentCopy::copy(std::FILE* document, bool printerFlag, CopyFile* copyFile) {
@@ -65,7 +154,13 @@ DocumentCopy::Result DocumentCopy::copy(std::FILE* document, bool printerFlag, C
     struct stat info {};
     const bool regular = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
 
-    if (printerFlag && copyFile == nullptr) {
+    struct stat outInfo {};
+    if (printerFlag && copyFile == nullptr && ::fstat(out, &outInfo) == 0 &&
+        S_ISREG(outInfo.st_mode) && relayCopy(in, out, &result) &&
+        (!regular || ::lseek(in, 0, SEEK_CUR) >= info.st_size)) {
+        return result;
+    }
+    if (printerFlag && copyFile == nullptr && !result.writeFailed) {
         for (const auto step :
              {+[](int from, int to) {
                   return ::copy_file_range(from, nullptr, to, nullptr, kKernelStep, 0);

@@ -5,9 +5,10 @@
 #include <cstdio>
 
 // The document's bytes, unchanged, to the printer stream and the copy file. Without a copy file
-// the kernel moves them straight from the document to standard output (copy_file_range,
-// sendfile or splice, whichever the two ends allow), so the bytes never pass through the
-// filter; with one, each 128 KiB read feeds both writes.
+// the kernel moves them straight from the document to standard output, so the bytes never pass
+// through the filter: into an output file through a relay pipe of 1 MiB, otherwise by
+// copy_file_range, sendfile or splice, whichever the two ends allow. With a copy file, each
+// 128 KiB read feeds both writes.
 class DocumentCopy {
 public:
     struct Result {

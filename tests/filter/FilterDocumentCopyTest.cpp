@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -61,6 +62,15 @@ TEST(FilterDocumentCopy, EveryWayThroughGivesTheSameStreamAndTheCopyMatchesIt) {
         const std::string out = way.stdoutToFile ? sandbox.readFile(stdoutFile) : result.out;
         EXPECT_TRUE(out == reference.out) << "stream of " << out.size() << " bytes differs";
     }
+
+    // A printer stream opened for appending refuses every kernel copy, but only once the
+    // document's first run has left it: that run must still arrive, in its place.
+    const std::string earlier = "earlier job\n";
+    std::ofstream(stdoutFile, std::ios::binary | std::ios::trunc) << earlier;
+    const ChildProcessResult appended =
+        sandbox.run(args("", true), ppd, "", stdoutFile.string(), std::nullopt, true);
+    EXPECT_EQ(appended.exitStatus, 0) << appended.err;
+    EXPECT_TRUE(sandbox.readFile(stdoutFile) == earlier + reference.out);
 
     // With a copy file, one read feeds both: the printer stream is unchanged, the copy equal.
     const ChildProcessResult copied = sandbox.run(args("ZEFileOutput=On", true), ppd);

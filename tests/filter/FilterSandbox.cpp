@@ -32,7 +32,8 @@ fs::path FilterSandbox::fixturePpd(const std::string& name) {
 ChildProcessResult FilterSandbox::run(const std::vector<std::string>& arguments,
                                       const std::optional<fs::path>& ppd, const std::string& input,
                                       const std::optional<std::string>& stdoutPath,
-                                      const std::optional<rlim_t>& fileSizeLimit) const {
+                                      const std::optional<rlim_t>& fileSizeLimit,
+                                      bool appendToStdoutFile) const {
     std::map<std::string, std::string> variables = environment_;
     std::vector<std::string> unset = {"PPD"};
     if (ppd) {
@@ -45,6 +46,7 @@ ChildProcessResult FilterSandbox::run(const std::vector<std::string>& arguments,
     spec.environment = ChildProcess::environment(variables, unset);
     spec.input = input;
     spec.stdoutPath = stdoutPath;
+    spec.appendToStdoutFile = appendToStdoutFile;
     spec.fileSizeLimit = fileSizeLimit;
     return ChildProcess::run(spec);
 }

@@ -23,7 +23,8 @@ public:
                            const std::optional<std::filesystem::path>& ppd,
                            const std::string& input = {},
                            const std::optional<std::string>& stdoutPath = std::nullopt,
-                           const std::optional<rlim_t>& fileSizeLimit = std::nullopt) const;
+                           const std::optional<rlim_t>& fileSizeLimit = std::nullopt,
+                           bool appendToStdoutFile = false) const;
 
     // A document file in the sandbox.
     std::filesystem::path writeFile(const std::string& name, const std::string& content) const;

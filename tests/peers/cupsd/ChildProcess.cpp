@@ -78,8 +78,9 @@ ChildProcessResult ChildProcess::run(const ChildProcessSpec& spec) {
     Pipe err;
     int stdoutFile = -1;
     if (spec.stdoutPath) {
-        stdoutFile =
-            ::open(spec.stdoutPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        stdoutFile = ::open(
+            spec.stdoutPath->c_str(),
+            O_WRONLY | O_CREAT | O_CLOEXEC | (spec.appendToStdoutFile ? O_APPEND : O_TRUNC), 0644);
         if (stdoutFile < 0) {
             result.err = "cannot open " + *spec.stdoutPath + ": " + std::strerror(errno);
             return result;

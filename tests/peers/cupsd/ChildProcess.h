@@ -15,6 +15,7 @@ struct ChildProcessSpec {
     std::vector<std::string> environment;  // "NAME=value" entries; the whole environment
     std::string input;                     // written to standard input, which is then closed
     std::optional<std::string> stdoutPath; // standard output into this file instead of a pipe
+    bool appendToStdoutFile = false;       // that file opened for appending, not emptied
     std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE for the child
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
