@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # How much slower than cat is ZEPPS at passing a large document through to the printer stream,
 # and how does the print system's own pstops compare? All copy the same 100 MB PostScript
-# document (page-cached) into a file, in turn each round; the medians are compared. Reports
+# document (page-cached) into a file, in turn each round; the medians are compared. Then the
+# start-up alone: cat and ZEPPS on an empty document beside a program that only loads the print
+# library (cups_load_probe, built in bench/filter) and one that loads only the C library. Reports
 # times, throughput and the ratios beside the goal; asserts nothing.
 #   bench/filter_passthrough.sh [build-dir]     FILTER_BENCH_MB and FILTER_BENCH_RUNS override.
 set -euo pipefail
@@ -52,6 +54,16 @@ run_zepps_copy() {
     > "$work/zepps-copy.out" 2>/dev/null
   rm -rf "$QUOR_ROOT/var/cache"
 }
+empty="$work/empty.ps"
+: > "$empty"
+probe="$build/bin/cups_load_probe"
+start_runs=$(( runs * 5 ))
+run_cat_start() { cat "$empty" > "$work/cat-empty.out"; }
+run_zepps_start() {
+  (exec -a bench-queue "$zepps" 1 bench "Benchmark" 1 "" "$empty") > "$work/zepps-empty.out" 2>/dev/null
+}
+run_probe_start() { "$probe"; }
+run_true_start() { /bin/true; }
 run_pstops() { "$pstops" 1 bench "Benchmark" 1 "" "$document" > "$work/pstops.out" 2>/dev/null; }
 
 sides=(cat zepps zepps_copy)
@@ -60,6 +72,16 @@ cat "$document" > /dev/null
 declare -A times
 for _ in $(seq "$runs"); do
   for side in "${sides[@]}"; do
+    start=$(date +%s%N)
+    "run_$side"
+    end=$(date +%s%N)
+    times[$side]+="$(( (end - start) / 1000 )) "
+  done
+done
+start_sides=(true_start cat_start zepps_start)
+[ -x "$probe" ] && start_sides+=(probe_start)
+for _ in $(seq "$start_runs"); do
+  for side in "${start_sides[@]}"; do
     start=$(date +%s%N)
     "run_$side"
     end=$(date +%s%N)
@@ -90,4 +112,26 @@ if [ -x "$pstops" ]; then
   }'
 else
   echo "  pstops: not installed"
+fi
+
+true_us=$(median "${times[true_start]}")
+cat0_us=$(median "${times[cat_start]}")
+zepps0_us=$(median "${times[zepps_start]}")
+libraries=$(ldd "$zepps" | grep -c '=> /')
+echo "start-up on an empty document, median of $start_runs rounds"
+awk -v t="$true_us" -v c="$cat0_us" -v z="$zepps0_us" 'BEGIN {
+  printf "  true (C library only)     %8.1f ms\n", t / 1000
+  printf "  cat                       %8.1f ms\n", c / 1000
+  printf "  ZEPPS                     %8.1f ms (%.1f ms more than cat)\n", z / 1000, (z - c) / 1000
+}'
+if [ -x "$probe" ]; then
+  probe_us=$(median "${times[probe_start]}")
+  awk -v t="$true_us" -v c="$cat0_us" -v z="$zepps0_us" -v p="$probe_us" -v n="$libraries" \
+      -v cat_us="$cat_us" -v zepps_us="$zepps_us" 'BEGIN {
+    printf "  print library alone       %8.1f ms (%.1f ms more than true: loading libcups and the rest of ZEPPS'"'"'s %d libraries)\n", p / 1000, (p - t) / 1000, n
+    printf "  ZEPPS'"'"'s own start-up and work: %.1f ms over the print library alone\n", (z - p) / 1000
+    printf "  ZEPPS/cat less the print library'"'"'s loading: %.2f\n", (zepps_us - (p - t)) / cat_us
+  }'
+else
+  echo "  print library alone: $probe is not built"
 fi
