@@ -70,24 +70,23 @@ sides=(cat zepps zepps_copy)
 [ -x "$pstops" ] && sides+=(pstops)
 cat "$document" > /dev/null
 declare -A times
-for _ in $(seq "$runs"); do
-  for side in "${sides[@]}"; do
-    start=$(date +%s%N)
-    "run_$side"
-    end=$(date +%s%N)
-    times[$side]+="$(( (end - start) / 1000 )) "
+# Runs every named side once per round, in turn, adding each one's microseconds to its times.
+time_rounds() {
+  local rounds=$1 side start end
+  shift
+  for _ in $(seq "$rounds"); do
+    for side in "$@"; do
+      start=$(date +%s%N)
+      "run_$side"
+      end=$(date +%s%N)
+      times[$side]+="$(( (end - start) / 1000 )) "
+    done
   done
-done
+}
+time_rounds "$runs" "${sides[@]}"
 start_sides=(true_start cat_start zepps_start)
 [ -x "$probe" ] && start_sides+=(probe_start)
-for _ in $(seq "$start_runs"); do
-  for side in "${start_sides[@]}"; do
-    start=$(date +%s%N)
-    "run_$side"
-    end=$(date +%s%N)
-    times[$side]+="$(( (end - start) / 1000 )) "
-  done
-done
+time_rounds "$start_runs" "${start_sides[@]}"
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 cat_us=$(median "${times[cat]}")
