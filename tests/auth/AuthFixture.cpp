@@ -3,11 +3,12 @@
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
-#include "client/service/StoredPassword.h"
 #include "client/service/AnalyticsHit.h"
+#include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
+#include "peers/e2e/ClientPeers.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -69,15 +70,7 @@ void AuthFixture::TearDown() {
 }
 
 void AuthFixture::writePreferences(const QVariantMap& extra) {
-    QVariantMap plist{
-        {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
-        {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
-        {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
-        {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
-        {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
-        {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
-        {QStringLiteral("enableGuestSession"), 0},
-    };
+    QVariantMap plist = ClientPeers::studentPreferences();
     for (auto it = extra.begin(); it != extra.end(); ++it) {
         plist.insert(it.key(), it.value());
     }

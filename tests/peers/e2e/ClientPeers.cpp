@@ -73,17 +73,8 @@ bool ClientPeers::start(const Options& options, QString* error) {
         StoredPassword::store(QStringLiteral("demo password"));
         UserDefaults::synchronize();
         GeneralModel model;
-        const QVariantMap plist{
-            {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
-            {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
-            {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
-            {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
-            {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
-            {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
-            {QStringLiteral("enableGuestSession"), 0},
-        };
         QDir().mkpath(Folders::clientFolder());
-        if (!model.writeDatainPlist(model.getPlistfilepath(), plist)) {
+        if (!model.writeDatainPlist(model.getPlistfilepath(), studentPreferences())) {
             return fail(error, QStringLiteral("cannot write the preference plist"));
         }
         model.storePlistDataToLocalDisk();
@@ -94,6 +85,18 @@ bool ClientPeers::start(const Options& options, QString* error) {
         return fail(error, QStringLiteral("cannot make the spool folder ") + spoolFolder_);
     }
     return true;
+}
+
+QVariantMap ClientPeers::studentPreferences() {
+    return {
+        {QStringLiteral("pcTypeSession"), QStringLiteral("STUDENT")},
+        {QStringLiteral("schoolCodeSession"), QStringLiteral("SCH01")},
+        {QStringLiteral("schoolNameSession"), QStringLiteral("Lakeside School")},
+        {QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")},
+        {QStringLiteral("schoolDomainSession"), QStringLiteral("@school.edu")},
+        {QStringLiteral("LabUserType"), QStringLiteral("Non-AD")},
+        {QStringLiteral("enableGuestSession"), 0},
+    };
 }
 
 void ClientPeers::setReply(const QString& operation, const QJsonValue& plan) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -30,6 +31,9 @@ public:
 
     // Starts the peers and writes the settings; false with the reason when a peer cannot run.
     bool start(const Options& options, QString* error);
+    // The preferences of a student's own computer set up at the tests' school (internal
+    // sign-in, no guest printing).
+    static QVariantMap studentPreferences();
 
     SshdFixture& sshd() { return *sshd_; }
     // The service: generateID and finalizeFileUpload arrive here.
