@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QSize>
 
+#include "SchoolRowNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,14 +22,6 @@ QJsonObject school(const QString& name, const QJsonValue& visible = 1,
     return result;
 }
 
-QStringList names(const QList<SchoolRow>& rows) {
-    QStringList result;
-    for (const SchoolRow& row : rows) {
-        result << (SchoolListModel::isHeader(row) ? "[" + row.value("schoolDesc") + "]"
-                                                  : row.value("schoolDesc"));
-    }
-    return result;
-}
 } // namespace
 
 TEST(SchoolListModel, OnlySchoolsMarkedVisibleAreListed) {

@@ -20,17 +20,11 @@
 #include <QTableView>
 #include <QTest>
 
+#include "SchoolRowNames.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-QStringList names(const QList<SchoolRow>& rows) {
-    QStringList result;
-    for (const SchoolRow& row : rows) {
-        result << (SchoolListModel::isHeader(row) ? "[" + row.value("schoolDesc") + "]"
-                                                  : row.value("schoolDesc"));
-    }
-    return result;
-}
 
 QJsonObject labSchool() {
     return QJsonObject{
