@@ -177,12 +177,10 @@ void SharedUtil::authUser(const QString& userName, const QString& storedPassword
                            if (generation != generation_.load()) {
                                return;
                            }
-                           hideProgressBar();
-                           answerTrace.log(describe(answer));
                            // Exactly one outcome per request: the token, or the failure (a 400
                            // among them).
                            const std::optional<QVariantMap> token =
-                               handleErrorCode(answer.status) ? tokenOf(answer.body) : std::nullopt;
+                               tokenAnswer(answer, answerTrace);
                            if (!token) {
                                post(kAuthFailed);
                                return;
@@ -226,10 +224,7 @@ void SharedUtil::sendClientCredentials(const QUrl& url, const QString& postName,
             if (generation != generation_.load()) {
                 return;
             }
-            hideProgressBar();
-            answerTrace.log(describe(answer));
-            const std::optional<QVariantMap> token =
-                handleErrorCode(answer.status) ? tokenOf(answer.body) : std::nullopt;
+            const std::optional<QVariantMap> token = tokenAnswer(answer, answerTrace);
             if (token) {
                 if (!postName.isEmpty()) {
                     post(postName, QJsonDocument(QJsonObject::fromVariantMap(*token)));
@@ -318,6 +313,13 @@ void SharedUtil::showProgressBar(const QString& message, const QString& detail) 
     Q_UNUSED(message);
     Q_UNUSED(detail);
     progressShown_ = true;
+}
+
+std::optional<QVariantMap> SharedUtil::tokenAnswer(const SerialRequestQueue::Answer& answer,
+                                                   const ScopedTrace& trace) {
+    hideProgressBar();
+    trace.log(describe(answer));
+    return handleErrorCode(answer.status) ? tokenOf(answer.body) : std::nullopt;
 }
 
 void SharedUtil::hideProgressBar() {

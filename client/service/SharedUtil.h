@@ -2,6 +2,8 @@
 
 #include "platform/net/SerialRequestQueue.h"
 
+class ScopedTrace;
+
 #include <QJsonDocument>
 #include <QString>
 #include <QUrl>
@@ -62,6 +64,10 @@ public:
     void showProgressBar(const QString& message);
     void showProgressBar(const QString& message, const QString& detail);
     void hideProgressBar();
+    // A token request's answer: the progress bar goes, the answer is logged; the token when the
+    // status and body give one.
+    std::optional<QVariantMap> tokenAnswer(const SerialRequestQueue::Answer& answer,
+                                           const ScopedTrace& trace);
     bool progressShown() const { return progressShown_.load(); }
 
     // The IPv4 address of the first interface that is up and not a loopback; "0.0.0.0" when none.
