@@ -204,7 +204,13 @@ QList<QJsonObject> ServiceStandIn::requests() const {
     if (!file.open(QIODevice::ReadOnly)) {
         return result;
     }
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    // The stand-in may be half-way through writing its last record; a record counts once its
+    // line is ended.
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.endsWith('\n')) {
+            break;
+        }
         if (!line.trimmed().isEmpty()) {
             result << QJsonDocument::fromJson(line).object();
         }
