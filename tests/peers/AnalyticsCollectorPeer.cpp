@@ -1,10 +1,10 @@
 #include "peers/AnalyticsCollectorPeer.h"
 
+#include "peers/PeerRecordFile.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QThread>
@@ -38,16 +38,7 @@ QString AnalyticsCollectorPeer::Request::header(const QString& name) const {
 
 QList<AnalyticsCollectorPeer::Request> AnalyticsCollectorPeer::requests() const {
     QList<Request> out;
-    QFile file(recordPath_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return out;
-    }
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.endsWith('\n')) {
-            break; // still being written
-        }
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
+    for (const QJsonObject& object : PeerRecordFile::read(recordPath_)) {
         Request request;
         request.method = object.value(QLatin1String("method")).toString();
         request.path = object.value(QLatin1String("path")).toString();

@@ -2,6 +2,7 @@
 
 #include "client/service/RestSettings.h"
 #include "client/service/ServiceSettings.h"
+#include "peers/PeerRecordFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
@@ -199,23 +200,7 @@ void ServiceStandIn::setReply(const QString& operation, const QJsonValue& plan) 
 }
 
 QList<QJsonObject> ServiceStandIn::requests() const {
-    QList<QJsonObject> result;
-    QFile file(dir_.filePath(QStringLiteral("requests.jsonl")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return result;
-    }
-    // The stand-in may be half-way through writing its last record; a record counts once its
-    // line is ended.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.endsWith('\n')) {
-            break;
-        }
-        if (!line.trimmed().isEmpty()) {
-            result << QJsonDocument::fromJson(line).object();
-        }
-    }
-    return result;
+    return PeerRecordFile::read(dir_.filePath(QStringLiteral("requests.jsonl")));
 }
 
 QList<QJsonObject> ServiceStandIn::requestsFor(const QString& operation) const {
