@@ -1,8 +1,8 @@
 #include "client/app/ViewNavigation.h"
 
 #include "client/pipeline/authorisation/LoginController.h"
-#include "client/shell/MenubarController.h"
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/MenubarController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/shell/TooltipView.h"
 #include "platform/appkit/ConsoleSession.h"
 #include "platform/appkit/SingleInstance.h"

@@ -7,7 +7,7 @@
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
 #include "client/shell/LinkedView.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Logger.h"

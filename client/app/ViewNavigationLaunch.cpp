@@ -1,7 +1,7 @@
 #include "client/app/SettingsHealth.h"
 #include "client/app/UncaughtExceptionHandler.h"
 #include "client/app/ViewNavigation.h"
-#include "client/shell/MenubarController.h"
+#include "client/shell/panel/MenubarController.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/state/ClientVersion.h"

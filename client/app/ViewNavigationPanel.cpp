@@ -2,8 +2,8 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
-#include "client/shell/MenubarController.h"
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/MenubarController.h"
+#include "client/shell/panel/PanelController.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
 

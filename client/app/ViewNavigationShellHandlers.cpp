@@ -1,6 +1,6 @@
 #include "client/app/ViewNavigation.h"
 #include "client/session/WebSignOnView.h"
-#include "client/shell/MenubarController.h"
+#include "client/shell/panel/MenubarController.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/Logger.h"

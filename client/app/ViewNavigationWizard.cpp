@@ -3,10 +3,10 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/service/ServiceWebPages.h"
-#include "client/shell/PageTransition.h"
-#include "client/shell/ThirdIntroScreen.h"
+#include "client/shell/wizard/PageTransition.h"
+#include "client/shell/wizard/ThirdIntroScreen.h"
 #include "client/shell/TooltipView.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"

@@ -4,7 +4,7 @@
 #include "client/pipeline/authorisation/PaperSizeRules.h"
 #include "client/session/GuestView.h"
 #include "client/session/InitialView.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"

@@ -4,7 +4,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"

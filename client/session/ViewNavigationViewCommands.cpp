@@ -4,7 +4,7 @@
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/SignInCompletion.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"

@@ -2,8 +2,8 @@
 #include "launch/LaunchProbe.h"
 
 #include "client/service/StoredPassword.h"
-#include "client/shell/MenubarController.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/panel/MenubarController.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"

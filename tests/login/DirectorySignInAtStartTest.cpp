@@ -3,8 +3,8 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
-#include "client/shell/PageTransition.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/PageTransition.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/DirectoryAccount.h"
 #include "platform/foundation/UserDefaults.h"

@@ -1,7 +1,7 @@
 #include "LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/BottomLeftFrames.h"

@@ -2,7 +2,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"
 #include "platform/appkit/BottomLeftFrames.h"

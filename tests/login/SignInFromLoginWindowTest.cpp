@@ -4,7 +4,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/session/LoginView.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/ProgressIndicator.h"

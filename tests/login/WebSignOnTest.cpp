@@ -8,7 +8,7 @@
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/session/WebSignOnView.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"

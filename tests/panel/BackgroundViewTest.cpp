@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "client/shell/BackgroundView.h"
+#include "client/shell/panel/BackgroundView.h"
 #include "client/state/SessionFlags.h"
 #include "platform/appkit/NamedImage.h"
 

@@ -2,8 +2,8 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
-#include "client/shell/DeskNSTableView.h"
-#include "client/shell/MessagePopover.h"
+#include "client/shell/panel/DeskNSTableView.h"
+#include "client/shell/panel/MessagePopover.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"

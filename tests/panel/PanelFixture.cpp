@@ -2,8 +2,8 @@
 
 #include "client/service/RestSettings.h"
 #include "client/service/SharedUtil.h"
-#include "client/shell/Panel.h"
-#include "client/shell/WindowStoreReads.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Clock.h"

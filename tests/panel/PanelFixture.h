@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/shell/PanelController.h"
-#include "client/shell/PanelJobListModel.h"
+#include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/PanelJobListModel.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"

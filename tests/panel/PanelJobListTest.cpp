@@ -2,8 +2,8 @@
 
 #include "platform/appkit/Alerts.h"
 
-#include "client/shell/DeskNSTableView.h"
-#include "client/shell/PanelJobListModel.h"
+#include "client/shell/panel/DeskNSTableView.h"
+#include "client/shell/panel/PanelJobListModel.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/NamedImage.h"
 #include "support/LogCapture.h"

@@ -1,8 +1,8 @@
 #include "PanelFixture.h"
 
-#include "client/shell/BackgroundView.h"
-#include "client/shell/Panel.h"
-#include "client/shell/StatusItemView.h"
+#include "client/shell/panel/BackgroundView.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "client/state/SessionFlags.h"
 #include "platform/appkit/BottomLeftFrames.h"
 

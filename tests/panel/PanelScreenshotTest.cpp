@@ -1,8 +1,8 @@
 #include "PanelFixture.h"
 
-#include "client/shell/Panel.h"
-#include "client/shell/PanelJobListModel.h"
-#include "client/shell/StatusItemView.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/PanelJobListModel.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 

@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "client/shell/MessagePopover.h"
-#include "client/shell/Panel.h"
+#include "client/shell/panel/MessagePopover.h"
+#include "client/shell/panel/Panel.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Announcer.h"

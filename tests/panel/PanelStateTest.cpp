@@ -7,7 +7,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
-#include "client/shell/Panel.h"
+#include "client/shell/panel/Panel.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/UserDefaults.h"
 

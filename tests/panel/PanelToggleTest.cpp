@@ -2,9 +2,9 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
-#include "client/shell/MenubarController.h"
-#include "client/shell/Panel.h"
-#include "client/shell/StatusItemView.h"
+#include "client/shell/panel/MenubarController.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "client/state/SessionFlags.h"
 
 namespace {

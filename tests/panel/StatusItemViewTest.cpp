@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "client/shell/StatusItemView.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"
 

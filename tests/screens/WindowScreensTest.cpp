@@ -4,9 +4,9 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
-#include "client/shell/Panel.h"
-#include "client/shell/PanelController.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/PanelController.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"

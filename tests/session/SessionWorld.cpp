@@ -1,7 +1,7 @@
 #include "SessionWorld.h"
 
 #include "client/app/ViewNavigation.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "login/LoginWindow.h"
 #include "platform/appkit/Alerts.h"
 #include "support/ClientRecorders.h"

@@ -3,7 +3,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/upload/CRUFile.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"

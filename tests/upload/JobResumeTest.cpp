@@ -3,7 +3,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/UploadSettings.h"
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/RunLoop.h"

@@ -7,7 +7,7 @@
 #include "client/pipeline/upload/MySFtpProgress.h"
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/service/StoredPassword.h"
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"

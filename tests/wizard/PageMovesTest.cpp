@@ -2,10 +2,10 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/shell/LinkedView.h"
-#include "client/shell/PageTransition.h"
+#include "client/shell/wizard/PageTransition.h"
 #include "client/shell/TooltipView.h"
-#include "client/shell/WizardPages.h"
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardPages.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"

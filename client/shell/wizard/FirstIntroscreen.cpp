@@ -1,4 +1,4 @@
-#include "client/shell/FirstIntroscreen.h"
+#include "client/shell/wizard/FirstIntroscreen.h"
 
 #include "client/shell/PageParts.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "client/shell/WindowStoreReads.h"
+#include "client/shell/panel/WindowStoreReads.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "client/shell/PageTransition.h"
+#include "client/shell/wizard/PageTransition.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "client/shell/UserSelectionModel.h"
+#include "client/shell/wizard/UserSelectionModel.h"
 
 #include "client/state/SetupChoices.h"
 #include "platform/foundation/ScopedTrace.h"

@@ -1,4 +1,4 @@
-#include "client/shell/BackgroundView.h"
+#include "client/shell/panel/BackgroundView.h"
 
 #include "client/state/SessionFlags.h"
 #include "platform/appkit/BottomLeftFrames.h"

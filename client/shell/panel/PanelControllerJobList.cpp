@@ -1,9 +1,9 @@
 // The panel's job list: the rows from the store and the service, and their views.
 
-#include "client/shell/DeskNSTableView.h"
-#include "client/shell/PanelController.h"
-#include "client/shell/PanelJobListModel.h"
-#include "client/shell/WindowStoreReads.h"
+#include "client/shell/panel/DeskNSTableView.h"
+#include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/PanelJobListModel.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"

@@ -1,4 +1,4 @@
-#include "client/shell/ThirdIntroScreen.h"
+#include "client/shell/wizard/ThirdIntroScreen.h"
 
 #include "client/shell/PageParts.h"
 #include "client/state/SetupChoices.h"

@@ -1,9 +1,9 @@
-#include "client/shell/WizardWindow.h"
+#include "client/shell/wizard/WizardWindow.h"
 
 #include "client/session/LoginView.h"
 #include "client/shell/LinkedView.h"
-#include "client/shell/PageFade.h"
-#include "client/shell/WizardPages.h"
+#include "client/shell/wizard/PageFade.h"
+#include "client/shell/wizard/WizardPages.h"
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QCloseEvent>

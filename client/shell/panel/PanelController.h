@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/PanelControllerDelegate.h"
+#include "client/shell/panel/PanelControllerDelegate.h"
 #include "client/store/FileDetail.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"

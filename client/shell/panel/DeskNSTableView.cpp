@@ -1,6 +1,6 @@
-#include "client/shell/DeskNSTableView.h"
+#include "client/shell/panel/DeskNSTableView.h"
 
-#include "client/shell/ElidingLabel.h"
+#include "client/shell/panel/ElidingLabel.h"
 #include "platform/appkit/NamedImage.h"
 
 #include <QLabel>

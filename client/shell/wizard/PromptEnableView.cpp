@@ -1,4 +1,4 @@
-#include "client/shell/PromptEnableView.h"
+#include "client/shell/wizard/PromptEnableView.h"
 
 #include "client/shell/PageParts.h"
 #include "client/state/SetupChoices.h"

@@ -1,4 +1,4 @@
-#include "client/shell/Panel.h"
+#include "client/shell/panel/Panel.h"
 
 #include <QCloseEvent>
 #include <QEvent>

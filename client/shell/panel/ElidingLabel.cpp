@@ -1,4 +1,4 @@
-#include "client/shell/ElidingLabel.h"
+#include "client/shell/panel/ElidingLabel.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "client/shell/VELMOPopoverView.h"
+#include "client/shell/panel/VELMOPopoverView.h"
 
 #include <QLinearGradient>
 #include <QPainter>

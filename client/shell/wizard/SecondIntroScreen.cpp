@@ -1,4 +1,4 @@
-#include "client/shell/SecondIntroScreen.h"
+#include "client/shell/wizard/SecondIntroScreen.h"
 
 #include "client/app/ViewNavigation.h"
 #include "client/shell/PageParts.h"

@@ -1,7 +1,7 @@
-#include "client/shell/SelectionView.h"
+#include "client/shell/wizard/SelectionView.h"
 
 #include "client/shell/PageParts.h"
-#include "client/shell/UserSelectionModel.h"
+#include "client/shell/wizard/UserSelectionModel.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/SetupChoices.h"
 #include "platform/appkit/Alerts.h"

@@ -2,7 +2,7 @@
 // interface: a chain of one-shot observations, each answered step registering the next.
 
 #include "client/service/SharedUtil.h"
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"

@@ -1,4 +1,4 @@
-#include "client/shell/StatusItemView.h"
+#include "client/shell/panel/StatusItemView.h"
 
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"

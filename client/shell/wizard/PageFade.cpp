@@ -1,4 +1,4 @@
-#include "client/shell/PageFade.h"
+#include "client/shell/wizard/PageFade.h"
 
 #include "platform/foundation/ScopedTrace.h"
 

@@ -1,6 +1,6 @@
-#include "client/shell/PanelJobListModel.h"
+#include "client/shell/panel/PanelJobListModel.h"
 
-#include "client/shell/PanelController.h"
+#include "client/shell/panel/PanelController.h"
 
 #include <QSize>
 

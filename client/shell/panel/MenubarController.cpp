@@ -1,6 +1,6 @@
-#include "client/shell/MenubarController.h"
+#include "client/shell/panel/MenubarController.h"
 
-#include "client/shell/StatusItemView.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "client/state/CurrentJob.h"
 #include "platform/appkit/UserNotifier.h"
 #include "platform/foundation/Logger.h"

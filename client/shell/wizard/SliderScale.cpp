@@ -1,4 +1,4 @@
-#include "client/shell/SliderScale.h"
+#include "client/shell/wizard/SliderScale.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // The panel's interface: its window, background and controls, each named after its outlet.
 
-#include "client/shell/BackgroundView.h"
-#include "client/shell/ElidingLabel.h"
-#include "client/shell/Panel.h"
-#include "client/shell/PanelController.h"
-#include "client/shell/PanelJobListModel.h"
+#include "client/shell/panel/BackgroundView.h"
+#include "client/shell/panel/ElidingLabel.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/PanelJobListModel.h"
 #include "platform/appkit/NamedImage.h"
 
 #include <QCheckBox>

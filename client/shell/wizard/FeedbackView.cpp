@@ -1,4 +1,4 @@
-#include "client/shell/FeedbackView.h"
+#include "client/shell/wizard/FeedbackView.h"
 
 #include "client/shell/PageParts.h"
 #include "platform/foundation/ScopedTrace.h"

@@ -1,7 +1,7 @@
-#include "client/shell/LabPrintTimer.h"
+#include "client/shell/wizard/LabPrintTimer.h"
 
 #include "client/shell/PageParts.h"
-#include "client/shell/SliderScale.h"
+#include "client/shell/wizard/SliderScale.h"
 #include "client/state/SelectedSchool.h"
 #include "client/state/SetupChoices.h"
 #include "platform/appkit/BottomLeftFrames.h"
