@@ -23,7 +23,9 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 		ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-run: build
+# Only what the demo runs; `make test` and `make bench` build the rest.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quor_demo
 	./scripts/demo $(BUILD_DIR)
 
 # Builds the fuzz targets and runs each for FUZZ_SECONDS (or FUZZ_RUNS executions), keeping
