@@ -5,6 +5,7 @@
 #include "client/shell/panel/StatusItemView.h"
 #include "client/state/SessionFlags.h"
 #include "platform/appkit/BottomLeftFrames.h"
+#include "platform/foundation/Clock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -126,6 +127,7 @@ TEST_F(PanelPlacementTest, PanelMovesUnderTheItemWhenTheTrayPlacesItLate) {
 
     // The tray's bar runs along the top; the icon lands 300 points from the left.
     tray = QRect(screen.left() + 300, screen.top(), 24, 22);
+    Clock::advanceForTesting(std::chrono::milliseconds(StatusItemView::kGeometryPollMs));
     ASSERT_TRUE(waitFor([&] { return panel.backgroundView()->isArrowShown(); }));
     const QRect placed = panel.window()->geometry();
     EXPECT_EQ(placed, QRect(screen.left() + 300 + 12 - 142, screen.top() + 22, 285, 316));
@@ -154,11 +156,12 @@ TEST_F(PanelPlacementTest, PanelClosedWhileWaitingForTheItemStaysClosed) {
     delegate.view = &item;
     PanelController panel(&delegate);
     panel.setHasActivePanel(true);
-    ASSERT_TRUE(waitFor([&] { return asked > 3; }));
+    Clock::advanceForTesting(std::chrono::milliseconds(4 * StatusItemView::kGeometryPollMs));
+    ASSERT_GT(asked, 3);
     panel.setHasActivePanel(false);
     tray = QRect(500, 0, 24, 22);
     const int askedAtClose = asked;
-    waitFor([] { return false; }, 3 * StatusItemView::kGeometryPollMs);
+    Clock::advanceForTesting(std::chrono::seconds(30));
     EXPECT_EQ(asked, askedAtClose);
     EXPECT_FALSE(panel.window()->isVisible());
 }

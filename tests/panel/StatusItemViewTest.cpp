@@ -3,6 +3,7 @@
 #include "client/shell/panel/StatusItemView.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Clock.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -98,13 +99,47 @@ TEST_F(StatusItemViewTest, WaitingForGeometryTellsOnceWhenTheTrayPlacesTheIcon) 
     int told = 0;
     QObject::connect(&view, &StatusItemView::geometryKnown, [&told] { ++told; });
     view.waitForGeometry();
-    waitFor([] { return false; }, 3 * StatusItemView::kGeometryPollMs);
+    Clock::advanceForTesting(std::chrono::milliseconds(3 * StatusItemView::kGeometryPollMs));
     EXPECT_EQ(told, 0);
     tray = QRect(700, 0, 24, 22);
-    ASSERT_TRUE(waitFor([&told] { return told > 0; }));
-    tray = QRect(720, 0, 24, 22);
-    waitFor([] { return false; }, 3 * StatusItemView::kGeometryPollMs);
+    Clock::advanceForTesting(std::chrono::milliseconds(StatusItemView::kGeometryPollMs));
     EXPECT_EQ(told, 1);
+    tray = QRect(720, 0, 24, 22);
+    Clock::advanceForTesting(std::chrono::seconds(30));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(view.isWaitingForGeometry());
+}
+
+// A desktop without a tray host never places the icon: the wait asks often only at first, and
+// still hears a tray that comes up much later.
+TEST_F(StatusItemViewTest, AnUnansweredWaitAsksLessOftenAndStillHearsALateTray) {
+    StatusItemView view(std::make_unique<QSystemTrayIcon>());
+    QRect tray;
+    int asked = 0;
+    view.setGeometrySource([&] {
+        ++asked;
+        return tray;
+    });
+    int told = 0;
+    QObject::connect(&view, &StatusItemView::geometryKnown, [&told] { ++told; });
+    view.waitForGeometry();
+
+    Clock::advanceForTesting(std::chrono::seconds(1));
+    EXPECT_GE(asked, 8);
+    Clock::advanceForTesting(std::chrono::minutes(1));
+    const int afterAMinute = asked;
+    EXPECT_LE(afterAMinute, 100);
+    // Left alone for an hour: not once a second, let alone ten times.
+    Clock::advanceForTesting(std::chrono::hours(1));
+    EXPECT_LE(asked - afterAMinute, 3600 / 4);
+    EXPECT_GE(asked - afterAMinute, 3600 / 6);
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(view.isWaitingForGeometry());
+
+    tray = QRect(700, 0, 24, 22);
+    Clock::advanceForTesting(std::chrono::milliseconds(StatusItemView::kGeometryPollLongestMs));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(view.isWaitingForGeometry());
 }
 
 } // namespace

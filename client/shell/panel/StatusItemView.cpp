@@ -2,6 +2,7 @@
 
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 
@@ -11,7 +12,6 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <cmath>
 
@@ -114,22 +114,42 @@ void StatusItemView::setGeometrySource(GeometrySource source) {
     geometrySource_ = std::move(source);
 }
 
+int StatusItemView::geometryPollDelayMs(int asked) {
+    // A tray host still coming up takes the icon in within a couple of seconds; one that has
+    // not answered in half a minute is most likely not there at all.
+    if (asked < 20) {
+        return kGeometryPollMs;
+    }
+    if (asked < 50) {
+        return 1000;
+    }
+    return kGeometryPollLongestMs;
+}
+
 void StatusItemView::waitForGeometry() {
     ScopedTrace trace("StatusItemView", "waitForGeometry");
     if (geometryPoll_ != nullptr) {
         return;
     }
-    geometryPoll_ = new QTimer(this);
-    geometryPoll_->setInterval(kGeometryPollMs);
+    geometryAsks_ = 0;
+    geometryPoll_ = new ClockTimer(this);
+    geometryPoll_->setSingleShot(true);
+    geometryPoll_->setInterval(std::chrono::milliseconds(geometryPollDelayMs(0)));
     // Asked quietly: a tray that never says where its items are is asked for as long as the
     // caller waits.
-    connect(geometryPoll_, &QTimer::timeout, this, [this] {
+    connect(geometryPoll_, &ClockTimer::timeout, this, [this] {
         if (hasKnownGeometry()) {
             stopWaitingForGeometry();
             Logger::log(QStringLiteral("StatusItemView:: the tray placed the icon at %1, %2")
                             .arg(trayGeometry().x())
                             .arg(trayGeometry().y()));
             emit geometryKnown();
+            return;
+        }
+        if (geometryPoll_ != nullptr) {
+            geometryPoll_->setInterval(
+                std::chrono::milliseconds(geometryPollDelayMs(++geometryAsks_)));
+            geometryPoll_->start();
         }
     });
     geometryPoll_->start();

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
+class ClockTimer;
 class QSystemTrayIcon;
-class QTimer;
 
 // The status item's face: the desktop tray icon it owns, the picture it shows (the alternate
 // one while highlighted, on the highlight colour), its tooltip and its clicks. Both buttons send
@@ -55,11 +55,18 @@ public:
     // does; an icon the tray has not taken in yet (just after the start, or while the desktop's
     // panel is still coming up) sits unplaced at the root window's origin meanwhile.
     bool hasKnownGeometry() const;
-    // Looks at the tray again every kGeometryPollMs until it says where the icon is, then emits
-    // geometryKnown() once. The tray tells nobody when it takes the icon in, so it is asked.
+    // Looks at the tray again until it says where the icon is, then emits geometryKnown() once.
+    // The tray tells nobody when it takes the icon in, so it is asked: every kGeometryPollMs
+    // while a tray coming up would answer, then less and less often (every second, then every
+    // kGeometryPollLongestMs), since a desktop without a tray host never answers and an idle
+    // client must not wake ten times a second for it. The asks run on Clock.
     void waitForGeometry();
     void stopWaitingForGeometry();
+    bool isWaitingForGeometry() const { return geometryPoll_ != nullptr; }
     static constexpr int kGeometryPollMs = 100;
+    static constexpr int kGeometryPollLongestMs = 5000;
+    // The wait before the next ask, after `asked` asks without an answer.
+    static int geometryPollDelayMs(int asked);
 
     // Where the tray's answer comes from (the tray icon itself unless replaced; tests give
     // their own), in Qt global coordinates.
@@ -93,5 +100,6 @@ private:
     int drawCount_ = 0;
     std::function<void()> action_;
     GeometrySource geometrySource_;
-    QTimer* geometryPoll_ = nullptr;
+    ClockTimer* geometryPoll_ = nullptr;
+    int geometryAsks_ = 0;
 };
