@@ -2,18 +2,23 @@
 
 #include "platform/appkit/Alerts.h"
 
+#include "client/shell/panel/BackgroundView.h"
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/PanelJobListModel.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/NamedImage.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+
+#include <map>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -222,6 +227,175 @@ TEST_F(PanelJobListTest, RowButtonsHandTheirRowToThePanelActions) {
     EXPECT_TRUE(asked.front().endsWith(row->deleteDoc->toolTip()));
     // "No" keeps the job.
     EXPECT_TRUE(store_->checkUUID(failed));
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Serves events until what was asked to paint is painted.
+void drain() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The view of each row, by the row's file name or group title.
+std::map<QString, QPointer<QWidget>> rowViews(PanelController& panel) {
+    std::map<QString, QPointer<QWidget>> views;
+    for (int r = 0; r < panel.model()->rowCount(); ++r) {
+        const QVariantMap row = panel.model()->rows().at(r);
+        const QString name =
+            row.value(QString::fromLatin1(PanelController::isGroupRow(row) ? "filestatus"
+                                                                           : "filename"))
+                .toString();
+        views[name] = panel.tableView()->indexWidget(panel.model()->index(r, 0));
+    }
+    return views;
+}
+
+// An open panel with an uploading job, a failed one and two ready files.
+class PanelRowIdentity : public PanelJobListTest {
+protected:
+    void SetUp() override {
+        PanelJobListTest::SetUp();
+        signIn();
+        uploading_ = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                            QStringLiteral("Essay.doc"), QStringLiteral("37"));
+        failed_ = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                         QStringLiteral("Lab report.pdf"));
+        panel_ = std::make_unique<PanelController>();
+        SessionFlags::shared().clearReadyForPrint.setNo();
+        panel_->setReadyForPrintFiles(QVariantList{
+            serviceEntry(QStringLiteral("Chart.JPEG"), QStringLiteral("4821"),
+                         QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"),
+                         1),
+            serviceEntry(QStringLiteral("notes.txt"), QStringLiteral("9000"),
+                         QStringLiteral("2026-03-10 11:06"), false, QStringLiteral("NONE"), 3),
+        });
+        panel_->setHasActivePanel(true);
+        ASSERT_TRUE(waitFor([&] { return panel_->model()->rowCount() == 7; }));
+        ASSERT_TRUE(settle());
+        drain();
+        panel_->backgroundView()->installEventFilter(&paints_);
+        panel_->tableView()->viewport()->installEventFilter(&paints_);
+    }
+    void TearDown() override {
+        panel_.reset();
+        PanelJobListTest::TearDown();
+    }
+
+    std::unique_ptr<PanelController> panel_;
+    PaintCounter paints_;
+    QString uploading_;
+    QString failed_;
+};
+
+TEST_F(PanelRowIdentity, ARefreshThatBringsTheSameRowsKeepsEveryViewAndPaintsNothing) {
+    const auto before = rowViews(*panel_);
+    ASSERT_EQ(before.size(), 7u);
+    for (const auto& [name, view] : before) {
+        ASSERT_NE(view, nullptr) << name.toStdString();
+    }
+    int told = 0;
+    const auto tell = [&told] { ++told; };
+    QAbstractItemModel* model = panel_->model();
+    QObject::connect(model, &QAbstractItemModel::modelReset, tell);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, tell);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, tell);
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, tell);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, tell);
+    paints_.paints = 0;
+
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        fetchRows(*panel_);
+        panel_->updateTable();
+        ASSERT_TRUE(settle());
+        drain();
+    }
+    EXPECT_EQ(rowViews(*panel_), before);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(paints_.paints, 0);
+}
+
+TEST_F(PanelRowIdentity, OnlyTheRowsThatChangedGetNewViews) {
+    const auto before = rowViews(*panel_);
+    store_->updateFilePercentage(QStringLiteral("PROCESSING"), uploading_, QStringLiteral("64"));
+    fetchRows(*panel_);
+    drain();
+    auto after = rowViews(*panel_);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, view] : before) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NE(after[name], nullptr);
+        EXPECT_EQ(after[name] == view, name != QLatin1String("Essay.doc"));
+    }
+    auto* essay = qobject_cast<DeskNSTableView*>(after[QStringLiteral("Essay.doc")].data());
+    ASSERT_NE(essay, nullptr);
+    EXPECT_EQ(essay->releaseCode->text(), "64 %");
+    EXPECT_EQ(essay->progressBar->value(), 64);
+    EXPECT_GT(paints_.paints, 0);
+
+    // A new failed job joins its group; the failed job that goes takes only its own row.
+    const QString later =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Poster.png"));
+    ASSERT_TRUE(store_->deleteDocsId(failed_));
+    fetchRows(*panel_);
+    drain();
+    const auto last = rowViews(*panel_);
+    EXPECT_EQ(column(panel_->model()->rows(), "filename"),
+              (QStringList{"Type", "Essay.doc", "Type", "Chart.JPEG", "notes.txt", "Type",
+                           "Poster.png"}));
+    EXPECT_EQ(last.count(QStringLiteral("Lab report.pdf")), 0u);
+    for (const char* kept : {"Essay.doc", "Chart.JPEG", "notes.txt", "Ready to Upload",
+                             "Ready to Print", "Failed Documents"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_EQ(last.at(QString::fromLatin1(kept)), after.at(QString::fromLatin1(kept)));
+    }
+    auto* poster = qobject_cast<DeskNSTableView*>(last.at(QStringLiteral("Poster.png")).data());
+    ASSERT_NE(poster, nullptr);
+    EXPECT_EQ(poster->releaseCode->property("alternateTitle").toString(), later);
+    EXPECT_EQ(panel_->tableView()->rowHeight(5), 17);
+    EXPECT_EQ(panel_->tableView()->rowHeight(6), 55);
+}
+
+TEST_F(PanelJobListTest, ALongListMakesViewsForTheRowsInViewAndTheRestAsTheyScrollIn) {
+    signIn();
+    QVariantList files;
+    for (int i = 0; i < 1500; ++i) {
+        files << serviceEntry(QStringLiteral("Worksheet %1.pdf").arg(i), QString::number(10000 + i),
+                              QStringLiteral("2026-03-10 %1").arg(i, 5, 10, QLatin1Char('0')),
+                              i % 2 == 0, QStringLiteral("SIMPLEX"), 1);
+    }
+    PanelController panel;
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    panel.setReadyForPrintFiles(files);
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 1501; }));
+    drain();
+    QTableView* table = panel.tableView();
+    const auto made = [&] { return table->viewport()->findChildren<DeskNSTableView*>().size(); };
+    EXPECT_GT(made(), 3);
+    EXPECT_LT(made(), 60);
+    const auto viewOf = [&](int row) {
+        return qobject_cast<DeskNSTableView*>(table->indexWidget(panel.model()->index(row, 0)));
+    };
+    ASSERT_NE(viewOf(1), nullptr);
+    EXPECT_EQ(viewOf(1500), nullptr);
+
+    table->scrollToBottom();
+    drain();
+    DeskNSTableView* last = viewOf(1500);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->fileName->text(), panel.model()->rows().at(1500).value("filename").toString());
+    EXPECT_LT(made(), 120);
 }
 
 } // namespace

@@ -109,6 +109,8 @@ public:
     static qreal heightOfRow(const QVariantMap& row);
     // The view of one row (made for the table; owned by the caller).
     QWidget* viewForRow(int row);
+    // Gives the rows in and near view their views (the table's rows far from view have none).
+    void showRowViews();
     // The store rows of the last refresh.
     const std::vector<FileDetail>& fetchedRecordsArray() const { return fetchedRecordsArray_; }
     // The service's file list (filled by the service refresh); none after a sign-out.

@@ -274,14 +274,46 @@ void PanelController::updateTable() {
 
 void PanelController::reloadTable() {
     window();
-    const QList<QVariantMap> rows = panelJobRows();
-    model_->setRows(rows);
-    for (int r = 0; r < rows.size(); ++r) {
-        tableView_->setRowHeight(r, static_cast<int>(heightOfRow(rows.at(r))));
-        tableView_->setIndexWidget(model_->index(r, 0), viewForRow(r));
+    // Only the rows that changed are told to the table and get new views: a refresh that
+    // brings the same rows repaints nothing.
+    const QList<int> changed = model_->setRows(panelJobRows());
+    for (const int r : changed) {
+        const int height = static_cast<int>(heightOfRow(model_->rows().at(r)));
+        if (tableView_->rowHeight(r) != height) {
+            tableView_->setRowHeight(r, height);
+        }
+        const QModelIndex index = model_->index(r, 0);
+        if (tableView_->indexWidget(index) != nullptr) {
+            tableView_->setIndexWidget(index, viewForRow(r));
+        }
     }
-    emptyListLabel_->setVisible(rows.isEmpty());
+    showRowViews();
+    // Neither repaints when it changes nothing.
+    emptyListLabel_->setVisible(model_->rowCount() == 0);
     emptyListLabel_->raise();
+}
+
+void PanelController::showRowViews() {
+    const int count = model_->rowCount();
+    if (count == 0) {
+        return;
+    }
+    // The rows in view and a screenful either side, so a scroll finds its rows made; the
+    // others get their views when they come near.
+    const int screen = std::max(tableView_->height(), tableView_->viewport()->height());
+    int first = tableView_->rowAt(0);
+    int last = tableView_->rowAt(screen - 1);
+    first = first < 0 ? 0 : first;
+    last = last < 0 ? count - 1 : last;
+    const int around = last - first + 1;
+    first = std::max(0, first - around);
+    last = std::min(count - 1, last + around);
+    for (int r = first; r <= last; ++r) {
+        const QModelIndex index = model_->index(r, 0);
+        if (tableView_->indexWidget(index) == nullptr) {
+            tableView_->setIndexWidget(index, viewForRow(r));
+        }
+    }
 }
 
 QWidget* PanelController::viewForRow(int r) {

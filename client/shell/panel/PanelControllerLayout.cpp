@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -284,6 +285,10 @@ void PanelController::buildJobList() {
     tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tableView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Most rows are job rows: a new row needs no height of its own.
+    tableView_->verticalHeader()->setDefaultSectionSize(static_cast<int>(kJobRowHeight));
+    connect(tableView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { showRowViews(); });
     tableView_->setStyleSheet(QStringLiteral(
         "QTableView { background: white; border: none; }"
         "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
