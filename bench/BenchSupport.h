@@ -106,21 +106,64 @@ inline double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Each round runs every side once, in turn; the medians of each side's times.
+// The machine's load (the one-minute average of /proc/loadavg), or -1 when unknown.
+inline double loadNow() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    bool ok = false;
+    const double load = file.readLine().split(' ').value(0).toDouble(&ok);
+    return ok ? load : -1;
+}
+
+// The load over a measurement, printed beside its figures: other work on the machine (a build,
+// a fuzzer at low priority) slows a side as much as the code under test does.
+class LoadSpan {
+public:
+    LoadSpan() : low_(loadNow()), high_(low_) {}
+    // Takes the load now into the span.
+    void note() {
+        const double now = loadNow();
+        low_ = std::min(low_, now);
+        high_ = std::max(high_, now);
+    }
+    // "load 3.1-4.2", the load now taken in.
+    QByteArray text() {
+        note();
+        if (high_ - low_ < 0.05) {
+            return "load " + QByteArray::number(high_, 'f', 1);
+        }
+        return "load " + QByteArray::number(low_, 'f', 1) + '-' + QByteArray::number(high_, 'f', 1);
+    }
+
+private:
+    double low_;
+    double high_;
+};
+
+// Each round runs every side once, in turn; the medians of each side's times. The side that
+// starts a round turns with the rounds, so no side always runs right after the same other one
+// (just after a side that wrote 100 MB, the disk's writeback is still busy).
 struct Side {
     const char* name;
     std::function<bool()> once;
     std::vector<double> times;
 };
-inline bool alternate(std::vector<Side>& sides, int rounds) {
+inline bool alternate(std::vector<Side>& sides, int rounds, LoadSpan* load = nullptr) {
+    const std::size_t count = sides.size();
     for (int round = 0; round < rounds; ++round) {
-        for (Side& side : sides) {
+        for (std::size_t k = 0; k < count; ++k) {
+            Side& side = sides[(static_cast<std::size_t>(round) + k) % count];
             const double ms = timeMs(side.once);
             if (ms < 0) {
                 std::printf("  %s failed\n", side.name);
                 return false;
             }
             side.times.push_back(ms);
+        }
+        if (load != nullptr) {
+            load->note();
         }
     }
     return true;

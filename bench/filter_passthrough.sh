@@ -70,23 +70,40 @@ sides=(cat zepps zepps_copy)
 [ -x "$pstops" ] && sides+=(pstops)
 cat "$document" > /dev/null
 declare -A times
-# Runs every named side once per round, in turn, adding each one's microseconds to its times.
+# The machine's load (one-minute average) over a measurement, noted once a round: printed
+# beside the figures, since a busy machine slows every side.
+loads=
+note_load() { loads+="$(cut -d' ' -f1 /proc/loadavg) "; }
+load_span() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -n | sed -n '1p;$p' | uniq | paste -sd- | sed 's/^/load /'
+}
+# Runs every named side once per round, adding each one's microseconds to its times. The side
+# that starts a round turns with the rounds: right after a side that wrote 100 MB the disk's
+# writeback is still busy, and a fixed order would always hand that to the same side.
 time_rounds() {
-  local rounds=$1 side start end
+  local rounds=$1 side start end round k
   shift
-  for _ in $(seq "$rounds"); do
-    for side in "$@"; do
+  local order=("$@")
+  local count=${#order[@]}
+  note_load
+  for ((round = 0; round < rounds; round++)); do
+    for ((k = 0; k < count; k++)); do
+      side=${order[(round + k) % count]}
       start=$(date +%s%N)
       "run_$side"
       end=$(date +%s%N)
       times[$side]+="$(( (end - start) / 1000 )) "
     done
+    note_load
   done
 }
 time_rounds "$runs" "${sides[@]}"
+copy_load=$(load_span "$loads")
+loads=
 start_sides=(true_start cat_start zepps_start)
 [ -x "$probe" ] && start_sides+=(probe_start)
 time_rounds "$start_runs" "${start_sides[@]}"
+start_load=$(load_span "$loads")
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 cat_us=$(median "${times[cat]}")
@@ -96,12 +113,13 @@ overhead=$(( $(stat -c %s "$work/zepps.out") - $(stat -c %s "$work/cat.out") ))
 same=no
 cmp -s "$work/zepps.out" "$work/zepps-copy.out" && same=yes
 
-echo "filter pass-through of a ${size_mb} MB PostScript document, median of $runs rounds"
-awk -v c="$cat_us" -v z="$zepps_us" -v k="$copy_us" -v mb="$size_mb" -v o="$overhead" 'BEGIN {
+echo "filter pass-through of a ${size_mb} MB PostScript document, median of $runs rounds ($copy_load)"
+awk -v c="$cat_us" -v z="$zepps_us" -v k="$copy_us" -v mb="$size_mb" -v o="$overhead" \
+    -v load="$copy_load" 'BEGIN {
   printf "  cat                   %8.1f ms (%7.1f MB/s)\n", c / 1000, mb / (c / 1e6)
   printf "  ZEPPS                 %8.1f ms (%7.1f MB/s)  (+%d bytes header and trailer)\n", z / 1000, mb / (z / 1e6), o
   printf "  ZEPPS with copy file  %8.1f ms (%7.1f MB/s)\n", k / 1000, mb / (k / 1e6)
-  printf "  ratio ZEPPS/cat: %.2f (goal <= 1.2: %s)\n", z / c, (z / c <= 1.2) ? "met" : "NOT met"
+  printf "  ratio ZEPPS/cat: %.2f (goal <= 1.2: %s)  [%s]\n", z / c, (z / c <= 1.2) ? "met" : "NOT met", load
 }'
 echo "  printer streams with and without the copy file are identical: $same"
 if [ -x "$pstops" ]; then
@@ -117,7 +135,7 @@ true_us=$(median "${times[true_start]}")
 cat0_us=$(median "${times[cat_start]}")
 zepps0_us=$(median "${times[zepps_start]}")
 libraries=$(ldd "$zepps" | grep -c '=> /')
-echo "start-up on an empty document, median of $start_runs rounds"
+echo "start-up on an empty document, median of $start_runs rounds ($start_load)"
 awk -v t="$true_us" -v c="$cat0_us" -v z="$zepps0_us" 'BEGIN {
   printf "  true (C library only)     %8.1f ms\n", t / 1000
   printf "  cat                       %8.1f ms\n", c / 1000

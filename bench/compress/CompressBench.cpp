@@ -1,6 +1,7 @@
 // bench_compress [megabytes] [rounds]: the client's compressor against `gzip -6` and `pigz -6`
-// on one generated PostScript job (200 MB by default), the tools and ours in turn each round.
-// Reports medians, ratios and sizes beside the goals; asserts nothing.
+// on one generated PostScript job (200 MB by default), then on as many bytes that do not
+// compress (at most 100 MB), the tools and ours in turn each round. Reports medians, ratios and
+// sizes beside the goals and the machine's load; asserts nothing.
 #include "BenchSupport.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/WorkerPool.h"
@@ -9,20 +10,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    QTemporaryDir dir;
-    const QString job = dir.filePath(QStringLiteral("job.ps"));
-    if (!bench::writePostScriptJob(job, megabytes)) {
-        std::fprintf(stderr, "cannot write the job\n");
-        return 1;
-    }
+namespace {
+
+// Compresses `job` with gzip, ours and pigz in turn for `rounds` rounds and prints the figures.
+bool compare(const QTemporaryDir& dir, const QString& job, const char* what, int rounds) {
     const double jobSize = static_cast<double>(QFileInfo(job).size());
-    std::printf("compression of a %.0f-byte generated PostScript job, %u cores, median of %d "
-                "rounds\n",
-                jobSize, WorkerPool::availableCores(), rounds);
+    std::printf("compression of %s of %.0f bytes, %u cores, median of %d rounds\n", what, jobSize,
+                WorkerPool::availableCores(), rounds);
     const QString ours = dir.filePath(QStringLiteral("ours.prn.zip"));
     const QString gzipOut = dir.filePath(QStringLiteral("gzip.gz"));
     const QString pigzOut = dir.filePath(QStringLiteral("pigz.gz"));
@@ -53,8 +47,9 @@ int main(int argc, char** argv) {
                          },
                          {}});
     }
-    if (!bench::alternate(sides, rounds)) {
-        return 1;
+    bench::LoadSpan load;
+    if (!bench::alternate(sides, rounds, &load)) {
+        return false;
     }
     const double gzipMs = bench::median(sides[0].times);
     const double oursMs = bench::median(sides[1].times);
@@ -66,14 +61,15 @@ int main(int argc, char** argv) {
     }
     const double speedUp = gzipMs / oursMs;
     const double sizeRatio = oursSize / gzipSize;
-    std::printf("  speed-up over gzip -6: %.2fx (goal >= 2.5x: %s)\n", speedUp,
-                bench::verdict(speedUp >= 2.5));
+    std::printf("  speed-up over gzip -6: %.2fx (goal >= 2.5x: %s)  [%s]\n", speedUp,
+                bench::verdict(speedUp >= 2.5), load.text().constData());
     std::printf("  size: %.0f bytes, %.4f of gzip -6's (goal within 1%%: %s)\n", oursSize,
                 sizeRatio, bench::verdict(sizeRatio <= 1.01 && sizeRatio >= 0.99));
     if (withPigz) {
         const double pigzMs = bench::median(sides[2].times);
-        std::printf("  time against pigz -6: %.2fx of pigz's (size %.4f of pigz's)\n",
-                    oursMs / pigzMs, oursSize / static_cast<double>(QFileInfo(pigzOut).size()));
+        std::printf("  time against pigz -6: %.2fx of pigz's (size %.4f of pigz's)  [%s]\n",
+                    oursMs / pigzMs, oursSize / static_cast<double>(QFileInfo(pigzOut).size()),
+                    load.text().constData());
     } else {
         std::printf("  pigz -6: not installed\n");
     }
@@ -82,5 +78,30 @@ int main(int argc, char** argv) {
         QStringLiteral("sh"),
         {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\" | cmp -s - \"$1\""), ours, job});
     std::printf("  gunzip gives the job back byte for byte: %s\n", same ? "yes" : "NO");
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("job.ps"));
+    if (!bench::writePostScriptJob(job, megabytes)) {
+        std::fprintf(stderr, "cannot write the job\n");
+        return 1;
+    }
+    if (!compare(dir, job, "a generated PostScript job", rounds)) {
+        return 1;
+    }
+    QFile::remove(job);
+    // An already compressed job: the compressor must not spend much more than a copy on it.
+    const QString noise = dir.filePath(QStringLiteral("noise.bin"));
+    if (!bench::writeNoise(noise, std::min<qint64>(megabytes, 100))) {
+        std::fprintf(stderr, "cannot write the noise\n");
+        return 1;
+    }
+    return compare(dir, noise, "bytes that do not compress", rounds) ? 0 : 1;
 }

@@ -97,26 +97,28 @@ int main(int argc, char** argv) {
         }
         filled = files;
         QuietNavigation navigation;
-        std::vector<double> times;
         QString firstLog;
         QString idleLog;
+        // The poll and the plain listing in turn, the one that starts turning with the rounds.
+        std::vector<bench::Side> sides{
+            {"poll",
+             [&] {
+                 navigation.startPrintJob();
+                 return true;
+             },
+             {}},
+            {"listing", [&] { return plainListing(folder) == files; }, {}},
+        };
+        bench::LoadSpan load;
         {
             LogCapture log;
             navigation.startPrintJob(); // the first poll logs the listing once
             firstLog = log.text();
-            for (int i = 0; i < polls; ++i) {
-                times.push_back(bench::timeMs([&] {
-                    navigation.startPrintJob();
-                    return true;
-                }));
-            }
+            bench::alternate(sides, polls, &load);
             idleLog = log.text().mid(firstLog.size());
         }
-        std::vector<double> plain;
-        for (int i = 0; i < polls; ++i) {
-            plain.push_back(bench::timeMs([&] { return plainListing(folder) == files; }));
-        }
-        const double ms = bench::median(times);
+        const std::vector<double>& plain = sides[1].times;
+        const double ms = bench::median(sides[0].times);
         const double goal = files == 1000 ? 10 : 60;
         const QStringList idle = messages(idleLog);
         qsizetype aboutFiles = 0;
@@ -124,8 +126,9 @@ int main(int argc, char** argv) {
             aboutFiles += line.contains(QLatin1String("job-")) ? 1 : 0;
         }
         std::printf("  %5d files: %7.2f ms per poll (goal <= %.0f ms: %s); a sorted QDir listing "
-                    "alone takes %.2f ms\n",
-                    files, ms, goal, bench::verdict(ms <= goal), bench::median(plain));
+                    "alone takes %.2f ms  [%s]\n",
+                    files, ms, goal, bench::verdict(ms <= goal), bench::median(plain),
+                    load.text().constData());
         std::printf("               first poll logs %lld bytes; an idle poll %lld bytes in %lld "
                     "lines, %lld of them about the folder's files (goal 0: %s)\n",
                     static_cast<long long>(firstLog.toUtf8().size()),

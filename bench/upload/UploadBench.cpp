@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
          [&] { return sftp(empty, QStringLiteral("/uploadarea/empty.prn.zip")); },
          {}},
     };
-    if (!bench::alternate(sides, rounds)) {
+    bench::LoadSpan load;
+    if (!bench::alternate(sides, rounds, &load)) {
         return 1;
     }
     const double sftpMs = bench::median(sides[0].times);
@@ -88,8 +89,8 @@ int main(int argc, char** argv) {
         std::printf("  %-20s %9.1f ms\n", side.name, bench::median(side.times));
     }
     const double ratio = sftpMs / oursMs;
-    std::printf("  whole session: %.2fx sftp's throughput (goal >= 1.0x: %s)\n", ratio,
-                bench::verdict(ratio >= 1.0));
+    std::printf("  whole session: %.2fx sftp's throughput (goal >= 1.0x: %s)  [%s]\n", ratio,
+                bench::verdict(ratio >= 1.0), load.text().constData());
     std::printf("  steady rate: SftpClient %.1f MB/s, sftp about %.1f MB/s (its time less an "
                 "empty put's)\n",
                 size / 1e6 / (oursTransferMs / 1000),
