@@ -219,7 +219,7 @@ TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     LogCapture log;
     delegate->collectLogFiles();
 
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\\n")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("Send log script completed")));
     EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Open Mail"}));
     EXPECT_EQ(alerts.last().informativeText,
@@ -303,7 +303,7 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
     LogCapture log;
     delegate->removeOldAppAction();
 
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\n")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\\n")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("Remove script completed")));
     EXPECT_EQ(alertTitles(), QStringList{"Remove/Uninstall app ?"});
     EXPECT_FALSE(QFileInfo::exists(system("usr/bin/quor-duzidudi")));
@@ -357,7 +357,7 @@ TEST_F(SupportUtilityTest, WithoutTheCompletionLineNothingMoreHappens) {
         EXPECT_TRUE(delegate->lastDraftPath().isEmpty());
         // No reload: the window still shows the program that is gone.
         EXPECT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("ok_icon.png"));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\\n")));
     }
 }
 
