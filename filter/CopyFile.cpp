@@ -1,8 +1,14 @@
 #include "filter/CopyFile.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -10,10 +16,48 @@ namespace {
 // Enough for many jobs in one second; the loop must end even on a folder full of names.
 constexpr int kMaxNameTries = 10000;
 
+// The file's owner reads and writes, the reader reads, nobody else anything: the access list
+// in the kernel's own form (little-endian entries sorted by tag), so no library is needed.
+bool letReaderIn(int fd, uid_t reader, std::string* why) {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {
+        {ACL_USER_OBJ, 6, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+        {ACL_USER, 4, static_cast<std::uint32_t>(reader)},
+        {ACL_GROUP_OBJ, 0, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+        {ACL_MASK, 4, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+        {ACL_OTHER, 0, static_cast<std::uint32_t>(ACL_UNDEFINED_ID)},
+    };
+    unsigned char value[4 + std::size(entries) * 8];
+    std::size_t at = 0;
+    const auto put = [&](std::uint32_t number, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            value[at++] = static_cast<unsigned char>((number >> (8 * i)) & 0xFF);
+        }
+    };
+    put(POSIX_ACL_XATTR_VERSION, 4);
+    for (const Entry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    if (::fsetxattr(fd, "system.posix_acl_access", value, at, 0) != 0) {
+        if (why != nullptr) {
+            *why = std::strerror(errno);
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<CopyFile> CopyFile::create(const std::filesystem::path& folder,
-                                           const std::string& baseName) {
+                                           const std::string& baseName, std::optional<uid_t> reader,
+                                           std::string* readerUnlet) {
     if (folder.empty() || baseName.empty()) {
         return nullptr;
     }
@@ -34,6 +78,9 @@ std::unique_ptr<CopyFile> CopyFile::create(const std::filesystem::path& folder,
     ::close(folderFd);
     if (fd < 0) {
         return nullptr;
+    }
+    if (reader && *reader != ::geteuid()) {
+        letReaderIn(fd, *reader, readerUnlet);
     }
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
@@ -67,9 +114,6 @@ bool CopyFile::close() {
         return !failed_;
     }
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
-        failed_ = true;
-    }
-    if (::fchmod(::fileno(file_), 0644) != 0) {
         failed_ = true;
     }
     if (std::fclose(file_) != 0) {

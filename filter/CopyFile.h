@@ -3,24 +3,31 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // The copy of a job stream that the filter keeps on request. The name is claimed exclusively
-// and never through a link, so two jobs started in the same second never share a file.
+// and never through a link, so two jobs started in the same second never share a file. The copy
+// holds a user's document: it is the filter's user's alone (0600), and the given reader, the
+// job's owner, is let in by an access-control entry of its own.
 class CopyFile {
 public:
     // Creates "<baseName>.ps" in folder, or "<baseName> - 1.ps", " - 2.ps" ... when taken.
-    // Answers nothing when no file can be made.
+    // Answers nothing when no file can be made. readerUnlet, when given, says why the reader
+    // could not be let in (the file system keeps no access-control lists).
     static std::unique_ptr<CopyFile> create(const std::filesystem::path& folder,
-                                            const std::string& baseName);
+                                            const std::string& baseName,
+                                            std::optional<uid_t> reader = std::nullopt,
+                                            std::string* readerUnlet = nullptr);
     ~CopyFile();
     CopyFile(const CopyFile&) = delete;
     CopyFile& operator=(const CopyFile&) = delete;
 
     // Appends data; a failed write is remembered.
     void write(std::string_view data);
-    // Closes the file and makes it readable (0644). False when any write or the close failed.
+    // Closes the file. False when any write or the close failed.
     bool close();
     bool failed() const { return failed_; }
     const std::filesystem::path& path() const { return path_; }

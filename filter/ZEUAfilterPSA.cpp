@@ -4,6 +4,7 @@
 #include "filter/DynamicPPD.h"
 #include "filter/JobAccounting.h"
 #include "filter/JobOptions.h"
+#include "filter/JobUser.h"
 #include "filter/SettingsProlog.h"
 #include "filter/UserAuthScrambler.h"
 #include "filter/UserAuthSecretStore.h"
@@ -310,9 +311,20 @@ int filterMain(int argc, char* argv[]) {
     const OptionalText jobSpool = options.value("com.zepwork.print.Quality2.JobSpool");
     const OptionalText outputManagement = getMarkedChoiceStr(ppd.get(), "ZEOutputManagement");
 
-    // 6. Position and white adjustment back into the PPD, also for a store-only job.
-    writeToDynamicPPD(posAdjKey, composePosAdjValue(options));
-    writeToDynamicPPD(whiteAdjKey, composeWhiteAdjValue(options));
+    // 6. Position and white adjustment back into the PPD, also for a store-only job. They are
+    // kept under the job's user name, so only for a user the print system vouches for: anyone
+    // else could overwrite another user's values.
+    const bool userAuthenticated = JobUser::isAuthenticated(user);
+    const OptionalText posAdjValue = composePosAdjValue(options);
+    const OptionalText whiteAdjValue = composeWhiteAdjValue(options);
+    if (userAuthenticated) {
+        writeToDynamicPPD(posAdjKey, posAdjValue);
+        writeToDynamicPPD(whiteAdjKey, whiteAdjValue);
+    } else if (posAdjValue || whiteAdjValue) {
+        std::fputs("INFO: adjustment values not kept: the print system did not authenticate the "
+                   "job's user\n",
+                   stderr);
+    }
 
     // 7. Orientation and N-up number.
     const OptionalText orientation = options.value("orientation-requested");
@@ -338,7 +350,15 @@ int filterMain(int argc, char* argv[]) {
         const std::filesystem::path folder = SystemFolders::filterWorkFolder();
         const std::string baseName = Utility::getFileName(Utility::jobTime());
         if (!baseName.empty() && Utility::createDirectoryToCaches(folder.filename().string())) {
-            copyFile = CopyFile::create(folder, baseName);
+            // Only the job's owner may read the copy, and only an owner the print system vouches
+            // for is let in; for anyone else the copy stays with the print system.
+            std::string unlet;
+            copyFile = CopyFile::create(folder, baseName, JobUser::localAccount(user), &unlet);
+            if (copyFile && !unlet.empty()) {
+                std::fprintf(stderr,
+                             "WARNING: the job copy \"%s\" cannot be opened to its owner - %s\n",
+                             copyFile->path().c_str(), unlet.c_str());
+            }
         }
         if (!copyFile) {
             std::fprintf(stderr, "ERROR: unable to create the job copy in \"%s\"\n",
@@ -369,10 +389,15 @@ int filterMain(int argc, char* argv[]) {
         userAuth.password = uaPassword;
         userAuth.authType = options.value("com.zepwork.print.pde.UserAuth.type");
         // The password never goes into the PPD, which every client may fetch: it is kept in the
-        // filter's private store and the PPD holds a placeholder.
+        // filter's private store and the PPD holds a placeholder. The job's own account serves
+        // this job whoever sent it, but is kept for later jobs only for an authenticated user.
         std::string error;
         if (!ValueChecks::isPpdKeyword(uaDataKey)) {
             // The user cannot be named in a PPD keyword; nothing is stored.
+        } else if (!userAuthenticated) {
+            std::fputs("INFO: user authentication data not kept: the print system did not "
+                       "authenticate the job's user\n",
+                       stderr);
         } else if (!secretStore.store(user, *uaPassword, error)) {
             std::fprintf(stderr, "ERROR: unable to store the user authentication data - %s\n",
                          error.c_str());
@@ -380,9 +405,14 @@ int filterMain(int argc, char* argv[]) {
             writeToDynamicPPD(authTypeKey, userAuth.authType);
         }
         writeBlock = true;
-    } else if (zeType == "USERAUTH") {
+    } else if (zeType == "USERAUTH" && userAuthenticated) {
         readStoredUserAuth(ppd.get(), user, secretStore, userAuth);
         writeBlock = true;
+    } else if (zeType == "USERAUTH") {
+        // Stored under the user name the client asked for: another user's account.
+        std::fputs("WARNING: stored user authentication data not used: the print system did not "
+                   "authenticate the job's user\n",
+                   stderr);
     }
     if (writeBlock) {
         print(kUEL, printerFlag, copy);

@@ -58,7 +58,8 @@ void MailController::sendMailwithLog(const QString&, const QString&, const QStri
 
 void MailController::compressZipfile() {
     ScopedTrace trace("MailController", "compressZipfile");
-    if (!QFileInfo::exists(quordirectory) && !QDir().mkpath(quordirectory)) {
+    // The archives hold the user's logs, job store and waiting jobs: the user's alone.
+    if (!Folders::makePrivateFolder(quordirectory)) {
         Logger::log(QStringLiteral("Error: Create folder failed %1").arg(quordirectory));
     }
     const QString workFolder = Folders::utilityWorkFolder();
@@ -69,6 +70,9 @@ void MailController::compressZipfile() {
             if (!QFile::copy(source, staged)) {
                 trace.log(QStringLiteral("could not stage %1").arg(name));
             }
+        }
+        if (QFileInfo::exists(staged)) {
+            QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
     }
     removeTheZipFile();

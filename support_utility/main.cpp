@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     Bundle::setMainDeliverable(QStringLiteral("quor-duzidudi-utility"));
 
     const QString workFolder = Folders::utilityWorkFolder();
-    if (!QFileInfo(workFolder).isDir() && !QDir().mkpath(workFolder)) {
+    if (!Folders::makePrivateFolder(workFolder)) {
         Logger::log(QStringLiteral("Error: Create QUOR folder failed %1").arg(workFolder));
     }
     attachLogFile(Folders::utilityLogFile());

@@ -71,7 +71,7 @@ void MailController::sendMailwithLog(const QString&, const QString&, const QStri
 
 void MailController::compressZipfile() {
     ScopedTrace trace(kClass, "compressZipfile");
-    if (!QFileInfo(quordirectory).isDir() && !QDir().mkpath(quordirectory)) {
+    if (!Folders::makePrivateFolder(quordirectory)) {
         Logger::log(QStringLiteral("Error: Create folder failed %1").arg(quordirectory));
     }
     const QString storeCopy = quordirectory + QLatin1Char('/') + kStoreCopy;

@@ -3,10 +3,12 @@
 #include "platform/foundation/SystemFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +101,13 @@ QString Folders::utilityStagingFolder() {
 
 QString Folders::utilityDraftFolder() {
     return utilityWorkFolder() + QStringLiteral("/Drafts");
+}
+
+bool Folders::makePrivateFolder(const QString& path) {
+    if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
+        return false;
+    }
+    return ::chmod(QFile::encodeName(path).constData(), 0700) == 0 && QFileInfo(path).isDir();
 }
 
 QString Folders::executableFolder() {

@@ -45,6 +45,11 @@ public:
     // Where the utility keeps the support mails it drafted: "Drafts" in its work folder.
     static QString utilityDraftFolder();
 
+    // Makes the folder (with its missing parents) and leaves it open to its owner alone (0700),
+    // for folders that hold logs, job stores or jobs on their way to a support mail; false when
+    // it is not a folder afterwards.
+    static bool makePrivateFolder(const QString& path);
+
     // The folder the running program lies in, and the install prefix above it.
     static QString executableFolder();
     static QString installPrefix();

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,11 +61,43 @@ QString formatStamped(int year, int month, int day, int hour, int minute, int se
     line.reserve(static_cast<qsizetype>(std::strlen(stamp) + std::strlen(ids)) + name.size() +
                  message.size() + 2);
     line.append(QLatin1StringView(stamp)).append(QLatin1Char(' ')).append(name);
-    line.append(QLatin1StringView(ids)).append(message);
+    line.append(QLatin1StringView(ids)).append(Logger::escaped(message));
     return line;
 }
 
+bool needsEscape(char16_t c) {
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F || c == 0x061C;
+}
+
 } // namespace
+
+QString Logger::escaped(const QString& text) {
+    const auto first =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); });
+    if (first == text.cend()) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size() + 16);
+    out.append(QStringView(text.cbegin(), first));
+    for (auto it = first; it != text.cend(); ++it) {
+        const char16_t c = it->unicode();
+        if (!needsEscape(c)) {
+            out.append(*it);
+        } else if (c == u'\n') {
+            out.append(QLatin1String("\\n"));
+        } else if (c == u'\r') {
+            out.append(QLatin1String("\\r"));
+        } else if (c < 0x100) {
+            out.append(QStringLiteral("\\x%1").arg(static_cast<uint>(c), 2, 16, QLatin1Char('0')));
+        } else {
+            out.append(QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')));
+        }
+    }
+    return out;
+}
 
 QString Logger::formatLine(const QDateTime& when, const QString& message) {
     const QDate date = when.date();

@@ -241,6 +241,7 @@ public:
         }
         tableStart_ = table;
         weight_.assign(count_, 0);
+        expanded_.assign(count_, 0);
         state_.assign(count_, State::Unseen);
         const qint64 total = visit(top, 1);
         return total < 0 ? error_ : QString();
@@ -303,7 +304,22 @@ private:
         return true;
     }
 
-    // Objects under `object` once references are followed, or -1 after a fault.
+    // Bytes the parser makes for the object itself: its text or data, or a small fixed size.
+    qint64 ownBytes(quint64 object) {
+        quint64 at = offsets_[object];
+        const unsigned char marker = bytes_[at++];
+        const unsigned type = marker >> 4;
+        constexpr qint64 kNodeBytes = 64;
+        quint64 count = 0;
+        if ((type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7) &&
+            length(at, marker & 0x0F, count) && count <= tableStart_) {
+            return kNodeBytes + static_cast<qint64>(count) * (type == 0x6 ? 2 : 1);
+        }
+        return kNodeBytes;
+    }
+
+    // Objects under `object` once references are followed, or -1 after a fault; the bytes they
+    // take once expanded add up in expanded_.
     qint64 visit(quint64 object, int depth) {
         if (depth > PropertyList::kMaxDepth) {
             return fail(
@@ -334,6 +350,7 @@ private:
             return fail(QStringLiteral("binary plist with a string that is not plain text"));
         }
         qint64 total = 1;
+        qint64 expanded = ownBytes(object);
         for (quint64 n = 0; n < count * refs; ++n) {
             const quint64 child = bigEndian(bytes_ + at + n * refSize_, refSize_);
             if (child >= count_) {
@@ -347,13 +364,21 @@ private:
                 return -1;
             }
             total += below;
+            expanded += expanded_[child];
             if (total > PropertyList::kMaxObjects) {
                 return fail(QStringLiteral("binary plist with more than %1 objects")
                                 .arg(PropertyList::kMaxObjects));
             }
+            // A long text referred to many times is copied once per reference.
+            if (expanded > PropertyList::kMaxExpandedBytes) {
+                return fail(QStringLiteral("binary plist larger than %1 bytes once its "
+                                           "references are followed")
+                                .arg(PropertyList::kMaxExpandedBytes));
+            }
         }
         state_[object] = State::Done;
         weight_[object] = total;
+        expanded_[object] = expanded;
         return total;
     }
 
@@ -365,6 +390,7 @@ private:
     quint64 tableStart_ = 0;
     std::vector<quint64> offsets_;
     std::vector<qint64> weight_;
+    std::vector<qint64> expanded_;
     std::vector<State> state_;
     QString error_;
 };

@@ -16,8 +16,10 @@ public:
     // the stack or the memory.
     static constexpr qsizetype kMaxBytes = 1024 * 1024;
     static constexpr int kMaxDepth = 64;
-    // Objects once every reference is followed (a tree, as the parser builds it).
+    // Objects once every reference is followed (a tree, as the parser builds it), and the bytes
+    // of their texts and data counted the same way.
     static constexpr qint64 kMaxObjects = 10000;
+    static constexpr qint64 kMaxExpandedBytes = 4 * kMaxBytes;
 
     // Parses XML or binary plist bytes; an invalid QVariant when they do not parse or break a
     // limit. `error`, when given, says why.

@@ -27,6 +27,20 @@ qint64 NetworkSettings::soapReplyMaxBytes() {
     return ok && bytes > 0 ? bytes : kDefaultSoapReplyMaxBytes;
 }
 
+bool NetworkSettings::plainHttpAllowed() {
+    return UserDefaults::value(QString::fromLatin1(kPlainHttpKey)).toBool();
+}
+
+QString NetworkSettings::plainHttpRefusal(const QUrl& url) {
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 ||
+        plainHttpAllowed()) {
+        return QString();
+    }
+    return QStringLiteral("refused to send to %1 over plain http: the service is reached over "
+                          "https only")
+        .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+}
+
 QSslConfiguration NetworkSettings::sslConfiguration() {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);

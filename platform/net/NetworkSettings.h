@@ -2,6 +2,7 @@
 
 #include <QSslConfiguration>
 #include <QString>
+#include <QUrl>
 
 // Settings shared by the client's network requests. Certificates are always verified; the
 // extra CA file lets an installation (or a test) trust a private certificate authority on top
@@ -17,10 +18,18 @@ public:
     // replies are a few kilobytes, and one past the limit ends as an error, not a long parse.
     static qint64 soapReplyMaxBytes();
 
+    // Whether a request may go over plain http ("allowPlainHttpForTests", off). SOAP envelopes and
+    // REST requests carry the password, the token and the release code, so outside this setting,
+    // which only the tests' stand-ins set, they go over https or not at all.
+    static bool plainHttpAllowed();
+    // Empty when a request to the address may be sent under the rule above, else the reason.
+    static QString plainHttpRefusal(const QUrl& url);
+
     // The system's TLS configuration plus the CA file's certificates, peers always verified.
     static QSslConfiguration sslConfiguration();
 
     static constexpr const char* kCaFileKey = "tlsCaFile";
+    static constexpr const char* kPlainHttpKey = "allowPlainHttpForTests";
     static constexpr const char* kSoapTimeoutKey = "soapRequestTimeoutSeconds";
     static constexpr const char* kSoapReplyMaxBytesKey = "soapReplyMaxBytes";
     static constexpr qint64 kDefaultSoapReplyMaxBytes = 8 * 1024 * 1024;

@@ -48,10 +48,12 @@ void SerialRequestQueue::State::startNext(const std::shared_ptr<State>& self) {
 
     const QUrl& url = entry.request.url;
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    const bool usable = url.isValid() && !url.host().isEmpty() &&
+                        (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    const QString refusal = usable ? NetworkSettings::plainHttpRefusal(url) : QString();
+    if (!usable || !refusal.isEmpty()) {
         Answer answer;
-        answer.error = QStringLiteral("unusable address");
+        answer.error = usable ? refusal : QStringLiteral("unusable address");
         // Answered in its own turn of the loop, as a network answer would be.
         QTimer::singleShot(0, manager, [self, completion = std::move(entry.completion), answer] {
             self->finish(self, completion, answer);

@@ -1,6 +1,8 @@
 #include "platform/net/SoapClient.h"
 
 #include "platform/foundation/ScopedTrace.h"
+#include "platform/net/NetworkSettings.h"
+#include "platform/net/SoapXml.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -58,6 +60,18 @@ std::shared_ptr<SoapRequest> SoapClient::send(const QString& serviceUrl, const Q
         request->deliver(
             SoapReply(SoapError{SoapError::Code::InvalidUrl,
                                 QStringLiteral("not a usable endpoint: %1").arg(serviceUrl)}));
+        return request;
+    }
+    if (const QString refusal = NetworkSettings::plainHttpRefusal(url); !refusal.isEmpty()) {
+        request->deliver(SoapReply(SoapError{SoapError::Code::PlainHttp, refusal}));
+        return request;
+    }
+    if (const auto bad = SoapXml::firstUnwritable(envelope)) {
+        request->deliver(SoapReply(
+            SoapError{SoapError::Code::Unwritable,
+                      QStringLiteral("the request was not sent: a value holds the character "
+                                     "U+%1, which XML cannot carry")
+                          .arg(QString::number(*bad, 16).toUpper().rightJustified(4, u'0'))}));
         return request;
     }
     const QHostAddress literal(url.host());

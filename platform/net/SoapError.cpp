@@ -18,6 +18,10 @@ QString SoapError::codeName() const {
         return QStringLiteral("NotXml");
     case Code::TooLarge:
         return QStringLiteral("TooLarge");
+    case Code::PlainHttp:
+        return QStringLiteral("PlainHttp");
+    case Code::Unwritable:
+        return QStringLiteral("Unwritable");
     }
     return QString();
 }

@@ -14,6 +14,8 @@ public:
         HttpStatus,       // an HTTP error status without a SOAP fault
         NotXml,           // the response is not an XML document
         TooLarge,         // the response is larger than the reply size limit
+        PlainHttp,        // the endpoint is plain http outside the tests' setting: not sent
+        Unwritable,       // a value holds a character XML cannot carry: not sent
     };
 
     Code code = Code::ConnectionFailed;

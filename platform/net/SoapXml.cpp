@@ -26,11 +26,41 @@ QString SoapXml::escaped(const QString& text) {
         case '\'':
             out += QLatin1String("&apos;");
             break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
         default:
             out += c;
         }
     }
     return out;
+}
+
+std::optional<char32_t> SoapXml::firstUnwritable(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+            return c;
+        }
+        if (c == 0xFFFE || c == 0xFFFF) {
+            return c;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            return c;
+        }
+    }
+    return std::nullopt;
 }
 
 SoapXml::Document SoapXml::parse(const QByteArray& text) {

@@ -17,8 +17,12 @@ public:
     };
     using Document = std::unique_ptr<xmlDoc, DocDeleter>;
 
-    // "&", "<", ">", '"' and "'" replaced by their entities.
+    // "&", "<", ">", '"' and "'" replaced by their entities, and tab, line feed and carriage
+    // return by character references, so that they arrive as they were sent.
     static QString escaped(const QString& text);
+    // The first character of the text that no XML 1.0 document can hold, escaped or not (the
+    // other C0 controls, U+FFFE, U+FFFF, a lone surrogate), as its code; nothing when none.
+    static std::optional<char32_t> firstUnwritable(const QString& text);
 
     // The document, or null when the text is not well-formed XML.
     static Document parse(const QByteArray& text);

@@ -4,7 +4,10 @@
 # and XDG_DATA_HOME for the user's files, QUOR_ROOT in front of every machine-wide path.
 # A file that is not there is replaced in its archive by a note saying so, so support always
 # gets all six archives and sees what was missing.
+# The archives hold the user's logs, job store and waiting jobs: they and their folder are the
+# user's alone (0600 in 0700), and the jobs' passwords and PINs are masked in their archive.
 set -u
+umask 077
 
 name="${1:-SendLog.sh}"
 root="${QUOR_ROOT:-}"
@@ -21,7 +24,7 @@ if ! command -v zip >/dev/null 2>&1; then
   echo "$name: the zip program is missing" >&2
   exit 1
 fi
-if ! mkdir -p "$work"; then
+if ! mkdir -p "$work" || ! chmod 700 "$work"; then
   echo "$name: cannot make $work" >&2
   exit 1
 fi
@@ -45,7 +48,7 @@ archive() {
     printf '%s was not found on this computer.\n' "$source" > "$note"
     zip -q -j "$target" "$note" || failed=1
   fi
-  if [ -f "$target" ]; then
+  if [ -f "$target" ] && chmod 600 "$target"; then
     echo "collected $1"
   else
     echo "could not collect $1"
@@ -53,12 +56,36 @@ archive() {
   fi
 }
 
+# The waiting jobs as the filter's own copy shows them: the account password of the
+# access-control line and the secure-print PIN replaced by "****".
+masked_jobs() {
+  source="$1"
+  target="$notes/jobs"
+  if ! [ -d "$source" ] || [ -z "$(ls -A -- "$source" 2>/dev/null)" ]; then
+    printf '%s' "$source"
+    return
+  fi
+  mkdir -p "$target" || return 1
+  for job in "$source"/* "$source"/.[!.]*; do
+    [ -f "$job" ] && [ ! -L "$job" ] || continue
+    LC_ALL=C sed -e 's/\(@PJL ZEPACCESSCONTROL .*PASSWORD="\)[^"]*"/\1****"/' \
+                 -e 's/\(@PJL ZEPSECURE PASSWORD=\)[^[:space:]]*/\1****/' \
+                 -- "$job" > "$target/${job##*/}" || return 1
+  done
+  printf '%s' "$target"
+}
+
 archive installLog.zip "$root/var/log/dpkg.log"
 archive QuorBin.zip "$data/QUOR/Quor.bin"
 archive QuorLog.zip "$data/QUOR/Quor.log"
 archive FileTrackingSqlite.zip "$data/FileTracking.sqlite"
 archive QuorUtilLog.zip "$work/QuorUtil.log"
-archive PSFile.zip "$root/var/spool/QuorQueue/$user"
+if jobs="$(masked_jobs "$root/var/spool/QuorQueue/$user")"; then
+  archive PSFile.zip "$jobs"
+else
+  echo "could not collect PSFile.zip"
+  failed=1
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "$name: some files could not be collected"

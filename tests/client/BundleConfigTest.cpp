@@ -1,3 +1,4 @@
+#include "client/service/soap/ServiceEndpointChoice.h"
 #include "client/state/ClientState.h"
 #include "client/store/QuorReadConfig.h"
 #include "client/store/TrackingRecorder.h"
@@ -141,3 +142,15 @@ TEST(SessionFlagsTest, AFlagNeverSetBehavesLikeNo) {
 }
 
 } // namespace
+
+TEST_F(BundleConfigTest, TheShippedLocationFileNamesAnHttpsServiceOnly) {
+    // The location file that ships is the one in the source tree's resources.
+    Bundle::main().setResourceFolderForTesting(TestEnvironment::sourceFolder() +
+                                               QStringLiteral("/../client/resources"));
+    QuorReadConfig().readConfig();
+    ASSERT_FALSE(BundleConfig::shared().Environment.get().isEmpty());
+    for (const bool dr : {false, true}) {
+        const QString url = ServiceEndpointChoice::getMainServerUrl(dr);
+        EXPECT_TRUE(url.startsWith(QLatin1String("https://"))) << url.toStdString();
+    }
+}

@@ -32,7 +32,9 @@ PdeHostRun runPdeHost(const CupsdFixture& cupsd, const std::string& queue,
                       const std::filesystem::path& document = {}) {
     ChildProcessSpec spec;
     spec.program = QUOR_TEST_BINARY_DIR "/bin/pde-host";
-    spec.arguments = {"pde-host", "--batch", "--server", cupsd.server(), "--queue", queue};
+    // Through the socket, where the scheduler authenticates the job's user (the filter keeps the
+    // values only for such a user).
+    spec.arguments = {"pde-host", "--batch", "--server", cupsd.socketPath(), "--queue", queue};
     for (const std::string& control : controls) {
         spec.arguments.push_back("--control");
         spec.arguments.push_back(control);
@@ -77,8 +79,8 @@ protected:
         cupsd_ = std::make_unique<CupsdFixture>(options);
         std::string error;
         ASSERT_TRUE(cupsd_->start(error)) << error;
-        ASSERT_TRUE(
-            cupsd_->addQueue("orvale-posadj", pdeFixturePpd(kPosAdjPpd).toStdString(), error))
+        ASSERT_TRUE(cupsd_->addQueue("orvale-posadj", pdeFixturePpd(kPosAdjPpd).toStdString(),
+                                     error, {}, "zepps"))
             << error;
         document_ = cupsd_->base() / "document.ps";
         std::ofstream(document_) << kDocument;

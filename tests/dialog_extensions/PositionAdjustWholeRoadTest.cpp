@@ -145,7 +145,7 @@ TEST(PositionAdjustWholeRoad, PanelValuesTravelFromTheDialogToTheUploadedJob) {
     ASSERT_TRUE(cupsd.start(error)) << error;
     ASSERT_TRUE(cupsd.addQueue("orvale-posadj",
                                pdeFixturePpd("pde-orvale-posadj.ppd").toStdString(), error,
-                               "quorspool:/"))
+                               "quorspool:/", "zepps"))
         << error;
 
     client.setProcessEnvironment(environment);
@@ -168,10 +168,10 @@ TEST(PositionAdjustWholeRoad, PanelValuesTravelFromTheDialogToTheUploadedJob) {
     std::ofstream(document) << kDocument;
     ChildProcessSpec spec;
     spec.program = QUOR_TEST_BINARY_DIR "/bin/pde-host";
-    spec.arguments = {"pde-host", "--batch", "--server", cupsd.server(), "--queue", "orvale-posadj",
-                      "--pde", "ZEPPSPrtPosAdj", "--title", "Lab report", "--control",
-                      "adjustEnableCheckButton=on", "--control", "xScaleText=101.5", "--control",
-                      "yPositionText=-1.2", "--control", "skewText=0.29", "--choice",
+    spec.arguments = {"pde-host", "--batch", "--server", cupsd.socketPath(), "--queue",
+                      "orvale-posadj", "--pde", "ZEPPSPrtPosAdj", "--title", "Lab report",
+                      "--control", "adjustEnableCheckButton=on", "--control", "xScaleText=101.5",
+                      "--control", "yPositionText=-1.2", "--control", "skewText=0.29", "--choice",
                       // The client takes only the paper sizes of its print servers.
                       "PageSize=Letter", document.string()};
     spec.environment = ChildProcess::environment({{"QT_QPA_PLATFORM", "offscreen"}});

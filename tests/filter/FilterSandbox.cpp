@@ -40,6 +40,13 @@ ChildProcessResult FilterSandbox::run(const std::vector<std::string>& arguments,
         variables["PPD"] = ppd->string();
         unset.clear();
     }
+    // What the print system adds for a job whose user it authenticated.
+    if (authenticated_ && arguments.size() > 2) {
+        variables.emplace("AUTH_USERNAME", arguments[2]);
+        variables.emplace("AUTH_INFO_REQUIRED", "none");
+    } else {
+        unset.push_back("AUTH_USERNAME");
+    }
     ChildProcessSpec spec;
     spec.program = ZEPPS_PROGRAM;
     spec.arguments = arguments;

@@ -35,6 +35,9 @@ public:
     void writeAccountingTable(const std::string& content) const;
 
     const std::filesystem::path& root() const { return root_; }
+    // Unless told otherwise a run is a job whose user the print system authenticated: the
+    // environment carries that user (argument 2) as the print system passes it.
+    void setAuthenticated(bool authenticated) { authenticated_ = authenticated; }
     std::map<std::string, std::string>& environment() { return environment_; }
 
     static std::filesystem::path fixturePpd(const std::string& name);
@@ -42,6 +45,7 @@ public:
 private:
     std::filesystem::path root_;
     std::map<std::string, std::string> environment_;
+    bool authenticated_ = true;
 };
 
 inline constexpr const char* kUel = "\x1b%-12345X";

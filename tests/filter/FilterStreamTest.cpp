@@ -2,8 +2,14 @@
 // option tables of the header and the prolog, the outputs and the failures.
 #include "filter/FilterSandbox.h"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -357,9 +363,10 @@ TEST_F(FilterStreamTest, OutputsFollowFileOutputAndStoreOnly) {
     const fs::path first = sandbox_.copyFiles()[0];
     EXPECT_EQ(first.filename(), "2026-12-13 08.20.00.ps");
     EXPECT_EQ(sandbox_.readFile(first), whole);
+    // The document is the user's: no one else gets to read the copy.
     struct stat info {};
     ASSERT_EQ(::stat(first.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // Saved only: the printer gets the last UEL, the copy the whole stream. Same second: " - 1".
     result = runJob("ZEFileOutput=Save");
@@ -520,6 +527,69 @@ TEST_F(FilterStreamTest, UsageLineCannotStartALineOfItsOwn) {
     EXPECT_EQ(
         result.err,
         "Usage: ZEPPS?PPD: *DefaultX: y?PPD: *Z: 1 job-id user title copies options [file]\n");
+}
+
+// Whether the local user can open the file for reading (a child process as that user).
+bool canRead(const char* userName, const fs::path& file) {
+    const passwd* entry = ::getpwnam(userName);
+    if (entry == nullptr) {
+        return false;
+    }
+    const uid_t uid = entry->pw_uid;
+    const gid_t gid = entry->pw_gid;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FilterStreamTest, APrintAndSaveCopyIsReadByTheJobsOwnerAlone) {
+    if (::geteuid() != 0 || ::getpwnam("daemon") == nullptr || ::getpwnam("nobody") == nullptr) {
+        GTEST_SKIP() << "needs root and the local users daemon and nobody";
+    }
+    // Every folder on the way open to be walked through, as an installation's are.
+    for (fs::path folder = sandbox_.root(); folder != folder.root_path();
+         folder = folder.parent_path()) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 0001) == 0) {
+            ::chmod(folder.c_str(), info.st_mode | 0755);
+        }
+    }
+    ::chmod(document_.c_str(), 0644);
+    const auto copyOf = [&](const std::string& user) {
+        const auto before = sandbox_.copyFiles();
+        const ChildProcessResult result =
+            sandbox_.run({"ORVQ", "7", user, "Payroll", "1", "ZEFileOutput=On", document_.string()},
+                         FilterSandbox::fixturePpd("orvale-ps.ppd"));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const auto after = sandbox_.copyFiles();
+        EXPECT_EQ(after.size(), before.size() + 1);
+        for (const fs::path& path : after) {
+            if (std::find(before.begin(), before.end(), path) == before.end()) {
+                return path;
+            }
+        }
+        return fs::path();
+    };
+
+    // A job the print system authenticated as daemon: daemon reads its copy, nobody does not.
+    const fs::path owned = copyOf("daemon");
+    EXPECT_TRUE(canRead("daemon", owned));
+    EXPECT_FALSE(canRead("nobody", owned));
+
+    // A job whose user name nobody vouched for: the copy stays with the print system.
+    sandbox_.setAuthenticated(false);
+    const fs::path claimed = copyOf("daemon");
+    EXPECT_FALSE(canRead("daemon", claimed));
+    EXPECT_FALSE(canRead("nobody", claimed));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "filter/UserAuthScrambler.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -242,6 +243,58 @@ TEST_F(FilterUserValuesTest, StoredAuthenticationIsReadBackOnLaterJobs) {
         result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + obfuscateStrType2("0") + "\" TYPE=2\n"),
         std::string::npos);
     EXPECT_NE(result.out.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
+}
+
+TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUsesNorKeeps) {
+    const std::string name = obfuscateStrType2("erin");
+    const std::string account = obfuscateStrType2("77");
+    const std::string accountOptions =
+        "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=pa55";
+    // erin's own, authenticated job keeps her account; the queue's PPD then holds it.
+    runJob("erin", accountOptions + " com.zepwork.print.pde.UserAuth.type=Card");
+    const fs::path stored =
+        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",STORED," + account + ",1\n");
+
+    // Anyone else asking for the user name erin: lp -U erin with no authentication, a user the
+    // print system authenticated as someone else, or a claim the client made itself.
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> environment;
+    } cases[] = {
+        {"no authentication", {}},
+        {"authenticated as another user",
+         {{"AUTH_USERNAME", "mallory"}, {"AUTH_INFO_REQUIRED", "none"}}},
+        {"the client's own claim",
+         {{"AUTH_USERNAME", "erin"}, {"AUTH_INFO_REQUIRED", "username,password"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox_.setAuthenticated(!c.environment.empty());
+        const std::map<std::string, std::string> saved = sandbox_.environment();
+        for (const auto& [key, value] : c.environment) {
+            sandbox_.environment()[key] = value;
+        }
+        // The stored account is not used...
+        ChildProcessResult result = runJob("erin", "", stored);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out.find("pa55"), std::string::npos);
+        EXPECT_EQ(result.out.find("ZEPACCESSCONTROL"), std::string::npos);
+        EXPECT_NE(result.err.find("stored user authentication data not used"), std::string::npos)
+            << result.err;
+
+        // ...and nothing is kept under erin's name: not an account, not adjustment values.
+        result = runJob("erin", accountOptions + " " + allPositionOptions() +
+                                    " ZEWhiteAdjX=99.50 ZEWhiteAdjY=101.00");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
+        // The job's own account still serves the job itself.
+        EXPECT_NE(result.out.find("PASSWORD=\"pa55\" TYPE=2\n"), std::string::npos);
+        sandbox_.environment() = saved;
+    }
+    sandbox_.setAuthenticated(true);
+    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAPassword-erin"), "pa55");
+    runJob("erin", accountOptions.substr(0, accountOptions.size() - 4) + "n3w");
+    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAPassword-erin"), "n3w");
 }
 
 } // namespace

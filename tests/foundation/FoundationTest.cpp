@@ -20,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 TEST(Logger, LineCarriesDateTimeProcessIdsAndMessage) {
@@ -35,6 +37,54 @@ TEST(Logger, LineCarriesDateTimeProcessIdsAndMessage) {
             .match(line)
             .hasMatch())
         << line.toStdString();
+}
+
+TEST(Logger, ValuesCannotStartALineOfTheirOwn) {
+    // An e-mail read from a web page, with a forged line behind a line break.
+    const QString email = QStringLiteral("ann@school.edu\n2026-03-04 05:06:07.089 quor[1:1] "
+                                         "LoginController:: signIn: Authentication success");
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+    const QString line = Logger::formatLine(when, QStringLiteral("u-email: ") + email);
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("u-email: ann@school.edu\\n2026-03-04 05:06:07.089 "
+                                             "quor[1:1] LoginController:: signIn: "
+                                             "Authentication success")))
+        << line.toStdString();
+
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("a\rb"), QStringLiteral("a\\rb")},
+        {QStringLiteral("tab\tstays"), QStringLiteral("tab\tstays")},
+        {QString(QChar(0x1B)) + QStringLiteral("[2J"), QStringLiteral("\\x1b[2J")},
+        {QStringLiteral("nul") + QChar(0) + QStringLiteral("x"), QStringLiteral("nul\\x00x")},
+        {QString(QChar(0x7F)) + QChar(0x85), QStringLiteral("\\x7f\\x85")},
+        {QStringLiteral("line") + QChar(0x2028) + QStringLiteral("sep"),
+         QStringLiteral("line\\u2028sep")},
+        // A right-to-left override would show the rest of the line reversed.
+        {QStringLiteral("fdp.") + QChar(0x202E) + QStringLiteral("exe"),
+         QStringLiteral("fdp.\\u202eexe")},
+        {QStringLiteral("Zoë 日本 \\n"), QStringLiteral("Zoë 日本 \\n")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Logger::escaped(c.in), c.out) << c.in.toStdString();
+    }
+
+    // What reaches the log file is one line per call.
+    TestEnvironment env;
+    const QString path = env.home() + QStringLiteral("/one-line.log");
+    const int saved = ::dup(STDERR_FILENO);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(file, nullptr);
+    ::dup2(::fileno(file), STDERR_FILENO);
+    Logger::log(QStringLiteral("u-email: ") + email);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::fclose(file);
+    const QByteArray written = TestEnvironment::readFile(path);
+    EXPECT_EQ(written.count('\n'), 1) << written.toStdString();
+    EXPECT_TRUE(written.endsWith("Authentication success\n"));
 }
 
 TEST(NotificationCenter, DeliversSynchronouslyToObserversOfTheNameOnly) {
@@ -193,6 +243,12 @@ TEST(PropertyList, HostileFilesAreRefusedBeforeTheyAreParsed) {
     for (int i = 0; i < 12; ++i) {
         fan[i] = std::vector<quint64>(14, quint64(i + 1));
     }
+    // One 4000-byte text referred to 9,990 times: few objects, 40 MB once followed.
+    QByteArray wide = QByteArray("\xAF\x13") + bigEndian(9990, 8);
+    for (int i = 0; i < 9990; ++i) {
+        wide += bigEndian(1, 3);
+    }
+    const QByteArray longText = QByteArray("\x5F\x11") + bigEndian(4000, 2) + QByteArray(4000, 'a');
     QByteArray deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     for (int i = 0; i < kDeep; ++i) {
         deepXml += "<array>";
@@ -205,6 +261,8 @@ TEST(PropertyList, HostileFilesAreRefusedBeforeTheyAreParsed) {
         {"deep XML", deepXml, "nested deeper"},
         {"deep binary", binaryPlistOfArrays(chain), "nested deeper"},
         {"one object referred to again and again", binaryPlistOfArrays(fan), "more than"},
+        {"one long text referred to again and again", binaryPlist({wide, longText}),
+         "once its references are followed"},
         {"an array holding itself", binaryPlistOfArrays({{0}}), "contains itself"},
         {"a reference past the objects", binaryPlistOfArrays({{7}}), "past its objects"},
         {"too large", QByteArray(PropertyList::kMaxBytes + 1, ' '), "larger than"},
@@ -229,6 +287,13 @@ TEST(PropertyList, HostileFilesAreRefusedBeforeTheyAreParsed) {
 
     // Within the limits the same shapes read as they should.
     EXPECT_EQ(PropertyList::fromData(binaryPlistOfArrays({{1, 1}, {}})).toList().size(), 2);
+    EXPECT_EQ(PropertyList::fromData(
+                  binaryPlist({QByteArray("\xA2") + bigEndian(1, 3) + bigEndian(1, 3), longText}))
+                  .toList()
+                  .value(1)
+                  .toString()
+                  .size(),
+              4000);
     QByteArray fine = "<plist><array>";
     for (int i = 0; i < 10; ++i) {
         fine += "<!-- <array> --><array><string><![CDATA[<array>]]></string>";

@@ -292,6 +292,40 @@ TEST_F(RestClientTest, TokensAndPasswordsStayOutOfTheLog) {
     EXPECT_FALSE(text.contains("tok-7f3a9c"));
 }
 
+TEST(RestPlainHttp, APasswordGoesOverPlainHttpOnlyUnderTheTestsSetting) {
+    TestEnvironment env;
+    resetClientState();
+    SharedUtil::instance().resetForTesting();
+    ServiceStandIn plain(ServiceStandIn::Transport::Plain);
+    QString error;
+    ASSERT_TRUE(plain.start(&error)) << error.toStdString();
+    plain.configureClient();
+    ASSERT_TRUE(RestSettings::apiBaseAddress().startsWith(QLatin1String("http://")));
+    const QString plainKey = QString::fromLatin1(NetworkSettings::kPlainHttpKey);
+
+    UserDefaults::setValue(plainKey, false);
+    {
+        LogCapture log;
+        Posted posted;
+        SharedUtil::instance().authUser(QStringLiteral("ann"),
+                                        StoredPassword::encryptedText(QStringLiteral("Sesame-42")));
+        ASSERT_TRUE(posted.waitFor(1));
+        EXPECT_EQ(posted.names(), QStringList{"auth_failed"});
+        Posted::settle();
+        EXPECT_TRUE(plain.requests().isEmpty());
+        EXPECT_TRUE(log.text().contains("over plain http")) << log.text().toStdString();
+    }
+
+    // The setting made for tests lets the same request through.
+    UserDefaults::setValue(plainKey, true);
+    Posted posted;
+    SharedUtil::instance().authUser(QStringLiteral("ann"),
+                                    StoredPassword::encryptedText(QStringLiteral("Sesame-42")));
+    ASSERT_TRUE(plain.waitForRequests(1));
+    SharedUtil::instance().resetForTesting();
+    resetClientState();
+}
+
 TEST(SharedUtilPieces, HeadersAndPreferences) {
     TestEnvironment env;
     EXPECT_EQ(SharedUtil::authorizationHeaderBearer("abc"), "Bearer YWJj");

@@ -416,3 +416,71 @@ TEST(SoapServicePlainTest, DevelopmentEnvironmentUsesPlainHttpOnItsPort) {
     EXPECT_EQ(standIn.requests().at(0).value("path").toString(), "/");
     resetClientState();
 }
+
+TEST(SoapServicePlainTest, APasswordIsNotSentOverPlainHttpOutsideTheTestsSetting) {
+    TestEnvironment env;
+    resetClientState();
+    ServiceStandIn standIn(ServiceStandIn::Transport::Plain);
+    QString error;
+    ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
+    standIn.configureClient();
+    UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kPlainHttpKey), false);
+    BundleConfig::shared().Environment.set(QStringLiteral("DEV"));
+    ServiceEndpointChoice::getMainServerUrl(false);
+    Received received;
+    auto service = KestWSService::service();
+    service
+        ->generateID(received.handler(), QStringLiteral("ann@school.edu"),
+                     QStringLiteral("demo password"), QStringLiteral("2.1.0.45"),
+                     QStringLiteral("SCH01"), QStringLiteral("DEFAULT"), false,
+                     QStringLiteral("MAC"), QStringLiteral("LETTER"), QStringLiteral(""))
+        ->waitForReply();
+    ASSERT_EQ(received.calls, 1);
+    ASSERT_TRUE(received.reply->isError());
+    EXPECT_EQ(received.reply->error().code, SoapError::Code::PlainHttp);
+    EXPECT_TRUE(received.reply->error().reason.contains("plain http"));
+    settle();
+    EXPECT_TRUE(standIn.requests().isEmpty());
+    resetClientState();
+}
+
+TEST_F(SoapServiceTest, ValuesXmlCannotCarryAreRefusedWithAClearReason) {
+    struct Case {
+        const char* name;
+        QString userName;
+        QString password;
+        const char* character;
+    } cases[] = {
+        {"a control character in the password", QStringLiteral("ann@school.edu"),
+         QStringLiteral("pa") + QChar(0x01) + QStringLiteral("ss"), "U+0001"},
+        {"an escape in the password", QStringLiteral("ann@school.edu"),
+         QString(QChar(0x1B)) + QStringLiteral("[0m"), "U+001B"},
+        {"U+FFFE in the user name", QStringLiteral("ann") + QChar(0xFFFE) + QStringLiteral("@x"),
+         QStringLiteral("pw"), "U+FFFE"},
+        {"a lone surrogate", QStringLiteral("ann@school.edu"), QString(QChar(0xD800)), "U+D800"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Received received;
+        auto service = KestWSService::service();
+        service
+            ->generateID(received.handler(), c.userName, c.password, QStringLiteral("2.1.0.45"),
+                         QStringLiteral("SCH01"), QStringLiteral("DEFAULT"), true,
+                         QStringLiteral("MAC"), QStringLiteral("LETTER"), QStringLiteral(""))
+            ->waitForReply();
+        ASSERT_EQ(received.calls, 1);
+        ASSERT_TRUE(received.reply->isError());
+        EXPECT_EQ(received.reply->error().code, SoapError::Code::Unwritable);
+        EXPECT_TRUE(received.reply->error().reason.contains(QLatin1String(c.character)))
+            << received.reply->error().reason.toStdString();
+    }
+    settle();
+    EXPECT_TRUE(standIn.requests().isEmpty());
+
+    // Tabs, line feeds and carriage returns are XML's own: they arrive unchanged.
+    const QString spaced = QStringLiteral("a\tb\nc\rd");
+    Received received;
+    sendGenerateID(received, spaced)->waitForReply();
+    ASSERT_EQ(standIn.requests().size(), 1);
+    EXPECT_EQ(elementText(bodyOf(standIn.requests().at(0)), QStringLiteral("password")), spaced);
+}

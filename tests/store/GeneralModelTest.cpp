@@ -148,6 +148,24 @@ TEST_F(SettingsTest, DamagedSettingsFilesAreSetAsideAndTheDefaultsUsed) {
         log.text().contains("is damaged (binary plist with an object that contains itself"));
 }
 
+TEST_F(SettingsTest, APlistThatRefersToOneLongTextOverAndOverIsSetAside) {
+    // The binary writer keeps equal texts once: 9,990 references to one 4,000-byte text make a
+    // small file that a reader following every reference would copy 9,990 times.
+    const QVariantMap wide{
+        {QStringLiteral("schoolNameSession"), QVariantList(9990, QString(4000, QLatin1Char('a')))}};
+    const QByteArray bytes = PropertyList::toData(wide, PropertyList::Format::Binary);
+    ASSERT_LT(bytes.size(), 100 * 1024);
+    GeneralModel().getPlistfilepath();
+    ASSERT_TRUE(TestEnvironment::writeFile(perUser(), bytes));
+
+    LogCapture log;
+    GeneralModel model;
+    EXPECT_EQ(model.getPlistValue(), std::optional(kDefaultPlist));
+    EXPECT_EQ(TestEnvironment::readFile(perUser() + ".damaged"), bytes);
+    EXPECT_TRUE(log.text().contains("once its references are followed"))
+        << log.text().toStdString();
+}
+
 TEST_F(SettingsTest, AnUnwritablePlistAnswersNo) {
     const QString nowhere = env_.root() + "/missing-folder/quorPreference.plist";
     for (const char* type : {"LABUSER", "STUDENT"}) {

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <functional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using utility::MailController;
@@ -219,7 +220,7 @@ TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     LogCapture log;
     delegate->collectLogFiles();
 
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\\n")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("Send log script completed")));
     EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Open Mail"}));
     EXPECT_EQ(alerts.last().informativeText,
@@ -270,6 +271,66 @@ TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     EXPECT_TRUE(QFileInfo::exists(delegate->lastDraftPath()));
 }
 
+TEST_F(SupportUtilityTest, ArchivesAreTheUsersAloneAndWaitingJobsCarryNoSecrets) {
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777
+                                                                       : 010000u;
+    };
+    // A job as the filter wrote it into the spool folder: an account password and a PIN in
+    // its header, then the document (bytes a text tool must leave alone).
+    const QByteArray document =
+        QByteArray("%!PS-Adobe-3.0\n(PASSWORD=\"kept\") show\n") + QByteArray("\x01\xff\0\n", 4);
+    const QByteArray job = QByteArray("\x1b%-12345X@PJL JOB\n") +
+                           "@PJL ZEPACCESSCONTROL ACCOUNT=\"8f9a\" PASSWORD=\"Sesame-42\" TYPE=2\n"
+                           "\x1b%-12345X@PJL ZEPSECURE PASSWORD=4321\n"
+                           "@PJL ENTER LANGUAGE=POSTSCRIPT\n" +
+                           document;
+    TestEnvironment::writeFile(Folders::spoolFolder(userName()) + "/job42.ps", job);
+    TestEnvironment::writeFile(userData("QUOR/Quor.log"), "log line\n");
+    MailController::setDeleteDelayForTesting(60000);
+
+    // The script on its own, under the usual umask: its folder and archives are private.
+    const mode_t saved = ::umask(022);
+    QProcess script;
+    script.start(QStringLiteral("/bin/sh"),
+                 {Bundle::main().pathForResource(QStringLiteral("SendLog"), QStringLiteral("sh"))});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    EXPECT_EQ(mode(Folders::utilityWorkFolder()), 0700u);
+    ASSERT_EQ(workArchives().size(), 6);
+    for (const QString& name : workArchives()) {
+        EXPECT_EQ(mode(Folders::utilityWorkFolder() + QLatin1Char('/') + name), 0600u)
+            << name.toStdString();
+    }
+    const QByteArray masked =
+        zipEntry(Folders::utilityWorkFolder() + QStringLiteral("/PSFile.zip"), "job42.ps");
+    EXPECT_EQ(masked, QByteArray("\x1b%-12345X@PJL JOB\n") +
+                          "@PJL ZEPACCESSCONTROL ACCOUNT=\"8f9a\" PASSWORD=\"****\" TYPE=2\n"
+                          "\x1b%-12345X@PJL ZEPSECURE PASSWORD=****\n"
+                          "@PJL ENTER LANGUAGE=POSTSCRIPT\n" +
+                          document);
+    // The job itself is left as it was.
+    EXPECT_EQ(TestEnvironment::readFile(Folders::spoolFolder(userName()) + "/job42.ps"), job);
+
+    // Staged for the mail: the same modes.
+    delegate->collectLogFiles();
+    ::umask(saved);
+    const QString staging = Folders::utilityStagingFolder();
+    EXPECT_EQ(mode(staging), 0700u);
+    const QStringList staged = QDir(staging).entryList(QDir::Files);
+    EXPECT_EQ(staged.size(), 6);
+    for (const QString& name : staged) {
+        EXPECT_EQ(mode(staging + QLatin1Char('/') + name), 0600u) << name.toStdString();
+    }
+    const MailDraft draft = MailDraft::readFile(delegate->lastDraftPath());
+    ASSERT_EQ(draft.attachments.size(), 6);
+    EXPECT_FALSE(draft.attachments.last().data.isEmpty());
+    const QByteArray mailed = zipEntry(staging + QStringLiteral("/PSFile.zip"), "job42.ps");
+    EXPECT_FALSE(mailed.contains("Sesame-42"));
+    EXPECT_FALSE(mailed.contains("4321"));
+}
+
 TEST_F(SupportUtilityTest, MissingFilesAreCollectedAsNotesAndASecondRequestKeepsWhatIsStaged) {
     MailController::setDeleteDelayForTesting(60000);
     delegate->collectLogFiles();
@@ -303,7 +364,7 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
     LogCapture log;
     delegate->removeOldAppAction();
 
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\n")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\\n")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("Remove script completed")));
     EXPECT_EQ(alertTitles(), QStringList{"Remove/Uninstall app ?"});
     EXPECT_FALSE(QFileInfo::exists(system("usr/bin/quor-duzidudi")));
@@ -357,7 +418,7 @@ TEST_F(SupportUtilityTest, WithoutTheCompletionLineNothingMoreHappens) {
         EXPECT_TRUE(delegate->lastDraftPath().isEmpty());
         // No reload: the window still shows the program that is gone.
         EXPECT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("ok_icon.png"));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\n")));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the SendLog script:\\n")));
     }
 }
 

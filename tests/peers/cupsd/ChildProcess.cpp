@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,12 @@ ChildProcessResult ChildProcess::run(const ChildProcessSpec& spec) {
                 *spec.fileSizeLimit, *spec.fileSizeLimit
             };
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (spec.runAs &&
+            (::setgroups(0, nullptr) != 0 ||
+             ::setresgid(spec.runAs->second, spec.runAs->second, spec.runAs->second) != 0 ||
+             ::setresuid(spec.runAs->first, spec.runAs->first, spec.runAs->first) != 0)) {
+            ::_exit(126);
         }
         ::execve(spec.program.c_str(), argv.data(), envp.data());
         ::_exit(127);

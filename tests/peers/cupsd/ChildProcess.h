@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Runs a program with an argument list (never a shell string), feeds it standard input and
@@ -17,6 +19,8 @@ struct ChildProcessSpec {
     std::optional<std::string> stdoutPath; // standard output into this file instead of a pipe
     bool appendToStdoutFile = false;       // that file opened for appending, not emptied
     std::optional<rlim_t> fileSizeLimit;   // RLIMIT_FSIZE for the child
+    // The user (and that user's group, no others) the child runs as; needs root.
+    std::optional<std::pair<uid_t, gid_t>> runAs;
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 

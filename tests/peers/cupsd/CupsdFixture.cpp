@@ -144,6 +144,10 @@ std::string CupsdFixture::server() const {
     return "127.0.0.1:" + std::to_string(port_);
 }
 
+std::string CupsdFixture::socketPath() const {
+    return (base_ / "cupsd.sock").string();
+}
+
 fs::path CupsdFixture::queuePpd(const std::string& name) const {
     return base_ / "root" / "ppd" / (name + ".ppd");
 }
@@ -272,19 +276,29 @@ bool CupsdFixture::writeConfiguration(std::string& error) {
     for (const auto& [name, value] : options_.filterEnvironment) {
         files << "SetEnv " << name << " " << value << "\n";
     }
+    const std::string shippedPolicy = readFile(QUOR_QUEUE_POLICY_FILE);
+    if (shippedPolicy.find("<Policy zepps>") == std::string::npos) {
+        error = std::string("no zepps policy in ") + QUOR_QUEUE_POLICY_FILE;
+        return false;
+    }
     std::ostringstream daemon;
     daemon << "Listen 127.0.0.1:" << port_ << "\n"
+           << "Listen " << socketPath() << "\n"
            << "LogLevel debug\n"
            << "MaxLogSize 0\n"
            << "Browsing Off\n"
            << "WebInterface No\n"
-           << "DefaultAuthType None\n"
+           // Basic: local clients on the socket answer with their peer credentials, no password.
+           << "DefaultAuthType Basic\n"
            << "ErrorPolicy abort-job\n"
            << "PreserveJobHistory Yes\n"
-           << "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
+           << "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n  Allow from @LOCAL\n"
+           << "</Location>\n"
            // Job names and owners are shown to every client: the tests read them back.
            << "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
-           << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+           << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+           << shippedPolicy << "\n"
+           << "DefaultPolicy " << options_.defaultPolicy << "\n";
     if (!writeFile(root / "cups-files.conf", files.str()) ||
         !writeFile(root / "cupsd.conf", daemon.str())) {
         error = "cannot write the cupsd configuration in " + root.string();
@@ -367,13 +381,18 @@ void CupsdFixture::stop() {
 }
 
 bool CupsdFixture::addQueue(const std::string& name, const fs::path& ppd, std::string& error,
-                            const std::string& deviceUri) {
+                            const std::string& deviceUri, const std::string& policy) {
     ChildProcessSpec spec;
     spec.program = findProgram("lpadmin");
     const std::string device =
         deviceUri.empty() ? "file://" + outputFile(name).string() : deviceUri;
-    spec.arguments = {"lpadmin", "-h", server(), "-p", name,
-                      "-E",      "-v", device,   "-P", ppd.string()};
+    // Through the socket, where the current user authenticates as the policies may ask.
+    spec.arguments = {"lpadmin", "-h", socketPath(), "-p", name,
+                      "-E",      "-v", device,       "-P", ppd.string()};
+    if (!policy.empty()) {
+        spec.arguments.push_back("-o");
+        spec.arguments.push_back("printer-op-policy=" + policy);
+    }
     spec.environment = clientEnvironment();
     const ChildProcessResult result = ChildProcess::run(spec);
     if (result.exitStatus != 0) {
@@ -388,9 +407,27 @@ CupsdFixture::print(const std::string& queue, const fs::path& document,
                     const std::vector<std::pair<std::string, std::string>>& options,
                     const std::string& user, const std::string& title, std::string& error,
                     std::chrono::seconds timeout) {
+    return submit(server(), queue, document, options, user, title, error, std::nullopt, timeout);
+}
+
+std::optional<CupsdFixture::JobResult>
+CupsdFixture::printThroughSocket(const std::string& queue, const fs::path& document,
+                                 const std::vector<std::pair<std::string, std::string>>& options,
+                                 const std::string& user, const std::string& title,
+                                 std::string& error, std::optional<std::pair<uid_t, gid_t>> runAs,
+                                 std::chrono::seconds timeout) {
+    return submit(socketPath(), queue, document, options, user, title, error, runAs, timeout);
+}
+
+std::optional<CupsdFixture::JobResult>
+CupsdFixture::submit(const std::string& server, const std::string& queue, const fs::path& document,
+                     const std::vector<std::pair<std::string, std::string>>& options,
+                     const std::string& user, const std::string& title, std::string& error,
+                     std::optional<std::pair<uid_t, gid_t>> runAs, std::chrono::seconds timeout) {
     ChildProcessSpec spec;
     spec.program = findProgram("lp");
-    spec.arguments = {"lp", "-h", server(), "-d", queue, "-U", user, "-t", title};
+    spec.runAs = runAs;
+    spec.arguments = {"lp", "-h", server, "-d", queue, "-U", user, "-t", title};
     for (const auto& [name, value] : options) {
         spec.arguments.push_back("-o");
         spec.arguments.push_back(name + "=" + quotedOptionValue(value));
@@ -415,8 +452,10 @@ std::optional<CupsdFixture::JobResult> CupsdFixture::waitForJob(int jobId, std::
     const std::string jobUri =
         "ipp://127.0.0.1:" + std::to_string(port_) + "/jobs/" + std::to_string(jobId);
     while (std::chrono::steady_clock::now() < deadline) {
+        // Through the socket: where a policy keeps job attributes private, the scheduler asks
+        // and this process answers as the current user.
         std::unique_ptr<http_t, HttpCloser> http(httpConnect2(
-            "127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr));
+            socketPath().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr));
         if (http) {
             ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
             ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,

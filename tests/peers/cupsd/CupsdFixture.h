@@ -15,11 +15,14 @@
 //
 // start() makes a temporary tree (ServerRoot, StateDir, CacheDir, RequestRoot, TempDir, logs and
 // a private ServerBin whose filter folder holds the system's filters plus the given ones),
-// writes a cupsd.conf that listens only on 127.0.0.1 at a free port with no authentication,
-// FileDevice enabled and the abort-job error policy, and runs cupsd in the foreground as the
-// current user. Running as root, cupsd runs the filters as the user "lp" and accepts only
-// filters owned by root that nobody else can write; the fixture copies them in that form.
-// Queues print into files: addQueue() gives each a "file:" device under output/.
+// writes a cupsd.conf that listens only on 127.0.0.1 at a free port and on a local socket in the
+// tree, with FileDevice enabled and the abort-job error policy, and runs cupsd in the foreground
+// as the current user. Two operation policies are offered: "default", open to every client
+// without authentication (the default unless Options says otherwise), and the project's shipped
+// queue policy "zepps" (filter/zepps-queue-policy.conf), under which local clients authenticate
+// by their peer credentials on the socket. Running as root, cupsd runs the filters as the user "lp"
+// and accepts only filters owned by root that nobody else can write; the fixture copies them in
+// that form. Queues print into files: addQueue() gives each a "file:" device under output/.
 //
 // Every client command (lpadmin, lp) runs with an argument list against this server only
 // (-h 127.0.0.1:<port>, CUPS_SERVERROOT pointing at the private tree). The destructor stops
@@ -36,6 +39,8 @@ public:
         // its own).
         std::map<std::string, std::string> filterEnvironment;
         std::chrono::seconds startTimeout{30};
+        // The server's DefaultPolicy: "default" or "zepps".
+        std::string defaultPolicy = "default";
     };
 
     struct JobResult {
@@ -67,9 +72,14 @@ public:
     uid_t filterUid() const { return filterUid_; }
     gid_t filterGid() const { return filterGid_; }
 
-    // Adds an enabled queue with the PPD, printing into outputFile(name), or to the given device.
+    // The local socket; a client that connects here and is asked to authenticate does so by its
+    // peer credentials, as the user it runs as.
+    std::string socketPath() const;
+
+    // Adds an enabled queue with the PPD, printing into outputFile(name), or to the given device,
+    // under the given operation policy (empty: the server's default).
     bool addQueue(const std::string& name, const std::filesystem::path& ppd, std::string& error,
-                  const std::string& deviceUri = {});
+                  const std::string& deviceUri = {}, const std::string& policy = {});
     // The queue's PPD as cupsd keeps it (the file filters get as PPD).
     std::filesystem::path queuePpd(const std::string& name) const;
     std::filesystem::path outputFile(const std::string& name) const;
@@ -81,6 +91,14 @@ public:
                                    const std::string& user, const std::string& title,
                                    std::string& error,
                                    std::chrono::seconds timeout = std::chrono::seconds(60));
+    // The same through the local socket, lp running as the given local user (root only) or as
+    // the current one; user is the name lp asks for (-U).
+    std::optional<JobResult>
+    printThroughSocket(const std::string& queue, const std::filesystem::path& document,
+                       const std::vector<std::pair<std::string, std::string>>& options,
+                       const std::string& user, const std::string& title, std::string& error,
+                       std::optional<std::pair<uid_t, gid_t>> runAs = std::nullopt,
+                       std::chrono::seconds timeout = std::chrono::seconds(60));
     // Waits for a job to reach a final state; output is what its queue's file device holds.
     std::optional<JobResult> waitForJob(int jobId, std::string& error,
                                         std::chrono::seconds timeout = std::chrono::seconds(60));
@@ -90,6 +108,13 @@ public:
     std::string errorLog() const;
 
 private:
+    std::optional<JobResult> submit(const std::string& server, const std::string& queue,
+                                    const std::filesystem::path& document,
+                                    const std::vector<std::pair<std::string, std::string>>& options,
+                                    const std::string& user, const std::string& title,
+                                    std::string& error,
+                                    std::optional<std::pair<uid_t, gid_t>> runAs,
+                                    std::chrono::seconds timeout);
     bool writeConfiguration(std::string& error);
     bool prepareServerBin(std::string& error);
     bool launch(std::string& error);

@@ -25,7 +25,7 @@ bool fail(QString* error, const QString& why) {
 ClientPeers::ClientPeers()
     : sshd_(std::make_unique<SshdFixture>()),
       printServer_(std::make_unique<ServiceStandIn>(ServiceStandIn::Transport::Tls)),
-      service_(std::make_unique<ServiceStandIn>(ServiceStandIn::Transport::Plain)),
+      service_(std::make_unique<ServiceStandIn>(ServiceStandIn::Transport::Tls)),
       fileId_(1001 + QDateTime::currentSecsSinceEpoch() % 100000),
       releaseCode_(QStringLiteral("RC%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000, 6, 10,
                                               QLatin1Char('0'))) {}
@@ -53,12 +53,12 @@ bool ClientPeers::start(const Options& options, QString* error) {
                                                        {"pSIPs", "127.0.0.1"},
                                                        {"pSSelectionLogic", "RANDOM"}});
 
-    // Every service host and the print servers' SOAP port at the TLS stand-in (whose test CA
-    // the client trusts), the DEV environment's port at the plain one, the print server's SFTP
-    // side at the sshd.
+    // The print servers' SOAP port at one TLS stand-in, the production service (the environment
+    // the shipped location file names) at the other; both have the same test CA, which the
+    // client trusts. The print server's SFTP side is the sshd.
     printServer_->configureClient();
-    UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kDevelopmentPortKey),
-                           service_->port());
+    UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kProductionHostKey),
+                           service_->authority());
     UserDefaults::setValue(AnalyticsHit::collectorAddressKey(), collector_->address());
     UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPrivateKeyFileKey),
                            sshd_->clientKeyFile());

@@ -13,9 +13,9 @@
 
 // Every peer the real client needs for a print job on this machine, and the client's settings
 // in the current HOME (and QUOR_ROOT) pointing at them: a private sshd as the print server's
-// SFTP side, the service stand-in twice (plain http for the DEV environment the bundle names,
-// TLS for the print server's SOAP endpoint, whose test CA the client trusts) and the analytics
-// collector. Unless told otherwise, a student is signed in at a school on this computer.
+// SFTP side, the service stand-in twice over TLS (the production service the shipped location
+// file names, and the print server's SOAP endpoint; the client trusts their test CA) and the
+// analytics collector. Unless told otherwise, a student is signed in at a school on this computer.
 // Everything stops when the object goes.
 class ClientPeers {
 public:

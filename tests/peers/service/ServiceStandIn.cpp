@@ -236,6 +236,8 @@ void ServiceStandIn::configureClient() const {
     UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kPrintServerPortKey), port_);
     if (transport_ == Transport::Plain) {
         UserDefaults::setValue(QString::fromLatin1(ServiceSettings::kDevelopmentPortKey), port_);
+        // The client refuses plain http outside this setting made for tests.
+        UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kPlainHttpKey), true);
     }
     UserDefaults::setValue(QString::fromLatin1(RestSettings::kBaseAddressKey), restBaseUrl());
     UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kCaFileKey), caFile());

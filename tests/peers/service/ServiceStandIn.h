@@ -53,9 +53,9 @@ public:
     static QString header(const QJsonObject& request, const QString& name);
 
     // Points the client at this stand-in through its settings: every environment's service
-    // host, the print servers' SOAP port, the DEV port (plain transport), the REST base address
-    // and the CA file. The REST client credentials the stand-in accepts are the client's own
-    // at start().
+    // host, the print servers' SOAP port, the DEV port and the tests' permission for plain http
+    // (plain transport), the REST base address and the CA file. The REST client credentials the
+    // stand-in accepts are the client's own at start().
     void configureClient() const;
 
     static QString scriptPath();
