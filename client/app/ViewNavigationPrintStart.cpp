@@ -19,11 +19,11 @@ void ViewNavigation::checkingPdfPapersize() {
         clearPSFiles(PaperSizeRules::pdfRefusalText());
         return;
     }
-    const QVariant allowed = GeneralModel().plistValue(QStringLiteral("pdfAllowedPaperSizes"));
-    if (!allowed.isValid()) {
+    const std::optional<QString> allowed = PaperSizeRules::schoolAllowedSizes();
+    if (!allowed) {
         trace.log(QStringLiteral("allowedPaperSize is nil"));
     } else {
-        const QString allowedPaperSizes = allowed.toString();
+        const QString& allowedPaperSizes = *allowed;
         trace.log(QStringLiteral("allowedPaperSize - %1").arg(allowedPaperSizes));
         trace.log(QStringLiteral("printPaperSize - %1").arg(defPageSize.toUpper()));
         if (!PaperSizeRules::pdfAllowedAccepts(defPageSize, allowedPaperSizes)) {

@@ -162,16 +162,16 @@ void GuestView::checkingPdfPapersize() {
         stopPrintingProcess(PaperSizeRules::pdfRefusalText());
         return;
     }
-    const QVariant allowed = GeneralModel().plistValue(QStringLiteral("pdfAllowedPaperSizes"));
-    if (!allowed.isValid()) {
+    const std::optional<QString> allowed = PaperSizeRules::schoolAllowedSizes();
+    if (!allowed) {
         Logger::log(QStringLiteral("GuestView:: checkingPdfPapersize: allowedPaperSize is nil"));
         continuePrinting();
         return;
     }
-    if (PaperSizeRules::pdfAllowedAccepts(defPageSize, allowed.toString())) {
+    if (PaperSizeRules::pdfAllowedAccepts(defPageSize, *allowed)) {
         continuePrinting();
     } else {
-        stopPrintingProcess(PaperSizeRules::pdfAllowedRefusalText(allowed.toString()));
+        stopPrintingProcess(PaperSizeRules::pdfAllowedRefusalText(*allowed));
     }
 }
 

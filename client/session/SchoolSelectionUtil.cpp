@@ -89,7 +89,14 @@ bool SchoolSelectionUtil::storeSchoolKeys(bool directoryChoice, bool logFailure)
     if (directoryChoice) {
         plist.insert(QStringLiteral("LabUserType"), school.adChoice.get());
     }
-    plist.insert(QStringLiteral("pdfAllowedPaperSizes"), school.quorpdfAllowedPaperSizes.get());
+    // A school without a list of PDF paper sizes accepts the queue's own sizes: its key stays
+    // absent, and an earlier school's list goes with that school.
+    const QString allowedPaperSizes = school.quorpdfAllowedPaperSizes.get();
+    if (allowedPaperSizes.trimmed().isEmpty()) {
+        plist.remove(QStringLiteral("pdfAllowedPaperSizes"));
+    } else {
+        plist.insert(QStringLiteral("pdfAllowedPaperSizes"), allowedPaperSizes);
+    }
     const QString shibURL = school.shibURL.get();
     if (!shibURL.isNull()) {
         plist.insert(QStringLiteral("schoolShibUrlSession"), shibURL);

@@ -37,6 +37,7 @@ void clearSessionKeys() {
     for (const char* key : {"usernameSession", "passwordSession", "userIdSession"}) {
         UserDefaults::remove(QString::fromLatin1(key));
     }
+    SharedInstances::shared().forgetSignIn();
 }
 
 QString countdownSentence(int seconds) {
@@ -113,7 +114,17 @@ void ViewNavigation::clearSessionValue(int token) {
         return;
     }
     if (printJobPending()) {
-        trace.log(QStringLiteral("a print job is pending, the session stays"));
+        // A live job postpones the time-out, never cancels it: a user who prints and walks
+        // away is still signed out once the job has ended.
+        trace.log(QStringLiteral("a print job is pending, checked again in 15 seconds"));
+        QPointer<ViewNavigation> self(this);
+        MainThread::run([self, token] {
+            ClockTimer::singleShot(std::chrono::seconds(15), self, [self, token] {
+                if (self) {
+                    self->clearSessionValue(token);
+                }
+            });
+        });
         return;
     }
     MainThread::run([this, &flags] {

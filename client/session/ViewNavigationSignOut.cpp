@@ -147,6 +147,7 @@ void ViewNavigation::signoutOperation() {
     emptyUserNameAndPassword();
     UserDefaults::remove(QStringLiteral("usernameSession"));
     UserDefaults::remove(QStringLiteral("passwordSession"));
+    SharedInstances::shared().forgetSignIn();
     checkLogoutScreen = QStringLiteral("yes");
     auto toFront = [this] { MainThread::run([this] { bringWindowForward(); }); };
     toFront();

@@ -13,3 +13,9 @@ void SharedInstances::reset() {
     sharedLoginUtil.set(nullptr);
     sharedWS1Auth.set(nullptr);
 }
+
+void SharedInstances::forgetSignIn() {
+    sharedLoginModal.set(nullptr);
+    typedLoginModal.set(nullptr);
+    sharedLoginUtil.set(nullptr);
+}

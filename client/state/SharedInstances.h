@@ -15,6 +15,9 @@ class SharedInstances {
 public:
     static SharedInstances& shared();
     void reset();
+    // A sign-out or time-out: the last user's password, web sign-on session and reply go from
+    // memory with the stored session keys, not at the next sign-in.
+    void forgetSignIn();
 
     Guarded<std::shared_ptr<DatabaseController>> sharedDatabaseController;
     // A spare controller (no interface objects) for notifications, analytics and server lists.

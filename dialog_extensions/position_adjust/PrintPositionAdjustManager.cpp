@@ -2,7 +2,6 @@
 
 #include "dialog_extensions/common/PpdText.h"
 #include "platform/foundation/SystemFolders.h"
-#include "platform/foundation/SystemVersion.h"
 #include "platform/printdialog/PdeTrace.h"
 #include "platform/printdialog/PrintingManager.h"
 
@@ -73,8 +72,7 @@ PrintPositionAdjustManager::initWithCallback(PDEPluginCallback* host) {
         return nullptr;
     }
     return std::make_unique<PrintPositionAdjustManager>(
-        host, std::move(bundle), QLocale::system().uiLanguages().value(0),
-        minorVersionOf(SystemVersion::productVersion()));
+        host, std::move(bundle), QLocale::system().uiLanguages().value(0), kLinuxMinorVersion);
 }
 
 PrintPositionAdjustManager::PrintPositionAdjustManager(PDEPluginCallback* host,
@@ -102,16 +100,6 @@ PrintPositionAdjustManager::languageBundleFor(const PluginBundle& pdeBundle,
         }
     }
     return std::make_unique<PluginBundle>(pdeBundle);
-}
-
-std::int64_t PrintPositionAdjustManager::minorVersionOf(const QString& productVersion) {
-    const QStringList pieces = productVersion.split(QLatin1Char('.'));
-    if (pieces.size() < 2) {
-        return -1;
-    }
-    bool ok = false;
-    const qlonglong minor = pieces[1].toLongLong(&ok);
-    return ok ? minor : -1;
 }
 
 void PrintPositionAdjustManager::setViewSetting(std::uint64_t viewSetting) {

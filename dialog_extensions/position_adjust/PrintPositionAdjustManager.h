@@ -54,8 +54,10 @@ public:
     // choice by the user's languages.
     static std::unique_ptr<PluginBundle> languageBundleFor(const PluginBundle& pdeBundle,
                                                            const QString& language);
-    // The second number of a product version ("10.5.8" gives 5); -1 when there is none.
-    static std::int64_t minorVersionOf(const QString& productVersion);
+    // The minor version the panel runs with on Linux. The older system's form (minor version
+    // 5) belongs to another platform's numbering: a Linux release numbered 9.5 or 15.5 must
+    // still keep its values in the filter's PPD attribute.
+    static constexpr std::int64_t kLinuxMinorVersion = -1;
 
     void setViewSetting(std::uint64_t viewSetting);
     std::uint64_t getViewSettings() const { return viewSettings_; }

@@ -3,8 +3,6 @@
 #include "dialog_extensions/common/PopUpButtonCommon.h"
 #include "dialog_extensions/common/PpdText.h"
 #include "dialog_extensions/special_color/SpColorModePDEView.h"
-#include "platform/foundation/SystemFolders.h"
-#include "platform/foundation/SystemVersion.h"
 #include "platform/printdialog/PdeTrace.h"
 
 #include <QAbstractButton>
@@ -16,7 +14,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -40,12 +37,6 @@ const char kModuleMarker = 0;
 QString loginUser() {
     const char* user = std::getenv("USER");
     return user ? QString::fromUtf8(user) : QString();
-}
-
-// A name that stays one path component.
-bool isSafeFileNamePart(const QString& part) {
-    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") &&
-           !part.contains(QLatin1Char('/')) && !part.contains(QChar(0));
 }
 
 // The after picture of a colour control, and whether it lets the clear output be chosen.
@@ -134,30 +125,6 @@ bool SpColorModePDE::parseWhiteAdj(const QString& text, double* x, double* y) {
     return true;
 }
 
-bool SpColorModePDE::isPreferenceFileSystem() {
-    const QStringList pieces = SystemVersion::productVersion().split(QLatin1Char('.'));
-    if (pieces.size() < 2) {
-        return false;
-    }
-    bool ok = false;
-    const int minor = pieces[1].toInt(&ok);
-    return ok && minor == 5;
-}
-
-QString SpColorModePDE::preferenceFilePath() const {
-    const QString user = loginUser();
-    const QueuePrinter* printer =
-        pdePluginCallbackObject() ? pdePluginCallbackObject()->PMPrinter() : nullptr;
-    const QString printerId = printer ? printer->printerId : QString();
-    const QString fileName = QString::fromLatin1(kPreferencePrefix) + printerId;
-    if (!isSafeFileNamePart(user) || !isSafeFileNamePart(printerId)) {
-        return {};
-    }
-    const QString path =
-        QStringLiteral("/Users/%1/Library/Preferences/%2.prefs").arg(user, fileName);
-    return QString::fromStdString(SystemFolders::systemPath(path.toStdString()).string());
-}
-
 bool SpColorModePDE::readWhiteAdjFromDynamicPPD(double* x, double* y) const {
     PDE_TRACE("SpColorModePDE", "readWhiteAdjFromDynamicPPD");
     if (!ppd()) {
@@ -169,39 +136,14 @@ bool SpColorModePDE::readWhiteAdjFromDynamicPPD(double* x, double* y) const {
     return value && parseWhiteAdj(*value, x, y);
 }
 
-bool SpColorModePDE::readWhiteAdjFromSettingFile(double* x, double* y) const {
-    PDE_TRACE("SpColorModePDE", "readWhiteAdjFromSettingFile");
-    const QString path = preferenceFilePath();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    return parseWhiteAdj(QString::fromUtf8(file.readAll()), x, y);
-}
-
-bool SpColorModePDE::writeWhiteAdjToSettingFile() const {
-    PDE_TRACE("SpColorModePDE", "writeWhiteAdjToSettingFile");
-    const QString path = preferenceFilePath();
-    if (path.isEmpty()) {
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write(QString::asprintf("%.02f,%.02f", whiteAdjXChoice_, whiteAdjYChoice_).toUtf8());
-    return file.commit();
-}
-
 void SpColorModePDE::initWhiteAdjQT314() {
     PDE_TRACE("SpColorModePDE", "initWhiteAdjQT314");
     double x = 100.0;
     double y = 100.0;
     double readX = 0.0;
     double readY = 0.0;
-    const bool found = isPreferenceFileSystem() ? readWhiteAdjFromSettingFile(&readX, &readY)
-                                                : readWhiteAdjFromDynamicPPD(&readX, &readY);
-    if (found) {
+    // On Linux the filter's PPD attribute is the one store, whatever the release's number.
+    if (readWhiteAdjFromDynamicPPD(&readX, &readY)) {
         x = readX;
         y = readY;
     }
@@ -490,10 +432,6 @@ PanelSummary SpColorModePDE::summaryInfo() {
 
 std::optional<bool> SpColorModePDE::shouldPrint() {
     PDE_TRACE("SpColorModePDE", "shouldPrint");
-    if (isPreferenceFileSystem() && !hasBothTwoPassOptions()) {
-        // A file that cannot be written costs the user only the preset of the next dialog.
-        writeWhiteAdjToSettingFile();
-    }
     return true;
 }
 

@@ -20,7 +20,6 @@ public:
     static constexpr const char* kQuantityKey = "com.zepwork.print.SpecialColor.Quantitiy";
     static constexpr int kDefaultQuantity = 100;
     static constexpr double kWhiteAdjMinimum = 99.0;
-    static constexpr const char* kPreferencePrefix = "ZEP_SPCOLOR_";
 
     // The error a failed save leaves: the panel kind as domain and a code.
     struct PanelError {
@@ -67,15 +66,6 @@ public:
 
     void initWhiteAdjQT314();
     bool readWhiteAdjFromDynamicPPD(double* x, double* y) const;
-    bool readWhiteAdjFromSettingFile(double* x, double* y) const;
-    bool writeWhiteAdjToSettingFile() const;
-
-    // The system's minor version is 5 (the per-user preference file is used instead of the
-    // filter's PPD attribute).
-    static bool isPreferenceFileSystem();
-    // The per-user preference file for the dialog's printer; empty when the user name or the
-    // printer id cannot name a file safely.
-    QString preferenceFilePath() const;
     // A 2-pass choice keyword ("X10050") as a percentage; no value when it is not one.
     static std::optional<double> twoPassValue(const QString& keyword);
     // Exactly two comma-separated decimal numbers.

@@ -2,8 +2,10 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
+#include "client/session/SchoolSelectionUtil.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 
 #include <QFile>
 
@@ -30,6 +32,11 @@ TEST_F(PaperSizeGate, PostScriptAndPdfJobsPassOrAreRefusedByTheirPaperSize) {
          "allowed at this time."},
         {"PDF", "Legal", nullptr, nullptr},
         {"PDF", "Letter", "A4 LETTER LEGAL", nullptr},
+        // An empty list, as stored for a school that gave none, is no list.
+        {"PDF", "Letter", "", nullptr},
+        {"PDF", "Tabloid", " ", nullptr},
+        {"PDF", "Legal", "LETTER",
+         "Upload failed. Paper size other than Letter is not allowed at this time."},
         {"PDF", "Tabloid", "LETTER LEGAL",
          "Upload failed. Paper size other than Letter Legal is not allowed at this time."},
         {"PDF", "A4", "A4 LETTER",
@@ -99,4 +106,35 @@ TEST_F(PaperSizeGate, PostScriptAndPdfJobsPassOrAreRefusedByTheirPaperSize) {
     }
     // A refusal is reported by its alert alone.
     EXPECT_FALSE(notifications().join("\n").contains("Upload failed"));
+}
+
+// The school chosen last decides: a school without a list of PDF sizes leaves none behind, even
+// after a school that had one, and its Letter job passes both gates and is uploaded.
+TEST_F(PaperSizeGate, ASchoolWithoutAListAcceptsPdfJobsAfterOneThatHadAList) {
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("pw"));
+    BundleConfig::shared().PCType.set(QStringLiteral("STUDENT"));
+    SelectedSchool& school = SelectedSchool::shared();
+    school.schoolType.set(QStringLiteral("INTERNAL"));
+    school.locationCode.set(QStringLiteral("SCH01"));
+    school.quorpdfAllowedPaperSizes.set(QStringLiteral("LEGAL"));
+    ASSERT_TRUE(SchoolSelectionUtil::storeSchoolKeys(false, false));
+    EXPECT_EQ(GeneralModel().plistValue(kAllowedKey).toString(), "LEGAL");
+
+    for (const QString& none : {QString(), QString(QLatin1String(""))}) {
+        school.quorpdfAllowedPaperSizes.set(none);
+        ASSERT_TRUE(SchoolSelectionUtil::storeSchoolKeys(false, false));
+        EXPECT_FALSE(GeneralModel().plistValue(kAllowedKey).isValid());
+    }
+
+    const QString document = env.root() + "/spool/memo.pdf.ps";
+    ASSERT_TRUE(TestEnvironment::writeFile(document, "%PDF-1.4\n"));
+    const QString uuid = registerJob(QStringLiteral("memo.pdf.ps.metadata"), "PageSize=Letter\n");
+    JobSettings::shared().printerType.set(QStringLiteral("PDF"));
+    JobSettings::shared().defPageSize.set(QStringLiteral("Letter"));
+    ViewNavigation().checkingPdfPapersize();
+
+    EXPECT_TRUE(alertTexts().isEmpty());
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size(), 1);
+    EXPECT_EQ(upload->compressed, QStringList{document + "#1"});
+    EXPECT_TRUE(jobRow(uuid));
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 
 using ::testing::HasSubstr;
@@ -29,7 +30,8 @@ struct PdeHostRun {
 PdeHostRun runPdeHost(const CupsdFixture& cupsd, const std::string& queue,
                       const std::vector<std::string>& controls,
                       const std::vector<std::string>& extra = {},
-                      const std::filesystem::path& document = {}) {
+                      const std::filesystem::path& document = {},
+                      const std::string& quorRoot = {}) {
     ChildProcessSpec spec;
     spec.program = QUOR_TEST_BINARY_DIR "/bin/pde-host";
     // Through the socket, where the scheduler authenticates the job's user (the filter keeps the
@@ -43,7 +45,12 @@ PdeHostRun runPdeHost(const CupsdFixture& cupsd, const std::string& queue,
     if (!document.empty()) {
         spec.arguments.push_back(document.string());
     }
-    spec.environment = ChildProcess::environment({{"QT_QPA_PLATFORM", "offscreen"}});
+    std::map<std::string, std::string> environment{{"QT_QPA_PLATFORM", "offscreen"}};
+    if (!quorRoot.empty()) {
+        // A system root of the test's own, for the os-release it reads.
+        environment["QUOR_ROOT"] = quorRoot;
+    }
+    spec.environment = ChildProcess::environment(environment);
     const ChildProcessResult result = ChildProcess::run(spec);
     PdeHostRun run;
     run.said = result.out + result.err;
@@ -183,4 +190,28 @@ TEST_F(PositionAdjustCupsd, SaveStoresTheValuesWithoutPrinting) {
     EXPECT_TRUE(std::regex_search(readFile(cupsd_->queuePpd("orvale-posadj")),
                                   std::regex("\\*PosAdj[^:]+: \"?false,100\\.00,100\\.00,1\\.5,")))
         << readFile(cupsd_->queuePpd("orvale-posadj"));
+}
+
+// A Linux release numbered 9.5 is no older system: Save still sends the values to the filter,
+// which stores them, and the next dialog reads them back.
+TEST_F(PositionAdjustCupsd, OnAReleaseNumberedNinePointFiveSaveStoresAndTheNextDialogReads) {
+    const std::filesystem::path root = cupsd_->base() / "system-root";
+    std::filesystem::create_directories(root / "etc");
+    std::ofstream(root / "etc" / "os-release") << "NAME=\"Test\"\nVERSION_ID=\"9.5\"\n";
+    const PdeHostRun run = runPdeHost(
+        *cupsd_, "orvale-posadj",
+        {"adjustEnableCheckButton=on", "yScaleText=101.25", "savePrtSettingsButton=click"},
+        {"--pde", "ZEPPSPrtPosAdj"}, {}, root.string());
+    ASSERT_TRUE(run.ok && run.panelJob > 0) << run.said;
+    const auto stored = waitFor(run.panelJob);
+    EXPECT_EQ(stored.stateText, "completed") << stored.stateMessage << cupsd_->errorLog();
+    EXPECT_TRUE(std::regex_search(readFile(cupsd_->queuePpd("orvale-posadj")),
+                                  std::regex("\\*PosAdj[^:]+: \"?true,100\\.00,101\\.25,")))
+        << readFile(cupsd_->queuePpd("orvale-posadj"));
+
+    const PdeHostRun next =
+        runPdeHost(*cupsd_, "orvale-posadj", {}, {"--pde", "ZEPPSPrtPosAdj"}, {}, root.string());
+    ASSERT_TRUE(next.ok) << next.said;
+    EXPECT_THAT(next.said, HasSubstr("option: ZEAdjMode=true\n"));
+    EXPECT_THAT(next.said, HasSubstr("option: ZEScaleAdjSimY1=101.25\n"));
 }

@@ -325,12 +325,7 @@ TEST_F(PrintPositionAdjustManagerTest, PreferenceFileNamesStayInsideTheUsersFold
                   QStringLiteral("/Users/ann/Library/Preferences/ZEP_PRTPOSADJ_orvq.prefs"));
 }
 
-TEST(PrintPositionAdjustManagerParts, VersionLanguageAndNumberHelpers) {
-    for (const auto& [version, minor] :
-         {std::pair{"10.5.8", 5}, std::pair{"12.5", 5}, std::pair{"10.15.7", 15},
-          std::pair{"12", -1}, std::pair{"", -1}, std::pair{"10.x", -1}}) {
-        EXPECT_EQ(Manager::minorVersionOf(QLatin1String(version)), minor) << version;
-    }
+TEST(PrintPositionAdjustManagerParts, LanguageAndNumberHelpers) {
     auto bundle = posAdjBundle();
     ASSERT_TRUE(bundle);
     for (const auto& [language, folder] : {std::pair{"pt", "pt-BR"}, std::pair{"pt-BR", "pt-BR"},

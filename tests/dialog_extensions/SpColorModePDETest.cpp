@@ -76,6 +76,19 @@ Panel openPanel(const char* ppd, bool show = true) {
     return OpenedPanel::open<Panel>(spColorPlugin(), ppd, show);
 }
 
+// The panel shown for the queue "tessel-queue".
+Panel openOnQueue(const char* ppd) {
+    Panel p{{std::make_unique<FakePdeHost>(ppd), nullptr}};
+    p.host->printer.printerId = "tessel-queue";
+    auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
+    EXPECT_TRUE(panels && panels->size() == 1);
+    if (panels && !panels->empty()) {
+        p.panel = std::move(panels->front());
+        p.show();
+    }
+    return p;
+}
+
 // A system root whose version reads as the given one.
 void writeOsRelease(const QTemporaryDir& root, const char* version) {
     QDir().mkpath(root.filePath("etc"));
@@ -335,35 +348,37 @@ TEST(SpColorModePDE, WhiteSizeWithoutTwoPassOptionsTravelsAsJobOptions) {
     EXPECT_EQ(p.panel->shouldPrint(), true);
 }
 
-TEST(SpColorModePDE, OnTheOlderSystemWhiteSizeLivesInAPreferenceFile) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    writeOsRelease(root, "10.5.8");
-    const ScopedEnv quorRoot("QUOR_ROOT", root.path().toUtf8());
-    const ScopedEnv user("USER", "spcolor-ok");
-    const QString folder = root.filePath("Users/spcolor-ok/Library/Preferences");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/ZEP_SPCOLOR_tessel-queue.prefs";
-    {
-        QFile prefs(file);
-        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-        prefs.write("100.75,99.50");
-    }
-    Panel p{{std::make_unique<FakePdeHost>(kSpotWhitePpd), nullptr}};
-    p.host->printer.printerId = "tessel-queue";
-    auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
-    ASSERT_TRUE(panels && panels->size() == 1);
-    p.panel = std::move(panels->front());
-    p.show();
-    // The file, not the filter's attribute (98.50,101), presets the sizes.
-    EXPECT_EQ(p.text("whiteSizeXField"), "100.75%");
-    EXPECT_EQ(p.text("whiteSizeYField"), "99.50%");
+// A Linux release whose second number is 5 is no older system: the sizes still come from the
+// filter's attribute and go out as job options, and a preference file is neither read nor
+// written.
+TEST(SpColorModePDE, OnAReleaseNumberedWithAFiveTheFiltersAttributeStillPresetsTheSizes) {
+    for (const char* version : {"9.5", "10.5.8", "15.5"}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        writeOsRelease(root, version);
+        const ScopedEnv quorRoot("QUOR_ROOT", root.path().toUtf8());
+        const ScopedEnv user("USER", "spcolor-ok");
+        const QString folder = root.filePath("Users/spcolor-ok/Library/Preferences");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + "/ZEP_SPCOLOR_tessel-queue.prefs";
+        {
+            QFile prefs(file);
+            ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+            prefs.write("100.75,99.50");
+        }
+        Panel p = openOnQueue(kSpotWhitePpd);
+        ASSERT_TRUE(p.panel);
+        EXPECT_EQ(p.text("whiteSizeXField"), "99.00%");
+        EXPECT_EQ(p.text("whiteSizeYField"), "101.00%");
 
-    p.get<QSpinBox>("whiteSizeXStepper")->setValue(10020);
-    EXPECT_EQ(p.panel->shouldPrint(), true);
-    QFile prefs(file);
-    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
-    EXPECT_EQ(prefs.readAll(), "100.20,99.50");
+        p.get<QSpinBox>("whiteSizeXStepper")->setValue(10020);
+        EXPECT_EQ(p.host->requests.last(), Request("ZEWhiteAdjX", "100.20"));
+        EXPECT_EQ(p.panel->shouldPrint(), true);
+        QFile prefs(file);
+        ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(prefs.readAll(), "100.75,99.50");
+    }
 }
 
 TEST(SpColorModePDE, PreferenceFileNamesStayInsideTheUsersFolder) {
@@ -374,12 +389,8 @@ TEST(SpColorModePDE, PreferenceFileNamesStayInsideTheUsersFolder) {
     for (const char* name : {"../victim", "..", ""}) {
         SCOPED_TRACE(name);
         const ScopedEnv user("USER", name);
-        Panel p{{std::make_unique<FakePdeHost>(kSpotWhitePpd), nullptr}};
-        p.host->printer.printerId = "tessel-queue";
-        auto panels = spColorPlugin().PDEPanelsForType(kPrintDialogPaneType, p.host.get());
-        ASSERT_TRUE(panels && panels->size() == 1);
-        p.panel = std::move(panels->front());
-        p.show();
+        Panel p = openOnQueue(kSpotWhitePpd);
+        ASSERT_TRUE(p.panel);
         EXPECT_EQ(p.panel->shouldPrint(), true);
     }
     // Nothing was written anywhere in the root.

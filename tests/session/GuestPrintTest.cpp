@@ -174,6 +174,7 @@ TEST_F(GuestPrint, PaperSizesOutsideTheQueuesListsAreRefusedAndTheJobDeleted) {
          "Upload failed. Paper size other than Letter Legal is not allowed at this time."},
         {"PDF", "Letter", "LETTER LEGAL", nullptr},
         {"PDF", "Legal", nullptr, nullptr},
+        {"PDF", "Letter", "", nullptr}, // an empty list is no list
     };
     // Accepted jobs are refused by the service, so they end on the page's failed state.
     standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
@@ -221,7 +222,7 @@ TEST_F(GuestPrint, PaperSizesOutsideTheQueuesListsAreRefusedAndTheJobDeleted) {
                       QString::fromLatin1(c.printerType) != QLatin1String("PDF"));
         }
     }
-    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).size() == 3);
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).size() == 4);
 }
 
 // Cancel Print: "Yes" deletes the running job and its file and signs out at once; after the

@@ -2,6 +2,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/BottomLeftFrames.h"
@@ -182,6 +183,34 @@ TEST_F(SessionTimeout, OnlyALiveJobOfThisSessionPostponesTheTimeOut) {
             EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
         }
     }
+}
+
+// A job live when the time-out falls due only postpones it: printed at 0:40 and completed at
+// 0:50, the warning still comes (15 s after the next check finds nothing live) and the
+// countdown still signs the user out, with the password gone from memory too.
+TEST_F(SessionTimeout, AJobLiveWhenTheTimeOutIsDueOnlyPostponesIt) {
+    alerts->answer(kWarning, [] {
+        advance(60000);
+        return kStay;
+    });
+    signInAsLabUser();
+    SharedInstances::shared().sharedLoginModal.set(
+        std::make_shared<LoginModal>(QStringLiteral("ann"), QStringLiteral("secret")));
+    advance(40000);
+    const QString job = spoolJob(QStringLiteral("essay.ps"));
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    advance(10000);
+    ASSERT_TRUE(QFile::remove(job));
+    DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), uuid,
+                                              QStringLiteral("100"));
+    advance(24999);
+    EXPECT_TRUE(alerts->shown.isEmpty());
+    advance(1);
+    EXPECT_EQ(alerts->shown, QStringList{"@75000"});
+    EXPECT_FALSE(signedIn());
+    EXPECT_EQ(elapsedMs(), 135000);
+    EXPECT_EQ(recorders.notifications(), QStringList{kLoggedOut});
+    EXPECT_EQ(SharedInstances::shared().sharedLoginModal.get(), nullptr);
 }
 
 TEST_F(SessionTimeout, ShortTimeOutsAndDirectoryLabUsersAreNeverArmed) {

@@ -2,6 +2,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/foundation/UserDefaults.h"
@@ -73,10 +74,14 @@ TEST_F(SignOut, AWaitingJobIsCancelledOnlyWhenTheUserAgrees) {
 // lab computer it also ends a lab hold's countdown.
 TEST_F(SignOut, WithoutAJobOrFromTheGuestCancelItSignsOutAtOnce) {
     signIn();
+    SharedInstances::shared().sharedLoginModal.set(
+        std::make_shared<LoginModal>(QStringLiteral("ann"), QStringLiteral("secret")));
     window->window().hide();
     LoginWindow::post(QStringLiteral("displayTimerLabel"));
     nav().doSignOut();
     EXPECT_FALSE(signedIn());
+    // The password goes from memory with the stored keys.
+    EXPECT_EQ(SharedInstances::shared().sharedLoginModal.get(), nullptr);
     EXPECT_TRUE(window->window().isVisible());
     EXPECT_TRUE(window->outlet("timerLabel")->isHidden());
     EXPECT_EQ(SessionFlags::shared().changeSchool.get(), "no");

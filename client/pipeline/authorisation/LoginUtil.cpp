@@ -187,12 +187,12 @@ void LoginUtil::checkingPdfPapersize() {
         clearPSFiles(PaperSizeRules::pdfRefusalText());
         return;
     }
-    const QVariant allowed = GeneralModel().plistValue(QStringLiteral("pdfAllowedPaperSizes"));
-    if (!allowed.isValid()) {
+    const std::optional<QString> allowed = PaperSizeRules::schoolAllowedSizes();
+    if (!allowed) {
         initiatePrintProcess();
         return;
     }
-    const QString allowedPaperSizes = allowed.toString();
+    const QString& allowedPaperSizes = *allowed;
     if (PaperSizeRules::pdfAllowedAccepts(defPageSize, allowedPaperSizes)) {
         initiatePrintProcess();
     } else {

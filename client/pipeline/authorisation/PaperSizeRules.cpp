@@ -2,6 +2,7 @@
 
 #include "client/state/AuthReply.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/Logger.h"
 
 #include <QFile>
@@ -20,6 +21,15 @@ bool PaperSizeRules::pdfAccepts(const QString& defPageSize) {
 bool PaperSizeRules::pdfAllowedAccepts(const QString& defPageSize,
                                        const QString& allowedPaperSizes) {
     return allowedPaperSizes.contains(defPageSize.toUpper());
+}
+
+std::optional<QString> PaperSizeRules::schoolAllowedSizes() {
+    const QVariant allowed = GeneralModel().plistValue(QStringLiteral("pdfAllowedPaperSizes"));
+    if (!allowed.isValid() || allowed.toString().trimmed().isEmpty()) {
+        // An empty list would refuse every paper size, Letter included.
+        return std::nullopt;
+    }
+    return allowed.toString();
 }
 
 QString PaperSizeRules::r450RefusalText() {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Which paper sizes the service accepts for a job, and the clean-up of a refused job's spool
 // files. Shared by the print start, the authorisation outcome and guest printing, whose gates
 // differ only in what they do around these rules.
@@ -13,6 +15,10 @@ public:
     static bool pdfAccepts(const QString& defPageSize);
     // PDF-queue jobs, second test: the upper-case paper name occurs in the school's list.
     static bool pdfAllowedAccepts(const QString& defPageSize, const QString& allowedPaperSizes);
+
+    // The school's list of PDF paper sizes from the preferences. None when the school gave no
+    // list: the key is missing, or holds an empty text as the bundle's default once did.
+    static std::optional<QString> schoolAllowedSizes();
 
     static QString r450RefusalText();
     static QString pdfRefusalText();
