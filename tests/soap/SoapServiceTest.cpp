@@ -395,14 +395,23 @@ TEST_F(SoapServiceTest, AnErrorRaisedByTheReplyOperationReachesTheWaitingCaller)
     EXPECT_TRUE(request->isFinished());
 }
 
-TEST(SoapServicePlainTest, DevelopmentEnvironmentUsesPlainHttpOnItsPort) {
+// The DEV environment's plain stand-in, with the tests' permission for plain http.
+class SoapServicePlainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetClientState();
+        QString error;
+        ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
+        standIn.configureClient();
+        BundleConfig::shared().Environment.set(QStringLiteral("DEV"));
+    }
+    void TearDown() override { resetClientState(); }
+
     TestEnvironment env;
-    resetClientState();
-    ServiceStandIn standIn(ServiceStandIn::Transport::Plain);
-    QString error;
-    ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
-    standIn.configureClient();
-    BundleConfig::shared().Environment.set(QStringLiteral("DEV"));
+    ServiceStandIn standIn{ServiceStandIn::Transport::Plain};
+};
+
+TEST_F(SoapServicePlainTest, DevelopmentEnvironmentUsesPlainHttpOnItsPort) {
     EXPECT_EQ(ServiceEndpointChoice::getMainServerUrl(true),
               QStringLiteral("http://localhost:%1/").arg(standIn.port()));
     Received received;
@@ -414,18 +423,10 @@ TEST(SoapServicePlainTest, DevelopmentEnvironmentUsesPlainHttpOnItsPort) {
     EXPECT_TRUE(received.reply->isText()) << received.reply->description().toStdString();
     ASSERT_EQ(standIn.requests().size(), 1);
     EXPECT_EQ(standIn.requests().at(0).value("path").toString(), "/");
-    resetClientState();
 }
 
-TEST(SoapServicePlainTest, APasswordIsNotSentOverPlainHttpOutsideTheTestsSetting) {
-    TestEnvironment env;
-    resetClientState();
-    ServiceStandIn standIn(ServiceStandIn::Transport::Plain);
-    QString error;
-    ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
-    standIn.configureClient();
+TEST_F(SoapServicePlainTest, APasswordIsNotSentOverPlainHttpOutsideTheTestsSetting) {
     UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kPlainHttpKey), false);
-    BundleConfig::shared().Environment.set(QStringLiteral("DEV"));
     ServiceEndpointChoice::getMainServerUrl(false);
     Received received;
     auto service = KestWSService::service();
@@ -441,7 +442,6 @@ TEST(SoapServicePlainTest, APasswordIsNotSentOverPlainHttpOutsideTheTestsSetting
     EXPECT_TRUE(received.reply->error().reason.contains("plain http"));
     settle();
     EXPECT_TRUE(standIn.requests().isEmpty());
-    resetClientState();
 }
 
 TEST_F(SoapServiceTest, ValuesXmlCannotCarryAreRefusedWithAClearReason) {
