@@ -93,6 +93,11 @@ bool UserAuthSecretStore::store(std::string_view user, std::string_view password
         error = "user name not usable as a file name";
         return false;
     }
+    if (password.size() > kMaxSecret) {
+        // It could be stored but never read back: a later job would go without it.
+        error = "password longer than " + std::to_string(kMaxSecret) + " bytes";
+        return false;
+    }
     Fd folder(openFolder(true, error));
     if (folder.get() < 0) {
         return false;

@@ -14,7 +14,8 @@ public:
     // The store in SystemFolders::filterPrivateFolder().
     UserAuthSecretStore();
 
-    // Replaces the user's password. On failure error says why.
+    // Replaces the user's password; one longer than 4096 bytes is refused. On failure error says
+    // why.
     bool store(std::string_view user, std::string_view password, std::string& error) const;
     // The user's password, or nothing when none is stored or the file is not trustworthy.
     std::optional<std::string> load(std::string_view user) const;

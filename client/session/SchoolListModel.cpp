@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr const char* kClass = "SchoolListModel";
@@ -32,7 +33,8 @@ QString textOf(const QJsonValue& value) {
         return value.toString();
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number))) {
+        // Only a whole number within 64 bits converts: a larger one has no such value.
+        if (std::fabs(number) < 9.0e18 && number == std::trunc(number)) {
             return QString::number(static_cast<qint64>(number));
         }
         return QString::number(number, 'g', 17);

@@ -5,6 +5,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/service/WebSignOnValues.h"
 #include "client/session/LoginOutlets.h"
 #include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
@@ -53,16 +54,6 @@ int restartIntervalMs() {
 
 QString signOnAddress() {
     return GeneralModel().plistValue(QStringLiteral("schoolShibUrlSession")).toString();
-}
-
-// The e-mail and session count only from a page of the school's own sign-on host over https:
-// any other page could hand the client a user of its choosing.
-bool fromSignOnHost(const QUrl& page, const QUrl& signOn) {
-    const QString https = QStringLiteral("https");
-    return page.isValid() && signOn.isValid() && page.scheme() == https &&
-           signOn.scheme() == https && !signOn.host().isEmpty() &&
-           page.host().compare(signOn.host(), Qt::CaseInsensitive) == 0 &&
-           page.port(443) == signOn.port(443);
 }
 
 QString origin(const QUrl& url) {
@@ -124,7 +115,7 @@ void ViewNavigation::displayWebView() {
             leave(QStringLiteral("a page is loading"));
             return;
         }
-        if (!fromSignOnHost(web->url(), QUrl(signOnAddress()))) {
+        if (!WebSignOnValues::fromSignOnHost(web->url(), QUrl(signOnAddress()))) {
             leave(QStringLiteral("the user is on %1").arg(origin(web->url())));
             return;
         }
@@ -175,21 +166,20 @@ void ViewNavigation::webView(bool finished) {
             o.setText("addressBar", QStringLiteral("       %1").arg(href));
         });
 
-        bool signedIn = page.contains(QStringLiteral("email"));
+        const std::optional<WebSignOnValues::Values> values =
+            WebSignOnValues::read(page, QUrl(signOnAddress()));
+        if (!values && page.contains(QStringLiteral("email"))) {
+            trace.log(QStringLiteral("u-email and u-cookie from %1 ignored: not the school's "
+                                     "sign-on host")
+                          .arg(origin(QUrl(href))));
+        }
+        const bool signedIn = values.has_value();
         QString email;
-        if (signedIn) {
-            const QUrl pageUrl(href);
-            if (!fromSignOnHost(pageUrl, QUrl(signOnAddress()))) {
-                trace.log(QStringLiteral("u-email and u-cookie from %1 ignored: not the school's "
-                                         "sign-on host")
-                              .arg(origin(pageUrl)));
-                signedIn = false;
-            } else {
-                email = page.value(QStringLiteral("email")).toString().trimmed();
-                UserDefaults::setValue(QStringLiteral("getUsername"), email);
-                // The session value stays in memory: it is a password to the service.
-                self->webSession_ = page.value(QStringLiteral("cookie")).toString().trimmed();
-            }
+        if (values) {
+            email = values->email;
+            UserDefaults::setValue(QStringLiteral("getUsername"), email);
+            // The session value stays in memory: it is a password to the service.
+            self->webSession_ = values->session;
         }
 
         if (self->feebackcount == 3) {

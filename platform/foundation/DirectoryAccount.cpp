@@ -57,13 +57,15 @@ DirectoryAccount::Lookup DirectoryAccount::sidForUser(const QString& userName) {
                            .arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
         return result;
     }
-    // wbinfo prints "<SID> <type> (<number>)"; the identifier is the first word.
+    result.sid = sidFromOutput(output);
+    if (result.sid.isEmpty()) {
+        result.error = QStringLiteral("the directory tool printed no identifier");
+    }
+    return result;
+}
+
+QString DirectoryAccount::sidFromOutput(const QString& output) {
     const QStringList words =
         output.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (words.isEmpty()) {
-        result.error = QStringLiteral("the directory tool printed no identifier");
-        return result;
-    }
-    result.sid = words.first();
-    return result;
+    return words.value(0);
 }

@@ -16,6 +16,9 @@ public:
     };
     // Runs "<tool> --name-to-sid <userName>" and takes the first word of its output.
     static Lookup sidForUser(const QString& userName);
+    // The identifier in the tool's output, which prints "<SID> <type> (<number>)": its first
+    // word; empty when the output holds none.
+    static QString sidFromOutput(const QString& output);
 
     // The tool: user default "directoryToolPath", else "wbinfo" from the PATH.
     static QString toolPath();

@@ -47,7 +47,11 @@ QByteArray readOsRelease() {
 } // namespace
 
 QString SystemVersion::osReleaseValue(const QString& key) {
-    const QStringList lines = QString::fromUtf8(readOsRelease()).split(QLatin1Char('\n'));
+    return osReleaseValueIn(readOsRelease(), key);
+}
+
+QString SystemVersion::osReleaseValueIn(const QByteArray& text, const QString& key) {
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1Char('#'))) {

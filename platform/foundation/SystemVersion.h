@@ -13,4 +13,6 @@ public:
 
     // The value of one os-release key, unquoted; null when the key or the file is missing.
     static QString osReleaseValue(const QString& key);
+    // The same in the given os-release text.
+    static QString osReleaseValueIn(const QByteArray& text, const QString& key);
 };

@@ -31,29 +31,6 @@ std::set<std::shared_ptr<SoapRequest>>& inFlight() {
 // reply that should already have been delivered.
 constexpr int kWaitGraceMs = 5000;
 
-// The reply's text, decoded once: by the charset its Content-Type names, else by the encoding
-// its XML declaration names, else as UTF-8. Readers parse this text as it stands, whatever its
-// declaration says (XmlEventParser::parse of a text).
-QString decodedText(const QByteArray& body, const QByteArray& contentType) {
-    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression declared(
-        QStringLiteral("^\\s*<\\?xml[^>]*\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"),
-        QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
-    if (!match.hasMatch()) {
-        match = declared.match(QString::fromLatin1(body.left(256)));
-    }
-    const std::optional<QStringConverter::Encoding> encoding =
-        match.hasMatch()
-            ? QStringConverter::encodingForName(match.captured(1).toLatin1().constData())
-            : std::nullopt;
-    if (!encoding) {
-        return QString::fromUtf8(body);
-    }
-    QStringDecoder decoder(*encoding);
-    return decoder.decode(body);
-}
 } // namespace
 
 void SoapRequest::DeleteLater::operator()(QObject* object) const {
@@ -85,6 +62,27 @@ std::shared_ptr<SoapRequest> SoapRequest::create(QUrl url, QString soapAction, Q
 std::optional<SoapReply> SoapRequest::reply() const {
     std::lock_guard lock(mutex_);
     return reply_;
+}
+
+QString SoapRequest::decodedText(const QByteArray& body, const QByteArray& contentType) {
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression declared(
+        QStringLiteral("^\\s*<\\?xml[^>]*\\sencoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
+    if (!match.hasMatch()) {
+        match = declared.match(QString::fromLatin1(body.left(256)));
+    }
+    const std::optional<QStringConverter::Encoding> encoding =
+        match.hasMatch()
+            ? QStringConverter::encodingForName(match.captured(1).toLatin1().constData())
+            : std::nullopt;
+    if (!encoding) {
+        return QString::fromUtf8(body);
+    }
+    QStringDecoder decoder(*encoding);
+    return decoder.decode(body);
 }
 
 QString SoapRequest::maskedForLog(const QString& envelope) {
@@ -214,8 +212,7 @@ void SoapRequest::onFinished() {
         deliver(SoapReply(std::move(error)));
         return;
     }
-    deliver(SoapReply(
-        decodedText(body, network->rawHeader("Content-Type"))));
+    deliver(SoapReply(decodedText(body, network->rawHeader("Content-Type"))));
 }
 
 void SoapRequest::deliver(SoapReply reply) {

@@ -51,6 +51,10 @@ public:
 
     // The password and credential values of an envelope hidden, for the log.
     static QString maskedForLog(const QString& envelope);
+    // A reply's text, decoded once: by the charset its Content-Type names, else by the encoding
+    // its XML declaration names, else as UTF-8. Readers parse this text as it stands, whatever
+    // its declaration says (XmlEventParser::parse of a text).
+    static QString decodedText(const QByteArray& body, const QByteArray& contentType);
 
 private:
     friend class SoapClient;

@@ -198,6 +198,19 @@ TEST(UserAuthSecretStoreTest, KeepsThePasswordPrivate) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(UserAuthSecretStoreTest, StoresOnlyWhatItCanReadBack) {
+    FilterSandbox sandbox;
+    const UserAuthSecretStore store(sandbox.root() / "private");
+    std::string error;
+    const std::string longest(4096, 'p');
+    ASSERT_TRUE(store.store("gina", longest, error)) << error;
+    EXPECT_EQ(store.load("gina"), longest);
+    // One byte more would be stored but never read again: refused, the last one stays.
+    EXPECT_FALSE(store.store("gina", longest + "p", error));
+    EXPECT_NE(error.find("longer"), std::string::npos) << error;
+    EXPECT_EQ(store.load("gina"), longest);
+}
+
 TEST(UserAuthSecretStoreTest, RefusesAFolderOfAnotherUser) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to hand the folder to another user";

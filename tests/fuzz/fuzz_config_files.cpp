@@ -2,6 +2,7 @@
 // the location file. Input: the properties text, a NUL, the location text.
 #include "client/state/BundleConfig.h"
 #include "client/store/QuorReadConfig.h"
+#include "fuzz/FuzzFolder.h"
 #include "platform/foundation/Bundle.h"
 
 #include <QDir>
@@ -16,8 +17,6 @@
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> gResources;
-
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0) {
@@ -30,23 +29,16 @@ void writeFile(const QString& path, const QByteArray& content) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A set zone spares each local time a look at the zone file.
     qputenv("TZ", "UTC");
-    gResources = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
-                                                     ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
-                                                     : QDir::tempPath() + "/quor-fuzz-XXXXXX");
-    if (!gResources->isValid()) {
-        std::abort();
-    }
-    Bundle::main().setResourceFolderForTesting(gResources->path());
-    std::atexit([] { gResources.reset(); });
+    Bundle::main().setResourceFolderForTesting(fuzzFolder().path());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const qsizetype split = input.indexOf('\0');
-    writeFile(gResources->filePath(QStringLiteral("config.properties")),
+    writeFile(fuzzFolder().filePath(QStringLiteral("config.properties")),
               split < 0 ? input : input.left(split));
-    writeFile(gResources->filePath(QStringLiteral("LOCA.xml")),
+    writeFile(fuzzFolder().filePath(QStringLiteral("LOCA.xml")),
               split < 0 ? QByteArray() : input.mid(split + 1));
     // Each run reads afresh, as a new process would.
     BundleConfig::shared().reset();

@@ -7,6 +7,7 @@
 #include "client/pipeline/intake/PDFPrinterReadFile.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/R450PrinterReadFile.h"
+#include "fuzz/FuzzFolder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,26 +19,13 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-std::unique_ptr<QTemporaryDir> gHome;
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A set zone spares each local time a look at the zone file.
     qputenv("TZ", "UTC");
     // The readers put what they find on the job's row: the store lives in memory here.
-    gHome = std::make_unique<QTemporaryDir>(QDir(QStringLiteral("/dev/shm")).exists()
-                                                ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
-                                                : QDir::tempPath() + "/quor-fuzz-XXXXXX");
-    if (!gHome->isValid()) {
-        std::abort();
-    }
-    qputenv("HOME", gHome->path().toUtf8());
+    qputenv("HOME", fuzzFolder().path().toUtf8());
     qputenv("XDG_DATA_HOME", QByteArray());
     qputenv("XDG_CONFIG_HOME", QByteArray());
-    std::atexit([] { gHome.reset(); });
     return 0;
 }
 
@@ -61,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const bool metadata = way == 1;
-    const QString path = gHome->filePath(metadata ? QStringLiteral("job.pdf.ps.metadata")
-                                                  : QStringLiteral("job.ps"));
+    const QString path = fuzzFolder().filePath(metadata ? QStringLiteral("job.pdf.ps.metadata")
+                                                        : QStringLiteral("job.ps"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

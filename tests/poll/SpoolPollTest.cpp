@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -141,6 +142,32 @@ TEST_F(SpoolPoll, ListsOnlyRegularFilesDirectlyInsideTheFolder) {
     const auto entries = SpoolScanner::listEntries(spool_);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].name, "real.ps");
+}
+
+TEST_F(SpoolPoll, AJobFileWhoseNameIsNoTextIsRenamedSoItsNameOpensIt) {
+    const QByteArray folder = QFile::encodeName(spool_);
+    const auto place = [&](const QByteArray& name, const QByteArray& content) {
+        const int fd = ::open((folder + "/" + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), content.size()), content.size());
+        ::close(fd);
+    };
+    // A Latin-1 name: 0xE9 alone is no UTF-8.
+    place("caf\xe9.ps", "first");
+    auto entries = SpoolScanner::listEntries(spool_);
+    ASSERT_EQ(entries.size(), 1);
+    const QString path = spool_ + "/" + entries[0].name;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(file.readAll(), "first");
+    EXPECT_EQ(entries[0].name, QString::fromUtf8("caf\xef\xbf\xbd.ps"));
+
+    // While the readable name is taken, the other file stays as it is and is not listed.
+    place("caf\xe9.ps", "second");
+    entries = SpoolScanner::listEntries(spool_);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, QString::fromUtf8("caf\xef\xbf\xbd.ps"));
+    EXPECT_EQ(::access((folder + "/caf\xe9.ps").constData(), F_OK), 0);
 }
 
 TEST_F(SpoolPoll, FreshJobsWaitWithoutSignedInUserAndAreTakenWithOne) {

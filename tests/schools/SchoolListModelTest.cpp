@@ -117,3 +117,23 @@ TEST(SchoolListModel, SearchIgnoresCaseAndShowsTheLettersHeader) {
     EXPECT_TRUE(header.value("locationCode").isEmpty());
     EXPECT_FALSE(header.contains("usernameLabel"));
 }
+
+TEST(SchoolListModel, NumbersReadAsTheServiceWroteThem) {
+    const struct {
+        double id;
+        const char* text;
+    } cases[] = {{7, "7"},
+                 {12345678901.0, "12345678901"},
+                 {-3, "-3"},
+                 {1.5, "1.5"},
+                 // Past 64 bits a whole number has no integer form and keeps its own.
+                 {1e19, "1e+19"},
+                 {-1e19, "-1e+19"}};
+    for (const auto& c : cases) {
+        QJsonObject entry = school("Number School");
+        entry.insert("id", c.id);
+        const QList<SchoolRow> rows = SchoolListModel::iterateSchools({entry});
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[1].value("schoolId"), c.text) << c.id;
+    }
+}

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -15,6 +16,23 @@ namespace {
 struct DirClose {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// Whether the entry can be named by its text: a name that is no valid text (a byte the file
+// name encoding cannot read) would be listed as a path that opens nothing, and its job would be
+// lost. Such a file is renamed to the name its text gives, when that name is free; false when
+// it keeps a name no path of the client reaches.
+bool takesItsName(int folder, std::string& name) {
+    const QByteArray raw(name.data(), static_cast<qsizetype>(name.size()));
+    const QByteArray readable = QFile::encodeName(QFile::decodeName(raw));
+    if (readable == raw) {
+        return true;
+    }
+    if (::renameat2(folder, name.c_str(), folder, readable.constData(), RENAME_NOREPLACE) != 0) {
+        return false;
+    }
+    name = readable.toStdString();
+    return true;
+}
 } // namespace
 
 SpoolScanner::Kind SpoolScanner::kindOf(const QString& name) {
@@ -60,9 +78,13 @@ QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
             !S_ISREG(info.st_mode)) {
             continue;
         }
+        std::string kept(name);
+        if (!takesItsName(::dirfd(dir.get()), kept)) {
+            continue;
+        }
         found.push_back(
             {static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-             std::string(name)});
+             std::move(kept)});
     }
     // Ties (files written within the same instant) go by name, so the order never depends on
     // where the file system keeps an entry.

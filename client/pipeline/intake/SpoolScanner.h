@@ -24,7 +24,9 @@ public:
     static Kind kindOf(const QString& name);
 
     // Files whose extension is "ps" or "metadata", oldest modification first (same instant: by
-    // name); an unreadable folder gives none.
+    // name); an unreadable folder gives none. A file whose name is no valid text is first renamed
+    // to the name its text reads as (each unreadable byte a replacement character), so that its
+    // entry's name opens it; while that name is taken the file is left out.
     static QList<Entry> listEntries(const QString& folder);
 
     // The job files among the entries (PostScript jobs and PDF metadata files), in order.

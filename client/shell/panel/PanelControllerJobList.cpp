@@ -1,5 +1,6 @@
 // The panel's job list: the rows from the store and the service, and their views.
 
+#include "client/service/PanelAnswers.h"
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/panel/PanelJobListModel.h"
@@ -58,30 +59,6 @@ QVariantMap storeRow(const FileDetail& detail) {
             {kFilePath, detail.file_path},
             {kPercentage, detail.file_status_percentage.isEmpty() ? QStringLiteral("10")
                                                                   : detail.file_status_percentage}};
-}
-
-QVariantMap serviceRow(const QVariantMap& entry) {
-    const QString duplexType = entry.value(QStringLiteral("duplexType")).toString();
-    return {{kFileName, entry.value(QStringLiteral("filename"))},
-            {kFileStatus, entry.value(QStringLiteral("status"))},
-            {kReleaseCode, entry.value(QStringLiteral("releaseCode"))},
-            {kPages, entry.value(QStringLiteral("numPages"))},
-            {QStringLiteral("uploadTime"), entry.value(QStringLiteral("uploadTime"))},
-            {QStringLiteral("duplexType"), entry.value(QStringLiteral("duplexType"))},
-            {QStringLiteral("duplex"),
-             duplexType == QLatin1String("NONE") || duplexType == QLatin1String("SIMPLEX")
-                 ? QStringLiteral("noDuplex")
-                 : QStringLiteral("duplex")},
-            {QStringLiteral("color"), entry.value(QStringLiteral("color")).toBool()
-                                          ? QStringLiteral("color")
-                                          : QStringLiteral("bw")},
-            {kFileColor, entry.contains(QStringLiteral("duplex")) &&
-                                 !entry.value(QStringLiteral("duplex")).isNull()
-                             ? QStringLiteral("duplex")
-                             : QString()},
-            {kUuid, QString()},
-            {kFilePath, QString()},
-            {kPercentage, QString()}};
 }
 
 QString fileTypeImage(const QString& name) {
@@ -242,16 +219,8 @@ void PanelController::buildJobRows() {
     }
     if (session.clearReadyForPrint.isNo() && readyForPrintFiles_.has_value() &&
         !readyForPrintFiles_->isEmpty()) {
-        QVariantList entries(readyForPrintFiles_->crbegin(), readyForPrintFiles_->crend());
-        std::stable_sort(entries.begin(), entries.end(), [](const QVariant& a, const QVariant& b) {
-            return QVariant::compare(a.toMap().value(QStringLiteral("Date")),
-                                     b.toMap().value(QStringLiteral("Date"))) ==
-                   QPartialOrdering::Less;
-        });
         rows.append(groupRow(QStringLiteral("Ready to Print")));
-        for (const QVariant& entry : entries) {
-            rows.append(serviceRow(entry.toMap()));
-        }
+        rows.append(PanelAnswers::readyRows(*readyForPrintFiles_));
     }
     if (failed_.size() > 1) {
         rows.append(failed_);

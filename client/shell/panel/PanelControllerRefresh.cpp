@@ -1,6 +1,7 @@
 // The refresh of the panel's ready-to-print list and account line from the service's REST
 // interface: a chain of one-shot observations, each answered step registering the next.
 
+#include "client/service/PanelAnswers.h"
 #include "client/service/SharedUtil.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
@@ -80,8 +81,7 @@ void PanelController::receiveNotify(const QString& name, const QVariantMap& user
     const QJsonDocument object = SharedUtil::objectOf(userInfo);
     if (name == QLatin1String("retrive_files") && !object.isNull()) {
         SessionFlags::shared().clearReadyForPrint.setNo();
-        setReadyForPrintFiles(object.isArray() ? object.array().toVariantList()
-                                               : QVariantList{object.object().toVariantMap()});
+        setReadyForPrintFiles(PanelAnswers::readyFiles(object));
         stopObserving(QStringLiteral("retrive_files"));
         stopObserving(QStringLiteral("retrive_files_failed"));
         if (processBar_ != nullptr) {
@@ -122,18 +122,11 @@ void PanelController::balanceShow(const QString& name, const QVariantMap& userIn
         return;
     }
     stopObserving(QStringLiteral("acc_balance"));
-    const QJsonValue value = object.object().value(QStringLiteral("accountBalance"));
-    // A value that is not a number counts as not zero, and shows as 0.00.
-    bool isNumber = value.isDouble();
-    double balance = value.toDouble();
-    if (value.isString()) {
-        balance = value.toString().toDouble(&isNumber);
-    }
-    const bool shown = !isNumber || balance != 0.0;
+    const PanelAnswers::Balance balance = PanelAnswers::balanceOf(object);
     window();
-    accountLabel_->setVisible(shown);
-    accLabelSeperateLine_->setVisible(shown);
-    if (shown) {
-        accountLabel_->setText(balanceText(isNumber ? balance : 0.0));
+    accountLabel_->setVisible(balance.shown);
+    accLabelSeperateLine_->setVisible(balance.shown);
+    if (balance.shown) {
+        accountLabel_->setText(balanceText(balance.amount));
     }
 }
