@@ -346,9 +346,15 @@ void ViewNavigation::syncing() {
     SessionFlags::shared().networkAlertCount = 0;
     // The retry goes to the pipeline's thread like every job: a retry already waiting there
     // will see every row this one would, and each job it finds is queued once by its uuid.
-    syncTicket_.set(PipelineExecutor::shared().submit(QStringLiteral("retry of unuploaded jobs"),
-                                                      QStringLiteral("retry of unuploaded jobs"),
-                                                      [this] { doSyncingOperation(); }));
+    // The shared host (a spare controller a sign-in leaves there) is let go by the next job
+    // that replaces it: the queued retry holds it until it has run.
+    std::shared_ptr<PipelineHost> owner = SharedInstances::shared().sharedViewNavigation.get();
+    if (owner.get() != static_cast<PipelineHost*>(this)) {
+        owner.reset();
+    }
+    syncTicket_.set(PipelineExecutor::shared().submit(
+        QStringLiteral("retry of unuploaded jobs"), QStringLiteral("retry of unuploaded jobs"),
+        [this, owner = std::move(owner)] { doSyncingOperation(); }));
 }
 
 void ViewNavigation::doSyncingOperation() {

@@ -33,7 +33,9 @@ public:
     static void finish();
 
     // Takes the job `uuid` (the job in flight, its settings read) up again after its last
-    // recorded step. False when nothing is recorded: the job goes through authorisation.
+    // recorded step. False when nothing is recorded: the job goes through authorisation. True
+    // also when the store could not be read, tried again: the job is left as it is for a
+    // later retry rather than authorised a second time.
     static bool resume(const QString& uuid);
 
     // Reports each file id whose job was removed before its registration (by the user, a
