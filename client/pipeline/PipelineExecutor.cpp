@@ -145,8 +145,9 @@ void PipelineExecutor::runItem(Item& item) {
     trace.log(QStringLiteral("%1 %2").arg(item.road, item.isJob ? item.uuid : QString()));
     CurrentJob& job = CurrentJob::shared();
     SessionFlags& flags = SessionFlags::shared();
-    // A cancel stops the job it was raised for, never the work that runs next.
-    if (!item.isJob || JobCancel::job() != item.uuid) {
+    // A cancel stops the job it was raised for, never another job. (Work that is not a job
+    // honours no cancel: it has no job in flight for one to be meant for.)
+    if (item.isJob && JobCancel::job() != item.uuid) {
         JobCancel::clear();
     }
     if (item.isJob) {
