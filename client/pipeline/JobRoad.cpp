@@ -15,10 +15,13 @@
 #include "platform/foundation/ScopedTrace.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -248,6 +251,19 @@ void JobRoad::reportAbandoned() {
             reportAbandoned(record, QStringLiteral("its job was removed before its registration"));
         }
         store.deleteJobRoad(record.uuid);
+    }
+}
+
+void JobRoad::removeTemporaries() {
+    ScopedTrace trace(kClass, "removeTemporaries");
+    // The compressor writes "<copy>.XXXXXX" and renames it to the copy when complete.
+    static const QRegularExpression temporary(
+        QRegularExpression::anchoredPattern(QStringLiteral("tav_.*\\.prn\\.zip\\.[A-Za-z0-9]{6}")));
+    const QDir folder(Folders::applicationSupport() + QStringLiteral("/QUOR"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (temporary.match(name).hasMatch() && QFile::remove(folder.filePath(name))) {
+            trace.log(QStringLiteral("removed %1").arg(name));
+        }
     }
 }
 

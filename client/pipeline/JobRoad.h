@@ -44,6 +44,9 @@ public:
     // The same on the pipeline's thread, after the work queued there: for a job removed from
     // another thread.
     static void reportAbandonedSoon();
+    // Removes what a compression killed part-way left beside the compressed copies. On the
+    // pipeline's thread, between jobs, when no compression runs.
+    static void removeTemporaries();
 
 private:
     // Applies `change` to the record of the job in flight (as far as it got, or new from its

@@ -40,7 +40,7 @@ protected:
         SignInCompletion::install();
         userId_ = signedInUser();
         sshdPort_ = sshd.port();
-        issueIds(7001);
+        issueIds(7001, 20);
     }
     void TearDown() override {
         DatabaseController::setBusyTimeoutMs(15000);
@@ -48,24 +48,6 @@ protected:
         WholeRoadFixture::TearDown();
     }
 
-    // generateID answers ids from `first` on, one per request.
-    void issueIds(qint64 first) {
-        QJsonArray ids;
-        for (int i = 0; i < 20; ++i) {
-            ids.append(QJsonObject{{"mode", "good"},
-                                   {"fileId", first + i},
-                                   {"pSIPs", "127.0.0.1"},
-                                   {"pSSelectionLogic", "FIRST"}});
-        }
-        standIn.setReply(QStringLiteral("generateID"), ids);
-    }
-    // The sign-in typed in the login window.
-    static void pressSignIn() {
-        UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("ann"));
-        SharedInstances::shared().typedLoginModal.set(
-            std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
-        LoginController().loginFlow();
-    }
     static void settle() { ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000)); }
     // One run of the retry of unuploaded jobs, to its end.
     void retry() {
@@ -146,7 +128,7 @@ TEST_F(JobContext, ARefusedSignInWithoutAJobLeavesTheCompletedJobAsItIs) {
         EXPECT_EQ(DatabaseController().fetchFileDetails(job).front().status_in, "Y");
 
         // The next sign-in succeeds and takes what waits: the completed job is not among it.
-        issueIds(alwaysDelete == QLatin1String("true") ? 7101 : 7201);
+        issueIds(alwaysDelete == QLatin1String("true") ? 7101 : 7201, 20);
         pressSignIn();
         settle();
         EXPECT_EQ(state(job), "COMPLETED");
@@ -234,7 +216,7 @@ TEST_F(JobContext, SignInMarkersLeftUpNeverStrandTheNextJob) {
              standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
              pressSignIn();
              settle();
-             issueIds(7301);
+             issueIds(7301, 20);
          }},
         {"\"Change Preferences\" open",
          [] {

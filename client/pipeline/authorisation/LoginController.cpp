@@ -1,6 +1,7 @@
 #include "client/pipeline/authorisation/LoginController.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
@@ -515,6 +516,9 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
     if (AuthReply::shared().valid.get() == QLatin1String("false")) {
         util->loginFailure();
     } else {
+        // From here on the id is the job's: recorded before anything else can happen to it, so
+        // a client stopped meanwhile finds it at its next start (and reports it if unused).
+        JobRoad::record(JobRoad::Step::IdIssued);
         const auto [userName, password] = sharedCredentials();
         util->loginSuccess(userName, password);
     }

@@ -243,7 +243,7 @@ bool CRUFile::sftpUploadFile() {
     }
     trace.log(QStringLiteral("trimmedftpServer value:%1").arg(trimmed));
 
-    const int tries = JobPipeline::configuredTries();
+    const int tries = UploadSettings::uploadTries(JobPipeline::configuredTries());
     int attempt = 1;
     try {
         for (; attempt <= tries; ++attempt) {
