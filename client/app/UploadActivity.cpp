@@ -44,6 +44,7 @@ public:
     bool compressFile(const QString& filePath, int counter) override {
         return inner_->compressFile(filePath, counter);
     }
+    bool compressionFoundDiskFull() const override { return inner_->compressionFoundDiskFull(); }
     bool sftpUploadFile() override { return inner_->sftpUploadFile(); }
 
 private:

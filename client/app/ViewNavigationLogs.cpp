@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,27 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return file.write(bytes) == bytes.size();
+}
+
+// Whether standard error writes to the file at `path` (the program attached it to its log).
+bool standardErrorWrites(const QString& path) {
+    struct stat log {};
+    struct stat err {};
+    return ::stat(QFile::encodeName(path).constData(), &log) == 0 &&
+           ::fstat(STDERR_FILENO, &err) == 0 && log.st_dev == err.st_dev &&
+           log.st_ino == err.st_ino;
+}
+
+// Standard error follows the log to its new file: left on the replaced one, every later line
+// would go to a file no longer in the folder.
+bool reattachStandardError(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    std::fflush(stderr);
+    return std::freopen(name.constData(), "a+", stderr) != nullptr;
 }
 
 } // namespace
@@ -53,6 +76,7 @@ void ViewNavigation::clearLogFiles() {
     const qint64 modifiedDays = modified.secsTo(startOfToday) / 86400;
     Logger::log(QStringLiteral("%1").arg(modifiedDays));
 
+    const bool attached = standardErrorWrites(logPath);
     if (createdDays >= 4) {
         if (modifiedDays >= 4) {
             QFile::remove(logPath);
@@ -84,6 +108,9 @@ void ViewNavigation::clearLogFiles() {
                 QFile::remove(logPath);
                 QFile::rename(trimmedPath, logPath);
             }
+        }
+        if (attached) {
+            reattachStandardError(logPath);
         }
     }
     Logger::log(QStringLiteral("ViewNavigation:: clearLogFiles: ends"));

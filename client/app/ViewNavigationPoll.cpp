@@ -12,6 +12,7 @@
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoopThread.h"
@@ -20,8 +21,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,6 +47,119 @@ QString plistText(const char* key) {
 
 bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// Whether this run of the client has not looked at the old file `path` yet.
+bool firstLookAtStaleFile(const QString& path) {
+    static Guarded<QSet<QString>> seen;
+    return seen.update([&path](QSet<QString>& paths) {
+        if (paths.contains(path)) {
+            return false;
+        }
+        paths.insert(path);
+        return true;
+    });
+}
+
+// The tracking word of a job file found too old to be sent on its own.
+const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
+
+// A job file found too old: a failed job of the signed-in user (when one is), taken, so no
+// sign-in picks it up, and marked so that only the user's own Retry sends it.
+void markTooOld(DatabaseController& store, const QString& uuid) {
+    store.updateStatusIn(uuid, QStringLiteral("Y"));
+    const QString userId = userDefault("userIdSession");
+    if (!userId.isEmpty()) {
+        store.updateUUIDUserId(userId, uuid);
+    }
+    store.insertFileTrackingEntry(0, QStringLiteral("FAILED"), kTooOldWord, uuid,
+                                  QStringLiteral("0"));
+    store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+}
+
+QString tooOldText(const QStringList& names) {
+    return QStringLiteral("Not sent, printed more than 3 minutes ago: %1. Retry it from the Quor "
+                          "menu to print it.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+// When the unfinished jobs are tried again on their own: a pause of "jobRetryFirstSeconds" (30)
+// after a job failed, doubled after each retry up to "jobRetryLimitSeconds" (900), and at once
+// when a job completed meanwhile (the service answers again). Jobs leave the retry with the
+// four-day window of the user's jobs.
+struct RetrySchedule {
+    std::optional<QDateTime> due;
+    int pauseSeconds = 0;
+    QString lastCompletion;
+};
+
+Guarded<RetrySchedule>& retrySchedule() {
+    static Guarded<RetrySchedule> schedule;
+    return schedule;
+}
+
+int secondsSetting(const char* key, int fallback) {
+    bool ok = false;
+    const int value = UserDefaults::value(QString::fromLatin1(key)).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid);
+
+// Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
+bool retryDue(DatabaseController& store) {
+    bool unfinished = false;
+    QString lastCompletion;
+    for (const FileDetail& row : store.getAllTrackingDetailsId()) {
+        if (row.file_status == QLatin1String("COMPLETED")) {
+            lastCompletion = std::max(lastCompletion, row.update_dt);
+        } else if (row.file_status == QLatin1String("FAILED") &&
+                   row.status_in != QLatin1String("N") && !waitsForTheUsersRetry(store, row.uuid)) {
+            unfinished = true;
+        }
+    }
+    const QDateTime now = Clock::now();
+    const int first = secondsSetting("jobRetryFirstSeconds", 30);
+    const int limit = std::max(first, secondsSetting("jobRetryLimitSeconds", 900));
+    return retrySchedule().update([&](RetrySchedule& schedule) {
+        const bool completedSince =
+            !schedule.lastCompletion.isNull() && lastCompletion > schedule.lastCompletion;
+        if (!lastCompletion.isEmpty()) {
+            schedule.lastCompletion = lastCompletion;
+        } else if (schedule.lastCompletion.isNull()) {
+            schedule.lastCompletion = QStringLiteral("");
+        }
+        if (!unfinished) {
+            schedule.due.reset();
+            schedule.pauseSeconds = first;
+            return false;
+        }
+        if (schedule.pauseSeconds <= 0 || completedSince) {
+            schedule.pauseSeconds = first;
+        }
+        // A clock stepped back must not put the retry off by as much.
+        if (!schedule.due || completedSince || now.secsTo(*schedule.due) > schedule.pauseSeconds) {
+            schedule.due = completedSince ? now : now.addSecs(schedule.pauseSeconds);
+        }
+        if (now < *schedule.due) {
+            return false;
+        }
+        schedule.pauseSeconds = std::min(schedule.pauseSeconds * 2, limit);
+        schedule.due = now.addSecs(schedule.pauseSeconds);
+        return true;
+    });
+}
+
+// A job found too old that the user has not retried yet: the automatic retries leave it.
+bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid) {
+    bool tooOld = false;
+    for (const FileTracking& step : store.fetchFileTracking(uuid)) {
+        if (step.file_status == QLatin1String("WS_ACCESS_SUCCESS")) {
+            return false;
+        }
+        tooOld = tooOld || step.file_status == kTooOldWord;
+    }
+    return tooOld;
 }
 
 } // namespace
@@ -177,43 +295,61 @@ void ViewNavigation::startPrintJob() {
     QStringList processPaths;
     QStringList waitingPaths;
 
-    // 7. The newest job file decides whether this poll takes anything.
+    // 7. and 8. Every job file is judged by its own age, oldest first. One between 2 and 180
+    // seconds old is registered, however many there are; a younger one waits for the next poll
+    // (it may still be being written). An older one was printed long ago and is not sent on
+    // its own: it is registered once as a failed job the user is told of and can retry. A file
+    // dated after the present moment means the clock was stepped back: it counts as fresh.
     bool fresh = false;
-    if (!jobs.isEmpty()) {
-        const SpoolScanner::Entry& newest = jobs.last();
-        const QString path = folder + QLatin1Char('/') + newest.name;
-        const double age = SpoolScanner::ageSeconds(Clock::now(), newest.modified);
+    QStringList tooOld;
+    const QDateTime now = Clock::now();
+    for (const SpoolScanner::Entry& entry : jobs) {
+        const QString path = folder + QLatin1Char('/') + entry.name;
+        const double age = SpoolScanner::ageSeconds(now, entry.modified);
         const QString modified =
-            newest.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            entry.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const bool missedWhileBusy =
-            previousPollStart_ && age > 2.0 && newest.modified > *previousPollStart_;
-        fresh = SpoolScanner::withinAgeWindow(age) || missedWhileBusy;
-        if (fresh || listingChanged) {
+            previousPollStart_ && age > 2.0 && entry.modified > *previousPollStart_;
+        const bool takeNow = SpoolScanner::withinAgeWindow(age) || missedWhileBusy || age < 0.0;
+        const bool stale = !takeNow && age >= 180.0;
+        const bool newest = &entry == &jobs.last();
+        // The newest file's verdict is logged, the others' are not: a folder of many old files
+        // would otherwise fill the log.
+        if (newest && (takeNow || (stale && listingChanged))) {
             Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
             Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
         }
-        if (!fresh && listingChanged) {
+        if (newest && stale && listingChanged) {
             Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
             Logger::log(QStringLiteral("%1, modified time is %2").arg(path, modified));
             Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
             Logger::log(QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
         }
+        if (flags.guestUploadActive.isYes() || (!takeNow && !stale)) {
+            continue;
+        }
+        // An old file is looked at once per run: every poll would otherwise ask the store about
+        // each file of a folder that keeps its old jobs.
+        if (stale && !firstLookAtStaleFile(path)) {
+            continue;
+        }
+        // Registration leaves the job in flight alone: a job may be running meanwhile.
+        const QString uuid = store.registerFileDetails(path);
+        if (takeNow) {
+            fresh = true;
+            if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
+                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
+            }
+        } else if (!uuid.isEmpty()) {
+            markTooOld(store, uuid);
+            tooOld << entry.name;
+        }
+    }
+    if (!tooOld.isEmpty()) {
+        showNotification(QStringLiteral("Process"), tooOldText(tooOld));
     }
 
     if (fresh) {
-        // 8. Register the three newest job files, oldest of them first.
-        const qsizetype first = std::max<qsizetype>(0, jobs.size() - 3);
-        for (qsizetype i = first; i < jobs.size(); ++i) {
-            if (flags.guestUploadActive.isYes()) {
-                break;
-            }
-            const QString path = folder + QLatin1Char('/') + jobs[i].name;
-            // Registration leaves the job in flight alone: a job may be running meanwhile.
-            store.registerFileDetails(path);
-            if (SpoolScanner::kindOf(jobs[i].name) == SpoolScanner::Kind::PdfMetadata) {
-                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
-            }
-        }
 
         // 9. Pick-up of every waiting job.
         for (const FileDetail& row : store.fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
@@ -310,6 +446,12 @@ void ViewNavigation::startPrintJob() {
         });
     }
 
+    // A failed job is tried again on its own once its pause is over, through the one executor.
+    if (signedIn && !flags.guestSession.isYes() && retryDue(store)) {
+        Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: retry of unfinished jobs due"));
+        syncing();
+    }
+
     // 14. to 16.
     runOnMainQueueWithoutDeadlocking([this] { updateNormalIcon(); });
     if (flags.closeWindowAtNextPoll.isYes()) {
@@ -346,14 +488,21 @@ void ViewNavigation::syncing() {
     SessionFlags::shared().networkAlertCount = 0;
     // The retry goes to the pipeline's thread like every job: a retry already waiting there
     // will see every row this one would, and each job it finds is queued once by its uuid.
-    syncTicket_.set(PipelineExecutor::shared().submit(QStringLiteral("retry of unuploaded jobs"),
-                                                      QStringLiteral("retry of unuploaded jobs"),
-                                                      [this] { doSyncingOperation(); }));
+    // The shared host (a spare controller a sign-in leaves there) is let go by the next job
+    // that replaces it: the queued retry holds it until it has run.
+    std::shared_ptr<PipelineHost> owner = SharedInstances::shared().sharedViewNavigation.get();
+    if (owner.get() != static_cast<PipelineHost*>(this)) {
+        owner.reset();
+    }
+    syncTicket_.set(PipelineExecutor::shared().submit(
+        QStringLiteral("retry of unuploaded jobs"), QStringLiteral("retry of unuploaded jobs"),
+        [this, owner = std::move(owner)] { doSyncingOperation(); }));
 }
 
 void ViewNavigation::doSyncingOperation() {
     ScopedTrace trace("ViewNavigation", "doSyncingOperation");
     JobRoad::reportAbandoned();
+    JobRoad::removeTemporaries();
     DatabaseController store;
     const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
     fetchedRecordsArray_.set(rows);
@@ -361,6 +510,9 @@ void ViewNavigation::doSyncingOperation() {
     for (const FileDetail& row : rows) {
         if (row.status_in == QLatin1String("N")) {
             // Waiting for a sign-in, which takes it; the retry would take it a second time.
+            continue;
+        }
+        if (waitsForTheUsersRetry(store, row.uuid)) {
             continue;
         }
         const QString uuid = row.uuid;

@@ -16,8 +16,12 @@ QString JobPipeline::uploadFailedText() {
 
 void JobPipeline::track(DatabaseController& store, const QString& state, const QString& word,
                         const QString& percentage) {
-    store.insertFileTrackingEntry(AuthReply::shared().fileId.load(), state, word,
-                                  CurrentJob::shared().currentUuid.get(), percentage);
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (uuid.isEmpty()) {
+        // Work without a job in flight (a sign-in alone) has no job to record a step of.
+        return;
+    }
+    store.insertFileTrackingEntry(AuthReply::shared().fileId.load(), state, word, uuid, percentage);
 }
 
 void JobPipeline::track(const QString& state, const QString& word, const QString& percentage) {

@@ -15,7 +15,8 @@ public:
     static QString uploadFailedText();
 
     // Records one step of the job in flight, stamped with the file id of the last reply and the
-    // current job's uuid (on the given store, or on a store of its own).
+    // current job's uuid (on the given store, or on a store of its own); nothing without a job
+    // in flight.
     static void track(DatabaseController& store, const QString& state, const QString& word,
                       const QString& percentage);
     static void track(const QString& state, const QString& word, const QString& percentage);

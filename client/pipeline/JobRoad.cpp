@@ -14,13 +14,59 @@
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <optional>
 
 namespace {
 
 const char* const kClass = "JobRoad";
+
+// Reads of a job's record that the store refused before the job is left for a later retry;
+// each read already waits out the store's busy time-out.
+constexpr int kRecordReadTries = 4;
+constexpr int kRecordReadPauseMs = 2000;
+
+// SHA-256 of a file, in hex; empty when it cannot be read.
+QString digestOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        return QString();
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Whether the compressed copy is still the one the job recorded: a copy changed or replaced
+// since (by another job, or a partial write) would upload another document under this id.
+bool copyIsRecorded(const JobRoadRecord& record) {
+    const QFileInfo copy(record.compressedPath);
+    if (record.compressedPath.isEmpty() || !copy.isFile()) {
+        return false;
+    }
+    if (static_cast<std::uint64_t>(copy.size()) != record.sizeAfter) {
+        Logger::log(QStringLiteral("JobRoad:: the compressed copy %1 is not the recorded size")
+                        .arg(record.compressedPath));
+        return false;
+    }
+    if (record.compressedDigest.isEmpty() ||
+        digestOf(record.compressedPath) != record.compressedDigest) {
+        Logger::log(QStringLiteral("JobRoad:: the compressed copy %1 is not the recorded one")
+                        .arg(record.compressedPath));
+        return false;
+    }
+    return true;
+}
 
 // The job's record as far as it got, or a new one from the current job's authorisation.
 JobRoadRecord currentRecord(DatabaseController& store, const QString& uuid, std::int64_t fileId) {
@@ -58,6 +104,7 @@ void JobRoad::record(Step step) {
             record.compressedPath = job.compressedFilePath.get();
             record.sizeBefore = job.sizeBefore.load();
             record.sizeAfter = job.sizeAfter.load();
+            record.compressedDigest = digestOf(record.compressedPath);
             break;
         case Step::Uploaded:
             record.uploadServer = PrintServerList::shared().ftpServer.get().trimmed();
@@ -122,7 +169,22 @@ void JobRoad::finish() {
 bool JobRoad::resume(const QString& uuid) {
     ScopedTrace trace(kClass, "resume");
     DatabaseController store;
-    const std::optional<JobRoadRecord> found = store.fetchJobRoad(uuid);
+    std::optional<JobRoadRecord> found;
+    bool read = store.readJobRoad(uuid, found);
+    for (int attempt = 2; !read && attempt <= kRecordReadTries; ++attempt) {
+        trace.log(QStringLiteral("the job store could not be read; reading again"));
+        Clock::sleepFor(kRecordReadPauseMs);
+        read = store.readJobRoad(uuid, found);
+    }
+    if (!read) {
+        // Its record may say that the service was already sent its registration: authorised
+        // again, the one document would be registered under two ids. It waits for a retry
+        // that can read the store.
+        Logger::log(QStringLiteral("JobRoad:: resume: the record of job %1 could not be read; "
+                                   "the job is left for a later retry")
+                        .arg(uuid));
+        return true;
+    }
     if (!found || found->step == Step::None || found->fileId <= 0) {
         return false;
     }
@@ -153,13 +215,14 @@ bool JobRoad::resume(const QString& uuid) {
         LoginUtil::compressAndUpload();
         break;
     case Step::Compressed:
-        if (!record.compressedPath.isEmpty() && QFileInfo::exists(record.compressedPath)) {
+        if (copyIsRecorded(record)) {
             if (const std::shared_ptr<UploadStep> upload = UploadStep::create()) {
                 upload->sftpUploadFile();
                 break;
             }
         }
-        // The compressed copy is gone: it is made again.
+        // The compressed copy is gone or is not this job's any more: it is made again from
+        // the spool file.
         LoginUtil::compressAndUpload();
         break;
     case Step::Uploaded:
@@ -188,6 +251,19 @@ void JobRoad::reportAbandoned() {
             reportAbandoned(record, QStringLiteral("its job was removed before its registration"));
         }
         store.deleteJobRoad(record.uuid);
+    }
+}
+
+void JobRoad::removeTemporaries() {
+    ScopedTrace trace(kClass, "removeTemporaries");
+    // The compressor writes "<copy>.XXXXXX" and renames it to the copy when complete.
+    static const QRegularExpression temporary(
+        QRegularExpression::anchoredPattern(QStringLiteral("tav_.*\\.prn\\.zip\\.[A-Za-z0-9]{6}")));
+    const QDir folder(Folders::applicationSupport() + QStringLiteral("/QUOR"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (temporary.match(name).hasMatch() && QFile::remove(folder.filePath(name))) {
+            trace.log(QStringLiteral("removed %1").arg(name));
+        }
     }
 }
 

@@ -33,7 +33,9 @@ public:
     static void finish();
 
     // Takes the job `uuid` (the job in flight, its settings read) up again after its last
-    // recorded step. False when nothing is recorded: the job goes through authorisation.
+    // recorded step. False when nothing is recorded: the job goes through authorisation. True
+    // also when the store could not be read, tried again: the job is left as it is for a
+    // later retry rather than authorised a second time.
     static bool resume(const QString& uuid);
 
     // Reports each file id whose job was removed before its registration (by the user, a
@@ -42,6 +44,9 @@ public:
     // The same on the pipeline's thread, after the work queued there: for a job removed from
     // another thread.
     static void reportAbandonedSoon();
+    // Removes what a compression killed part-way left beside the compressed copies. On the
+    // pipeline's thread, between jobs, when no compression runs.
+    static void removeTemporaries();
 
 private:
     // Applies `change` to the record of the job in flight (as far as it got, or new from its

@@ -2,7 +2,9 @@
 
 #include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobCancel.h"
 #include "client/state/PrintServerList.h"
+#include "client/state/SessionFlags.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/RunLoop.h"
@@ -141,6 +143,13 @@ void PipelineExecutor::drain() {
 void PipelineExecutor::runItem(Item& item) {
     ScopedTrace trace("PipelineExecutor", "runJob");
     trace.log(QStringLiteral("%1 %2").arg(item.road, item.isJob ? item.uuid : QString()));
+    CurrentJob& job = CurrentJob::shared();
+    SessionFlags& flags = SessionFlags::shared();
+    // A cancel stops the job it was raised for, never another job. (Work that is not a job
+    // honours no cancel: it has no job in flight for one to be meant for.)
+    if (item.isJob && JobCancel::job() != item.uuid) {
+        JobCancel::clear();
+    }
     if (item.isJob) {
         // Two roads may have taken the same job one after the other (a poll and a sign-in that
         // both found it waiting): a job that has completed meanwhile is not run again.
@@ -149,14 +158,20 @@ void PipelineExecutor::runItem(Item& item) {
             trace.log(QStringLiteral("already completed, not run again: %1").arg(item.uuid));
             return;
         }
-        CurrentJob& job = CurrentJob::shared();
-        job.currentUuid.set(item.uuid);
-        job.currentFilePath.set(item.path);
-        // Until its own authorisation the job has no file id: its rows and reports must not
-        // carry the previous job's.
-        AuthReply::shared().fileId.store(0);
-        PrintServerList::shared().resumeServer.set(QString());
+        // The sign-in markers say that no job is in hand; left up by a sign-in that failed, or
+        // by a window the user keeps open, they would keep this job from its rows and upload.
+        flags.statusLogin.set(QString());
+        flags.changeSchool.set(QString());
     }
+    // Every piece of work starts with its own job in flight, or with none: work that is not a
+    // job (a sign-in without a waiting job, the retry's look into the store) must never act on
+    // the job that ran before it.
+    job.currentUuid.set(item.uuid);
+    job.currentFilePath.set(item.path);
+    // Until its own authorisation the job has no file id: its rows and reports must not carry
+    // the previous job's.
+    AuthReply::shared().fileId.store(0);
+    PrintServerList::shared().resumeServer.set(QString());
     try {
         item.work();
     } catch (const std::exception& error) {
@@ -164,6 +179,13 @@ void PipelineExecutor::runItem(Item& item) {
             QStringLiteral("the job ended with an error: %1").arg(QString::fromUtf8(error.what())));
     } catch (...) {
         trace.log(QStringLiteral("the job ended with an unknown error"));
+    }
+    if (item.isJob) {
+        // The job the cancel was raised for has ended.
+        JobCancel::clear();
+    } else {
+        // A sign-in's marker goes with the sign-in, whichever way it ended.
+        flags.statusLogin.set(QString());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "client/session/InitialView.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobCancel.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/Alerts.h"
@@ -81,8 +82,7 @@ void ViewNavigation::cancelThisPrints() {
                              QStringLiteral("Your print job has already completed"));
             return;
         }
-        job.jobCancelRequested = 1;
-        job.cancelUpload.setYes();
+        JobCancel::request(uuid);
         store.deleteDocsId(uuid);
         // Its spool file goes too: left there it would be registered again and printed at the
         // next sign-in.

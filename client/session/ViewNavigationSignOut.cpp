@@ -4,6 +4,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobCancel.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
@@ -63,8 +64,7 @@ void ViewNavigation::cancelPendingPrint() {
         job.cancelUpload.setNo();
         job.stopCurrentPrint = 0;
     } else {
-        job.jobCancelRequested = 1;
-        job.cancelUpload.setYes();
+        JobCancel::request(job.currentUuid.get());
         job.stopCurrentPrint = 1;
     }
     for (const FileDetail& row : live) {

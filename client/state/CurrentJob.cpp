@@ -1,5 +1,7 @@
 #include "client/state/CurrentJob.h"
 
+#include "client/state/JobCancel.h"
+
 CurrentJob& CurrentJob::shared() {
     static CurrentJob instance;
     return instance;
@@ -19,4 +21,5 @@ void CurrentJob::reset() {
     stopCurrentPrint = 0;
     jobCancelRequested = 0;
     cancelUpload.set(QString());
+    JobCancel::forgetJob();
 }

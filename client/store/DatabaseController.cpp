@@ -21,6 +21,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -31,10 +32,11 @@ namespace {
 
 constexpr const char* kClass = "DatabaseController";
 // Long enough for any other writer of the store to finish its one short transaction.
-constexpr int kBusyTimeoutMs = 15000;
-// The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad; every
-// statement of the schema is "IF NOT EXISTS", so an older store is brought up by running it.
-constexpr int kSchemaVersion = 2;
+std::atomic<int> busyTimeoutMs{15000};
+// The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad, 3 its
+// compressed copy's digest; every statement of the schema is "IF NOT EXISTS", so an older
+// store is brought up by running it and adding the columns it lacks.
+constexpr int kSchemaVersion = 3;
 // The window of the user's job lists and of the launch clean-ups: four days.
 constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -122,8 +124,21 @@ CREATE INDEX IF NOT EXISTS UserDetail_insert_dt ON UserDetail (insert_dt);
 CREATE TABLE IF NOT EXISTS JobRoad (
     uuid TEXT PRIMARY KEY, step TEXT NOT NULL, file_id INTEGER NOT NULL, release_code TEXT,
     print_servers TEXT, selection_logic TEXT, upload_server TEXT, compressed_path TEXT,
-    size_before INTEGER, size_after INTEGER, upload_seconds INTEGER, update_dt TEXT);
+    size_before INTEGER, size_after INTEGER, upload_seconds INTEGER, update_dt TEXT,
+    compressed_digest TEXT);
 )SQL";
+
+// Adds `column` to `table` when a store made by an older generation lacks it.
+void addMissingColumn(SQLite::Database& db, const char* table, const char* column,
+                      const char* type) {
+    SQLite::Statement columns(db, std::string("PRAGMA table_info(") + table + ")");
+    while (columns.executeStep()) {
+        if (columns.getColumn(1).getString() == column) {
+            return;
+        }
+    }
+    db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type);
+}
 
 template <typename Columns> QString columnList(const Columns& columns) {
     QStringList names{QStringLiteral("_pk")};
@@ -308,14 +323,16 @@ const std::vector<DatabaseController::Entity>& DatabaseController::managedObject
 
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
     QDir().mkpath(QFileInfo(storeFile_).absolutePath());
-    auto db = std::make_unique<SQLite::Database>(
-        QFile::encodeName(storeFile_).toStdString(),
-        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs);
+    auto db = std::make_unique<SQLite::Database>(QFile::encodeName(storeFile_).toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                                     SQLite::OPEN_FULLMUTEX,
+                                                 busyTimeoutMs.load());
     db->exec("PRAGMA journal_mode = DELETE");
     if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
         if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
             db->exec(kSchema);
+            addMissingColumn(*db, "JobRoad", "compressed_digest", "TEXT");
             db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         }
         transaction.commit();
@@ -590,7 +607,7 @@ namespace {
 
 const char* const kJobRoadColumns =
     "uuid, step, file_id, release_code, print_servers, selection_logic, upload_server, "
-    "compressed_path, size_before, size_after, upload_seconds";
+    "compressed_path, size_before, size_after, upload_seconds, compressed_digest";
 
 JobRoadRecord jobRoadFrom(SQLite::Statement& query) {
     JobRoadRecord record;
@@ -605,6 +622,7 @@ JobRoadRecord jobRoadFrom(SQLite::Statement& query) {
     record.sizeBefore = static_cast<std::uint64_t>(query.getColumn(8).getInt64());
     record.sizeAfter = static_cast<std::uint64_t>(query.getColumn(9).getInt64());
     record.uploadSeconds = query.getColumn(10).getInt64();
+    record.compressedDigest = text(query.getColumn(11));
     return record;
 }
 
@@ -619,7 +637,7 @@ bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
         if (const auto db = managedObjectContext()) {
             SQLite::Statement statement(
                 *db, std::string("INSERT OR REPLACE INTO JobRoad (") + kJobRoadColumns +
-                         ", update_dt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         ", update_dt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             bindText(statement, 1, record.uuid);
             bindText(statement, 2, JobRoadRecord::stepName(record.step));
             statement.bind(3, static_cast<std::int64_t>(record.fileId));
@@ -631,7 +649,8 @@ bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
             statement.bind(9, static_cast<std::int64_t>(record.sizeBefore));
             statement.bind(10, static_cast<std::int64_t>(record.sizeAfter));
             statement.bind(11, static_cast<std::int64_t>(record.uploadSeconds));
-            bindText(statement, 12, currentTimeText());
+            bindText(statement, 12, record.compressedDigest);
+            bindText(statement, 13, currentTimeText());
             statement.exec();
             return true;
         }
@@ -642,20 +661,34 @@ bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
 }
 
 std::optional<JobRoadRecord> DatabaseController::fetchJobRoad(const QString& uuid) {
+    std::optional<JobRoadRecord> record;
+    readJobRoad(uuid, record);
+    return record;
+}
+
+bool DatabaseController::readJobRoad(const QString& uuid, std::optional<JobRoadRecord>& record) {
     ScopedTrace trace(kClass, "fetchJobRoad");
+    record.reset();
     try {
-        if (const auto db = managedObjectContext()) {
-            SQLite::Statement query(*db, std::string("SELECT ") + kJobRoadColumns +
-                                             " FROM JobRoad WHERE uuid = ?");
-            bindText(query, 1, uuid);
-            if (query.executeStep()) {
-                return jobRoadFrom(query);
-            }
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
         }
+        SQLite::Statement query(*db, std::string("SELECT ") + kJobRoadColumns +
+                                         " FROM JobRoad WHERE uuid = ?");
+        bindText(query, 1, uuid);
+        if (query.executeStep()) {
+            record = jobRoadFrom(query);
+        }
+        return true;
     } catch (const std::exception& error) {
         trace.log(QString::fromUtf8(error.what()));
     }
-    return std::nullopt;
+    return false;
+}
+
+void DatabaseController::setBusyTimeoutMs(int milliseconds) {
+    busyTimeoutMs.store(milliseconds);
 }
 
 void DatabaseController::deleteJobRoad(const QString& uuid) {

@@ -107,7 +107,11 @@ public:
     // Writes the job's road record (one per uuid), replacing its earlier one. False (logged)
     // when the store did not take it.
     bool recordJobRoad(const JobRoadRecord& record);
+    // The job's record; none when nothing is recorded or the store could not be read.
     std::optional<JobRoadRecord> fetchJobRoad(const QString& uuid);
+    // The same, telling the two apart: false when the store could not be read (busy past its
+    // time-out, or damaged), true with no record when nothing is recorded.
+    bool readJobRoad(const QString& uuid, std::optional<JobRoadRecord>& record);
     void deleteJobRoad(const QString& uuid);
     // The records whose job has no row any more (removed by the user, a clean-up or a refusal).
     std::vector<JobRoadRecord> fetchJobRoadsWithoutJob();
@@ -174,6 +178,9 @@ public:
 
     // The store's time text ("yyyy-MM-dd HH:mm:ss", local time) of Clock::now().
     static QString currentTimeText();
+    // How long a call waits for another writer of the store before it gives up (15 s); tests
+    // shorten it.
+    static void setBusyTimeoutMs(int milliseconds);
     // The first IPv4 address of this host outside 127.x, else "IPv4 address not available".
     static QString deviceAddress();
 

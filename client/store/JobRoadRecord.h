@@ -33,5 +33,6 @@ struct JobRoadRecord {
     QString compressedPath;
     std::uint64_t sizeBefore = 0;
     std::uint64_t sizeAfter = 0;
+    QString compressedDigest; // SHA-256 of the compressed copy, in hex
     std::int64_t uploadSeconds = 0;
 };

@@ -2,6 +2,7 @@
 #include "client/app/ViewNavigation.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Logger.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -99,6 +100,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"noDatedLine", 6, 1, true, {"%D-8 old", "undated"}, std::nullopt},
                       TrimCase{"noLogYet", 6, 1, false, {}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "Submit Crash Report" trims the log while the client writes to it: the lines logged after the
+// trim go to the trimmed log in the folder, not to the file it replaced.
+TEST(LogTrimmingWhileRunning, TheLogKeepsGrowingAfterTheTrim) {
+    TestEnvironment env;
+    const QDateTime clock = QDateTime::currentDateTime().addDays(4);
+    const QString log = Folders::clientLogFile();
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        log, expand(QStringLiteral("%D-9 10:00:00 old line\n%D-1 09:00:00 yesterday\n"), clock)
+                 .toUtf8()));
+    // Standard error attached to the log, as the program attaches it.
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_NE(std::freopen(QFile::encodeName(log).constData(), "a+", stderr), nullptr);
+    Clock::setNowForTesting(clock);
+
+    ViewNavigation().clearLogFiles();
+    Logger::log(QStringLiteral("a line after the trim"));
+
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    Clock::setNowForTesting(std::nullopt);
+    const QString content = QString::fromUtf8(TestEnvironment::readFile(log));
+    EXPECT_FALSE(content.contains("old line"));
+    EXPECT_TRUE(content.contains("yesterday"));
+    EXPECT_TRUE(content.contains("a line after the trim")) << content.toStdString();
+}
 
 TEST(UncaughtExceptionHandler, LogsTheExceptionAndTheStack) {
     LogCapture log;

@@ -132,6 +132,9 @@ TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
     EXPECT_FALSE(job.cancelUpload.isYes());
     EXPECT_EQ(job.jobCancelRequested.load(), 0);
 
+    // The removal's report of abandoned ids ran on the pipeline's thread meanwhile, as work
+    // without a job in flight; the upload is in flight again.
+    job.currentUuid.set(inFlight);
     panel.cancelPrinting(rowButton(inFlight).get());
     ASSERT_TRUE(settle());
     EXPECT_TRUE(job.cancelUpload.isYes());

@@ -5,6 +5,7 @@
 #include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
 #include "peers/service/ServiceStandIn.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -114,6 +115,25 @@ TEST_F(PanelRefreshTest, RefreshesStartedBeforeAnAnswerObserveOnceAndFetchOnce) 
          {"auth_user", "auth_failed", "list_user", "retrive_files", "acc_balance"}) {
         EXPECT_FALSE(NotificationCenter::defaultCenter().hasObservers(QLatin1String(name))) << name;
     }
+}
+
+// Last in this file: the REST queue it stops stays stopped for the rest of the process.
+TEST_F(PanelRefreshTest, AListThatCannotBeAskedForStillEndsTheSpinner) {
+    // The token comes; by the time the panel asks for the list the REST queue has stopped
+    // (the client is quitting), so the refusal is told at once, inside the ask.
+    auto stopper = std::make_unique<NotificationObserver>(
+        QStringLiteral("auth_user"), [](const QString&, const QVariantMap&) {
+            MainThread::post([] { SharedUtil::instance().shutdown(); });
+        });
+    PanelController panel;
+    panel.window();
+    panel.updateReadyforPrintFiles();
+    ASSERT_TRUE(waitFor([&] { return standIn_.requestsFor("passwordToken").size() == 1; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return outlet(panel, "processBar")->isHidden(); }, 15000));
+    stopper.reset();
+    EXPECT_TRUE(standIn_.requestsFor("files").isEmpty());
+    EXPECT_FALSE(
+        NotificationCenter::defaultCenter().hasObservers(QStringLiteral("retrive_files_failed")));
 }
 
 } // namespace

@@ -59,8 +59,11 @@ TEST_F(PanelSignInTest, EmptyFieldsOnlyShowTheErrorAndKeepThePanelOpen) {
 
 TEST_F(PanelSignInTest, SignInRunsWithTheTypedValuesAndClosesThePanel) {
     QStringList signIns;
-    PanelController::setSignInForTesting(
-        [&](const QString& user, const QString& password) { signIns << user << password; });
+    QString marker;
+    PanelController::setSignInForTesting([&](const QString& user, const QString& password) {
+        signIns << user << password;
+        marker = SessionFlags::shared().statusLogin.get();
+    });
     SessionFlags::shared().signedOut.store(1);
     PanelController panel;
     panel.setHasActivePanel(true);
@@ -73,7 +76,9 @@ TEST_F(PanelSignInTest, SignInRunsWithTheTypedValuesAndClosesThePanel) {
     EXPECT_EQ(UserDefaults::string(QStringLiteral("displaynameSession")), " ada@school.example ");
     EXPECT_EQ(UserDefaults::string(QStringLiteral("rememberMeSession")), "yes");
     EXPECT_EQ(SessionFlags::shared().signedOut.load(), 0);
-    EXPECT_TRUE(SessionFlags::shared().statusLogin.isYes());
+    // The sign-in ran as one; its marker went with it.
+    EXPECT_EQ(marker, "yes");
+    EXPECT_TRUE(SessionFlags::shared().statusLogin.get().isNull());
     EXPECT_FALSE(panel.hasActivePanel());
     EXPECT_FALSE(panel.window()->isVisible());
 }

@@ -187,28 +187,30 @@ TEST_F(SpoolPoll, FreshJobsWaitWithoutSignedInUserAndAreTakenWithOne) {
     EXPECT_EQ(nav.count("updateNormalIcon"), 2);
 }
 
-TEST_F(SpoolPoll, OnlyTheThreeNewestAreRegisteredAndANewestOutsideTheWindowBlocksThePoll) {
+TEST_F(SpoolPoll, EveryJobFileIsJudgedByItsOwnAge) {
     RecordingNavigation nav;
     drop("a.ps", 40);
     drop("b.ps", 30);
     drop("c.ps", 20);
-    drop("d.ps", 1); // too young: nothing happens in this poll
+    drop("d.ps", 1); // too young: it waits for the next poll, the others do not wait for it
     nav.startPrintJob();
-    EXPECT_TRUE(registeredNames().isEmpty());
+    EXPECT_EQ(registeredNames(), QStringList({"a.ps:N", "b.ps:N", "c.ps:N"}));
 
-    // Three seconds later the newest is old enough; a, the fourth newest, is never registered.
+    // Three seconds later the newest is old enough as well.
     now_ = now_.addSecs(3);
     Clock::setNowForTesting(now_);
     nav.startPrintJob();
-    EXPECT_EQ(registeredNames(), QStringList({"b.ps:N", "c.ps:N", "d.ps:N"}));
+    EXPECT_EQ(registeredNames(), QStringList({"a.ps:N", "b.ps:N", "c.ps:N", "d.ps:N"}));
 }
 
-TEST_F(SpoolPoll, NewestFileTooOldIsLeftWhereItIs) {
+TEST_F(SpoolPoll, AFileTooOldIsAFailedJobThatStaysForTheUsersRetry) {
     RecordingNavigation nav;
     const QString path = drop("old.ps", 180);
     nav.startPrintJob();
-    EXPECT_TRUE(registeredNames().isEmpty());
+    EXPECT_EQ(registeredNames(), QStringList({"old.ps:Y"}));
+    EXPECT_EQ(DatabaseController().fetchFileDetailsWithStatusIn("Y").front().file_status, "FAILED");
     EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(nav.count("startOperation old.ps"), 0);
 }
 
 TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
@@ -239,7 +241,12 @@ TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
     const QString third = log.text().mid(first.size() + second.size());
     EXPECT_EQ(third.count("Sorted file list"), 1);
     EXPECT_TRUE(third.contains("ps fileName - fresh.ps"));
-    EXPECT_EQ(registeredNames(), QStringList({"fresh.ps:N", "stale-00.ps:N", "stale-01.ps:N"}));
+    // Each stale file became a failed job once, at the first poll; the new one waits.
+    QStringList expected{"fresh.ps:N"};
+    for (int i = 0; i < 50; ++i) {
+        expected << QStringLiteral("stale-%1.ps:Y").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    EXPECT_EQ(registeredNames(), expected);
 }
 
 TEST_F(SpoolPoll, PdfQueueJobRegistersOnlyItsMetadataFile) {

@@ -33,20 +33,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        QJsonArray ids;
-        for (int i = 0; i < 40; ++i) {
-            ids.append(QJsonObject{{"mode", "good"},
-                                   {"fileId", 9001 + i},
-                                   {"pSIPs", "127.0.0.1"},
-                                   {"pSSelectionLogic", "FIRST"}});
-        }
-        standIn.setReply(QStringLiteral("generateID"), ids);
-    }
-    static void pressSignIn() {
-        UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("ann"));
-        SharedInstances::shared().typedLoginModal.set(
-            std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
-        LoginController().loginFlow();
+        issueIds(9001, 40);
     }
 };
 

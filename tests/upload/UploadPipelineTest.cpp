@@ -1,7 +1,10 @@
 #include "UploadFixture.h"
 
+#include "client/app/UploadActivity.h"
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/LoginUtil.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/MySFtpProgress.h"
@@ -34,6 +37,8 @@
 #include <QThread>
 
 #include <functional>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -226,7 +231,7 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         }
         EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).size(),
                   registrations);
-        // Three tries, each reported with what went wrong.
+        // Every try reported with what went wrong (five by default).
         QStringList reports;
         QDeadlineTimer deadline(20000);
         for (;;) {
@@ -238,7 +243,7 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         }
         EXPECT_GE(reports.size(), reportsBefore + 3);
         // A growing pause between the tries, none after the last.
-        EXPECT_EQ(sleeps.mid(sleepsBefore), (QList<int>{1000, 2000}));
+        EXPECT_EQ(sleeps.mid(sleepsBefore), (QList<int>{2000, 4000, 8000, 16000}));
         EXPECT_TRUE(reports.last().contains(mentions)) << reports.last().toStdString();
 
         // The compressed file stays, so the retry uploads it once things are right again.
@@ -367,12 +372,13 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     };
     std::atomic<bool> uploadedWhole{true};
     std::atomic<bool> done{false};
-    std::unique_ptr<QThread> upload(QThread::create([&] {
-        CRUFile step;
-        uploadedWhole = step.compressFile(spoolPath, 1) && step.sftpUploadFile();
-        done = true;
-    }));
-    upload->start();
+    // The job runs where every job runs: on the pipeline's thread, as the job in flight.
+    const PipelineExecutor::TicketPtr upload =
+        PipelineExecutor::shared().submitJob(uuid, spoolPath, QStringLiteral("upload"), [&] {
+            CRUFile step;
+            uploadedWhole = step.compressFile(spoolPath, 1) && step.sftpUploadFile();
+            done = true;
+        });
     const auto serveUntil = [](const std::function<bool()>& condition) {
         const QDeadlineTimer deadline(60000);
         while (!condition() && !deadline.hasExpired()) {
@@ -390,7 +396,7 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     panel.cancelPrinting(&button);
     cancelled = true;
     ASSERT_TRUE(serveUntil([&] { return done.load(); }));
-    upload->wait();
+    ASSERT_TRUE(upload->wait(60000));
 
     EXPECT_FALSE(uploadedWhole.load());
     EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
@@ -524,4 +530,82 @@ TEST_F(UploadPipeline, ALogFileIsGzippedBesideItself) {
     EXPECT_EQ(GzipCompressor::gunzip(TestEnvironment::readFile(log + ".gz"), &ok),
               "line one\nline two\n");
     EXPECT_FALSE(CRUFile().compressLogFile(env.root() + QStringLiteral("/missing.log")));
+}
+
+// A print server that restarts for five seconds (nothing listens meanwhile) costs the job its
+// pauses between tries, not its failure: the default tries span about 30 s.
+TEST_F(UploadPipeline, APrintServerRestartingForFiveSecondsStillGetsTheJob) {
+    startJob(QStringLiteral("job.prn"), bigJob(), 660);
+    UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), 1);
+    int waited = 0;
+    Clock::setSleeperForTesting([this, &waited](int milliseconds) {
+        sleeps << milliseconds;
+        waited += milliseconds;
+        if (waited >= 5000) {
+            UserDefaults::setValue(QString::fromLatin1(UploadSettings::kPortKey), sshd.port());
+        }
+    });
+    CRUFile upload;
+    ASSERT_TRUE(upload.compressFile(spoolPath, 1));
+    EXPECT_TRUE(upload.sftpUploadFile());
+    EXPECT_EQ(jobRow()->file_status, "COMPLETED");
+    EXPECT_TRUE(QFile::exists(uploaded(QStringLiteral("660.prn.zip"))));
+    EXPECT_FALSE(notifications().contains(kUploadFailed));
+}
+
+// A spool file removed before its compression ends the job failed, with its reason, and gives
+// its file id up to the service.
+TEST_F(UploadPipeline, ASpoolFileRemovedBeforeItsCompressionFailsTheJob) {
+    CRUFile::installAsUploadStep();
+    startJob(QStringLiteral("gone.prn"), bigJob(), 670);
+    JobRoadRecord record;
+    record.uuid = uuid;
+    record.step = JobRoadRecord::Step::IdIssued;
+    record.fileId = 670;
+    record.printServers = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(DatabaseController().recordJobRoad(record));
+    ASSERT_TRUE(QFile::remove(spoolPath));
+
+    LoginUtil::compressAndUpload();
+
+    EXPECT_EQ(jobRow()->file_status, "FAILED");
+    EXPECT_TRUE(trackingWords().contains(QStringLiteral("PS_FILE_NOT_FOUND")));
+    EXPECT_TRUE(notifications().contains(
+        QStringLiteral("Process|Upload failed: the print job's file was removed before it "
+                       "could be sent. Please print the document again.")));
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(uuid));
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("reportError")).isEmpty(); }, 15000));
+    EXPECT_TRUE(field(standIn.requestsFor(QStringLiteral("reportError")).last(), "message")
+                    .contains(QStringLiteral("file id 670 abandoned")));
+}
+
+// A full disk where the compressed copy is written is said as such, through the upload step
+// the client installs at start.
+TEST_F(UploadPipeline, AFullDiskIsToldThroughTheInstalledStep) {
+    const QString copies = env.applicationSupport() + QStringLiteral("/QUOR");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    const QByteArray where = QFile::encodeName(copies);
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount(where.constData()); }
+    } unmount{where};
+    UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
+    LoginUtil::setCompressionRetryDelayMs(0);
+    startJob(QStringLiteral("big.prn"), bigJob(), 680);
+
+    LoginUtil::compressAndUpload();
+
+    LoginUtil::setCompressionRetryDelayMs(1000);
+    UploadStep::setFactory({});
+    EXPECT_EQ(jobRow()->file_status, "FAILED");
+    const QStringList told = notifications();
+    EXPECT_TRUE(told.contains(
+        QStringLiteral("Process|Upload failed: the disk of this computer is full. Free some "
+                       "space, then retry the job from the Quor menu.")))
+        << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(told.contains(kUploadFailed));
 }

@@ -2,10 +2,12 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
+#include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
+#include "client/state/LoginModal.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Folders.h"
@@ -14,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 void WholeRoadFixture::SetUp() {
     UploadFixture::SetUp();
@@ -88,4 +92,22 @@ std::vector<FileDetail> WholeRoadFixture::allRows() const {
         }
     }
     return rows;
+}
+
+void WholeRoadFixture::issueIds(qint64 first, int count) {
+    QJsonArray ids;
+    for (int i = 0; i < count; ++i) {
+        ids.append(QJsonObject{{"mode", "good"},
+                               {"fileId", first + i},
+                               {"pSIPs", "127.0.0.1"},
+                               {"pSSelectionLogic", "FIRST"}});
+    }
+    standIn.setReply(QStringLiteral("generateID"), ids);
+}
+
+void WholeRoadFixture::pressSignIn() {
+    UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("ann"));
+    SharedInstances::shared().typedLoginModal.set(
+        std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
+    LoginController().loginFlow();
 }

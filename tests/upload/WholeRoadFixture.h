@@ -25,6 +25,11 @@ protected:
     QString signedInUser();
     // Every job row, waiting ("N") or taken ("Y").
     std::vector<FileDetail> allRows() const;
+    // generateID answers `count` good replies with the file ids from `first` on, one per
+    // request, all for the print server "127.0.0.1".
+    void issueIds(qint64 first, int count);
+    // The sign-in typed in the login window ("ann", "pw").
+    static void pressSignIn();
 
     QString spool_;
     QByteArray template_;

@@ -1,6 +1,7 @@
 #include "client/pipeline/authorisation/LoginController.h"
 
 #include "client/pipeline/JobPipeline.h"
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
@@ -12,6 +13,7 @@
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/state/ClientVersion.h"
+#include "client/state/JobCancel.h"
 #include "client/state/LoginModal.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"
@@ -242,9 +244,24 @@ std::vector<PipelineExecutor::TicketPtr> LoginController::loadDataWithOperation(
     }
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
     if (jobs.empty()) {
-        const auto [userName, password] = sharedCredentials();
-        SessionFlags::shared().statusLogin.setYes();
-        ws1Auth(userName, password);
+        // A sign-in without a job is work of its own on the pipeline's thread, which starts it
+        // with no job in flight; its marker is raised there, in its turn, so no job that runs
+        // meanwhile takes it for its own.
+        auto signIn = [] {
+            const auto [userName, password] = sharedCredentials();
+            SessionFlags::shared().statusLogin.setYes();
+            LoginController().ws1Auth(userName, password);
+        };
+        PipelineExecutor& executor = PipelineExecutor::shared();
+        if (executor.isCurrentThread()) {
+            signIn();
+        } else {
+            static std::atomic<quint64> calls{0};
+            executor
+                .submit(QStringLiteral("sign-in without a job %1").arg(++calls),
+                        QStringLiteral("sign-in"), signIn)
+                ->wait();
+        }
         return {};
     }
     // Each job waits its turn on the pipeline's thread; it signs in with this sign-in's
@@ -276,20 +293,26 @@ void LoginController::initProcess(const QString&) {
 void LoginController::ws1Auth(const QString& userName, const QString& password) {
     PipelineExecutor& executor = PipelineExecutor::shared();
     if (!executor.isCurrentThread()) {
-        // A road that did not queue its work (a sign-in at start-up, the web sign-on): it
-        // takes its turn on the pipeline's thread and waits for it, serving its own events.
+        // A road that did not queue its work: it takes its turn on the pipeline's thread with
+        // the job it set in flight itself, and waits for it, serving its own events.
         static std::atomic<quint64> calls{0};
+        const CurrentJob& held = CurrentJob::shared();
         executor
             .submit(QStringLiteral("authorisation %1").arg(++calls),
                     QStringLiteral("authorisation"),
-                    [this, userName, password] { ws1Auth(userName, password); })
+                    [this, userName, password, uuid = held.currentUuid.get(),
+                     path = held.currentFilePath.get()] {
+                        CurrentJob::shared().currentUuid.set(uuid);
+                        CurrentJob::shared().currentFilePath.set(path);
+                        ws1Auth(userName, password);
+                    })
             ->wait();
         return;
     }
     ScopedTrace trace("LoginController", "ws1Auth");
     logSessionTypes(trace);
     CurrentJob& job = CurrentJob::shared();
-    if (job.stopCurrentPrint.load() == 1) {
+    if (job.stopCurrentPrint.load() == 1 && JobCancel::isForJobInFlight()) {
         job.stopCurrentPrint.store(0);
         Logger::log(QStringLiteral("stopCurrentPrint %1").arg(job.stopCurrentPrint.load()));
         return;
@@ -493,6 +516,9 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
     if (AuthReply::shared().valid.get() == QLatin1String("false")) {
         util->loginFailure();
     } else {
+        // From here on the id is the job's: recorded before anything else can happen to it, so
+        // a client stopped meanwhile finds it at its next start (and reports it if unused).
+        JobRoad::record(JobRoad::Step::IdIssued);
         const auto [userName, password] = sharedCredentials();
         util->loginSuccess(userName, password);
     }

@@ -33,6 +33,9 @@ std::atomic<int> retryDelayMs{1000};
 
 const QString kUploadFailedText = QStringLiteral(
     "Upload failed. Please try again, or contact our support if it continues to fail.");
+const QString kFileGoneText =
+    QStringLiteral("Upload failed: the print job's file was removed before it could be sent. "
+                   "Please print the document again.");
 const QString kDiskFullText =
     QStringLiteral("Upload failed: the disk of this computer is full. Free some space, then retry "
                    "the job from the Quor menu.");
@@ -222,6 +225,8 @@ void LoginUtil::refuseJob(const QString& message, bool removeDocument) {
         ViewCommand::post(QStringLiteral("invalidateWindowTimer"));
     }
     ViewCommand::post(QStringLiteral("hideTimer"));
+    // The job was issued its file id before the gate refused it: the id is given up.
+    JobRoad::abandon(QStringLiteral("its paper size was refused"));
     PaperSizeRules::deleteRefusedJobRows(CurrentJob::shared().currentUuid.get());
     const QString currentFilePath = CurrentJob::shared().currentFilePath.get();
     PaperSizeRules::removeSpoolFile(currentFilePath);
@@ -288,7 +293,18 @@ void LoginUtil::compressAndUpload() {
         job.currentFilePath.set(path);
     }
     if (!QFileInfo::exists(path)) {
+        // The spool file went before its compression (removed by hand, or by a clean-up): the
+        // job cannot go on. It ends failed, said so, and its file id is given up.
         trace.log(QStringLiteral("no job file at %1").arg(path));
+        DatabaseController store;
+        JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("PS_FILE_NOT_FOUND"),
+                           QStringLiteral("60"));
+        JobRoad::abandon(QStringLiteral("its spool file was removed before its compression"));
+        if (SessionFlags::shared().guestUploadActive.isYes()) {
+            job.guestJobStatus.set(QStringLiteral("FAILED"));
+            NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
+        }
+        PipelineHost::shared()->showNotification(QStringLiteral("Process"), kFileGoneText);
         return;
     }
     if (!upload) {

@@ -10,6 +10,7 @@
 #include "client/state/AuthReply.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobCancel.h"
 #include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
 #include "client/state/SessionFlags.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <exception>
 #include <optional>
@@ -38,18 +40,16 @@ namespace {
 
 const char* const kClass = "CRUFile";
 
-// Seconds since 1970 of the file's creation (its birth time where the file system keeps one,
-// else the earliest time it has).
-qint64 creationSeconds(const QString& path) {
-    const QFileInfo info(path);
-    QDateTime when = info.birthTime();
-    if (!when.isValid()) {
-        when = info.metadataChangeTime();
-        if (!when.isValid() || info.lastModified() < when) {
-            when = info.lastModified();
-        }
+// The name of the job in flight's compressed copy: its own, so two jobs never share one (jobs
+// printed in the same second would, named by the time), and a job compressed again replaces
+// its own copy.
+QString copyName() {
+    QString name = CurrentJob::shared().currentUuid.get();
+    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")));
+    if (name.isEmpty()) {
+        name = QStringLiteral("id%1").arg(AuthReply::shared().fileId.load());
     }
-    return when.isValid() ? when.toSecsSinceEpoch() : 0;
+    return QStringLiteral("tav_%1.prn.zip").arg(name);
 }
 
 std::uint64_t fileSize(const QString& path) {
@@ -121,8 +121,7 @@ bool CRUFile::compressFile(const QString& filePath, int counter) {
 
     const QString folder = applicationDocumentsDirectory() + QStringLiteral("/QUOR");
     QDir().mkpath(folder);
-    const QString target =
-        folder + QStringLiteral("/tav_%1.prn.zip").arg(creationSeconds(filePath));
+    const QString target = folder + QLatin1Char('/') + copyName();
 
     GzipCompressor compressor;
     compressor.setVerboseLogging(true);
@@ -244,7 +243,7 @@ bool CRUFile::sftpUploadFile() {
     }
     trace.log(QStringLiteral("trimmedftpServer value:%1").arg(trimmed));
 
-    const int tries = JobPipeline::configuredTries();
+    const int tries = UploadSettings::uploadTries(JobPipeline::configuredTries());
     int attempt = 1;
     try {
         for (; attempt <= tries; ++attempt) {
@@ -273,11 +272,10 @@ bool CRUFile::sftpUploadFile() {
                 FinalizePSFileUpload().finalizePSFileUpload();
                 return true;
             }
-            if (job.cancelUpload.isYes()) {
+            if (JobCancel::uploadCancelled()) {
                 navigation()->showNotification(QStringLiteral("Process"),
                                                QStringLiteral("Print canceled"));
-                job.jobCancelRequested.store(0);
-                job.cancelUpload.setNo();
+                JobCancel::clear();
                 flags.guestSession.setNo();
                 // A cancelled job is not left "PROCESSING": it is failed, so it can be retried.
                 JobPipeline::track(QStringLiteral("FAILED"),
@@ -400,7 +398,7 @@ bool CRUFile::uploadFile() {
     }
     trace.log(QStringLiteral("UploadFileByName not success:%1").arg(client.lastErrorText()));
     addError(client.lastErrorText());
-    if (!job.cancelUpload.isYes()) {
+    if (!JobCancel::uploadCancelled()) {
         navigation()->sendReportToGoogleExceptionType(QStringLiteral("EXC05-%1").arg(errorText),
                                                       QStringLiteral("0"),
                                                       QStringLiteral("Sftp Error"));

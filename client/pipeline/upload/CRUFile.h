@@ -22,7 +22,7 @@ public:
     CRUFile(const CRUFile&) = delete;
     CRUFile& operator=(const CRUFile&) = delete;
 
-    // Gzips the job into "QUOR/tav_<creation seconds>.prn.zip". `counter` is the try: the
+    // Gzips the job into "QUOR/tav_<job uuid>.prn.zip". `counter` is the try: the
     // first fails silently (its caller tries again), the second reports the failure.
     bool compressFile(const QString& filePath, int counter) override;
     bool compressionFoundDiskFull() const override { return diskFull_; }

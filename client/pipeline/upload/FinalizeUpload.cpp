@@ -12,6 +12,7 @@
 #include "client/state/AuthReply.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobCancel.h"
 #include "client/state/JobSettings.h"
 #include "client/state/ServiceEndpoints.h"
 #include "client/state/SessionFlags.h"
@@ -230,7 +231,7 @@ void FinalizeUpload::fileUploadSuccess() {
     };
     complete();
     const QString message = JobSummary::readyMessage();
-    if (job.jobCancelRequested.load() == 1) {
+    if (job.jobCancelRequested.load() == 1 && JobCancel::isForJobInFlight()) {
         job.jobCancelRequested.store(0);
         navigation_->showNotification(QStringLiteral("Print uploaded"),
                                       QStringLiteral("Your print job has already completed"));

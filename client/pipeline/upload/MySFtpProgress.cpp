@@ -1,6 +1,7 @@
 #include "client/pipeline/upload/MySFtpProgress.h"
 
 #include "client/state/CurrentJob.h"
+#include "client/state/JobCancel.h"
 #include "client/state/SessionFlags.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Guarded.h"
@@ -39,12 +40,12 @@ void MySFtpProgress::PercentDone(int percent, bool* abort) {
             writer_.post(job.currentUuid.get(), percent);
         }
     }
-    if (job.cancelUpload.isYes()) {
+    if (JobCancel::uploadCancelled()) {
         *abort = true;
     }
 }
 
 void MySFtpProgress::AbortCheck(bool* abort) {
     ScopedTrace trace("MySFtpProgress", "AbortCheck");
-    *abort = CurrentJob::shared().cancelUpload.isYes();
+    *abort = JobCancel::uploadCancelled();
 }

@@ -45,11 +45,17 @@ double secondsSetting(const char* key, double fallback) {
 } // namespace
 
 int UploadSettings::retryPauseMs(int failedTries) {
-    const double first = secondsSetting(kRetryFirstSecondsKey, 1.0);
-    const double limit = secondsSetting(kRetryLimitSecondsKey, 8.0);
+    const double first = secondsSetting(kRetryFirstSecondsKey, 2.0);
+    const double limit = secondsSetting(kRetryLimitSecondsKey, 16.0);
     double pause = first;
     for (int i = 1; i < failedTries && pause < limit; ++i) {
         pause *= 2;
     }
     return static_cast<int>(std::min(pause, limit) * 1000);
+}
+
+int UploadSettings::uploadTries(int configuredTries) {
+    bool ok = false;
+    const int value = UserDefaults::value(QString::fromLatin1(kUploadTriesKey)).toInt(&ok);
+    return std::max({1, configuredTries, ok && value > 0 ? value : 5});
 }

@@ -19,10 +19,13 @@ public:
     // Account on the print servers ("sftpUserName", "kestquor").
     static QString userName();
 
-    // Pause before upload try n+1 (n >= 1): "sftpRetryFirstSeconds" (1) doubled at each try,
-    // at most "sftpRetryLimitSeconds" (8). A print server restarting for a few seconds then
-    // costs the job a wait, not its failure.
+    // Pause before upload try n+1 (n >= 1): "sftpRetryFirstSeconds" (2) doubled at each try,
+    // at most "sftpRetryLimitSeconds" (16). A print server restarting then costs the job a
+    // wait, not its failure.
     static int retryPauseMs(int failedTries);
+    // Upload tries of one job: "sftpUploadTries" (5), never fewer than `configuredTries`, the
+    // configuration's tries. With the pauses above five tries span 30 s.
+    static int uploadTries(int configuredTries);
 
     static constexpr const char* kPrivateKeyFileKey = "sftpPrivateKeyFile";
     static constexpr const char* kKnownHostsFileKey = "sftpKnownHostsFile";
@@ -30,4 +33,5 @@ public:
     static constexpr const char* kUserNameKey = "sftpUserName";
     static constexpr const char* kRetryFirstSecondsKey = "sftpRetryFirstSeconds";
     static constexpr const char* kRetryLimitSecondsKey = "sftpRetryLimitSeconds";
+    static constexpr const char* kUploadTriesKey = "sftpUploadTries";
 };

@@ -13,6 +13,7 @@
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobCancel.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/UrlOpener.h"
@@ -149,8 +150,7 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
             // removed.
             CurrentJob& job = CurrentJob::shared();
             if (job.currentUuid.get() == uuid) {
-                job.jobCancelRequested = 1;
-                job.cancelUpload.setYes();
+                JobCancel::request(uuid);
             }
             WindowStoreReads::read<bool>(
                 this,

@@ -92,10 +92,11 @@ void PanelController::receiveNotify(const QString& name, const QVariantMap& user
         stopObserving(QStringLiteral("auth_user"));
         stopObserving(QStringLiteral("auth_failed"));
         stopObserving(QStringLiteral("wait_progress"));
-        SharedUtil::instance().retrieveFiles(accessToken(userInfo));
+        // Listened for before it is asked: an answer may come at once.
         observeOnce(QStringLiteral("retrive_files"), &PanelController::receiveNotify);
         // A list that could not be fetched ends the spinner; the last list stays.
         observeOnce(QStringLiteral("retrive_files_failed"), &PanelController::receiveNotify);
+        SharedUtil::instance().retrieveFiles(accessToken(userInfo));
     } else if (name == QLatin1String("auth_failed") ||
                name == QLatin1String("retrive_files_failed")) {
         if (processBar_ != nullptr) {
