@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -115,45 +116,108 @@ struct DeflatedBlock {
     bool ok = false;
 };
 
+// The raw-deflate stream of one worker thread, made once and reset for each block: making a
+// stream allocates and clears some 270 KiB of tables, a cost a 1 MiB block notices.
+class BlockDeflater {
+public:
+    BlockDeflater() = default;
+    BlockDeflater(const BlockDeflater&) = delete;
+    BlockDeflater& operator=(const BlockDeflater&) = delete;
+    ~BlockDeflater() { end(); }
+
+    // The stream, fresh for a block at this level; null when zlib cannot make one.
+    z_stream* stream(int level) {
+        if (ready_ && level_ == level && deflateReset(&stream_) == Z_OK) {
+            return &stream_;
+        }
+        end();
+        stream_ = {};
+        if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return nullptr;
+        }
+        ready_ = true;
+        level_ = level;
+        return &stream_;
+    }
+
+private:
+    void end() {
+        if (ready_) {
+            deflateEnd(&stream_);
+            ready_ = false;
+        }
+    }
+
+    z_stream stream_{};
+    bool ready_ = false;
+    int level_ = 0;
+};
+
+// Byte buffers handed back after use and taken again: the blocks of a large file need fresh
+// megabytes at each block otherwise, and the page faults of new memory cost as much as a
+// good part of the deflating.
+class BufferPool {
+public:
+    std::vector<unsigned char> take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) {
+            return {};
+        }
+        std::vector<unsigned char> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+    }
+    void give(std::vector<unsigned char>&& buffer) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<unsigned char>> free_;
+};
+
 // Raw deflate of one block, primed with the bytes before it. A block other than the last ends
 // in a sync flush, on a byte boundary, so the next block's data can follow it directly.
 DeflatedBlock deflateBlock(const std::vector<unsigned char>& input,
-                           const std::vector<unsigned char>& dictionary, bool last, int level) {
+                           const std::vector<unsigned char>& dictionary, bool last, int level,
+                           std::vector<unsigned char> output) {
     DeflatedBlock block;
+    block.output = std::move(output);
     block.inputSize = input.size();
     block.crc = crc32(crc32(0, nullptr, 0), input.data(), static_cast<uInt>(input.size()));
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    thread_local BlockDeflater deflater;
+    z_stream* const stream = deflater.stream(level);
+    if (stream == nullptr) {
         return block;
     }
-    std::unique_ptr<z_stream, DeflateEnd> guard(&stream);
-    if (!dictionary.empty() && deflateSetDictionary(&stream, dictionary.data(),
+    if (!dictionary.empty() && deflateSetDictionary(stream, dictionary.data(),
                                                     static_cast<uInt>(dictionary.size())) != Z_OK) {
         return block;
     }
     // The bound holds for a finishing call; a sync flush may add its 5-byte marker and a
     // little more, and the loop grows the buffer if even that is short.
-    block.output.resize(deflateBound(&stream, static_cast<uLong>(input.size())) + 64);
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
+    block.output.resize(deflateBound(stream, static_cast<uLong>(input.size())) + 64);
+    stream->next_in = const_cast<Bytef*>(input.data());
+    stream->avail_in = static_cast<uInt>(input.size());
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     std::size_t produced = 0;
     for (;;) {
-        stream.next_out = block.output.data() + produced;
-        stream.avail_out = static_cast<uInt>(block.output.size() - produced);
-        const int rc = deflate(&stream, flush);
-        produced = block.output.size() - stream.avail_out;
+        stream->next_out = block.output.data() + produced;
+        stream->avail_out = static_cast<uInt>(block.output.size() - produced);
+        const int rc = deflate(stream, flush);
+        produced = block.output.size() - stream->avail_out;
         if (rc == Z_STREAM_ERROR) {
             return block;
         }
-        const bool done = last ? rc == Z_STREAM_END : stream.avail_out != 0;
+        const bool done = last ? rc == Z_STREAM_END : stream->avail_out != 0;
         if (done) {
             break;
         }
         block.output.resize(block.output.size() * 2);
     }
     block.output.resize(produced);
-    block.ok = stream.avail_in == 0;
+    block.ok = stream->avail_in == 0;
     return block;
 }
 
@@ -295,6 +359,8 @@ bool GzipCompressor::compressParallel(int in, int out, const QString& sourcePath
     }
     lastOutputSize_ += header.size();
 
+    // Declared before the pool, so the workers are gone before the buffers they hand back.
+    auto buffers = std::make_shared<BufferPool>();
     WorkerPool pool(threads);
     // Enough blocks ahead that no core waits for the writer, few enough to bound the memory.
     const std::size_t ahead = 2 * static_cast<std::size_t>(pool.size());
@@ -302,9 +368,11 @@ bool GzipCompressor::compressParallel(int in, int out, const QString& sourcePath
     std::vector<unsigned char> dictionary;
     uLong crc = crc32(0, nullptr, 0);
     bool last = false;
+    off_t written = static_cast<off_t>(header.size());
     while (!last || !pending.empty()) {
         while (!last && pending.size() < ahead) {
-            auto input = std::make_shared<std::vector<unsigned char>>(kBlockSize);
+            auto input = std::make_shared<std::vector<unsigned char>>(buffers->take());
+            input->resize(kBlockSize);
             const ssize_t got = readFull(in, input->data(), input->size());
             if (got < 0) {
                 return fail(QStringLiteral("Cannot read %1: %2").arg(sourcePath, errnoText()));
@@ -317,13 +385,16 @@ bool GzipCompressor::compressParallel(int in, int out, const QString& sourcePath
             auto primed = std::make_shared<const std::vector<unsigned char>>(dictionary);
             keepWindow(dictionary, *input);
             auto task = std::make_shared<std::packaged_task<DeflatedBlock()>>(
-                [input, primed, last, level = level_] {
-                    return deflateBlock(*input, *primed, last, level);
+                [input, primed, last, level = level_, buffers] {
+                    DeflatedBlock block =
+                        deflateBlock(*input, *primed, last, level, buffers->take());
+                    buffers->give(std::move(*input));
+                    return block;
                 });
             pending.push_back(task->get_future());
             pool.submit([task] { (*task)(); });
         }
-        const DeflatedBlock block = pending.front().get();
+        DeflatedBlock block = pending.front().get();
         pending.pop_front();
         if (!block.ok) {
             return fail(QStringLiteral("The compressor failed on %1").arg(sourcePath));
@@ -332,7 +403,13 @@ bool GzipCompressor::compressParallel(int in, int out, const QString& sourcePath
         if (!writeAll(out, block.output.data(), block.output.size())) {
             return fail(QStringLiteral("Cannot write %1: %2").arg(targetPath, errnoText()));
         }
+        // The disk starts on each block as it is written, so the closing fsync finds little
+        // left to wait for.
+        ::sync_file_range(out, written, static_cast<off_t>(block.output.size()),
+                          SYNC_FILE_RANGE_WRITE);
+        written += static_cast<off_t>(block.output.size());
         lastOutputSize_ += block.output.size();
+        buffers->give(std::move(block.output));
     }
 
     std::array<unsigned char, 8> trailer{};
