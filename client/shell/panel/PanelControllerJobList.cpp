@@ -405,5 +405,6 @@ QWidget* PanelController::viewForRow(int r) {
         setShown(details, false);
     }
     styleReleaseCode(cell->releaseCode);
+    cell->layoutChildren();
     return cell;
 }
