@@ -17,6 +17,7 @@
 #include <QProgressBar>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,7 +27,51 @@ QString accessToken(const QVariantMap& userInfo) {
     return SharedUtil::objectOf(userInfo).object().value(QStringLiteral("access_token")).toString();
 }
 
+// The service's file list: an array of entries, or one entry alone. Anything else (an error
+// object, an array of numbers) is no list, and a refresh that got it failed.
+std::optional<QVariantList> fileList(const QJsonDocument& document) {
+    if (document.isObject()) {
+        const QJsonObject entry = document.object();
+        if (!entry.contains(QStringLiteral("filename")) &&
+            !entry.contains(QStringLiteral("releaseCode"))) {
+            return std::nullopt;
+        }
+        return QVariantList{entry.toVariantMap()};
+    }
+    QVariantList entries;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isObject()) {
+            return std::nullopt;
+        }
+        entries << value.toObject().toVariantMap();
+    }
+    return entries;
+}
+
 } // namespace
+
+QString PanelController::emptyListText(bool refreshFailed) {
+    if (refreshFailed) {
+        return QStringLiteral(
+            "<p style='color:#3a3f44; font-size:12px; font-weight:600;'>The job list could not "
+            "be refreshed</p>"
+            "<p style='color:#8a939d; font-size:11px;'>The print service did not answer as "
+            "expected. Your jobs are not lost: open this window again in a moment.</p>");
+    }
+    return QStringLiteral(
+        "<p style='color:#3a3f44; font-size:12px; font-weight:600;'>No print jobs</p>"
+        "<p style='color:#8a939d; font-size:11px;'>Print from any application to a Quor printer; "
+        "your jobs of the last four days appear here.</p>");
+}
+
+void PanelController::refreshEnded(bool failed) {
+    if (processBar_ != nullptr) {
+        processBar_->hide();
+    }
+    if (emptyListLabel_ != nullptr) {
+        emptyListLabel_->setText(emptyListText(failed));
+    }
+}
 
 QString PanelController::balanceText(double balance) {
     // Not the desktop's number format: the line reads the same in any language.
@@ -78,16 +123,17 @@ void PanelController::updateReadyforPrintFiles() {
 void PanelController::receiveNotify(const QString& name, const QVariantMap& userInfo) {
     ScopedTrace trace(kClass, "receiveNotify");
     const QJsonDocument object = SharedUtil::objectOf(userInfo);
-    if (name == QLatin1String("retrive_files") && !object.isNull()) {
+    const std::optional<QVariantList> files =
+        name == QLatin1String("retrive_files") && !object.isNull() ? fileList(object)
+                                                                   : std::nullopt;
+    if (files) {
         SessionFlags::shared().clearReadyForPrint.setNo();
-        setReadyForPrintFiles(object.isArray() ? object.array().toVariantList()
-                                               : QVariantList{object.object().toVariantMap()});
+        setReadyForPrintFiles(*files);
         stopObserving(QStringLiteral("retrive_files"));
         stopObserving(QStringLiteral("retrive_files_failed"));
-        if (processBar_ != nullptr) {
-            processBar_->hide();
-        }
-    } else if (name == QLatin1String("auth_user") && !object.isNull()) {
+        refreshEnded(false);
+    } else if (name == QLatin1String("auth_user") && !object.isNull() &&
+               !accessToken(userInfo).isEmpty()) {
         showProcessBar();
         stopObserving(QStringLiteral("auth_user"));
         stopObserving(QStringLiteral("auth_failed"));
@@ -96,11 +142,13 @@ void PanelController::receiveNotify(const QString& name, const QVariantMap& user
         observeOnce(QStringLiteral("retrive_files"), &PanelController::receiveNotify);
         // A list that could not be fetched ends the spinner; the last list stays.
         observeOnce(QStringLiteral("retrive_files_failed"), &PanelController::receiveNotify);
-    } else if (name == QLatin1String("auth_failed") ||
+    } else if (name == QLatin1String("auth_failed") || name == QLatin1String("auth_user") ||
+               name == QLatin1String("retrive_files") ||
                name == QLatin1String("retrive_files_failed")) {
-        if (processBar_ != nullptr) {
-            processBar_->hide();
-        }
+        // A failure, a token answer without a token, or a file list that is none: the last
+        // list stays, and an empty one no longer reads as "no jobs".
+        trace.log(QStringLiteral("the list could not be refreshed (%1)").arg(name));
+        refreshEnded(true);
         stopObserving(QStringLiteral("auth_user"));
         stopObserving(QStringLiteral("auth_failed"));
         stopObserving(QStringLiteral("retrive_files"));
