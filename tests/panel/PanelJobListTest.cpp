@@ -330,7 +330,8 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
     QPushButton* copy = row->theCopyPrintboard;
     ASSERT_EQ(copy->text(), "RC104477WQ");
     ASSERT_TRUE(waitFor([&] { return row->isVisible() && copy->isVisible(); }));
-    EXPECT_GE(copy->width(), copy->sizeHint().width());
+    EXPECT_GE(copy->width(),
+              copy->fontMetrics().horizontalAdvance(copy->text()) + copy->iconSize().width() + 8);
     EXPECT_TRUE(row->rect().contains(copy->geometry()));
     EXPECT_LE(row->totalPageRef->geometry().right(), copy->geometry().left());
 

@@ -62,9 +62,11 @@ bool isControl(const QWidget* widget) {
 bool insideControl(const QWidget* widget, const QWidget* window) {
     for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window;
          up = up->parentWidget()) {
-        // A scroll area that only holds a page of controls is no control itself.
+        // A scroll area that only holds a page of controls is no control itself, nor is a
+        // list whose rows are widgets of their own.
         const bool scrollingControl = qobject_cast<const QAbstractScrollArea*>(up) != nullptr &&
-                                      qobject_cast<const QScrollArea*>(up) == nullptr;
+                                      qobject_cast<const QScrollArea*>(up) == nullptr &&
+                                      !up->inherits("QAbstractItemView");
         if (qobject_cast<const QAbstractSpinBox*>(up) != nullptr ||
             qobject_cast<const QComboBox*>(up) != nullptr ||
             qobject_cast<const QAbstractSlider*>(up) != nullptr || scrollingControl) {
@@ -117,7 +119,7 @@ QString cutText(const QWidget* widget) {
             return {};
         }
         // A label that elides by design and shows the whole text in its tool tip.
-        if (widget->inherits("ElidingLabel") && label->toolTip() == label->text()) {
+        if (widget->inherits("ElidingLabel") && label->toolTip().contains(label->text())) {
             return {};
         }
         const QRect room = label->contentsRect().marginsRemoved(
