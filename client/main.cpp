@@ -1,6 +1,8 @@
 #include "client/app/ApplicationRelaunch.h"
+#include "client/app/ClientIdentity.h"
 #include "client/app/UploadActivity.h"
 #include "client/app/ViewNavigation.h"
+#include "client/app/WebEngineLogging.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/QuorReadConfig.h"
@@ -49,10 +51,10 @@ int main(int argc, char* argv[]) {
         Logger::log(QStringLiteral("Error: Create QUOR folder failed %1").arg(clientFolder));
     }
 
+    WebEngineLogging::keepToFatalMessages();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quor-duzidudi"));
-    QApplication::setOrganizationName(QStringLiteral("Quor"));
+    ClientIdentity::apply();
 
     // The application controller with its interface objects.
     ViewNavigation viewNavigation;

@@ -186,17 +186,22 @@ void AppDelegate::collectLogFiles() {
     const QString output = runScript(QStringLiteral("SendLog"));
     Logger::log(QStringLiteral("Log of the SendLog script:\n%1").arg(output));
     if (output.contains(QStringLiteral("Send log script completed"))) {
-        Alerts::post(Alert::acknowledgement(
-            QStringLiteral("Open Mail"), QStringLiteral("Open the mail client to send the email")));
-        sendMailWithLog();
+        // Only a mail program that took the draft is there to open; without one the user was
+        // told where the draft is.
+        if (sendMailWithLog()) {
+            Alerts::post(Alert::acknowledgement(QStringLiteral("Open Mail"),
+                                                QStringLiteral("Open the mail client to send "
+                                                               "the email")));
+        }
     }
 }
 
-void AppDelegate::sendMailWithLog() {
+bool AppDelegate::sendMailWithLog() {
     ScopedTrace trace("AppDelegate", "sendMailWithLog");
     MailController controller;
     controller.sendMailwithLog(QString(), QString(), QString());
     lastDraftPath_ = controller.draftPath();
+    return controller.mailProgramOpened();
 }
 
 void AppDelegate::authToRemove() {

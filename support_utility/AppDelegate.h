@@ -27,7 +27,8 @@ public:
     void collectLogFiles();
     void removeOldAppAction();
 
-    void sendMailWithLog();
+    // Drafts the support mail; whether a mail program took it.
+    bool sendMailWithLog();
     void authToRemove();
     void reloadTheApp();
 

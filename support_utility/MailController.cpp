@@ -52,8 +52,8 @@ void MailController::sendMailwithLog(const QString&, const QString&, const QStri
     OutgoingMessage message;
     message.subject = QStringLiteral("Quor Print App configuration information and logs");
     message.content = SupportMailbox::bodyText();
-    draftPath_ =
-        SupportMailbox::draft(composer, message, [&] { addMailAttachment(message, composer); });
+    draftPath_ = SupportMailbox::draft(
+        composer, message, [&] { addMailAttachment(message, composer); }, &mailProgramOpened_);
 }
 
 void MailController::compressZipfile() {

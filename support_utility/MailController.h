@@ -33,6 +33,8 @@ public:
 
     // The draft the last request wrote (null when none).
     QString draftPath() const { return draftPath_; }
+    // Whether a mail program took the last draft.
+    bool mailProgramOpened() const { return mailProgramOpened_; }
 
     // How long the staging folder stays after a mail is drafted (15 s); tests shorten it.
     static void setDeleteDelayForTesting(int milliseconds);
@@ -44,6 +46,7 @@ public:
 
 private:
     QString draftPath_;
+    bool mailProgramOpened_ = false;
 };
 
 } // namespace utility

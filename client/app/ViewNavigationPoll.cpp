@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/LogQuietSection.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoopThread.h"
@@ -248,6 +249,8 @@ void ViewNavigation::startPrintJob() {
         ~Reset() { flag = false; }
     } reset{pollRunning_};
     const QDateTime pollStart = Clock::now();
+    // An idle client polls all day: a poll that found nothing new leaves no line.
+    const LogQuietSection quiet(QStringLiteral("spool poll"));
 
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: starts"));
     Logger::log(QStringLiteral("start print job"));

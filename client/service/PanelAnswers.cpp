@@ -17,9 +17,23 @@ PanelAnswers::Balance PanelAnswers::balanceOf(const QJsonDocument& answer) {
     return {!isNumber || balance != 0.0, isNumber ? balance : 0.0};
 }
 
-QVariantList PanelAnswers::readyFiles(const QJsonDocument& answer) {
-    return answer.isArray() ? answer.array().toVariantList()
-                            : QVariantList{answer.object().toVariantMap()};
+std::optional<QVariantList> PanelAnswers::readyFiles(const QJsonDocument& answer) {
+    if (answer.isObject()) {
+        const QJsonObject entry = answer.object();
+        if (!entry.contains(QStringLiteral("filename")) &&
+            !entry.contains(QStringLiteral("releaseCode"))) {
+            return std::nullopt;
+        }
+        return QVariantList{entry.toVariantMap()};
+    }
+    QVariantList entries;
+    for (const QJsonValue& value : answer.array()) {
+        if (!value.isObject()) {
+            return std::nullopt;
+        }
+        entries << value.toObject().toVariantMap();
+    }
+    return entries;
 }
 
 QVariantMap PanelAnswers::readyRow(const QVariantMap& entry) {

@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
+
 // The service's answers the tray panel shows: the account balance ("acc_balance") and the files
 // waiting at the printer ("retrive_files").
 class PanelAnswers {
@@ -15,8 +17,9 @@ public:
     // The "accountBalance" of the answer's object: a number, or a text that reads as one.
     static Balance balanceOf(const QJsonDocument& answer);
 
-    // The answer's entries: the elements of an array, or the one object it is.
-    static QVariantList readyFiles(const QJsonDocument& answer);
+    // The answer's entries: the objects of an array, or the one entry it is. Anything else (an
+    // error object, an array holding other values) is no list, and a refresh that got it failed.
+    static std::optional<QVariantList> readyFiles(const QJsonDocument& answer);
     // One entry as a row of the panel's job list ("filename", "filestatus", "releaseCode",
     // "file_tot_page", "uploadTime", "duplexType", "duplex", "color", "file_color", and empty
     // "uuid", "filepath" and "file_status_percentage").

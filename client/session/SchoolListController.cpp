@@ -30,6 +30,27 @@
 #include <QTableView>
 
 namespace {
+
+// The search's no-match announcement also stands where the list was, for those who see it.
+void showNoMatchNote(QTableView* table, bool shown) {
+    if (table == nullptr) {
+        return;
+    }
+    auto* note = table->findChild<QLabel*>(QStringLiteral("noMatchLabel"));
+    if (note == nullptr && !shown) {
+        return;
+    }
+    if (note == nullptr) {
+        note = new QLabel(QStringLiteral("No matching schools found, Please try again"), table);
+        note->setObjectName(QStringLiteral("noMatchLabel"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: #5f6b76; background: transparent;"));
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    note->setGeometry(table->rect().adjusted(12, 12, -12, -12));
+    note->setVisible(shown);
+}
 constexpr const char* kClass = "SchoolListViewController";
 
 std::function<bool()>& networkCheck() {
@@ -298,6 +319,7 @@ void SchoolListController::keyUp() {
     ScopedTrace trace(kClass, "keyUp");
     model_->search(searchField_ ? searchField_->text() : QString());
     const bool found = model_->rowCount() > 0;
+    showNoMatchNote(tableView_, !found);
     QPointer<QWidget> page = page_;
     Announcer::announceLater(
         1000,

@@ -400,7 +400,8 @@ void ColorModePDE::updateColorMode(bool whiteToner) {
             }
         }
     }
-    if (control == kGray) {
+    // A printer without colour modes prints in grey only: the matrix says so, as the page does.
+    if (control == kGray || !optionHandle(Row::Control)) {
         selectCell("colorModeMatrix", 1);
         setEnabled("colorModePopUpButton", false);
         showPage("sourceTabView", "grayscaleTabViewItem");

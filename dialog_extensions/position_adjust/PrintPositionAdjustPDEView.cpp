@@ -100,12 +100,17 @@ QDialog* helpWindow(const Builder& b, QWidget* root) {
     auto* document = new QWidget();
     document->setObjectName(QStringLiteral("helpViewDocument"));
     auto* text = b.make<QLabel>(document, "helpViewHelpText");
-    text->setWordWrap(false);
+    // The help reads down the window: its lines wrap at the window's width, and only a long
+    // help scrolls, downwards.
+    text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    document->resize(440, 280);
+    auto* documentColumn = new QVBoxLayout(document);
+    documentColumn->addWidget(text);
+    documentColumn->addStretch(1);
     scroll->setWidget(document);
-    scroll->setWidgetResizable(false);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll, 1);
     auto* bottom = new QHBoxLayout();
     bottom->addWidget(b.make<QLabel>(window, "helpViewVerLabel"), 1);

@@ -6,6 +6,7 @@
 #include "platform/foundation/SystemFolders.h"
 #include "platform/printdialog/PdeTrace.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -261,6 +264,20 @@ void PrinterSettingPDE::updateUI() {
     }
     for (Row row : {Row::EnvRotate, Row::OutputBin, Row::FileOutput}) {
         showOption(row);
+    }
+    // A printer may have none of a tab's options: an empty tab is not offered.
+    if (auto* tabs = outlet<QTabWidget>(QStringLiteral("settingTabs"))) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QList<QAbstractButton*> buttons =
+                tabs->widget(i)->findChildren<QAbstractButton*>();
+            const QList<QComboBox*> popUps = tabs->widget(i)->findChildren<QComboBox*>();
+            const bool anyShown =
+                std::any_of(buttons.begin(), buttons.end(),
+                            [](const QWidget* control) { return !control->isHidden(); }) ||
+                std::any_of(popUps.begin(), popUps.end(),
+                            [](const QWidget* control) { return !control->isHidden(); });
+            tabs->setTabVisible(i, anyShown);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -180,6 +181,8 @@ int Alerts::show(const Alert& alert, const std::shared_ptr<AlertHandle>& handle)
         return kNoAnswer;
     }
     QMessageBox box;
+    // The product's name, as the program names itself for display; never the file name.
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setIcon(QMessageBox::Warning);
     box.setText(alert.messageText);
     if (!alert.informativeText.isEmpty()) {

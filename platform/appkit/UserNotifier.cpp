@@ -1,5 +1,6 @@
 #include "platform/appkit/UserNotifier.h"
 
+#include "platform/appkit/NamedImage.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
@@ -9,7 +10,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
+#include <QIcon>
 #include <QSystemTrayIcon>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <optional>
@@ -22,6 +25,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // A healthy service answers in milliseconds; a hung one must not hold back later notifications
 // for long.
 constexpr int kCallTimeoutMs = 5000;
+// The product's picture, shown beside each notification.
+const QString kAppPicture = QStringLiteral("quor_logo");
 
 void stopDefaultCenter() {
     UserNotifier::defaultCenter().shutdown();
@@ -146,7 +151,7 @@ bool UserNotifier::sendToService(const UserNotification& notification) {
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const uint replaces =
         notification.replaceKey.isEmpty() ? 0u : state.shownIds.value(notification.replaceKey, 0u);
-    call << QStringLiteral("Quor") << replaces << QString() << notification.title << body
+    call << QStringLiteral("Quor") << replaces << appIcon() << notification.title << body
          << QStringList() << hints << -1;
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -172,11 +177,21 @@ bool UserNotifier::showTrayMessage(const UserNotification& notification) {
     }
     MainThread::post([icon, notification] {
         if (icon) {
-            icon->showMessage(notification.title, notification.informativeText,
-                              QSystemTrayIcon::Information);
+            const QString picture = NamedImage::path(kAppPicture);
+            if (picture.isEmpty()) {
+                icon->showMessage(notification.title, notification.informativeText,
+                                  QSystemTrayIcon::Information);
+            } else {
+                icon->showMessage(notification.title, notification.informativeText, QIcon(picture));
+            }
         }
     });
     return true;
+}
+
+QString UserNotifier::appIcon() {
+    const QString picture = NamedImage::path(kAppPicture);
+    return picture.isEmpty() ? QString() : QUrl::fromLocalFile(picture).toString();
 }
 
 void UserNotifier::setTrayIcon(QSystemTrayIcon* icon) {

@@ -43,6 +43,9 @@ public:
     using Recorder = std::function<void(const Record&)>;
 
     static UserNotifier& defaultCenter();
+    // The product's picture as the notification service takes it (a file address), or an empty
+    // text when the bundle has none.
+    static QString appIcon();
 
     UserNotifier();
     ~UserNotifier();

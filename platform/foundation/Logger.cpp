@@ -1,5 +1,7 @@
 #include "platform/foundation/Logger.h"
 
+#include "platform/foundation/LogQuietSection.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -114,13 +116,17 @@ void Logger::log(const QString& message) {
     const QString line =
         formatStamped(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                       local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000), message);
+    // A quiet section of this thread may keep the line back, or write lines it kept before.
+    const QStringList lines = LogQuietSection::pass(message, line);
     std::lock_guard lock(logMutex());
-    if (holding) {
-        heldLines.append(line);
-        return;
+    for (const QString& written : lines) {
+        if (holding) {
+            heldLines.append(written);
+            continue;
+        }
+        // One write per line keeps lines of different threads from interleaving.
+        writeAll((written + QLatin1Char('\n')).toUtf8());
     }
-    // One write per line keeps lines of different threads from interleaving.
-    writeAll((line + QLatin1Char('\n')).toUtf8());
 }
 
 void Logger::holdLines() {

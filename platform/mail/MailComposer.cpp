@@ -115,6 +115,22 @@ bool startMailProgram(const QString& program, const QStringList& arguments, QStr
     if (launcher) {
         return launcher(program, arguments, error);
     }
+    // xdg-email starts and then finds no program for mailto: links, so the desktop is asked
+    // first whether it has one.
+    if (QFileInfo(program).fileName() == QLatin1String("xdg-email")) {
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                 QStringLiteral("x-scheme-handler/mailto")});
+        if (query.waitForStarted(3000)) {
+            if (!query.waitForFinished(3000)) {
+                query.kill();
+                query.waitForFinished();
+            } else if (query.readAllStandardOutput().trimmed().isEmpty()) {
+                *error = QStringLiteral("No mail program is set up on this computer.");
+                return false;
+            }
+        }
+    }
     if (!QProcess::startDetached(program, arguments)) {
         *error = QStringLiteral("The mail program \"%1\" could not be started.").arg(program);
         return false;
@@ -128,6 +144,10 @@ MailComposer::MailComposer(QString draftFolder) : draftFolder_(std::move(draftFo
 
 void MailComposer::setErrorHandler(ErrorHandler handler) {
     errorHandler_ = std::move(handler);
+}
+
+void MailComposer::setNoMailProgramHandler(NoMailProgramHandler handler) {
+    noMailProgramHandler_ = std::move(handler);
 }
 
 void MailComposer::fail(const QString& description) {
@@ -271,8 +291,13 @@ QString MailComposer::present(const OutgoingMessage& message) {
     trace.log(QStringLiteral("draft written to %1").arg(path));
     QString error;
     if (!startMailProgram(mailProgram(), mailProgramArguments(message), &error)) {
-        fail(error);
-        return {};
+        if (!noMailProgramHandler_) {
+            fail(error);
+            return {};
+        }
+        lastError_ = error;
+        Logger::log(QStringLiteral("MailComposer:: no mail program took the draft: %1").arg(error));
+        noMailProgramHandler_(path, error);
     }
     return path;
 }

@@ -34,6 +34,11 @@ public:
     explicit MailComposer(QString draftFolder);
 
     void setErrorHandler(ErrorHandler handler);
+    // Told, in place of the error handler, when the draft is written but no mail program
+    // could take it: the draft is still the user's way to send the mail.
+    using NoMailProgramHandler =
+        std::function<void(const QString& draftPath, const QString& description)>;
+    void setNoMailProgramHandler(NoMailProgramHandler handler);
 
     // The last error reported, empty when none.
     QString lastError() const { return lastError_; }
@@ -46,7 +51,8 @@ public:
     bool addAttachment(OutgoingMessage& message, const QString& path);
 
     // Writes the draft and hands the message to the mail program. Answers the draft's path, or
-    // a null text when the draft could not be written or the mail program not started.
+    // a null text when the draft could not be written or the mail program not started (with a
+    // no-mail-program handler set, the draft's path in that case too).
     QString present(const OutgoingMessage& message);
 
     // The message as the draft file holds it.
@@ -67,4 +73,5 @@ private:
     QString draftFolder_;
     QString lastError_;
     ErrorHandler errorHandler_;
+    NoMailProgramHandler noMailProgramHandler_;
 };

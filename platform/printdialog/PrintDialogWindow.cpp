@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -19,14 +21,22 @@ namespace {
 
 // Holds one panel's view in its tab. A tab widget is as tall as its tallest page; a holder
 // whose tab is not shown asks for no height, so the window fits the pane in view. Its width
-// still counts, so the window does not change width from tab to tab.
+// still counts, so the window does not change width from tab to tab. The view sits in a
+// scroll area: a pane taller than the screen scrolls inside the window, so the window's own
+// buttons stay on the screen. The holder asks for the view's whole height all the same; the
+// window decides how much of it the screen leaves.
 class PaneHolder : public QWidget {
 public:
-    PaneHolder(QWidget* view, QWidget* parent) : QWidget(parent) {
+    PaneHolder(QWidget* view, QWidget* parent) : QWidget(parent), view_(view) {
         setObjectName(QStringLiteral("paneHolder"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("paneScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(view);
+        layout->addWidget(scroll);
     }
 
     void setShown(bool shown) {
@@ -36,16 +46,23 @@ public:
         }
     }
 
-    QSize sizeHint() const override { return fold(QWidget::sizeHint()); }
-    QSize minimumSizeHint() const override { return fold(QWidget::minimumSizeHint()); }
-    bool hasHeightForWidth() const override { return shown_ && QWidget::hasHeightForWidth(); }
+    QSize sizeHint() const override { return fold(view_->sizeHint()); }
+    QSize minimumSizeHint() const override {
+        // Only the width is a floor: below the view's height the pane scrolls.
+        const QSize least = view_->minimumSizeHint();
+        return fold(QSize(least.width(), std::min(least.height(), kLeastHeight)));
+    }
+    bool hasHeightForWidth() const override { return shown_ && view_->hasHeightForWidth(); }
     int heightForWidth(int width) const override {
-        return shown_ ? QWidget::heightForWidth(width) : 0;
+        return shown_ ? view_->heightForWidth(width) : 0;
     }
 
 private:
+    static constexpr int kLeastHeight = 120;
+
     QSize fold(QSize size) const { return shown_ ? size : QSize(size.width(), 0); }
 
+    QWidget* view_;
     bool shown_ = false;
 };
 
@@ -140,11 +157,22 @@ void PrintDialogWindow::fitToPane() {
     layout()->activate();
     const int wanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                      : layout()->totalSizeHint().height();
-    const int needed = std::max(wanted, layout()->totalMinimumSize().height());
+    int needed = std::max(wanted, layout()->totalMinimumSize().height());
+    // Never taller than the screen leaves room for: the pane scrolls instead, and Print and
+    // Cancel stay where the person can reach them.
+    const QScreen* shownOn = screen();
+    const QRect area = shownOn != nullptr ? shownOn->availableGeometry() : QRect();
+    const int frame = std::max(0, frameGeometry().height() - height());
+    if (area.isValid()) {
+        needed = std::min(needed, area.height() - frame);
+    }
     // A height the person chose stays until what the pane needs changes.
     if (needed != fittedHeight_) {
         fittedHeight_ = needed;
         resize(width(), needed);
+    }
+    if (area.isValid() && frameGeometry().bottom() > area.bottom()) {
+        move(x(), std::max(area.top(), area.bottom() + 1 - frameGeometry().height()));
     }
 }
 

@@ -2,8 +2,10 @@
 #include "peers/SessionBusPeer.h"
 #include "platform/appkit/UserNotifier.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,10 @@ TEST_F(NotifierOnPrivateBus, NotificationsArriveAtTheServiceInOrder) {
     // This server shows plain text, so the text goes as it is.
     EXPECT_EQ(received[0].value("body").toString(), "Report & Summary <draft>.pdf");
     EXPECT_EQ(received[0].value("app_name").toString(), "Quor");
+    // The product's picture goes with each notification.
+    const QUrl icon(received[0].value("app_icon").toString());
+    EXPECT_TRUE(icon.isLocalFile()) << icon.toString().toStdString();
+    EXPECT_TRUE(QFileInfo(icon.toLocalFile()).isFile()) << icon.toString().toStdString();
     EXPECT_EQ(received[0].value("expire_timeout").toInt(), -1);
     EXPECT_EQ(received[0].value("hints").toObject().value("sound-name").toString(),
               UserNotification::defaultSoundName());

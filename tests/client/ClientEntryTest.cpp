@@ -142,3 +142,63 @@ TEST(UncaughtExceptionHandler, LogsTheExceptionAndTheStack) {
 }
 
 } // namespace
+
+#include "client/app/ClientIdentity.h"
+#include "platform/appkit/Alerts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+// The user meets the product, not the program's file: an alert's title names "Quor".
+TEST(ClientIdentity, AlertsAreTitledWithTheProductsName) {
+    const QString name = QCoreApplication::applicationName();
+    const QString organisation = QCoreApplication::organizationName();
+    const QString display = QGuiApplication::applicationDisplayName();
+    ClientIdentity::apply();
+    EXPECT_EQ(QCoreApplication::applicationName(), "quor-duzidudi");
+    EXPECT_EQ(QCoreApplication::organizationName(), "Quor");
+
+    QString title;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box != nullptr && box->isVisible()) {
+                title = box->windowTitle();
+                box->done(0);
+            }
+        }
+    });
+    watcher.start();
+    Alerts::runModal(Alert::acknowledgement(QStringLiteral("Printing stopped")));
+    watcher.stop();
+    EXPECT_EQ(title, "Quor");
+
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setOrganizationName(organisation);
+    QGuiApplication::setApplicationDisplayName(display);
+}
+
+#include "client/app/WebEngineLogging.h"
+
+// The web view's engine keeps to fatal messages in the client's log; flags the user gave the
+// engine stay, and so does a log level the user chose.
+TEST(WebEngineLogging, TheEngineKeepsToFatalMessagesAndTheUsersFlagsStay) {
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"", "--log-level=3"},
+        {"--disable-gpu", "--disable-gpu --log-level=3"},
+        {"--log-level=0", "--log-level=0"},
+    };
+    for (const auto& c : cases) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.given);
+        WebEngineLogging::keepToFatalMessages();
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.expected)) << c.given;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+}

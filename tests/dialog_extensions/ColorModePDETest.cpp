@@ -377,3 +377,15 @@ TEST(ColorModePDE, MissingOptionsHideTheirControls) {
     EXPECT_TRUE(bare.panel->summaryInfo().isEmpty());
     EXPECT_TRUE(bare.panel->saveValuesAndReturnError());
 }
+
+// A printer without colour modes prints in grey only: grey is the choice shown, beside the page
+// that says everything prints in shades of grey.
+TEST(ColorModePDE, APrinterWithoutColourModesShowsGreyChosen) {
+    Panel bare = openPanel(kBarePpd);
+    EXPECT_EQ(bare.selectedCell("colorModeMatrix"), 1);
+    EXPECT_EQ(bare.page("sourceTabView"), "grayscaleTabViewItem");
+    EXPECT_FALSE(bare.enabled("colorModePopUpButton"));
+    bare.clickCell("colorModeMatrix", 0);
+    EXPECT_EQ(bare.selectedCell("colorModeMatrix"), 1);
+    EXPECT_EQ(bare.page("sourceTabView"), "grayscaleTabViewItem");
+}

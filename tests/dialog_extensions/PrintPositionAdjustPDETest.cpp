@@ -5,11 +5,14 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -264,4 +267,24 @@ TEST_F(PrintPositionAdjustPDETest, HelpWindowShowsTheLanguageBundlesHelpText) {
     EXPECT_TRUE(p.get<QLabel>("helpViewHelpText")->text().startsWith("Position Adjustment"));
     EXPECT_EQ(p.get<QLabel>("helpViewVerLabel")->text(),
               "PDE Ver. 1.0.0\nPosition adjustment 1.0.0");
+}
+
+// The help reads down the window: no line runs past its right edge behind a sideways scroll.
+TEST_F(PrintPositionAdjustPDETest, HelpTextWrapsAtTheWindowsWidth) {
+    Panel p = openPanel();
+    auto* window = p.get<QDialog>("helpView");
+    auto* scroll = p.get<QScrollArea>("helpViewScroll");
+    auto* text = p.get<QLabel>("helpViewHelpText");
+    int scrollRange = -1;
+    int textRight = 0;
+    QTimer::singleShot(0, window, [&] {
+        QCoreApplication::processEvents();
+        scrollRange = scroll->horizontalScrollBar()->maximum();
+        textRight = text->mapTo(scroll->viewport(), QPoint(text->width(), 0)).x();
+        p.click("helpViewOKButton");
+    });
+    p.click("helpButton");
+    EXPECT_EQ(scrollRange, 0);
+    EXPECT_LE(textRight, scroll->viewport()->width());
+    EXPECT_TRUE(text->wordWrap());
 }

@@ -224,3 +224,21 @@ TEST(PrinterSettingPDE, ChoicesReachThePpdAndTheSummary) {
     EXPECT_EQ(p.popUp("outputBinPopUpButton")->currentData().toString(), "Upper")
         << "willShow restores from the PPD's marks, which the report did not change";
 }
+
+// A tab whose options the printer has none of is not offered: no empty pane to open.
+TEST(PrinterSettingPDE, TabsWithoutAnyOptionOfThePrinterAreNotOffered) {
+    Panel mini = openPanel(kMiniPpd);
+    auto* tabs = mini.get<QTabWidget>("settingTabs");
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_FALSE(tabs->isTabVisible(0)); // quality: nothing the printer has
+    EXPECT_TRUE(tabs->isTabVisible(1));  // toner saving, drum cleaning
+    EXPECT_FALSE(tabs->isTabVisible(2)); // feed: nothing the printer has
+    EXPECT_TRUE(tabs->isTabVisible(3));  // collation
+    EXPECT_NE(tabs->currentIndex(), 0);
+
+    Panel full = openPanel(kFullPpd);
+    auto* all = full.get<QTabWidget>("settingTabs");
+    for (int i = 0; i < all->count(); ++i) {
+        EXPECT_TRUE(all->isTabVisible(i)) << i;
+    }
+}

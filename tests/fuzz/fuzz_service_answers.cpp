@@ -94,9 +94,12 @@ void readBalance(const QByteArray& body) {
 
 void readReadyList(const QByteArray& body) {
     const QJsonDocument answer = QJsonDocument::fromJson(body);
-    const QVariantList files = PanelAnswers::readyFiles(answer);
-    const QList<QVariantMap> rows = PanelAnswers::readyRows(files);
-    require(rows.size() == files.size());
+    const std::optional<QVariantList> files = PanelAnswers::readyFiles(answer);
+    if (!files) {
+        return;
+    }
+    const QList<QVariantMap> rows = PanelAnswers::readyRows(*files);
+    require(rows.size() == files->size());
     for (const QVariantMap& row : rows) {
         require(row.size() == 12);
         const QString duplex = row.value(QStringLiteral("duplex")).toString();

@@ -3,6 +3,7 @@
 #include "mail/MailDraft.h"
 #include "peers/AnalyticsCollectorPeer.h"
 #include "platform/appkit/Alerts.h"
+#include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/UserDefaults.h"
@@ -187,16 +188,28 @@ TEST_F(ClientMailTest, AStagingFolderThatCannotBeMadeIsLoggedAndReportedAsAnErro
     EXPECT_EQ(TestEnvironment::readFile(staging()), QByteArray("a file in the way"));
 }
 
-TEST_F(ClientMailTest, AMailProgramThatCannotBeStartedShowsTheErrorAlert) {
-    launchError = QStringLiteral("xdg-email: no mail program configured");
+// With no mail program the draft is the user's way to send the mail: the alert says where it
+// is, and its folder opens.
+TEST_F(ClientMailTest, WithoutAMailProgramTheUserIsToldWhereTheDraftIsAndItsFolderOpens) {
+    launchError = QStringLiteral("No mail program is set up on this computer.");
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
     MailController controller;
     controller.sendMailwithLog("", "0", "60", "", "");
+    UrlOpener::setOpener({});
 
+    ASSERT_FALSE(controller.draftPath().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(controller.draftPath()));
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].messageText, QStringLiteral("Error"));
-    EXPECT_TRUE(alerts[0].informativeText.contains(launchError))
+    EXPECT_EQ(alerts[0].messageText, QStringLiteral("The support mail is saved as a draft"));
+    EXPECT_TRUE(alerts[0].informativeText.contains(controller.draftPath()))
         << alerts[0].informativeText.toStdString();
-    EXPECT_TRUE(controller.draftPath().isNull());
+    EXPECT_FALSE(alerts[0].informativeText.contains(QStringLiteral("Open the mail client")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QFileInfo(controller.draftPath()).absolutePath()));
 }
 
 TEST(ClientMailController, TerminatesAtOnce) {

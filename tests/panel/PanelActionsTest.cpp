@@ -108,6 +108,31 @@ TEST_F(PanelActionsTest, DeleteRemovesOnlyTheClickedJobAndSaysSoOnlyWhenItDid) {
     EXPECT_EQ(recorders_.notifications(), (QStringList{"Notification|File deleted successfully"}));
 }
 
+// A ready-to-print job is the service's: the panel cannot delete it, and says so at once
+// instead of asking and then doing nothing.
+TEST_F(PanelActionsTest, DeleteOfAReadyToPrintRowSaysWhyNothingIsDeleted) {
+    signIn();
+    const QString kept = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Kept.pdf");
+    QList<Alert> asked;
+    Alerts::setAnswerer([&](const Alert& alert) {
+        asked << alert;
+        return 0;
+    });
+    PanelController panel;
+    const auto button = rowButton(QString());
+    button->setToolTip(QStringLiteral("File Name: Essay.pdf \n Pages: 2 \n Color: Color "));
+    panel.deleteDocuments(button.get());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked.front().messageText.contains("Are you sure"));
+    EXPECT_TRUE(asked.front().messageText.contains("cannot be deleted"));
+    EXPECT_TRUE(asked.front().messageText.contains("Essay.pdf"));
+    EXPECT_FALSE(asked.front().informativeText.isEmpty());
+    EXPECT_EQ(asked.front().buttons, QStringList{"OK"});
+    EXPECT_TRUE(store_->checkUUID(kept));
+    EXPECT_TRUE(recorders_.notifications().isEmpty());
+}
+
 TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
     signIn();
     const QString inFlight =

@@ -4,13 +4,17 @@
 
 #include "client/shell/panel/BackgroundView.h"
 #include "client/shell/panel/DeskNSTableView.h"
+#include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelJobListModel.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/NamedImage.h"
 #include "support/LogCapture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -480,3 +484,46 @@ TEST_F(PanelStoreLock, AStoreThatCannotBeReadLeavesTheLastListAndIsLoggedOnce) {
     EXPECT_TRUE(log.waitFor(QStringLiteral("the job store answers again")));
     EXPECT_EQ(shownNames(panel), QStringList{"Essay.doc"});
 }
+
+namespace {
+
+// The release code is what the user carries to the printer: it shows whole beside its copy
+// picture, and the keyboard reaches its copy button.
+TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
+    signIn();
+    PanelController panel;
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    panel.setReadyForPrintFiles(QVariantList{
+        serviceEntry(QStringLiteral("Biology field notes.pdf"), QStringLiteral("RC104477WQ"),
+                     QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"), 12)});
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
+    ASSERT_NE(row, nullptr);
+    QPushButton* copy = row->theCopyPrintboard;
+    ASSERT_EQ(copy->text(), "RC104477WQ");
+    ASSERT_TRUE(waitFor([&] { return row->isVisible() && copy->isVisible(); }));
+    EXPECT_GE(copy->width(),
+              copy->fontMetrics().horizontalAdvance(copy->text()) + copy->iconSize().width() + 8);
+    EXPECT_TRUE(row->rect().contains(copy->geometry()));
+    EXPECT_LE(row->totalPageRef->geometry().right(), copy->geometry().left());
+
+    QWidget* window = panel.window();
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    for (int i = 0; i < 30 && QApplication::focusWidget() != copy; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused != nullptr ? focused : window, &tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), copy);
+    QGuiApplication::clipboard()->clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(copy, &press);
+    QApplication::sendEvent(copy, &release);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "RC104477WQ");
+}
+
+} // namespace

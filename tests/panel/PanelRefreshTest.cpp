@@ -8,6 +8,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -115,6 +116,70 @@ TEST_F(PanelRefreshTest, RefreshesStartedBeforeAnAnswerObserveOnceAndFetchOnce) 
          {"auth_user", "auth_failed", "list_user", "retrive_files", "acc_balance"}) {
         EXPECT_FALSE(NotificationCenter::defaultCenter().hasObservers(QLatin1String(name))) << name;
     }
+}
+
+// A refresh that fails, whatever the way, never reads as an empty list: the user is told the
+// list could not be refreshed, and a later good refresh says so no longer.
+TEST_F(PanelRefreshTest, AFailedRefreshSaysTheListCouldNotBeRefreshed) {
+    const auto raw = [](int status, const char* body) {
+        return QJsonObject{{"mode", "raw"},
+                           {"status", status},
+                           {"body", body},
+                           {"contentType", "application/json"}};
+    };
+    const struct {
+        const char* name;
+        const char* operation;
+        QJsonObject plan;
+    } failures[] = {
+        {"token refused", "passwordToken", QJsonObject{{"mode", "status"}, {"status", 400}}},
+        {"token server error", "passwordToken", QJsonObject{{"mode", "status"}, {"status", 500}}},
+        {"no token in the answer", "passwordToken", raw(200, R"({"token_type": "bearer"})")},
+        {"token redirected", "passwordToken", raw(302, "")},
+        {"dropped connection", "files", QJsonObject{{"mode", "drop"}}},
+        {"files server error", "files", QJsonObject{{"mode", "status"}, {"status", 500}}},
+        {"time-out", "files", QJsonObject{{"mode", "good"}, {"delay", 4}, {"body", QJsonArray{}}}},
+        {"broken file list", "files", raw(200, R"([{"filename": "Essay.pdf", )")},
+        {"not a file list", "files", good(QJsonArray{1, "two"})},
+        // A stand-in of its own: a connection already open to the first is used again
+        // without a new handshake.
+        {"untrusted certificate", nullptr, {}},
+    };
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kTimeoutKey), 1);
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        standIn_.setScript({});
+        SharedUtil::instance().resetForTesting();
+        ServiceStandIn untrusted;
+        if (failure.operation != nullptr) {
+            standIn_.setReply(QString::fromLatin1(failure.operation), failure.plan);
+        } else {
+            ASSERT_TRUE(untrusted.start());
+            untrusted.configureClient();
+            UserDefaults::remove(QString::fromLatin1(NetworkSettings::kCaFileKey));
+        }
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        auto* empty = qobject_cast<QLabel*>(outlet(panel, "emptyListLabel"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(waitFor(
+            [&] { return empty->text().contains(QLatin1String("could not be refreshed")); }, 15000))
+            << empty->text().toStdString();
+        EXPECT_FALSE(empty->text().contains(QLatin1String("No print jobs")));
+        EXPECT_TRUE(waitFor([&] { return outlet(panel, "processBar")->isHidden(); }, 15000));
+        EXPECT_TRUE(waitFor([&] { return empty->isVisible(); }));
+        panel.setHasActivePanel(false);
+    }
+
+    // The next good refresh with no jobs reads as an empty list again.
+    standIn_.setScript({});
+    standIn_.configureClient();
+    SharedUtil::instance().resetForTesting();
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    auto* empty = qobject_cast<QLabel*>(outlet(panel, "emptyListLabel"));
+    ASSERT_TRUE(waitFor([&] { return panel.readyForPrintFiles().has_value(); }, 15000));
+    EXPECT_TRUE(empty->text().contains(QLatin1String("No print jobs")));
 }
 
 // Last in this file: the REST queue it stops stays stopped for the rest of the process.

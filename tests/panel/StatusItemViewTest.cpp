@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -140,6 +141,60 @@ TEST_F(StatusItemViewTest, AnUnansweredWaitAsksLessOftenAndStillHearsALateTray) 
     Clock::advanceForTesting(std::chrono::milliseconds(StatusItemView::kGeometryPollLongestMs));
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(view.isWaitingForGeometry());
+}
+
+} // namespace
+
+#include "client/shell/panel/MenubarController.h"
+#include "platform/appkit/PanelTheme.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using TrayPictureTest = PanelFixture;
+
+// The picture stands out from the desktop's panel, not from the application's windows: a light
+// window palette on a dark panel still gets the white picture.
+TEST_F(TrayPictureTest, ThePictureFollowsTheDesktopsPanelNotTheWindowPalette) {
+    using Scheme = PanelTheme::ColourScheme;
+    const struct {
+        const char* desktop;
+        Scheme scheme;
+        bool dark;
+    } cases[] = {
+        {"GNOME", Scheme::Light, true},       {"ubuntu:GNOME", Scheme::NoPreference, true},
+        {"KDE", Scheme::Light, false},        {"KDE", Scheme::Dark, true},
+        {"XFCE", Scheme::NoPreference, true}, {"", Scheme::Unknown, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PanelTheme::isDark(QString::fromLatin1(c.desktop), c.scheme), c.dark)
+            << c.desktop << " " << static_cast<int>(c.scheme);
+    }
+
+    ASSERT_GE(QGuiApplication::palette().color(QPalette::Window).lightness(), 128);
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    PanelTheme::forgetForTesting();
+    {
+        MenubarController item;
+        EXPECT_EQ(item.image(), "DuzidUdi_White");
+        item.updateNormalIcon();
+        EXPECT_EQ(item.image(), "DuzidUdi_White");
+    }
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    PanelTheme::forgetForTesting();
+}
+
+// The spool poll asks for the picture every three seconds; asking again changes nothing and
+// leaves no line.
+TEST_F(TrayPictureTest, AskingForTheSamePictureAgainLeavesNoLine) {
+    MenubarController item;
+    item.updateNormalIcon();
+    LogCapture log;
+    for (int i = 0; i < 5; ++i) {
+        item.updateNormalIcon();
+    }
+    EXPECT_EQ(log.text(), QString());
 }
 
 } // namespace

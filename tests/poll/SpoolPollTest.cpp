@@ -249,6 +249,33 @@ TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
     EXPECT_EQ(registeredNames(), expected);
 }
 
+// A client left alone polls every three seconds all day: only a poll that found something new
+// writes its lines.
+TEST_F(SpoolPoll, IdlePollsWriteNothingUntilSomethingChanges) {
+    RecordingNavigation nav;
+    LogCapture log;
+    // The first poll lists the folder; the second is the first idle one, unlike it.
+    nav.startPrintJob();
+    nav.startPrintJob();
+    const QString first = log.text();
+    EXPECT_TRUE(first.contains("ViewNavigation:: startPrintJob: ends"));
+    for (int i = 0; i < 10; ++i) {
+        now_ = now_.addSecs(3);
+        Clock::setNowForTesting(now_);
+        nav.startPrintJob();
+    }
+    EXPECT_EQ(log.text().mid(first.size()).toStdString(), "");
+
+    // A job arrives: that poll is logged whole, from its first line.
+    drop("essay.ps", 5);
+    nav.startPrintJob();
+    const QString busy = log.text().mid(first.size());
+    EXPECT_TRUE(busy.contains("ViewNavigation:: startPrintJob: starts"));
+    EXPECT_TRUE(busy.contains("essay.ps"));
+    EXPECT_TRUE(busy.contains("ViewNavigation:: startPrintJob: ends"));
+    EXPECT_LT(busy.indexOf("startPrintJob: starts"), busy.indexOf("essay.ps"));
+}
+
 TEST_F(SpoolPoll, PdfQueueJobRegistersOnlyItsMetadataFile) {
     RecordingNavigation nav;
     drop("doc.pdf.ps", 12);

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -142,6 +143,30 @@ TEST_F(SchoolListPage, SearchOnKeyReleaseAnnouncesWhatItFound) {
     search->clear();
     QTest::keyClick(search, Qt::Key_Shift);
     EXPECT_EQ(controller->model()->rowCount(), 6);
+}
+
+// A search that finds nothing says so where the list was, not only to a screen reader.
+TEST_F(SchoolListPage, ASearchWithNoMatchSaysSoOnThePage) {
+    ASSERT_TRUE(showAndLoad());
+    auto* search = page.findChild<QLineEdit*>("searchField");
+    QTest::keyClicks(search, "zzqx");
+    ASSERT_TRUE(controller->model()->displayedRows().isEmpty());
+    auto* table = page.findChild<QTableView*>("tableView");
+    QLabel* shown = nullptr;
+    for (QLabel* label : table->findChildren<QLabel*>()) {
+        if (label->isVisible() &&
+            label->text().contains(QLatin1String("No matching schools found"))) {
+            shown = label;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(table->rect().contains(shown->geometry()));
+
+    // A search that finds schools again takes the note away.
+    search->clear();
+    QTest::keyClicks(search, "UNIV");
+    EXPECT_FALSE(controller->model()->displayedRows().isEmpty());
+    EXPECT_FALSE(shown->isVisible());
 }
 
 TEST_F(SchoolListPage, PersonalComputerChoiceOfAWebSignOnSchoolStoresItAndOpensTheWebLogin) {

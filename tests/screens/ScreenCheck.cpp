@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -60,19 +62,23 @@ bool isControl(const QWidget* widget) {
 bool insideControl(const QWidget* widget, const QWidget* window) {
     for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window;
          up = up->parentWidget()) {
+        // A scroll area that only holds a page of controls is no control itself, nor is a
+        // list whose rows are widgets of their own.
+        const bool scrollingControl = qobject_cast<const QAbstractScrollArea*>(up) != nullptr &&
+                                      qobject_cast<const QScrollArea*>(up) == nullptr &&
+                                      !up->inherits("QAbstractItemView");
         if (qobject_cast<const QAbstractSpinBox*>(up) != nullptr ||
             qobject_cast<const QComboBox*>(up) != nullptr ||
-            qobject_cast<const QAbstractSlider*>(up) != nullptr ||
-            qobject_cast<const QAbstractScrollArea*>(up) != nullptr) {
+            qobject_cast<const QAbstractSlider*>(up) != nullptr || scrollingControl) {
             return true;
         }
     }
     return false;
 }
 
-// The part of the widget its ancestors let show, in window coordinates.
+// The part of the widget its ancestors and its window let show, in window coordinates.
 QRect visibleRect(const QWidget* widget, const QWidget* window) {
-    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    QRect shown = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) & window->rect();
     for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window;
          up = up->parentWidget()) {
         shown &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
@@ -113,7 +119,7 @@ QString cutText(const QWidget* widget) {
             return {};
         }
         // A label that elides by design and shows the whole text in its tool tip.
-        if (widget->inherits("ElidingLabel") && label->toolTip() == label->text()) {
+        if (widget->inherits("ElidingLabel") && label->toolTip().contains(label->text())) {
             return {};
         }
         const QRect room = label->contentsRect().marginsRemoved(
@@ -172,10 +178,41 @@ QString cutText(const QWidget* widget) {
     return {};
 }
 
+// A button as a screen reader names it: its accessible name, else its text.
+QString spokenName(const QAbstractButton* button) {
+    const QString name = button->accessibleName();
+    return name.isEmpty() ? button->text().remove(QLatin1Char('&')) : name;
+}
+
+// The rows of a list repeat their buttons ("Retry" in each failed job): only a page's own
+// controls must differ.
+bool insideItemView(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && up != window;
+         up = up->parentWidget()) {
+        if (up->inherits("QAbstractItemView")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList ScreenCheck::problems(QWidget* window) {
     QStringList found;
+    // Everything the user must reach lies on the screen the window is on.
+    const QScreen* screen = window->screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    if (area.isValid() && !area.contains(window->frameGeometry())) {
+        found << QStringLiteral("the window (%1,%2 %3 x %4) is not inside the screen (%5 x %6)")
+                     .arg(window->frameGeometry().x())
+                     .arg(window->frameGeometry().y())
+                     .arg(window->frameGeometry().width())
+                     .arg(window->frameGeometry().height())
+                     .arg(area.width())
+                     .arg(area.height());
+    }
+    QHash<QString, QStringList> buttonsByName;
     QList<QWidget*> controls;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window) || widget->window() != window) {
@@ -202,7 +239,26 @@ QStringList ScreenCheck::problems(QWidget* window) {
         if (!cut.isEmpty()) {
             found << QStringLiteral("%1: %2").arg(nameOf(widget), cut);
         }
+        const QRect onScreen(window->mapToGlobal(visibleRect(widget, window).topLeft()),
+                             visibleRect(widget, window).size());
+        if (area.isValid() && !area.contains(onScreen)) {
+            found << QStringLiteral("%1: outside the screen").arg(nameOf(widget));
+        }
+        if (auto* button = qobject_cast<const QAbstractButton*>(widget);
+            button != nullptr && !spokenName(button).isEmpty() && !insideItemView(widget, window)) {
+            const QString key = QStringLiteral("%1 \"%2\"")
+                                    .arg(QString::fromLatin1(button->metaObject()->className()),
+                                         spokenName(button));
+            buttonsByName[key] << nameOf(widget);
+        }
         controls << widget;
+    }
+    for (auto it = buttonsByName.constBegin(); it != buttonsByName.constEnd(); ++it) {
+        if (it.value().size() > 1) {
+            found << QStringLiteral("%1 controls are one %2: %3")
+                         .arg(it.value().size())
+                         .arg(it.key(), it.value().join(QStringLiteral(", ")));
+        }
     }
     for (qsizetype i = 0; i < controls.size(); ++i) {
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
@@ -241,6 +297,11 @@ QString ScreenCheck::save(QWidget* window, const QString& name) {
     QDir().mkpath(folder);
     const QString file = QStringLiteral("%1/%2@%3x.png").arg(folder, name).arg(scale());
     window->grab().save(file);
+    // On a real display, the whole screen as well: where the window stands on it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->screen() != nullptr) {
+        window->screen()->grabWindow(0).save(
+            QStringLiteral("%1/%2-screen@%3x.png").arg(folder, name).arg(scale()));
+    }
     return file;
 }
 

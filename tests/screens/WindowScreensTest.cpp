@@ -4,8 +4,10 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
+#include "client/shell/panel/MessagePopover.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/PanelJobListModel.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
@@ -24,7 +26,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -278,6 +282,97 @@ TEST_F(WindowScreens, PanelInEachState) {
         look(panel.window(), QString::fromLatin1(state.name));
         panel.setHasActivePanel(false);
     }
+}
+
+} // namespace
+
+namespace {
+
+void signInForPanel() {
+    UserDefaults::setValue(QStringLiteral("usernameSession"),
+                           QStringLiteral("ada.lovelace@school.example"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
+    UserDefaults::setValue(QStringLiteral("displaynameSession"),
+                           QStringLiteral("ada.lovelace@school.example"));
+    ASSERT_TRUE(GeneralModel().updatePlistValues(
+        {{QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")}}));
+    AppVersionNumber::sharedInstanceWelcome().setVersionNumber(QStringLiteral("1.0.0"));
+}
+
+// A ready-to-print job whose release code is long: the code shows whole beside its copy
+// picture.
+TEST_F(WindowScreens, PanelJobRowWithALongReleaseCode) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    PanelController panel;
+    panel.setReadyForPrintFiles(
+        QVariantList{QVariantMap{{"filename", "Biology field notes - chapter 4 revised.pdf"},
+                                 {"status", "READY_FOR_PRINT"},
+                                 {"releaseCode", "RC104477WQ"},
+                                 {"numPages", 12},
+                                 {"color", true},
+                                 {"duplexType", "DUPLEX_LONG"},
+                                 {"uploadTime", "Today, 11:42"},
+                                 {"Date", "2026-03-10 11:42"}},
+                     QVariantMap{{"filename", "Essay.docx"},
+                                 {"status", "READY_FOR_PRINT"},
+                                 {"releaseCode", "48291"},
+                                 {"numPages", 1},
+                                 {"color", false},
+                                 {"duplexType", "NONE"},
+                                 {"uploadTime", "Today, 11:45"},
+                                 {"Date", "2026-03-10 11:45"}}});
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 3; }, 5000));
+    look(panel.window(), QStringLiteral("panel-long-release-code"));
+    panel.setHasActivePanel(false);
+}
+
+// The gear menu and the sign-out question of a panel at the screen's right edge stay whole on
+// the screen.
+TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    QWidget* window = panel.window();
+    const QRect area = window->screen()->availableGeometry();
+    window->move(area.right() + 1 - window->frameGeometry().width(), area.top());
+    RunLoop::spinUntil([] { return false; }, 50);
+
+    panel.validate(window->findChild<QAbstractButton*>(QStringLiteral("buttonname")));
+    ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() != nullptr; }, 5000));
+    look(MessagePopover::current(), QStringLiteral("panel-gear-menu-right-edge"));
+    auto* frame = qobject_cast<QFrame*>(MessagePopover::current());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+    MessagePopover::current()->close();
+    ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() == nullptr; }, 5000));
+
+    panel.setHasActivePanel(true);
+    qobject_cast<QAbstractButton*>(window->findChild<QWidget*>(QStringLiteral("signIn")))->click();
+    ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() != nullptr; }, 5000));
+    look(MessagePopover::current(), QStringLiteral("panel-sign-out-right-edge"));
+    MessagePopover::current()->close();
+    panel.setHasActivePanel(false);
+}
+
+// The lab hold: what counts down, and what happens at zero.
+TEST_F(WindowScreens, LabHold) {
+    LoginWindow::writePreferences("LABUSER", "INTERNAL", {{"LabTimeout", 60}});
+    LoginWindow w;
+    w.controller().initialNormalFlow();
+    w.window().finishMovesNow();
+    const QString job = env.home() + QStringLiteral("/held.ps");
+    TestEnvironment::writeFile(job, "%!PS");
+    SessionFlags::shared().labPrintHeld.setYes();
+    CurrentJob::shared().heldPrintPath.set(job);
+    w.controller().showPrintAlert();
+    w.window().finishMovesNow();
+    look(&w.window(), QStringLiteral("lab-hold"));
+    SessionFlags::shared().labPrintHeld.setNo();
 }
 
 } // namespace

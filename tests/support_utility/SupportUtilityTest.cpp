@@ -1,6 +1,7 @@
 #include "mail/MailDraft.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
 #include "platform/mail/MailComposer.h"
@@ -205,6 +206,32 @@ TEST_F(SupportUtilityTest, InstallationTypeFollowsTheSystemWideAndTheBundledPref
         EXPECT_EQ(window.label("installationTypeLabel")->text(), QString::fromLatin1(c.label));
         EXPECT_EQ(picture("plistFileIndicatorImageView"), QString::fromLatin1(c.picture));
     }
+}
+
+// Without a mail program there is no mail client to open: the user is told where the draft
+// is, and its folder opens.
+TEST_F(SupportUtilityTest, WithoutAMailProgramSendLogsSaysWhereTheDraftIs) {
+    TestEnvironment::writeFile(userData("QUOR/Quor.log"), "2026-12-13 client log line\n");
+    MailController::setDeleteDelayForTesting(200);
+    MailComposer::setLauncherForTesting([](const QString&, const QStringList&, QString* error) {
+        *error = QStringLiteral("No mail program is set up on this computer.");
+        return false;
+    });
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    delegate->collectLogFiles();
+    UrlOpener::setOpener({});
+
+    EXPECT_EQ(alertTitles(),
+              (QStringList{"collect Logs?", "The support mail is saved as a draft"}));
+    ASSERT_FALSE(delegate->lastDraftPath().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(delegate->lastDraftPath()));
+    EXPECT_TRUE(alerts.last().informativeText.contains(delegate->lastDraftPath()));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QFileInfo(delegate->lastDraftPath()).absolutePath()));
 }
 
 TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {

@@ -3,9 +3,12 @@
 #include "client/shell/panel/ElidingLabel.h"
 #include "platform/appkit/NamedImage.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,19 +67,32 @@ DeskNSTableView::DeskNSTableView(QWidget* parent) : QWidget(parent) {
     releaseCode->setFocusPolicy(Qt::NoFocus);
     theCopyPrintboard = child<QPushButton>(this, "theCopyPrintboard");
     theCopyPrintboard->setCursor(Qt::PointingHandCursor);
-    theCopyPrintboard->setFocusPolicy(Qt::NoFocus);
+    // The release code is what the user carries to the printer: it is copied from the
+    // keyboard as well.
+    theCopyPrintboard->setFocusPolicy(Qt::StrongFocus);
+    theCopyPrintboard->setAccessibleDescription(QStringLiteral("Copy the release code"));
     NamedImage::show(theCopyPrintboard, QStringLiteral("copy"));
+    theCopyPrintboard->setIconSize(QSize(12, 12));
     theCopyPrintboard->setLayoutDirection(Qt::RightToLeft);
     theCopyPrintboard->setStyleSheet(QStringLiteral(
         "QPushButton { color: #1f7ad6; background: #eaf3fc; border: 1px solid #c9dff5;"
         " border-radius: 4px; font-weight: 700; font-size: 11px; padding: 0 5px; }"
-        "QPushButton:hover { background: #dcebfa; }"));
+        "QPushButton:hover { background: #dcebfa; }"
+        "QPushButton:focus { border: 2px solid #1f7ad6; padding: 0 4px; }"));
     deleteDoc = iconButton(this, "deleteDoc", QStringLiteral("trash"));
     cancelPrint = iconButton(this, "cancelPrint", QStringLiteral("cancel_print"));
     dividerImage = child<QLabel>(this, "dividerImage");
     NamedImage::show(dividerImage, QStringLiteral("divider"));
     dividerImage->setScaledContents(true);
     layoutChildren();
+}
+
+bool DeskNSTableView::event(QEvent* event) {
+    // A button's new text or a shown or hidden button asks its parent to lay out again.
+    if (event->type() == QEvent::LayoutRequest) {
+        layoutChildren();
+    }
+    return QWidget::event(event);
 }
 
 void DeskNSTableView::resizeEvent(QResizeEvent* event) {
@@ -89,18 +105,42 @@ void DeskNSTableView::layoutChildren() {
     // the row's main button on the right, the small delete and cancel buttons at the edge.
     const int w = width();
     const int right = w - 8;
-    const int buttonLeft = right - 18 - 76;
+    // The copy button is as wide as the release code and its picture need, so the code is
+    // never cut; the row's other buttons keep their width.
+    constexpr int kButtonWidth = 76;
+    // Without a cancel button under the delete button, the row's button may use that column.
+    const int edge = cancelPrint->isHidden() ? right : right - 18;
+    theCopyPrintboard->ensurePolished();
+    const int copyNeeds =
+        theCopyPrintboard->fontMetrics().horizontalAdvance(theCopyPrintboard->text()) +
+        theCopyPrintboard->iconSize().width() + 4 + 12 + 2;
+    const int copyWidth = std::clamp(copyNeeds, kButtonWidth, std::max(kButtonWidth, edge - 50));
+    const int buttonWidth = theCopyPrintboard->isHidden() ? kButtonWidth : copyWidth;
+    const int buttonLeft = edge - buttonWidth;
     fileImage->setGeometry(10, 11, 32, 32);
     fileName->setGeometry(50, 6, right - 20 - 50, 17);
+    // The details take the width their texts need, so they leave room for a long code.
+    const auto textWidth = [](const QLabel* label, int widest) {
+        return std::min(label->fontMetrics().horizontalAdvance(label->text()) + 2, widest);
+    };
     colorImageRef->setGeometry(50, 26, 12, 12);
-    colorLabelRef->setGeometry(64, 24, 34, 16);
-    duplexImageRef->setGeometry(100, 26, 12, 12);
-    duplexLabelRef->setGeometry(114, 24, 44, 16);
-    updateTime->setGeometry(50, 38, 70, 14);
-    totalPageRef->setGeometry(122, 38, buttonLeft - 122, 14);
-    progressBar->setGeometry(50, 33, buttonLeft - 8 - 50, 5);
-    releaseCode->setGeometry(buttonLeft, 25, 76, 22);
-    theCopyPrintboard->setGeometry(buttonLeft, 25, 76, 22);
+    colorLabelRef->setGeometry(64, 24, textWidth(colorLabelRef, 34), 16);
+    const int duplexLeft = colorLabelRef->geometry().right() + 5;
+    duplexImageRef->setGeometry(duplexLeft, 26, 12, 12);
+    duplexLabelRef->setGeometry(
+        duplexLeft + 14, 24,
+        std::max(0, std::min(textWidth(duplexLabelRef, 44), buttonLeft - 4 - (duplexLeft + 14))),
+        16);
+    // The page count stays whole; the time gives way (it elides, whole in its tip).
+    const int pagesWidth = textWidth(totalPageRef, buttonLeft - 4 - 50);
+    updateTime->setGeometry(
+        50, 38, std::max(0, std::min(textWidth(updateTime, 70), buttonLeft - 9 - 50 - pagesWidth)),
+        14);
+    const int pagesLeft = updateTime->geometry().right() + 5;
+    totalPageRef->setGeometry(pagesLeft, 38, std::max(0, buttonLeft - 4 - pagesLeft), 14);
+    progressBar->setGeometry(50, 33, std::max(0, buttonLeft - 8 - 50), 5);
+    releaseCode->setGeometry(buttonLeft, 25, buttonWidth, 22);
+    theCopyPrintboard->setGeometry(buttonLeft, 25, buttonWidth, 22);
     theCopyPrintboard->raise();
     deleteDoc->setGeometry(right - 16, 5, 18, 18);
     cancelPrint->setGeometry(right - 16, 27, 18, 18);

@@ -32,9 +32,10 @@ public:
     QLabel* duplexLabelRef = nullptr;
     QLabel* updateTime = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
+    // Places the children for the row's present texts and buttons.
     void layoutChildren();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -2,14 +2,14 @@
 
 #include "client/shell/panel/StatusItemView.h"
 #include "client/state/CurrentJob.h"
+#include "platform/appkit/PanelTheme.h"
 #include "platform/appkit/UserNotifier.h"
+#include "platform/foundation/LogQuietSection.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -64,10 +64,8 @@ bool MenubarController::isDarkAppearance() {
     if (userDefaultPresent(QStringLiteral("AppleInterfaceStyle"))) {
         return true;
     }
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-        return false;
-    }
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    // The picture sits on the desktop's panel, which need not share the windows' colours.
+    return PanelTheme::isDark();
 }
 
 void MenubarController::setImage(const QString& name) {
@@ -89,6 +87,8 @@ void MenubarController::setHasActiveIcon(bool active) {
 }
 
 void MenubarController::updateNormalIcon() {
+    // Every spool poll asks: only a call that changed something is logged.
+    const LogQuietSection quiet(QStringLiteral("status item picture"));
     ScopedTrace trace("MenubarController", "updateNormalIcon");
     mouseOverToolTipMsg();
     const bool dark = isDarkAppearance();

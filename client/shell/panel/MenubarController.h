@@ -39,7 +39,7 @@ public:
     void setAlternateImage(const QString& name);
 
     // A dark menu bar: the user default "AppleInterfaceStyle" has a value; without it, the
-    // desktop's window colour is dark.
+    // desktop's panel is dark (PanelTheme).
     static bool isDarkAppearance();
 
 signals:

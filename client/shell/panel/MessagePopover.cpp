@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +83,8 @@ QWidget* segmentedControl(QWidget* parent, const char* name, const QString& onTi
         segment->setObjectName(titles[tag]);
         segment->setCheckable(true);
         segment->setToolTip(tips[tag]);
+        // Both switches read "On" and "Off": a screen reader names which one.
+        segment->setAccessibleName(tips[tag]);
         segment->setChecked(tag == selectedTag);
         group->addButton(segment, tag);
         layout->addWidget(segment);
@@ -111,6 +114,31 @@ QPoint popupPosition(const QRect& rect, QWidget* view, MessagePopover::Edge edge
                                std::max(area.top(), area.bottom() + 1 - size.height())));
     }
     return origin;
+}
+
+// A window system may give the popup a frame around its place: the whole of it, frame and
+// all, stays on the screen.
+void keepOnScreen(QWidget* popup) {
+    const QScreen* screen = popup->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = popup->frameGeometry();
+    QPoint shift;
+    if (frame.right() > area.right()) {
+        shift.rx() = area.right() - frame.right();
+    } else if (frame.left() < area.left()) {
+        shift.rx() = area.left() - frame.left();
+    }
+    if (frame.bottom() > area.bottom()) {
+        shift.ry() = area.bottom() - frame.bottom();
+    } else if (frame.top() < area.top()) {
+        shift.ry() = area.top() - frame.top();
+    }
+    if (!shift.isNull()) {
+        popup->move(popup->pos() + shift);
+    }
 }
 
 } // namespace
@@ -164,7 +192,9 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
     const qreal W = size.width();
     const qreal H = size.height();
 
-    auto* popup = new QWidget(view != nullptr ? view->window() : nullptr, Qt::Popup);
+    // The desktop gives a popup no frame of its own: without one it melts into the panel.
+    auto* popup = new QFrame(view != nullptr ? view->window() : nullptr, Qt::Popup);
+    popup->setFrameShape(QFrame::StyledPanel);
     popup->setObjectName(QStringLiteral("messagePopover"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new VELMOPopoverView(backgroundColor, popup);
@@ -342,5 +372,6 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
     }
     currentPopup() = popup;
     popup->show();
+    keepOnScreen(popup);
     return popup;
 }

@@ -174,6 +174,9 @@ public:
     void balanceShow(const QString& name, const QVariantMap& userInfo);
     // The account line's text for a balance: "$%.02f", whatever the desktop's language.
     static QString balanceText(double balance);
+    // What the job list shows while it has no rows: that there are no jobs, or, after a failed
+    // refresh, that the list could not be refreshed.
+    static QString emptyListText(bool refreshFailed);
 
     // The sign-in the panel runs: LoginController's ws1Auth on this thread. Tests replace it.
     using SignIn = std::function<void(const QString& userName, const QString& password)>;
@@ -284,6 +287,8 @@ private:
         std::shared_ptr<int> token;
     };
     std::map<QString, Observation> refreshObservers_;
+    // The service refresh ended: the empty list says whether the list could be refreshed.
+    void refreshEnded(bool failed);
     void observeOnce(const QString& name,
                      void (PanelController::*handler)(const QString&, const QVariantMap&));
     void stopObserving(const QString& name);

@@ -85,16 +85,21 @@ void PanelController::deleteDocuments(QAbstractButton* sender) {
     const QString uuid = alternateTitle(sender);
     const QString description = sender != nullptr ? sender->toolTip() : QString();
     Logger::log(QStringLiteral("Delete uuid %1 %2").arg(uuid, description));
+    // A ready-to-print row is the service's job and has no uuid here: nothing on this computer
+    // can delete it, so the user is told so rather than asked.
+    if (uuid.isEmpty()) {
+        trace.log(QStringLiteral("a ready-to-print job stays with the service"));
+        Alerts::runModal(Alert::acknowledgement(
+            QStringLiteral("This print job cannot be deleted here. \n %1").arg(description),
+            QStringLiteral("It is already with the print service, ready to print. A job that "
+                           "you do not release at a print station is not printed.")));
+        return;
+    }
     Alert alert;
     alert.messageText =
         QStringLiteral("Are you sure you want to delete this file? \n %1").arg(description);
     alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
     if (Alerts::runModal(alert) != 0) {
-        return;
-    }
-    // A ready-to-print row is the service's and has no uuid here: nothing local to delete.
-    if (uuid.isEmpty()) {
-        trace.log(QStringLiteral("no job of this row was deleted"));
         return;
     }
     // The store may be held locked by another process: the window does not wait for it.

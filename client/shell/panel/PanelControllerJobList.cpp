@@ -360,7 +360,11 @@ QWidget* PanelController::viewForRow(int r) {
         // button, which copies it.
         cell->theCopyPrintboard->show();
         cell->theCopyPrintboard->setText(row.value(kReleaseCode).toString());
-        cell->theCopyPrintboard->setToolTip(QStringLiteral("Copy the release code"));
+        // The empty release-code button would lie hidden under the copy button; its advice
+        // goes with the copy button instead.
+        cell->releaseCode->hide();
+        cell->theCopyPrintboard->setToolTip(
+            QStringLiteral("Copy the release code. %1").arg(cell->releaseCode->toolTip()));
         setRowData(cell->theCopyPrintboard, row.value(kReleaseCode).toString());
         connect(cell->theCopyPrintboard, &QPushButton::clicked, this,
                 [this, button = cell->theCopyPrintboard] { copyPrintBoard(button); });
@@ -406,5 +410,6 @@ QWidget* PanelController::viewForRow(int r) {
         setShown(details, false);
     }
     styleReleaseCode(cell->releaseCode);
+    cell->layoutChildren();
     return cell;
 }

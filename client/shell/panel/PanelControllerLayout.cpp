@@ -266,10 +266,7 @@ void PanelController::buildJobList() {
     emptyListLabel_->setAlignment(Qt::AlignCenter);
     emptyListLabel_->setWordWrap(true);
     emptyListLabel_->setTextFormat(Qt::RichText);
-    emptyListLabel_->setText(QStringLiteral(
-        "<p style='color:#3a3f44; font-size:12px; font-weight:600;'>No print jobs</p>"
-        "<p style='color:#8a939d; font-size:11px;'>Print from any application to a Quor printer; "
-        "your jobs of the last four days appear here.</p>"));
+    emptyListLabel_->setText(emptyListText(false));
     emptyListLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     model_ = new PanelJobListModel(tableView_);
     tableView_->setModel(model_);

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,6 +29,29 @@ QString accessToken(const QVariantMap& userInfo) {
 }
 
 } // namespace
+
+QString PanelController::emptyListText(bool refreshFailed) {
+    if (refreshFailed) {
+        return QStringLiteral(
+            "<p style='color:#3a3f44; font-size:12px; font-weight:600;'>The job list could not "
+            "be refreshed</p>"
+            "<p style='color:#8a939d; font-size:11px;'>The print service did not answer as "
+            "expected. Your jobs are not lost: open this window again in a moment.</p>");
+    }
+    return QStringLiteral(
+        "<p style='color:#3a3f44; font-size:12px; font-weight:600;'>No print jobs</p>"
+        "<p style='color:#8a939d; font-size:11px;'>Print from any application to a Quor printer; "
+        "your jobs of the last four days appear here.</p>");
+}
+
+void PanelController::refreshEnded(bool failed) {
+    if (processBar_ != nullptr) {
+        processBar_->hide();
+    }
+    if (emptyListLabel_ != nullptr) {
+        emptyListLabel_->setText(emptyListText(failed));
+    }
+}
 
 QString PanelController::balanceText(double balance) {
     // Not the desktop's number format: the line reads the same in any language.
@@ -79,15 +103,18 @@ void PanelController::updateReadyforPrintFiles() {
 void PanelController::receiveNotify(const QString& name, const QVariantMap& userInfo) {
     ScopedTrace trace(kClass, "receiveNotify");
     const QJsonDocument object = SharedUtil::objectOf(userInfo);
-    if (name == QLatin1String("retrive_files") && !object.isNull()) {
+    const std::optional<QVariantList> files =
+        name == QLatin1String("retrive_files") && !object.isNull()
+            ? PanelAnswers::readyFiles(object)
+            : std::nullopt;
+    if (files) {
         SessionFlags::shared().clearReadyForPrint.setNo();
-        setReadyForPrintFiles(PanelAnswers::readyFiles(object));
+        setReadyForPrintFiles(*files);
         stopObserving(QStringLiteral("retrive_files"));
         stopObserving(QStringLiteral("retrive_files_failed"));
-        if (processBar_ != nullptr) {
-            processBar_->hide();
-        }
-    } else if (name == QLatin1String("auth_user") && !object.isNull()) {
+        refreshEnded(false);
+    } else if (name == QLatin1String("auth_user") && !object.isNull() &&
+               !accessToken(userInfo).isEmpty()) {
         showProcessBar();
         stopObserving(QStringLiteral("auth_user"));
         stopObserving(QStringLiteral("auth_failed"));
@@ -97,11 +124,13 @@ void PanelController::receiveNotify(const QString& name, const QVariantMap& user
         // A list that could not be fetched ends the spinner; the last list stays.
         observeOnce(QStringLiteral("retrive_files_failed"), &PanelController::receiveNotify);
         SharedUtil::instance().retrieveFiles(accessToken(userInfo));
-    } else if (name == QLatin1String("auth_failed") ||
+    } else if (name == QLatin1String("auth_failed") || name == QLatin1String("auth_user") ||
+               name == QLatin1String("retrive_files") ||
                name == QLatin1String("retrive_files_failed")) {
-        if (processBar_ != nullptr) {
-            processBar_->hide();
-        }
+        // A failure, a token answer without a token, or a file list that is none: the last
+        // list stays, and an empty one no longer reads as "no jobs".
+        trace.log(QStringLiteral("the list could not be refreshed (%1)").arg(name));
+        refreshEnded(true);
         stopObserving(QStringLiteral("auth_user"));
         stopObserving(QStringLiteral("auth_failed"));
         stopObserving(QStringLiteral("retrive_files"));
