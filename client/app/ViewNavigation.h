@@ -3,8 +3,8 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
-#include "client/shell/wizard/PageTransition.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
+#include "client/shell/wizard/PageTransition.h"
 #include "client/store/FileDetail.h"
 #include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Guarded.h"
@@ -410,8 +410,12 @@ public:
     // ViewNavigationLabHold.cpp, ViewNavigationSessionTimeout.cpp, ViewNavigationSignOut.cpp).
     // All on the main thread (handed there from any other); every timer is a ClockTimer.
 
-    // The hold's cancel button: the held job is deleted.
+    // The hold's cancel button: every held job no sign-in has taken is deleted.
     void cancelTimer();
+    // The spool poll's hand-over on a lab computer while nobody is signed in: the waiting jobs
+    // not yet held join the hold, which starts or counts down again from "LabTimeout". Without
+    // a hold ("LabTimeout" 0) they are cancelled at once. Any thread.
+    void holdWaitingJobs(const QStringList& waitingPaths);
     // The web sign-on layout of the login page after a guest print.
     void backToShibLogin();
     // The armed delay ended with `token`: the 15 s checks start unless a job is live.
@@ -485,8 +489,11 @@ private:
     void signedOutByTimeout(bool notify);
     bool printJobPending();
     void cancelPendingPrint();
-    // The held job the countdown on screen is for.
-    QString heldJobOnScreen_;
+    // The end of a hold by its countdown or its cancel button.
+    void endLabHold();
+    // Deletes each of `paths` that no sign-in has taken; returns how many.
+    static int cancelHeldJobs(const QStringList& paths);
+    void notifyHeldJobsCanceled(int count);
     int timerWindowCountDown_ = 0;
     QPointer<ClockTimer> windowTimerCount_;
     int hideAlertForSessionTimeout_ = 0;

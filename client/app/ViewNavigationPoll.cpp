@@ -256,7 +256,6 @@ void ViewNavigation::startPrintJob() {
     Logger::log(QStringLiteral("start print job"));
     DatabaseController store;
     SessionFlags& flags = SessionFlags::shared();
-    CurrentJob& job = CurrentJob::shared();
 
     // 2. Relaunch request and the web sign-on school's views.
     if (flags.relaunchAtNextPoll.isYes()) {
@@ -429,17 +428,10 @@ void ViewNavigation::startPrintJob() {
         Logger::log(
             QStringLiteral("ViewNavigation:: startPrintJob: pcTypeSession - %1").arg(pcType));
         const QString labUserType = plistText("LabUserType");
-        const QString newestWaiting = waitingPaths.last();
-        if (pcType == QLatin1String("LABUSER") && newestWaiting != job.heldPrintPath.get() &&
-            !flags.guestPrintStarted.isYes() && labUserType != QLatin1String("AD")) {
-            if (GeneralModel().plistValue(QStringLiteral("LabTimeout")).toInt() != 0) {
-                flags.labPrintHeld.setYes();
-                job.heldPrintPath.set(newestWaiting);
-                MainThread::post([this] { showPrintAlert(); });
-            } else {
-                Logger::log(
-                    QStringLiteral("ViewNavigation:: startPrintJob: session timeout not added"));
-            }
+        if (pcType == QLatin1String("LABUSER") && !flags.guestPrintStarted.isYes() &&
+            labUserType != QLatin1String("AD")) {
+            // Every waiting job belongs to the hold, not only the newest.
+            holdWaitingJobs(waitingPaths);
         }
         // 13.3
         runOnMainQueueWithoutDeadlocking([this] {

@@ -77,7 +77,7 @@ const Control kControls[] = {
     {"shibLogin", Kind::Button, {270, 60, 180, 24}, "Sign in with your school", true},
     {"backButHidden", Kind::Button, {100, 386, 80, 26}, "Back", true},
     {"nonShibbolethLogin", Kind::Button, {80, 10, 140, 28}, "Sign in with password", true},
-    {"timerLabel", Kind::Label, {470, 356, 60, 24}, "", true},
+    {"timerLabel", Kind::Label, {352, 338, 174, 44}, "", true},
     {"cancelTimerButton", Kind::Button, {530, 356, 60, 24}, "Cancel", true},
     {"helpButton", Kind::Button, {556, 386, 30, 26}, "?", false},
     {"backBut1", Kind::Button, {10, 10, 80, 28}, "Back", true},
@@ -170,6 +170,14 @@ void LoginView::buildControls() {
     }
     if (auto* label = child<QLabel>("noAccountImage")) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    // The lab hold's countdown sentence, beside the button that cancels the held print.
+    if (auto* label = child<QLabel>("timerLabel")) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (auto* button = child<QPushButton>("cancelTimerButton")) {
+        button->setAccessibleName(QStringLiteral("Cancel the held print"));
     }
     // The ways out of the form read as links, beside the one button that signs in; the
     // keyboard focus underlines them, as no frame shows it.

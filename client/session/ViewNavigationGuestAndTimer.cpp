@@ -18,7 +18,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QTimer>
 #include <QUrl>
 
@@ -116,22 +115,22 @@ void ViewNavigation::enableGuestPrint() {
 
 void ViewNavigation::displayTimerLabel() {
     ScopedTrace trace("ViewNavigation", "displayTimerLabel");
-    onLoginWindow([](LoginOutlets& o) {
-        if (QWidget* label = o.get(QStringLiteral("timerLabel"))) {
-            QFont font(QStringLiteral("DS-Digital"));
-            font.setStyleHint(QFont::TypeWriter);
-            font.setPointSizeF(12.0);
-            label->setFont(font);
-        }
-        o.show({"timerLabel", "cancelTimerButton"});
-    });
+    // The countdown is a sentence in the page's own font: a bare number beside Cancel told
+    // nobody what ran out or what would happen then.
+    onLoginWindow([](LoginOutlets& o) { o.show({"timerLabel", "cancelTimerButton"}); });
 }
 
 void ViewNavigation::setTimerValue() {
     ScopedTrace trace("ViewNavigation", "setTimerValue");
     const int seconds = SessionFlags::shared().windowTimerSeconds.load();
-    onLoginWindow(
-        [seconds](LoginOutlets& o) { o.setText("timerLabel", QString::number(seconds)); });
+    const qsizetype jobs = CurrentJob::shared().heldPrintPaths.get().size();
+    const QString text =
+        jobs > 1
+            ? QStringLiteral("Sign in to print your %1 jobs.\nThey are canceled in %2 s.")
+                  .arg(jobs)
+                  .arg(seconds)
+            : QStringLiteral("Sign in to print your job.\nIt is canceled in %1 s.").arg(seconds);
+    onLoginWindow([text](LoginOutlets& o) { o.setText("timerLabel", text); });
 }
 
 void ViewNavigation::hideTimerCancel() {
@@ -148,6 +147,12 @@ void ViewNavigation::invalidateWindowTimer() {
     ScopedTrace trace("ViewNavigation", "invalidateWindowTimer");
     // The hold's timer lives on the main thread.
     MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().windowTimer); });
+    // The hold's jobs are the sign-in's now; any still waiting are held again by the poll.
+    CurrentJob& job = CurrentJob::shared();
+    job.heldPrintPaths.update([&job](QStringList& held) {
+        held.clear();
+        job.heldPrintPath.set(QString());
+    });
 }
 
 void ViewNavigation::fireWindowTimer() {
@@ -166,10 +171,7 @@ void ViewNavigation::updateWindowTimer() {
     SessionFlags& flags = SessionFlags::shared();
     const int before = flags.windowTimerSeconds.fetch_sub(1);
     if (before == 1) {
-        invalidateWindowTimer();
-        DatabaseController().deleteDocsbyPath(CurrentJob::shared().heldPrintPath.get());
-        showNotification(QStringLiteral("Print canceled"),
-                         QStringLiteral("Your print job is canceled"));
+        endLabHold();
         hideTimerCancel();
     } else {
         setTimerValue();

@@ -14,6 +14,8 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <utility>
+
 namespace {
 
 QString plistText(const char* key) {
@@ -21,6 +23,42 @@ QString plistText(const char* key) {
 }
 
 } // namespace
+
+void ViewNavigation::holdWaitingJobs(const QStringList& waitingPaths) {
+    ScopedTrace trace("ViewNavigation", "holdWaitingJobs");
+    CurrentJob& job = CurrentJob::shared();
+    const bool holding = SessionFlags::shared().windowTimerRuns();
+    const bool noHold = GeneralModel().plistValue(QStringLiteral("LabTimeout")).toInt() == 0;
+    QStringList joining;
+    job.heldPrintPaths.update([&](QStringList& held) {
+        if (!holding) {
+            // A hold ended by a sign-in or a guest print that left jobs waiting: they wait for
+            // the person at the computer again.
+            held.clear();
+        }
+        for (const QString& path : waitingPaths) {
+            if (!held.contains(path)) {
+                joining << path;
+            }
+        }
+        if (!joining.isEmpty() && !noHold) {
+            held << joining;
+            job.heldPrintPath.set(held.last());
+        }
+    });
+    if (joining.isEmpty()) {
+        return;
+    }
+    if (noHold) {
+        // Nobody can take these jobs within a hold; waiting, they would be printed for
+        // whoever signs in next.
+        Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: session timeout not added"));
+        MainThread::post([this, joining] { notifyHeldJobsCanceled(cancelHeldJobs(joining)); });
+        return;
+    }
+    SessionFlags::shared().labPrintHeld.setYes();
+    MainThread::post([this] { showPrintAlert(); });
+}
 
 void ViewNavigation::showPrintAlert() {
     ScopedTrace trace("ViewNavigation", "showPrintAlert");
@@ -37,17 +75,20 @@ void ViewNavigation::showPrintAlert() {
             movePage(QStringLiteral("guestSuccessMessageScreen"), QStringLiteral("previousView"),
                      0.0);
         }
-        const QString held = CurrentJob::shared().heldPrintPath.get();
-        const bool running = SessionFlags::shared().windowTimerRuns();
-        if (running && !heldJobOnScreen_.isEmpty() && heldJobOnScreen_ != held) {
-            // Only the newest job is held; the one it replaces would otherwise wait in the
-            // store and be printed by whoever signs in next.
-            trace.log(QStringLiteral("held job replaced, cancelling %1").arg(heldJobOnScreen_));
-            DatabaseController().deleteDocsbyPath(heldJobOnScreen_);
-            showNotification(QStringLiteral("Print canceled"),
-                             QStringLiteral("Your print job is canceled"));
+        CurrentJob& job = CurrentJob::shared();
+        const bool anyHeld = job.heldPrintPaths.update([&job](QStringList& held) {
+            const QString newest = job.heldPrintPath.get();
+            if (!newest.isEmpty() && !held.contains(newest)) {
+                held << newest;
+            }
+            return !held.isEmpty();
+        });
+        if (!anyHeld) {
+            // The hold ended with its jobs between the poll's hand-over and this call.
+            trace.log(QStringLiteral("no job is held"));
+            return;
         }
-        heldJobOnScreen_ = held;
+        const bool running = flags.windowTimerRuns();
         displayTimerLabel();
         flags.windowTimerSeconds = GeneralModel().plistValue(QStringLiteral("LabTimeout")).toInt();
         setTimerValue();
@@ -66,12 +107,50 @@ void ViewNavigation::showPrintAlert() {
 
 void ViewNavigation::cancelTimer() {
     ScopedTrace trace("ViewNavigation", "cancelTimer");
-    MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().windowTimer); });
-    DatabaseController().deleteDocsbyPath(CurrentJob::shared().heldPrintPath.get());
-    heldJobOnScreen_.clear();
-    showNotification(QStringLiteral("Print canceled"),
-                     QStringLiteral("Your print job is canceled"));
+    endLabHold();
     ViewCommand::post(QStringLiteral("hideTimer"));
+}
+
+void ViewNavigation::endLabHold() {
+    ScopedTrace trace("ViewNavigation", "endLabHold");
+    MainThread::run([] { SessionFlags::forgetTimer(SessionFlags::shared().windowTimer); });
+    CurrentJob& job = CurrentJob::shared();
+    const QStringList held = job.heldPrintPaths.update([&job](QStringList& list) {
+        job.heldPrintPath.set(QString());
+        return std::exchange(list, QStringList());
+    });
+    notifyHeldJobsCanceled(cancelHeldJobs(held));
+}
+
+int ViewNavigation::cancelHeldJobs(const QStringList& paths) {
+    DatabaseController store;
+    // A job a sign-in has taken is that person's print now, even when its hold runs out
+    // before the sign-in ends.
+    QStringList taken;
+    for (const FileDetail& row : store.fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
+        taken << row.file_path;
+    }
+    int canceled = 0;
+    for (const QString& path : paths) {
+        if (taken.contains(path)) {
+            Logger::log(QStringLiteral("ViewNavigation:: cancelHeldJobs: taken by a sign-in - %1")
+                            .arg(path));
+            continue;
+        }
+        store.deleteDocsbyPath(path);
+        ++canceled;
+    }
+    return canceled;
+}
+
+void ViewNavigation::notifyHeldJobsCanceled(int count) {
+    if (count == 1) {
+        showNotification(QStringLiteral("Print canceled"),
+                         QStringLiteral("Your print job is canceled"));
+    } else if (count > 1) {
+        showNotification(QStringLiteral("Print canceled"),
+                         QStringLiteral("Your %1 print jobs are canceled").arg(count));
+    }
 }
 
 void ViewNavigation::backToShibLogin() {

@@ -16,6 +16,7 @@ void CurrentJob::reset() {
     uploadSeconds = 0;
     uploadPercent = 0;
     heldPrintPath.set(QString());
+    heldPrintPaths.set(QStringList());
     guestJobStatus.set(QString());
     showProcessingOnce = 0;
     stopCurrentPrint = 0;

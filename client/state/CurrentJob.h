@@ -3,6 +3,7 @@
 #include "client/state/TextFlag.h"
 #include "platform/foundation/Guarded.h"
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 
@@ -24,6 +25,9 @@ public:
     std::atomic<std::int64_t> uploadSeconds;
     std::atomic<std::int32_t> uploadPercent;
     Guarded<QString> heldPrintPath;
+    // Every job of the running lab hold, oldest first; `heldPrintPath` is the newest of them.
+    // Whoever changes the list also sets `heldPrintPath` inside the list's update.
+    Guarded<QStringList> heldPrintPaths;
     Guarded<QString> guestJobStatus;
     std::atomic<std::int32_t> showProcessingOnce;
     std::atomic<std::int32_t> stopCurrentPrint;

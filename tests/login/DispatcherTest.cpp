@@ -661,7 +661,8 @@ TEST_F(DispatcherChannel, FireWindowTimerTicksTheRunningHoldOnce) {
     SessionFlags::shared().windowTimer.set(hold);
     LoginWindow::post(QStringLiteral("fireWindowTimer"));
     EXPECT_EQ(SessionFlags::shared().windowTimerSeconds.load(), 59);
-    EXPECT_EQ(qobject_cast<QLabel*>(w.outlet("timerLabel"))->text(), "59");
+    EXPECT_EQ(qobject_cast<QLabel*>(w.outlet("timerLabel"))->text(),
+              "Sign in to print your job.\nIt is canceled in 59 s.");
     LoginWindow::post(QStringLiteral("invalidateWindowTimer"));
     EXPECT_EQ(SessionFlags::shared().windowTimer.get(), nullptr);
     ASSERT_FALSE(hold.isNull());

@@ -1,3 +1,4 @@
+#include "LabPrinting.h"
 #include "SessionWorld.h"
 
 #include "client/app/ViewNavigation.h"
@@ -7,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -22,7 +24,10 @@ protected:
         window->controller().showPrintAlert();
     }
     QString countdown() const {
-        return qobject_cast<QLabel*>(window->outlet("timerLabel"))->text();
+        // The seconds of the sentence "… canceled in 55 s."
+        return QRegularExpression(QStringLiteral("(\\d+) s\\.$"))
+            .match(qobject_cast<QLabel*>(window->outlet("timerLabel"))->text())
+            .captured(1);
     }
     bool countdownShown() const {
         return !window->outlet("timerLabel")->isHidden() &&
@@ -36,6 +41,10 @@ protected:
         }
         return false;
     }
+    QString print(const QString& name) {
+        return LabPrinting::print(name, "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n");
+    }
+    void poll() { LabPrinting::poll(window->controller()); }
 };
 
 } // namespace
@@ -83,24 +92,87 @@ TEST_F(LabHold, TheCancelButtonDeletesTheJobAtOnce) {
     EXPECT_TRUE(stored(other));
 }
 
-// A second job while the countdown runs restarts the countdown for it; the job it replaces is
-// cancelled, so it cannot be printed later under whoever signs in next.
-TEST_F(LabHold, ANewerJobRestartsTheCountdownAndTheJobItReplacesIsCancelled) {
-    const QString first = spoolJob(QStringLiteral("first.ps"));
-    hold(first);
+// A second document while the countdown runs only starts the countdown again: the first one
+// stays held with it, and both go when the countdown ends, told in one message.
+TEST_F(LabHold, ANewerJobRestartsTheCountdownAndBothAreCancelledAtItsEnd) {
+    const QString first = print(QStringLiteral("first.ps"));
+    poll();
+    EXPECT_EQ(countdown(), "60");
     advance(30000);
     EXPECT_EQ(countdown(), "30");
-    const QString second = spoolJob(QStringLiteral("second.ps"));
-    hold(second);
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
     EXPECT_EQ(countdown(), "60");
-    EXPECT_FALSE(QFile::exists(first));
-    EXPECT_FALSE(stored(first));
+    EXPECT_EQ(qobject_cast<QLabel*>(window->outlet("timerLabel"))->text(),
+              "Sign in to print your 2 jobs.\nThey are canceled in 60 s.");
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_TRUE(stored(first));
     EXPECT_TRUE(stored(second));
-    EXPECT_EQ(recorders.notifications(), QStringList{kCanceled});
+    EXPECT_TRUE(recorders.notifications().isEmpty());
+    EXPECT_EQ(CurrentJob::shared().heldPrintPath.get(), second);
     advance(59000);
+    EXPECT_TRUE(QFile::exists(first));
     EXPECT_TRUE(QFile::exists(second));
     advance(1000);
+    EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(stored(first));
+    EXPECT_FALSE(stored(second));
+    EXPECT_EQ(recorders.notifications(),
+              QStringList{QStringLiteral("Print canceled|Your 2 print jobs are canceled")});
+    EXPECT_FALSE(countdownShown());
+}
+
+// Two documents in one poll are both held; Cancel deletes both and says how many.
+TEST_F(LabHold, CancelDeletesEveryHeldJob) {
+    const QString first = print(QStringLiteral("first.ps"));
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
+    EXPECT_TRUE(countdownShown());
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(window->outlet("cancelTimerButton")),
+                      Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn("N").empty());
+    EXPECT_EQ(recorders.notifications(),
+              QStringList{QStringLiteral("Print canceled|Your 2 print jobs are canceled")});
+    // Nothing is left for the next poll to hold or for a sign-in to take.
+    poll();
+    EXPECT_FALSE(countdownShown());
+}
+
+// A sign-in that has taken the held jobs owns them: neither a newer document nor the end of the
+// countdown deletes them under it.
+TEST_F(LabHold, AJobASignInHasTakenIsNeverDeleted) {
+    const QString taken = print(QStringLiteral("taken.ps"));
+    poll();
+    advance(20000);
+    // The sign-in is running: it has taken the waiting job.
+    for (const FileDetail& row : DatabaseController().fetchFileDetailsWithStatusIn("N")) {
+        DatabaseController().updateStatusIn(row.uuid, QStringLiteral("Y"));
+    }
+    const QString newer = print(QStringLiteral("newer.ps"));
+    poll();
+    EXPECT_TRUE(QFile::exists(taken));
+    advance(60000);
+    EXPECT_TRUE(QFile::exists(taken));
+    EXPECT_FALSE(QFile::exists(newer));
+    EXPECT_EQ(recorders.notifications(), QStringList{kCanceled});
+}
+
+// Without a hold ("LabTimeout" 0) a document printed while nobody is signed in is cancelled at
+// once: waiting, it would be printed for whoever signs in next.
+TEST_F(LabHold, WithoutAHoldWaitingJobsAreCancelledAtOnce) {
+    labPreferences({{QStringLiteral("LabTimeout"), 0}});
+    const QString first = print(QStringLiteral("first.ps"));
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
+    EXPECT_FALSE(countdownShown());
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn("N").empty());
+    EXPECT_EQ(recorders.notifications(),
+              QStringList{QStringLiteral("Print canceled|Your 2 print jobs are canceled")});
 }
 
 // The sign-in's view commands: a good sign-in ends the hold and keeps the job; a refused one

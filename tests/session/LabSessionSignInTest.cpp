@@ -1,7 +1,9 @@
+#include "LabPrinting.h"
 #include "auth/AuthFixture.h"
 #include "login/LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
@@ -10,8 +12,10 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -57,9 +61,22 @@ protected:
     QString countdown() const {
         return window->outlet("timerLabel")->isHidden()
                    ? QStringLiteral("hidden")
-                   : qobject_cast<QLabel*>(window->outlet("timerLabel"))->text();
+                   : QRegularExpression(QStringLiteral("(\\d+) s\\.$"))
+                         .match(qobject_cast<QLabel*>(window->outlet("timerLabel"))->text())
+                         .captured(1);
     }
     static void advance(int seconds) { Clock::advanceForTesting(std::chrono::seconds(seconds)); }
+    static QString print(const QString& name) {
+        return LabPrinting::print(name,
+                                  TestEnvironment::readFile(TestEnvironment::sourceFolder() +
+                                                            "/fixtures/jobs/postscript-queue.prn"));
+    }
+    void poll() {
+        LabPrinting::poll(window->controller());
+        // Registration reads the bundle configuration, whose environment and tries are not ours.
+        BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+        setRetries(QStringLiteral("3"));
+    }
 
     std::unique_ptr<LoginWindow> window;
     NotificationObserver labSignIn;
@@ -125,4 +142,50 @@ TEST_F(LabSession, AHeldJobIsPrintedForWhoeverSignsInAndTheSessionTimesOut) {
     // The held job was printed, never cancelled.
     EXPECT_FALSE(notifications().contains("Print canceled|Your print job is canceled"));
     EXPECT_TRUE(jobRow(job).has_value());
+}
+
+// Two documents printed 10 s apart while nobody is signed in are both held; the person who signs
+// in 5 s later gets both printed on their account, and nothing is cancelled under them.
+TEST_F(LabSession, EveryDocumentOfTheHoldIsPrintedForWhoeverSignsInWithinIt) {
+    const QString first = print(QStringLiteral("first.ps"));
+    poll();
+    advance(10);
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
+    EXPECT_EQ(countdown(), "60");
+    advance(5);
+
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4242}, {"releaseCode", "RC-9"}});
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
+    ASSERT_EQ(requests.size(), 2);
+    for (const QJsonObject& request : requests) {
+        EXPECT_EQ(field(request, "username"), "bob@school.edu");
+    }
+    EXPECT_EQ(upload->compressed, (QStringList{first + "#1", second + "#1"}));
+    EXPECT_EQ(countdown(), "hidden");
+    advance(120);
+    EXPECT_FALSE(notifications().join("\n").contains("Print canceled"));
+}
+
+// Two documents in one poll with nobody signing in are both cancelled when the countdown ends,
+// in one message; the next person to sign in gets nothing of theirs printed.
+TEST_F(LabSession, AtTheEndOfTheHoldEveryHeldDocumentIsCancelled) {
+    const QString first = print(QStringLiteral("first.ps"));
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
+    advance(60);
+    EXPECT_EQ(countdown(), "hidden");
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(notifications().contains("Print canceled|Your 2 print jobs are canceled"));
+
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4243}, {"releaseCode", "RC-10"}});
+    signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+    EXPECT_TRUE(upload->compressed.isEmpty());
+    poll();
+    EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+    EXPECT_TRUE(upload->compressed.isEmpty());
 }
