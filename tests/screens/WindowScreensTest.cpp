@@ -237,16 +237,19 @@ TEST_F(WindowScreens, SupportUtility) {
 
 namespace {
 
+// The stored keys of a signed-in user, as the panel reads them.
+void storeSignIn() {
+    UserDefaults::setValue(QStringLiteral("usernameSession"),
+                           QStringLiteral("ada.lovelace@school.example"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
+    UserDefaults::setValue(QStringLiteral("displaynameSession"),
+                           QStringLiteral("ada.lovelace@school.example"));
+}
+
 // The menu-bar panel in each of its layouts.
 TEST_F(WindowScreens, PanelInEachState) {
-    const auto signIn = [] {
-        UserDefaults::setValue(QStringLiteral("usernameSession"),
-                               QStringLiteral("ada.lovelace@school.example"));
-        UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
-        UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
-        UserDefaults::setValue(QStringLiteral("displaynameSession"),
-                               QStringLiteral("ada.lovelace@school.example"));
-    };
+    const auto signIn = [] { storeSignIn(); };
     const auto school = [](const char* type) {
         ASSERT_TRUE(GeneralModel().updatePlistValues(
             {{QStringLiteral("schoolTypeSession"), QString::fromLatin1(type)}}));
@@ -289,12 +292,7 @@ TEST_F(WindowScreens, PanelInEachState) {
 namespace {
 
 void signInForPanel() {
-    UserDefaults::setValue(QStringLiteral("usernameSession"),
-                           QStringLiteral("ada.lovelace@school.example"));
-    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
-    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
-    UserDefaults::setValue(QStringLiteral("displaynameSession"),
-                           QStringLiteral("ada.lovelace@school.example"));
+    storeSignIn();
     ASSERT_TRUE(GeneralModel().updatePlistValues(
         {{QStringLiteral("schoolTypeSession"), QStringLiteral("INTERNAL")}}));
     AppVersionNumber::sharedInstanceWelcome().setVersionNumber(QStringLiteral("1.0.0"));
