@@ -298,14 +298,15 @@ void LoginController::ws1Auth(const QString& userName, const QString& password) 
         static std::atomic<quint64> calls{0};
         const CurrentJob& held = CurrentJob::shared();
         executor
-            .submit(QStringLiteral("authorisation %1").arg(++calls),
-                    QStringLiteral("authorisation"),
-                    [this, userName, password, uuid = held.currentUuid.get(),
-                     path = held.currentFilePath.get()] {
-                        CurrentJob::shared().currentUuid.set(uuid);
-                        CurrentJob::shared().currentFilePath.set(path);
-                        ws1Auth(userName, password);
-                    })
+            .submit(
+                QStringLiteral("authorisation %1").arg(++calls), QStringLiteral("authorisation"),
+                [this, userName, password, uuid = held.currentUuid.get(),
+                 path = held.currentFilePath.get(), fileId = AuthReply::shared().fileId.load()] {
+                    CurrentJob::shared().currentUuid.set(uuid);
+                    CurrentJob::shared().currentFilePath.set(path);
+                    AuthReply::shared().fileId.store(fileId);
+                    ws1Auth(userName, password);
+                })
             ->wait();
         return;
     }
