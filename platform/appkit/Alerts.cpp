@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -181,9 +182,15 @@ int Alerts::show(const Alert& alert, const std::shared_ptr<AlertHandle>& handle)
     }
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
+    // Alerts carry names from outside (a school's, a document's): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(alert.messageText);
     if (!alert.informativeText.isEmpty()) {
         box.setInformativeText(alert.informativeText);
+        if (auto* informative =
+                box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            informative->setTextFormat(Qt::PlainText);
+        }
     }
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i) {
