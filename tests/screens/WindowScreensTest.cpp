@@ -4,6 +4,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/session/LoginView.h"
+#include "client/session/SchoolSelectionUtil.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/wizard/WizardWindow.h"
@@ -49,6 +50,14 @@ protected:
         EXPECT_TRUE(problems.isEmpty())
             << name.toStdString() << " (" << file.toStdString() << "):\n  "
             << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // look(), and the window's controls all on the screen, no two alike.
+    static void lookClosely(QWidget* window, const QString& name) {
+        look(window, name);
+        const QStringList problems = ScreenCheck::placementProblems(window);
+        EXPECT_TRUE(problems.isEmpty())
+            << name.toStdString() << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
     }
 
     // The colour-mode panel's pages, in a print dialog that shows it.
@@ -103,6 +112,50 @@ TEST_F(WindowScreens, LoginPageWithTheMessageOfAnEmptyField) {
     EXPECT_FALSE(spinner->isAnimating());
     EXPECT_TRUE(spinner->isHidden());
     look(&w.window(), QStringLiteral("login-empty-field"));
+}
+
+// The web sign-on page as a personal computer shows it, with the exit button that comes after a
+// few loads.
+TEST_F(WindowScreens, WebSignOnPage) {
+    LoginWindow::writePreferences("STUDENT", "SESSION",
+                                  {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
+    LoginWindow w;
+    w.window().showPage(w.window().loginScreen());
+    w.window().finishMovesNow();
+    w.controller().showSession();
+    w.controller().showExitButton();
+    lookClosely(&w.window(), QStringLiteral("login-web-sign-on"));
+}
+
+// The login page after Back: the computer type and the school chosen again.
+TEST_F(WindowScreens, LoginPageAfterBack) {
+    const struct {
+        const char* name;
+        const char* schoolType;
+    } schools[] = {
+        {"login-after-back-internal", "INTERNAL"},
+        {"login-after-back-federated", "FEDERATED"},
+        {"login-after-back-no-type", ""},
+    };
+    for (const auto& school : schools) {
+        SCOPED_TRACE(school.name);
+        resetClientState();
+        LoginWindow::writePreferences("STUDENT", "INTERNAL");
+        LoginWindow w;
+        w.controller().initialNormalFlow();
+        w.window().finishMovesNow();
+        w.window().loginScreen()->previousViewButton();
+        // What the school list's Next and the school-type decision post on the way back.
+        LoginWindow::writePreferences("STUDENT", school.schoolType);
+        SelectedSchool::shared().schoolType.set(QString::fromLatin1(school.schoolType));
+        LoginWindow::post(QStringLiteral("enableGuest"));
+        LoginWindow::post(QStringLiteral("hideGuest"));
+        LoginWindow::post(QStringLiteral("showBakButton"));
+        SchoolSelectionUtil().schoolTypeDecision();
+        w.window().showPage(w.window().loginScreen());
+        w.window().finishMovesNow();
+        lookClosely(&w.window(), QString::fromLatin1(school.name));
+    }
 }
 
 // Every page of the set-up wizard as it first shows.
