@@ -3,6 +3,7 @@
 #include "login/LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
 #include "client/session/SchoolSelectionUtil.h"
 #include "client/shell/panel/Panel.h"
@@ -156,6 +157,27 @@ TEST_F(WindowScreens, LoginPageAfterBack) {
         w.window().finishMovesNow();
         lookClosely(&w.window(), QString::fromLatin1(school.name));
     }
+}
+
+// The school page when the list could not be loaded: its message and "Try Again" in the table's
+// place (the test service address answers nothing).
+TEST_F(WindowScreens, SchoolPageWithoutItsList) {
+    UserDefaults::setValue(QStringLiteral("restTokenRetryFirstSeconds"), 0.05);
+    UserDefaults::setValue(QStringLiteral("restTokenRetryMaxTries"), 2);
+    UserDefaults::setValue(QStringLiteral("restDropRetryPauseSeconds"), 0.05);
+    SharedUtil::instance().resetForTesting();
+    LoginWindow::writePreferences("STUDENT", "INTERNAL");
+    LoginWindow w;
+    LinkedView* page = w.window().page(QStringLiteral("schoolSelectionScreen"));
+    ASSERT_NE(page, nullptr);
+    w.window().showPage(page);
+    w.window().finishMovesNow();
+    w.window().show();
+    auto* message = page->findChild<QLabel*>(QStringLiteral("schoolListMessage"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(RunLoop::spinUntil([message] { return message->isVisible(); }, 20000));
+    lookClosely(&w.window(), QStringLiteral("school-page-without-list"));
+    SharedUtil::instance().resetForTesting();
 }
 
 // Every page of the set-up wizard as it first shows.
