@@ -257,19 +257,21 @@ void ViewNavigation::startPrintJob() {
     DatabaseController store;
     SessionFlags& flags = SessionFlags::shared();
 
-    // 2. Relaunch request and the web sign-on school's views.
+    // 2. Relaunch request, with the web sign-on school's views. Those belong to the request:
+    // laid out and loaded at every poll, the sign-on page would lose what the user types into
+    // it every three seconds, and the window would jump forward.
     if (flags.relaunchAtNextPoll.isYes()) {
         runOnMainQueueWithoutDeadlocking([this, &flags] {
             flags.relaunchAtNextPoll.setNo();
             bringWindowForward();
             relaunchAfterDelay(0.2);
         });
-    }
-    const QString schoolType = plistText("schoolTypeSession");
-    Logger::log(
-        QStringLiteral("ViewNavigation:: startPrintJob: schoolTypeSession - %1").arg(schoolType));
-    if (schoolType == QLatin1String("SESSION")) {
-        runOnMainQueueWithoutDeadlocking([this] { runSessionSchoolViews(); });
+        const QString schoolType = plistText("schoolTypeSession");
+        Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: schoolTypeSession - %1")
+                        .arg(schoolType));
+        if (schoolType == QLatin1String("SESSION")) {
+            runOnMainQueueWithoutDeadlocking([this] { runSessionSchoolViews(); });
+        }
     }
 
     // 3. Signed in means both stored credentials are present.

@@ -48,3 +48,28 @@ int RestSettings::tokenRetryFirstMs() {
 int RestSettings::tokenRetryLimitMs() {
     return std::max(tokenRetryFirstMs(), millisecondsSetting(kRetryLimitKey, 60));
 }
+
+int RestSettings::tokenRetryMaxTries() {
+    bool ok = false;
+    const int tries = UserDefaults::value(QString::fromLatin1(kRetryMaxTriesKey)).toInt(&ok);
+    return ok && tries >= 1 && tries <= 100 ? tries : 4;
+}
+
+qint64 RestSettings::answerMaxBytes() {
+    bool ok = false;
+    const qint64 bytes =
+        UserDefaults::value(QString::fromLatin1(kAnswerMaxBytesKey)).toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : kDefaultAnswerMaxBytes;
+}
+
+int RestSettings::dropRetryPauseMs() {
+    return millisecondsSetting(kDropRetryPauseKey, 1);
+}
+
+bool RestSettings::usableToken(const QString& token) {
+    if (token.isEmpty() || token.size() > kTokenMaxLength) {
+        return false;
+    }
+    return std::all_of(token.begin(), token.end(),
+                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}

@@ -18,10 +18,27 @@ public:
     // grows to by doubling ("restTokenRetryFirstSeconds" 1 s, "restTokenRetryLimitSeconds" 60 s).
     static int tokenRetryFirstMs();
     static int tokenRetryLimitMs();
+    // How many client-credentials exchanges one request for a token makes before it gives up
+    // ("restTokenRetryMaxTries", 4).
+    static int tokenRetryMaxTries();
+    // Largest answer body read, in bytes ("restAnswerMaxBytes", 8 MiB): the service's answers
+    // are a few hundred kilobytes at most, and one past the limit ends as an error.
+    static qint64 answerMaxBytes();
+    // The pause before the one more try of a request whose connection was dropped without an
+    // answer ("restDropRetryPauseSeconds", 1 s).
+    static int dropRetryPauseMs();
+    // Tokens longer than this, or holding anything but printable ASCII, are refused: a token
+    // goes into a request header as it came.
+    static constexpr int kTokenMaxLength = 4096;
+    static bool usableToken(const QString& token);
 
     static constexpr const char* kBaseAddressKey = "restApiBaseAddress";
     static constexpr const char* kClientSecretKey = "restClientSecret";
     static constexpr const char* kTimeoutKey = "restRequestTimeoutSeconds";
     static constexpr const char* kRetryFirstKey = "restTokenRetryFirstSeconds";
     static constexpr const char* kRetryLimitKey = "restTokenRetryLimitSeconds";
+    static constexpr const char* kRetryMaxTriesKey = "restTokenRetryMaxTries";
+    static constexpr const char* kAnswerMaxBytesKey = "restAnswerMaxBytes";
+    static constexpr const char* kDropRetryPauseKey = "restDropRetryPauseSeconds";
+    static constexpr qint64 kDefaultAnswerMaxBytes = 8 * 1024 * 1024;
 };

@@ -24,10 +24,11 @@ const QString kAuthUser = QStringLiteral("auth_user");
 const QString kListUser = QStringLiteral("list_user");
 const QString kAuthFailed = QStringLiteral("auth_failed");
 const QString kTokenInit = QStringLiteral("check_auth_token_init");
+const QString kTokenInitFailed = QStringLiteral("check_auth_token_init_failed");
 const QString kTokenForgot = QStringLiteral("check_auth_token_forgot");
 
-void post(const QString& name, const std::optional<QJsonDocument>& object = std::nullopt) {
-    QVariantMap userInfo;
+void post(const QString& name, const std::optional<QJsonDocument>& object = std::nullopt,
+          QVariantMap userInfo = {}) {
     if (object) {
         userInfo.insert(QString::fromLatin1(SharedUtil::kObjectKey), QVariant::fromValue(*object));
     }
@@ -51,15 +52,19 @@ std::optional<QJsonDocument> parsedAnswer(const SerialRequestQueue::Answer& answ
 std::optional<QVariantMap> tokenOf(const QByteArray& body) {
     QVariantMap token = ResponseHandler::instance().parseToken(body);
     const QVariant accessToken = token.value(QStringLiteral("access_token"));
-    if (accessToken.typeId() != QMetaType::QString || accessToken.toString().isEmpty()) {
+    // It goes into the next requests' headers as it came.
+    if (accessToken.typeId() != QMetaType::QString ||
+        !RestSettings::usableToken(accessToken.toString())) {
         return std::nullopt;
     }
     return token;
 }
 
 QString describe(const SerialRequestQueue::Answer& answer) {
-    return answer.answered() ? QStringLiteral("status %1").arg(answer.status)
-                             : QStringLiteral("no answer (%1)").arg(answer.error);
+    const QString sends =
+        answer.sends > 1 ? QStringLiteral(", sent %1 times").arg(answer.sends) : QString();
+    return answer.answered() ? QStringLiteral("status %1%2").arg(answer.status).arg(sends)
+                             : QStringLiteral("no answer (%1)%2").arg(answer.error, sends);
 }
 
 QByteArray formField(const char* name, const QString& value) {
@@ -91,6 +96,27 @@ SharedUtil::SharedUtil() : queue_(QStringLiteral("rest")) {
 QJsonDocument SharedUtil::objectOf(const QVariantMap& userInfo) {
     const QVariant object = userInfo.value(QString::fromLatin1(kObjectKey));
     return object.canConvert<QJsonDocument>() ? object.value<QJsonDocument>() : QJsonDocument();
+}
+
+QVariantMap SharedUtil::failureOf(const SerialRequestQueue::Answer& answer) {
+    QVariantMap failure;
+    const auto say = [&failure](const char* what) {
+        failure.insert(QString::fromLatin1(kFailureKey), QString::fromLatin1(what));
+    };
+    if (answer.tooLarge) {
+        say(kFailureTooLarge);
+    } else if (!answer.answered()) {
+        say(kFailureUnreachable);
+    } else if (!handleErrorCode(answer.status)) {
+        say(kFailureStatus);
+    } else {
+        const QByteArray start = answer.body.trimmed().left(512).toLower();
+        say(start.startsWith('<') || start.contains("<html") ? kFailurePage : kFailureUnreadable);
+    }
+    if (answer.answered()) {
+        failure.insert(QString::fromLatin1(kStatusKey), answer.status);
+    }
+    return failure;
 }
 
 QVariantMap SharedUtil::readWebserviceURLs() {
@@ -144,6 +170,8 @@ SerialRequestQueue::Request SharedUtil::tokenRequest(const QUrl& url,
     request.url = url;
     request.body = body;
     request.timeoutMs = RestSettings::requestTimeoutMs();
+    request.maxBytes = RestSettings::answerMaxBytes();
+    request.dropRetryPauseMs = RestSettings::dropRetryPauseMs();
     const QByteArray form = "application/x-www-form-urlencoded";
     // The password grant's form is sent as a form request, which names its type too.
     request.headers << qMakePair(QByteArray("Content-Type"), form);
@@ -159,6 +187,8 @@ SerialRequestQueue::Request SharedUtil::resourceRequest(const QString& resource,
     request.method = "GET";
     request.url = QUrl(RestSettings::apiBaseAddress() + resource);
     request.timeoutMs = RestSettings::requestTimeoutMs();
+    request.maxBytes = RestSettings::answerMaxBytes();
+    request.dropRetryPauseMs = RestSettings::dropRetryPauseMs();
     request.headers << qMakePair(QByteArray("Authorization"),
                                  QStringLiteral("Bearer %1").arg(token).toUtf8());
     return request;
@@ -197,35 +227,42 @@ void SharedUtil::authUser(const QString& userName, const QString& storedPassword
 
 void SharedUtil::checkAuthTokenInit() {
     ScopedTrace trace(kClass, "checkAuthTokenInit");
+    if (tokenInitRunning_.exchange(true)) {
+        trace.log(QStringLiteral("an exchange is under way; its answer serves this call too"));
+        return;
+    }
     sendClientCredentials(QUrl(RestSettings::apiBaseAddress() + "oauth/token"), kTokenInit, true, 0,
-                          RestSettings::tokenRetryFirstMs());
+                          RestSettings::tokenRetryFirstMs(), 1);
 }
 
 void SharedUtil::checkAuthToken() {
     ScopedTrace trace(kClass, "checkAuthToken");
     sendClientCredentials(QUrl(urlByKey(QStringLiteral("GET_AUTH_TOKEN_URL"))), QString(), false, 0,
-                          0);
+                          0, 1);
 }
 
 void SharedUtil::checkAuthTokenForgot() {
     ScopedTrace trace(kClass, "checkAuthTokenForgot");
     sendClientCredentials(QUrl(urlByKey(QStringLiteral("GET_AUTH_TOKEN_URL"))), kTokenForgot, false,
-                          0, 0);
+                          0, 0, 1);
 }
 
 void SharedUtil::sendClientCredentials(const QUrl& url, const QString& postName, bool isInit,
-                                       int delayMs, int nextDelayMs) {
+                                       int delayMs, int nextDelayMs, int attempt) {
     const quint64 generation = generation_.load();
-    queue_.enqueue(
+    const bool queued = queue_.enqueue(
         tokenRequest(url, QByteArray("grant_type=client_credentials")),
-        [this, url, postName, isInit, generation,
-         nextDelayMs](const SerialRequestQueue::Answer& answer) {
+        [this, url, postName, isInit, generation, nextDelayMs,
+         attempt](const SerialRequestQueue::Answer& answer) {
             ScopedTrace answerTrace(kClass, "checkAuthToken answer");
             if (generation != generation_.load()) {
                 return;
             }
             const std::optional<QVariantMap> token = tokenAnswer(answer, answerTrace);
             if (token) {
+                if (isInit) {
+                    tokenInitRunning_ = false;
+                }
                 if (!postName.isEmpty()) {
                     post(postName, QJsonDocument(QJsonObject::fromVariantMap(*token)));
                 }
@@ -235,13 +272,28 @@ void SharedUtil::sendClientCredentials(const QUrl& url, const QString& postName,
                 checkAuthTokenInit();
                 return;
             }
-            // Repeated until the service gives a token, but never in a tight loop against a
-            // service that is down.
+            if (attempt >= RestSettings::tokenRetryMaxTries()) {
+                answerTrace.log(QStringLiteral("no token after %1 tries; given up").arg(attempt));
+                tokenInitRunning_ = false;
+                QVariantMap failure = failureOf(answer);
+                if (answer.answered() && handleErrorCode(answer.status)) {
+                    // A 200 answer without a usable token is no readable token answer.
+                    failure.insert(QString::fromLatin1(kFailureKey),
+                                   QString::fromLatin1(kFailureUnreadable));
+                }
+                post(kTokenInitFailed, std::nullopt, failure);
+                return;
+            }
+            // Repeated a few times, never in a tight loop against a service that is down.
             answerTrace.log(QStringLiteral("repeated in %1 ms").arg(nextDelayMs));
             sendClientCredentials(url, postName, true, nextDelayMs,
-                                  std::min(nextDelayMs * 2, RestSettings::tokenRetryLimitMs()));
+                                  std::min(nextDelayMs * 2, RestSettings::tokenRetryLimitMs()),
+                                  attempt + 1);
         },
         delayMs);
+    if (!queued && isInit) {
+        tokenInitRunning_ = false;
+    }
 }
 
 void SharedUtil::getResource(const char* operation, const QString& resource, const QString& token,
@@ -249,6 +301,14 @@ void SharedUtil::getResource(const char* operation, const QString& resource, con
     ScopedTrace trace(kClass, operation);
     const quint64 generation = generation_.load();
     const QString failedName = postName + QStringLiteral("_failed");
+    if (!RestSettings::usableToken(token)) {
+        trace.log(QStringLiteral("the token is no printable text of at most %1 characters; "
+                                 "nothing sent")
+                      .arg(RestSettings::kTokenMaxLength));
+        post(failedName, std::nullopt,
+             {{QString::fromLatin1(kFailureKey), QString::fromLatin1(kFailureToken)}});
+        return;
+    }
     const bool queued =
         queue_.enqueue(resourceRequest(resource, token),
                        [this, operation, postName, failedName, generation,
@@ -265,11 +325,12 @@ void SharedUtil::getResource(const char* operation, const QString& resource, con
                            if (object) {
                                post(postName, *object);
                            } else {
-                               post(failedName);
+                               post(failedName, std::nullopt, failureOf(answer));
                            }
                        });
     if (!queued) {
-        post(failedName);
+        post(failedName, std::nullopt,
+             {{QString::fromLatin1(kFailureKey), QString::fromLatin1(kFailureUnreachable)}});
     }
 }
 
@@ -383,6 +444,7 @@ QString SharedUtil::applicationDocDirectory() {
 
 void SharedUtil::resetForTesting() {
     ++generation_;
+    tokenInitRunning_ = false;
     queue_.cancelPending();
     progressShown_ = false;
     std::lock_guard lock(mutex_);

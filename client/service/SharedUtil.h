@@ -21,20 +21,40 @@ class ScopedTrace;
 // windows move to the main thread themselves), with the parsed JSON under kObjectKey.
 //
 // Notifications: "auth_user" and "list_user" (token answer), "auth_failed"; "check_auth_token_init"
-// (token answer); "list_school", "acc_balance", "retrive_files" (the resource's JSON), and for
-// each of these three the same name with "_failed" when no usable answer came.
+// (token answer) and "check_auth_token_init_failed" when the exchange gave up; "list_school",
+// "acc_balance", "retrive_files" (the resource's JSON), and for each of these three the same name
+// with "_failed" when no usable answer came. A "_failed" notification says why under kFailureKey
+// (one of the kFailure texts) and, when the service answered, the HTTP status under kStatusKey.
 class SharedUtil {
 public:
     static SharedUtil& instance();
 
     static constexpr const char* kObjectKey = "object";
+    static constexpr const char* kFailureKey = "failure";
+    static constexpr const char* kStatusKey = "status";
+    // No answer came (no connection, dropped, timed out, certificate refused).
+    static constexpr const char* kFailureUnreachable = "unreachable";
+    // The service answered with a status other than 200.
+    static constexpr const char* kFailureStatus = "status";
+    // A 200 answer that is a web page, not JSON.
+    static constexpr const char* kFailurePage = "page";
+    // A 200 answer that cannot be read as JSON (or not of the expected shape).
+    static constexpr const char* kFailureUnreadable = "unreadable";
+    // The answer was larger than RestSettings::answerMaxBytes.
+    static constexpr const char* kFailureTooLarge = "tooLarge";
+    // The token to send is unusable (RestSettings::usableToken); nothing was sent.
+    static constexpr const char* kFailureToken = "token";
+    // Why an answer gives no usable JSON, as a "_failed" notification carries it.
+    static QVariantMap failureOf(const SerialRequestQueue::Answer& answer);
     // The parsed JSON a notification carries; a null document when it carries none.
     static QJsonDocument objectOf(const QVariantMap& userInfo);
 
     // Password grant for the user, with the password as stored ("passwordSession" form).
     void authUser(const QString& userName, const QString& storedPassword);
-    // Client-credentials grant. A failed exchange is repeated until one succeeds, after a wait
-    // that doubles from the first retry delay up to its limit (RestSettings).
+    // Client-credentials grant. A failed exchange is repeated after a wait that doubles from the
+    // first retry delay up to its limit, at most RestSettings::tokenRetryMaxTries times in all;
+    // then "check_auth_token_init_failed" is posted. While one such chain runs, a second call
+    // starts none: the running one's answer is posted for both.
     void checkAuthTokenInit();
     void getSchoolNames(const QString& token);
     void getUserDetails(const QString& token);
@@ -95,7 +115,7 @@ private:
     // isInit: the exchange of checkAuthTokenInit, repeated on failure after delayMs growing
     // towards the limit; the others hand a failure to checkAuthTokenInit.
     void sendClientCredentials(const QUrl& url, const QString& postName, bool isInit, int delayMs,
-                               int nextDelayMs);
+                               int nextDelayMs, int attempt);
     void getResource(const char* operation, const QString& resource, const QString& token,
                      const QString& postName, bool clearsProgress);
     static QVariantMap readWebserviceURLs();
@@ -104,6 +124,8 @@ private:
     mutable std::mutex mutex_;
     QVariantMap webserviceURLs_;
     std::atomic<bool> progressShown_{false};
+    // A checkAuthTokenInit chain is under way.
+    std::atomic<bool> tokenInitRunning_{false};
     // Raised by resetForTesting: answers of an older generation post and repeat nothing.
     std::atomic<quint64> generation_{0};
 };

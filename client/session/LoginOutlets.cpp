@@ -177,7 +177,10 @@ void LoginOutlets::keyViewLoop(const QStringList& names, bool closed) {
 }
 
 void LoginOutlets::showFederatedAccountControls() {
-    show(kFederatedAccountControls);
+    // "Don't have an account?" and "Register" ask it; "No account?" between them asked it a
+    // second time and did nothing, so it stays hidden.
+    show({"noAccountImage", "guestRegistration"});
+    hide({"noAccount"});
     hide(kInternalAccountControls);
 }
 

@@ -51,7 +51,7 @@ const Control kControls[] = {
     {"rememberMe", Kind::CheckBox, {150, 152, 140, 24}, "Remember me", false},
     {"loginText", Kind::Label, {150, 306, 300, 24}, "Sign in to print with Quor", false},
     {"noAccount", Kind::Button, {300, 36, 130, 22}, "No account?", true},
-    {"exitBut", Kind::Button, {500, 386, 80, 26}, "Exit", true},
+    {"exitBut", Kind::Button, {466, 386, 80, 26}, "Exit", true},
     {"studentLabels", Kind::Label, {150, 250, 300, 24}, "my personal computer", true},
     {"labLabels", Kind::Label, {150, 220, 300, 24}, "a shared or public computer", true},
     {"usernameImg", Kind::Label, {150, 270, 300, 18}, "Username", false},
@@ -214,6 +214,10 @@ void LoginView::connectActions() {
     };
     onClick("SignBut", &LoginView::login);
     onClick("backBut", &LoginView::previousViewButton);
+    // The web page's own Back goes where the form's goes.
+    onClick("backButtonStudent", &LoginView::previousViewButton);
+    // Out of a sign-on flow that went astray: the school's sign-on page, from its start.
+    onClick("exitBut", &LoginView::exitSignOnFlow);
     onClick("refreshButton", &LoginView::backButton);
     onClick("nonShibbolethLogin", &LoginView::nonShibbolethLogin);
     onClick("shibLogin", &LoginView::backToShibLogin);
@@ -310,6 +314,15 @@ void LoginView::backButton() {
     UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"),
                            GeneralModel().plistValue(QStringLiteral("schoolShibUrlSession")));
     ViewCommand::post(QStringLiteral("loadWebUrl"));
+}
+
+void LoginView::exitSignOnFlow() {
+    ScopedTrace trace("LoginView", "exitSignOnFlow");
+    if (QWidget* exit = child<QWidget>("exitBut")) {
+        exit->hide();
+    }
+    GeneralModel().clearCookies();
+    backButton();
 }
 
 void LoginView::nonShibbolethLogin() {

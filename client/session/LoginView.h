@@ -40,6 +40,8 @@ public:
     void previousViewButton();
     void previousClearcookie();
     void backButton();
+    // "Exit": leaves the sign-on flow for the start of the school's sign-on page.
+    void exitSignOnFlow();
     void nonShibbolethLogin();
     void backToShibLogin();
     void gotoRegister();

@@ -1,6 +1,7 @@
 #include "client/session/SchoolListController.h"
 
 #include "client/pipeline/PipelineHost.h"
+#include "client/service/RestSettings.h"
 #include "client/service/SharedUtil.h"
 #include "client/state/ClientState.h"
 #include "client/state/ViewCommand.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QThreadPool>
 
 namespace {
 
@@ -125,6 +127,12 @@ void SchoolListController::addOutlets(QWidget* page) {
     back->setObjectName(QStringLiteral("schoolSelectionBackButton"));
     auto* next = new QPushButton(QStringLiteral("Next"), page);
     next->setObjectName(QStringLiteral("schoolSelectionNextButton"));
+    auto* message = new QLabel(page);
+    message->setObjectName(QStringLiteral("schoolListMessage"));
+    message->hide();
+    auto* retry = new QPushButton(QStringLiteral("Try Again"), page);
+    retry->setObjectName(QStringLiteral("schoolListRetryButton"));
+    retry->hide();
 }
 
 SchoolListController::SchoolListController(QWidget* page)
@@ -163,6 +171,24 @@ SchoolListController::SchoolListController(QWidget* page)
     if (auto* background =
             page->findChild<QWidget*>(QStringLiteral("schoolSelectionBackgroundImage"))) {
         background->setAccessibleDescription(QString());
+    }
+    if (auto* message = page->findChild<QLabel*>(QStringLiteral("schoolListMessage"))) {
+        // A service's text is never markup here.
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignCenter);
+    }
+    if (auto* retry = page->findChild<QAbstractButton*>(QStringLiteral("schoolListRetryButton"))) {
+        connect(retry, &QAbstractButton::clicked, this, [this] {
+            ScopedTrace retryTrace(kClass, "tryAgain");
+            hideFailure();
+            if (uploadProgress_) {
+                uploadProgress_->setIndeterminate(true);
+                uploadProgress_->show();
+                uploadProgress_->startAnimation();
+            }
+            listSchools();
+        });
     }
     if (tableView_) {
         tableView_->setModel(model_);
@@ -227,32 +253,53 @@ void SchoolListController::drawRect() {
 
 void SchoolListController::stopObserving() {
     tokenObserver_ = NotificationObserver();
+    tokenFailedObserver_ = NotificationObserver();
     listObserver_ = NotificationObserver();
     listFailedObserver_ = NotificationObserver();
 }
 
 void SchoolListController::listSchools() {
     ScopedTrace trace(kClass, "listSchools");
+    loadFailed_ = false;
+    tokenRenewed_ = false;
+    hideFailure();
+    requestToken();
+}
+
+// The REST client posts on its own thread; the page's work is done on the main thread, and only
+// for the load that asked (a new load or the page's end drops the older answers).
+void SchoolListController::requestToken() {
     stopObserving();
     loadGeneration_ = std::make_shared<int>(0);
-    loadFailed_ = false;
+    auto onMain = forThisLoad();
+    tokenObserver_ = NotificationObserver(
+        QStringLiteral("check_auth_token_init"), [onMain](const QString&, const QVariantMap& info) {
+            const QJsonDocument token = SharedUtil::objectOf(info);
+            onMain([token](SchoolListController& page) { page.receiveToken(token); });
+        });
+    tokenFailedObserver_ = NotificationObserver(
+        QStringLiteral("check_auth_token_init_failed"),
+        [onMain](const QString&, const QVariantMap& info) {
+            onMain([info](SchoolListController& page) { page.tokenFailed(info); });
+        });
+    // A single exchange serves every page that waits for a token: a visit while one runs
+    // starts no second chain of repeats.
+    SharedUtil::instance().checkAuthTokenInit();
+}
+
+std::function<void(SchoolListController::PageWork)> SchoolListController::forThisLoad() {
     std::weak_ptr<int> generation = loadGeneration_;
     QPointer<SchoolListController> self(this);
-    // The REST client posts on its own thread; the page's work is done on the main thread.
-    tokenObserver_ =
-        NotificationObserver(QStringLiteral("check_auth_token_init"),
-                             [self, generation](const QString&, const QVariantMap& info) {
-                                 const QJsonDocument token = SharedUtil::objectOf(info);
-                                 QMetaObject::invokeMethod(
-                                     self,
-                                     [self, generation, token] {
-                                         if (self && !generation.expired()) {
-                                             self->receiveToken(token);
-                                         }
-                                     },
-                                     Qt::QueuedConnection);
-                             });
-    SharedUtil::instance().checkAuthTokenInit();
+    return [self, generation](PageWork work) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, generation, work = std::move(work)] {
+                if (self && !generation.expired()) {
+                    work(*self);
+                }
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void SchoolListController::receiveToken(const QJsonDocument& token) {
@@ -261,51 +308,138 @@ void SchoolListController::receiveToken(const QJsonDocument& token) {
         return;
     }
     tokenObserver_ = NotificationObserver();
+    tokenFailedObserver_ = NotificationObserver();
     SharedUtil& util = SharedUtil::instance();
     SharedUtil::savePreference(QStringLiteral("client_auth_token"),
                                token.object().value(QStringLiteral("access_token")).toString());
     util.showProgressBar(QStringLiteral("Loading"));
-    std::weak_ptr<int> generation = loadGeneration_;
-    QPointer<SchoolListController> self(this);
-    auto deliver = [self, generation](bool ok) {
-        return [self, generation, ok](const QString&, const QVariantMap& info) {
+    auto onMain = forThisLoad();
+    listObserver_ = NotificationObserver(
+        QStringLiteral("list_school"), [onMain](const QString&, const QVariantMap& info) {
             const QJsonDocument schools = SharedUtil::objectOf(info);
-            QMetaObject::invokeMethod(
-                self,
-                [self, generation, schools, ok] {
-                    if (!self || generation.expired()) {
-                        return;
-                    }
-                    if (ok) {
-                        self->receiveSchools(schools);
-                    } else {
-                        self->schoolListFailed();
-                    }
-                },
-                Qt::QueuedConnection);
-        };
-    };
-    listObserver_ = NotificationObserver(QStringLiteral("list_school"), deliver(true));
-    listFailedObserver_ =
-        NotificationObserver(QStringLiteral("list_school_failed"), deliver(false));
+            if (!schools.isArray()) {
+                const QVariantMap failure{{QString::fromLatin1(SharedUtil::kFailureKey),
+                                           QString::fromLatin1(SharedUtil::kFailureUnreadable)}};
+                onMain([failure](SchoolListController& page) { page.schoolListFailed(failure); });
+                return;
+            }
+            // A long list is built off the window's thread, so the wizard never freezes on it.
+            QThreadPool::globalInstance()->start([onMain, schools] {
+                const QList<SchoolRow> rows = SchoolListModel::buildRows(schools.array());
+                onMain([rows](SchoolListController& page) { page.receiveRows(rows); });
+            });
+        });
+    listFailedObserver_ = NotificationObserver(
+        QStringLiteral("list_school_failed"), [onMain](const QString&, const QVariantMap& info) {
+            onMain([info](SchoolListController& page) { page.schoolListFailed(info); });
+        });
     util.getSchoolNames(SharedUtil::getPreference(QStringLiteral("client_auth_token")).toString());
 }
 
-void SchoolListController::receiveSchools(const QJsonDocument& schools) {
+void SchoolListController::tokenFailed(const QVariantMap& failure) {
+    ScopedTrace trace(kClass, "tokenFailed");
+    stopObserving();
+    showFailure(messageFor(true, failure));
+}
+
+void SchoolListController::receiveRows(const QList<SchoolRow>& rows) {
     ScopedTrace trace(kClass, "parseSchoolsWS");
     stopObserving();
-    model_->setSchools(schools.array());
+    model_->setRows(rows);
     stopSpinner();
 }
 
-void SchoolListController::schoolListFailed() {
+void SchoolListController::schoolListFailed(const QVariantMap& failure) {
     ScopedTrace trace(kClass, "schoolListFailed");
+    const bool refused = failure.value(QString::fromLatin1(SharedUtil::kFailureKey)).toString() ==
+                             QLatin1String(SharedUtil::kFailureStatus) &&
+                         failure.value(QString::fromLatin1(SharedUtil::kStatusKey)).toInt() == 401;
+    if (refused && !tokenRenewed_) {
+        // The token may have run out since it was issued: one new token, one more try.
+        trace.log(QStringLiteral("the service refused the token; a new one is asked for"));
+        tokenRenewed_ = true;
+        requestToken();
+        return;
+    }
     stopObserving();
+    showFailure(messageFor(false, failure));
+}
+
+QString SchoolListController::messageFor(bool tokenStage, const QVariantMap& failure) {
+    const QString kind = failure.value(QString::fromLatin1(SharedUtil::kFailureKey)).toString();
+    const int status = failure.value(QString::fromLatin1(SharedUtil::kStatusKey)).toInt();
+    const QString lead = QStringLiteral("The school list could not be loaded: ");
+    if (kind == QLatin1String(SharedUtil::kFailureStatus)) {
+        if (status == 401 || status == 403) {
+            return lead + (tokenStage ? QStringLiteral("the service did not accept this "
+                                                       "application (HTTP %1).")
+                                      : QStringLiteral("the service refused this application's "
+                                                       "access (HTTP %1)."))
+                              .arg(status);
+        }
+        return lead + QStringLiteral("the service answered with an error (HTTP %1).").arg(status);
+    }
+    if (kind == QLatin1String(SharedUtil::kFailurePage)) {
+        return lead + QStringLiteral("the service sent a web page instead of the list.");
+    }
+    if (kind == QLatin1String(SharedUtil::kFailureUnreadable)) {
+        return lead + QStringLiteral("the service's answer could not be read.");
+    }
+    if (kind == QLatin1String(SharedUtil::kFailureTooLarge)) {
+        const double megabytes = static_cast<double>(RestSettings::answerMaxBytes()) / 1048576.0;
+        return lead + QStringLiteral("the service's answer is larger than the %1 MB this "
+                                     "application accepts.")
+                          .arg(megabytes, 0, 'g', 3);
+    }
+    if (kind == QLatin1String(SharedUtil::kFailureToken)) {
+        return lead + QStringLiteral("the service gave this application an unusable access "
+                                     "token.");
+    }
+    // No answer at all: the network, or the service, is out of reach.
+    return QStringLiteral("Please connect to the Internet to get school list");
+}
+
+void SchoolListController::showFailure(const QString& message) {
     stopSpinner();
     loadFailed_ = true;
-    Logger::log(QStringLiteral("School list not received"));
-    Alerts::post(Alert::acknowledgement(
-        QStringLiteral("Please connect to the Internet to get school list")));
+    Logger::log(QStringLiteral("School list not received: %1").arg(message));
+    if (tableView_) {
+        tableView_->hide();
+    }
+    if (page_) {
+        if (auto* label = page_->findChild<QLabel*>(QStringLiteral("schoolListMessage"))) {
+            label->setText(message);
+            label->show();
+        }
+        if (auto* retry =
+                page_->findChild<QAbstractButton*>(QStringLiteral("schoolListRetryButton"))) {
+            retry->show();
+            retry->setFocus(Qt::OtherFocusReason);
+        }
+        Announcer::announce(Announcer::focusedElement(page_->window()), message);
+    }
+}
+
+void SchoolListController::hideFailure() {
+    if (tableView_) {
+        tableView_->show();
+    }
+    if (!page_) {
+        return;
+    }
+    if (auto* label = page_->findChild<QLabel*>(QStringLiteral("schoolListMessage"))) {
+        label->clear();
+        label->hide();
+    }
+    if (auto* retry = page_->findChild<QAbstractButton*>(QStringLiteral("schoolListRetryButton"))) {
+        retry->hide();
+    }
+}
+
+QString SchoolListController::failureMessage() const {
+    const auto* label =
+        page_ ? page_->findChild<QLabel*>(QStringLiteral("schoolListMessage")) : nullptr;
+    return label != nullptr && !label->isHidden() ? label->text() : QString();
 }
 
 void SchoolListController::stopSpinner() {
@@ -339,6 +473,12 @@ void SchoolListController::selectionChanged() {
     }
     const SchoolRow row = model_->rowAt(rows.first().row());
     SelectedSchool& school = SelectedSchool::shared();
+    if (SchoolListModel::isHeader(row)) {
+        // A letter is no school: stored, it would name a school "B" with the code of the next.
+        trace.log(QStringLiteral("a header row is no school; nothing is selected"));
+        school.schoolDesc.set(QString());
+        return;
+    }
     school.schoolDesc.set(rowValue(row, "schoolDesc"));
     school.schoolType.set(rowValue(row, "schoolType"));
     school.shibURL.set(rowValue(row, "shibURL"));
@@ -372,7 +512,13 @@ void SchoolListController::schoolSelectionToNextScreen() {
         return;
     }
     ViewCommand::post(QStringLiteral("enableGuest"));
-    if (school.schoolDesc.get().isEmpty()) {
+    bool headerChosen = false;
+    if (tableView_) {
+        for (const QModelIndex& index : tableView_->selectionModel()->selectedRows()) {
+            headerChosen = headerChosen || SchoolListModel::isHeader(model_->rowAt(index.row()));
+        }
+    }
+    if (school.schoolDesc.get().isEmpty() || headerChosen) {
         Logger::log(QStringLiteral("No selection found"));
         Alerts::post(Alert::acknowledgement(QStringLiteral("Please select your school")));
         return;

@@ -18,7 +18,8 @@
 
 // What the school list page does, attached to a page that holds the outlets by name:
 // "searchField" (QLineEdit), "tableView" (QTableView), "uploadProgress" (ProgressIndicator),
-// "schoolSelectionBackButton" and "schoolSelectionNextButton". It loads the schools from the
+// "schoolSelectionBackButton" and "schoolSelectionNextButton", and for a list that could not be
+// loaded "schoolListMessage" (QLabel) with "schoolListRetryButton". It loads the schools from the
 // service when the page is first shown after a reset of the load flag, searches on every key
 // release in the search field, keeps SelectedSchool on the selected row, and hands the choice
 // to SchoolSelectionUtil (or first to the directory sheet on a lab computer). Main thread.
@@ -39,6 +40,11 @@ public:
     // The page was drawn: focus the search field once, and load the list when the load flag is 0.
     void drawRect();
     void listSchools();
+    // The list could not be loaded: the message that says why, empty while none is shown.
+    QString failureMessage() const;
+    // What the page says for a failed token request or school list (the failure as the REST
+    // client's "_failed" notifications carry it).
+    static QString messageFor(bool tokenStage, const QVariantMap& failure);
     // The search text as it stands after a key release.
     void keyUp();
     void backToUserSelectionScreen();
@@ -61,9 +67,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using PageWork = std::function<void(SchoolListController&)>;
+    // Hands work to the main thread for the load under way: dropped there when a newer load
+    // started or the page went meanwhile.
+    std::function<void(PageWork)> forThisLoad();
+    void requestToken();
     void receiveToken(const QJsonDocument& token);
-    void receiveSchools(const QJsonDocument& schools);
-    void schoolListFailed();
+    void tokenFailed(const QVariantMap& failure);
+    void receiveRows(const QList<SchoolRow>& rows);
+    void schoolListFailed(const QVariantMap& failure);
+    void showFailure(const QString& message);
+    void hideFailure();
     void stopSpinner();
     void selectionChanged();
     void windowWithPreview();
@@ -77,9 +91,12 @@ private:
     std::unique_ptr<SchoolSelectionUtil> schoolUtil_;
     QPointer<QDialog> popUpwindow_;
     NotificationObserver tokenObserver_;
+    NotificationObserver tokenFailedObserver_;
     NotificationObserver listObserver_;
     NotificationObserver listFailedObserver_;
     // Answers arriving for a load that was given up (the page left, a new load) are dropped.
     std::shared_ptr<int> loadGeneration_;
     bool loadFailed_ = false;
+    // A new token was asked for after the list was refused with 401, once per load.
+    bool tokenRenewed_ = false;
 };

@@ -63,6 +63,15 @@ void copyIfPresent(SchoolRow& row, const char* key, const QJsonObject& from, con
     }
 }
 
+// The texts a person reads: the name, and the captions the login page takes from the school.
+void copyShownIfPresent(SchoolRow& row, const char* key, const QJsonObject& from,
+                        const char* source) {
+    const QJsonValue value = from.value(QLatin1String(source));
+    if (!value.isUndefined() && !value.isNull()) {
+        row.insert(QLatin1String(key), SchoolListModel::visibleText(textOf(value)));
+    }
+}
+
 SchoolRow headerRow(const QString& letter) {
     return {{"visible", SchoolListModel::kHeaderType}, {"schoolDesc", letter}, {"schoolId", ""}};
 }
@@ -83,7 +92,7 @@ QList<SchoolRow> SchoolListModel::iterateSchools(const QJsonArray& schools) {
         if (textOf(school.value(QStringLiteral("visible"))) != QLatin1String("1")) {
             continue;
         }
-        const QString name = textOf(school.value(QStringLiteral("description")));
+        const QString name = visibleText(textOf(school.value(QStringLiteral("description"))));
         const QString letter = firstLetter(name);
         if (!letters.contains(letter)) {
             letters.insert(letter);
@@ -97,7 +106,7 @@ QList<SchoolRow> SchoolListModel::iterateSchools(const QJsonArray& schools) {
         const QJsonObject content = school.value(QStringLiteral("content")).toObject();
         SchoolRow row;
         copyIfPresent(row, "visible", school, "visible");
-        copyIfPresent(row, "schoolDesc", school, "description");
+        copyShownIfPresent(row, "schoolDesc", school, "description");
         copyIfPresent(row, "schoolId", school, "id");
         copyIfPresent(row, "schoolType", authentication, "type");
         // A web sign-on address that is no text is left out, so it is never stored.
@@ -106,8 +115,8 @@ QList<SchoolRow> SchoolListModel::iterateSchools(const QJsonArray& schools) {
             row.insert(QStringLiteral("shibURL"), shibURL.toString());
         }
         copyIfPresent(row, "locationCode", school, "name");
-        copyIfPresent(row, "usernameLabel", content, "usernameLabel");
-        copyIfPresent(row, "passwordLabel", content, "passwordLabel");
+        copyShownIfPresent(row, "usernameLabel", content, "usernameLabel");
+        copyShownIfPresent(row, "passwordLabel", content, "passwordLabel");
         copyIfPresent(row, "emailTextOnKeyboard", content, "emailTextOnKeyboard");
         const QJsonValue windows = authentication.value(QStringLiteral("useWindowsUsername"));
         if (!windows.isUndefined() && !windows.isNull()) {
@@ -169,9 +178,33 @@ QList<SchoolRow> SchoolListModel::sortSchooList(const QList<SchoolRow>& fullList
     return found;
 }
 
+QList<SchoolRow> SchoolListModel::buildRows(const QJsonArray& schools) {
+    return sortSchoolArray(iterateSchools(schools));
+}
+
+QString SchoolListModel::visibleText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        // Marks, embeddings, overrides and isolates of the bidirectional algorithm.
+        const bool direction = u == 0x061c || u == 0x200e || u == 0x200f ||
+                               (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+        if (!control && !direction) {
+            shown.append(c);
+        }
+    }
+    return shown;
+}
+
 void SchoolListModel::setSchools(const QJsonArray& schools) {
     ScopedTrace trace(kClass, "parseSchoolsWS");
-    full_ = sortSchoolArray(iterateSchools(schools));
+    setRows(buildRows(schools));
+}
+
+void SchoolListModel::setRows(QList<SchoolRow> rows) {
+    full_ = std::move(rows);
     setDisplayed(full_);
 }
 
@@ -192,6 +225,16 @@ void SchoolListModel::setDisplayed(QList<SchoolRow> rows) {
 
 int SchoolListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(displayed_.size());
+}
+
+Qt::ItemFlags SchoolListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= displayed_.size()) {
+        return Qt::NoItemFlags;
+    }
+    if (isHeader(displayed_.at(index.row()))) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant SchoolListModel::data(const QModelIndex& index, int role) const {

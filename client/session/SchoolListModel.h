@@ -34,9 +34,16 @@ public:
     // header row before its first school. Header rows (one-character names) never match.
     static QList<SchoolRow> sortSchooList(const QList<SchoolRow>& fullList, const QString& text);
     static bool isHeader(const SchoolRow& row);
+    // The full list as shown: iterateSchools, then sortSchoolArray. Any thread.
+    static QList<SchoolRow> buildRows(const QJsonArray& schools);
+    // A name or label as the page may show it: control characters and the characters that turn
+    // the direction of the text around (which could make a name read as another) are dropped.
+    static QString visibleText(const QString& text);
 
     // Replaces the list with the service's answer and shows all of it.
     void setSchools(const QJsonArray& schools);
+    // The same with the rows buildRows made.
+    void setRows(QList<SchoolRow> rows);
     // Empties both lists.
     void clear();
     // Shows the rows the search text leaves (all rows for an empty text).
@@ -47,6 +54,8 @@ public:
     SchoolRow rowAt(int row) const { return displayed_.value(row); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // A header row is no school: it is neither selectable nor reached by the keyboard.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -27,6 +28,15 @@ SchoolListViewController::SchoolListViewController(QWidget* parent)
     spinner->setObjectName(QStringLiteral("uploadProgress"));
     BottomLeftFrames::setFrame(spinner, {290, 172, 20, 20});
     spinner->hide();
+    // In the table's place when the list could not be loaded.
+    auto* message = new QLabel(this);
+    message->setObjectName(QStringLiteral("schoolListMessage"));
+    BottomLeftFrames::setFrame(message, {90, 170, 420, 80});
+    message->hide();
+    auto* retry = new QPushButton(QStringLiteral("Try Again"), this);
+    retry->setObjectName(QStringLiteral("schoolListRetryButton"));
+    BottomLeftFrames::setFrame(retry, {240, 126, 120, 30});
+    retry->hide();
     auto* back = PageParts::button(this, "schoolSelectionBackButton", PageParts::kBackButton,
                                    QStringLiteral("Back"));
     auto* next = PageParts::button(this, "schoolSelectionNextButton", PageParts::kNextButton,

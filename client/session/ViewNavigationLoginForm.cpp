@@ -179,7 +179,9 @@ void ViewNavigation::labLogToUser() {
     ScopedTrace trace("ViewNavigation", "labLogToUser");
     onLoginWindow([](LoginOutlets& o) {
         o.setText("loginErrors", QString());
-        o.show({"chooseLogin", "ChooseType"});
+        // The computer-type choice is made on its own page: this row has no action here, and
+        // shown it would stay on the login page as a dead "( ) Personal ( ) Lab [Change User]".
+        o.hide({"chooseLogin", "ChooseType"});
         o.stopSpinner("loginProcess");
     });
 }

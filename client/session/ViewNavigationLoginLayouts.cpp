@@ -173,9 +173,12 @@ void ViewNavigation::hideBakButton() {
     onLoginWindow([](LoginOutlets& o) { o.hide({"backBut1"}); });
 }
 
+// Posted for a school chosen on a personal computer, whose login page has a Back of its own in
+// every layout (the form's, the web page's): a second one here did nothing and covered
+// "Register" when the school named no sign-in type. So it stays hidden.
 void ViewNavigation::showBakButton() {
     ScopedTrace trace("ViewNavigation", "showBakButton");
-    onLoginWindow([](LoginOutlets& o) { o.show({"backBut1"}); });
+    onLoginWindow([](LoginOutlets& o) { o.hide({"backBut1"}); });
 }
 
 void ViewNavigation::prefEnable() {
@@ -187,6 +190,8 @@ void ViewNavigation::prefEnable() {
     const bool guestOffered =
         model.plistValue(QStringLiteral("enableGuestSession")).toString().toInt() == 1;
     onLoginWindow([lab, guestOffered](LoginOutlets& o) {
+        // Posted when the sign-in failed on the service's side: the form is no longer busy.
+        o.stopSpinner("progressingBar");
         if (!lab) {
             o.enable({"backBut"});
         } else if (guestOffered) {

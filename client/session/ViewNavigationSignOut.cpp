@@ -184,7 +184,7 @@ void ViewNavigation::signoutOperation() {
                     "pwdIconImg", "pwdImg", "loginText", "backBut", "noAccount", "noAccountImage",
                     "guestRegistration", "noAccountSession", "dontHaveAccountLabel",
                     "forgotPassword", "shibLogin", "guestPrinting", "SignBut", "rememberMe"});
-            o.show({"webview", "addressBar", "greenLockIcon", "backButHidden"});
+            o.show({"webview", "addressBar", "greenLockIcon"});
             o.enable({"backButtonStudent"});
             if (lab) {
                 o.show({"nonShibbolethLogin", "noAccountImage"});

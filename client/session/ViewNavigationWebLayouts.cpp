@@ -23,7 +23,9 @@ void forgetGuestSetting() {
 }
 
 // The web layouts: the page instead of the form. `backButtonStudent`: shown, hidden or left
-// (-1); `noAccountImage` shown or hidden.
+// (-1); `noAccountImage` shown or hidden. The page has one Back, `backButtonStudent`: the second
+// one (`backButHidden`) beside it would only repeat it on a personal computer, and on a lab
+// computer, where Back leaves nothing, stand there dead.
 void webLayout(LoginOutlets& o, int backButtonStudent, bool noAccountImage) {
     o.hide(LoginOutlets::kCredentialFields);
     o.hide(LoginOutlets::kCredentialControls);
@@ -31,7 +33,7 @@ void webLayout(LoginOutlets& o, int backButtonStudent, bool noAccountImage) {
     if (backButtonStudent >= 0) {
         o.setHidden("backButtonStudent", backButtonStudent == 0);
     }
-    o.show({"backButHidden"});
+    o.hide({"backButHidden"});
     o.hide({"backBut", "SignBut", "shibLogin", "guestPrinting"});
     o.hide({"noAccount", "guestRegistration"});
     o.hide(LoginOutlets::kInternalAccountControls);
@@ -116,6 +118,8 @@ void ViewNavigation::displayWebViewContent() {
         }
         o.enable({"backButtonStudent"});
         o.stopSpinner("loginProcess");
+        // The service has answered the sign-in, whatever it said: the form is no longer busy.
+        o.stopSpinner("progressingBar");
         TextFlag& loaded = SessionFlags::shared().webLoginPageLoaded;
         if (loaded.isYes()) {
             loaded.setNo();

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -184,9 +185,15 @@ int Alerts::show(const Alert& alert, const std::shared_ptr<AlertHandle>& handle)
     // The product's name, as the program names itself for display; never the file name.
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setIcon(QMessageBox::Warning);
+    // Alerts carry names from outside (a school's, a document's): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(alert.messageText);
     if (!alert.informativeText.isEmpty()) {
         box.setInformativeText(alert.informativeText);
+        if (auto* informative =
+                box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            informative->setTextFormat(Qt::PlainText);
+        }
     }
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i) {

@@ -16,6 +16,10 @@ class RunLoopThread;
 // queue's own (with its own QNetworkAccessManager): callers on any thread queue and return at
 // once, and each request's answer is handed to its callback on the queue's thread. TLS peers are
 // always verified against the system's authorities plus the settings' extra CA file.
+//
+// A request is sent once; only when its connection is dropped before any answer came, and the
+// request asks for it, it is sent once more after a pause. The HTTP client's own quiet resends
+// of a dropped request are ruled out by a body it cannot read twice.
 class SerialRequestQueue {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -26,6 +30,10 @@ public:
         Headers headers;
         QByteArray body;
         int timeoutMs = 60000;
+        // Largest body read (0: no limit); a longer answer ends as tooLarge.
+        qint64 maxBytes = 0;
+        // Pause before the one more send after a dropped connection; negative: none.
+        int dropRetryPauseMs = -1;
     };
 
     // status is the HTTP status, 0 when no answer came (then error says why).
@@ -33,7 +41,11 @@ public:
         int status = 0;
         QByteArray body;
         QString error;
-        bool answered() const { return status > 0; }
+        // The body was longer than the request's maxBytes; it is not kept.
+        bool tooLarge = false;
+        // How many times the request went out.
+        int sends = 0;
+        bool answered() const { return status > 0 && !tooLarge; }
     };
     using Completion = std::function<void(const Answer& answer)>;
 
@@ -44,8 +56,8 @@ public:
 
     // Queues the request (after delayMs, when given: a later request may run before it). False
     // when there is no application object (no event loop to serve replies) or the queue was shut
-    // down; the completion is then never called. A request whose address is no http or https URL
-    // completes with an error answer in its turn.
+    // down; the completion is then never called. A request whose address is no http or https URL,
+    // or with a header holding a line break or a NUL, completes with an error answer in its turn.
     bool enqueue(Request request, Completion completion, int delayMs = 0);
 
     // Drops the requests not started yet and any delayed ones; the running one still completes.

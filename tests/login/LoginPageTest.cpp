@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class LoginPage : public ::testing::Test {
@@ -290,10 +292,12 @@ TEST_F(LoginPage, BackOnAPersonalComputerReturnsToTheComputerTypeChoice) {
     LoginWindow w;
     SessionFlags::shared().loginViewDrawn = 1;
     SessionFlags::shared().schoolListDrawn = 1;
-    w.outlet("chooseLogin")->hide();
+    w.outlet("chooseLogin")->show();
     w.window().loginScreen()->previousViewButton();
     EXPECT_EQ(posted, QStringList{"labLoginToUserSelection"});
-    EXPECT_FALSE(w.outlet("chooseLogin")->isHidden());
+    // The computer-type row has no action on this page: it does not stay behind on it.
+    EXPECT_TRUE(w.outlet("chooseLogin")->isHidden());
+    EXPECT_TRUE(w.outlet("ChooseType")->isHidden());
     EXPECT_EQ(SessionFlags::shared().loginViewDrawn.load(), 0);
     EXPECT_EQ(SessionFlags::shared().schoolListDrawn.load(), 0);
 
@@ -338,4 +342,82 @@ TEST_F(LoginPage, SwitchingFromTheWebPageToTheFormAndBackOnALabComputer) {
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("enableGuest")));
     EXPECT_EQ(w.outlet("webview")->property("requestedUrl").toUrl(),
               QUrl("http://127.0.0.1:9/sso"));
+}
+
+// The buttons a person sees with this text (a window that is not shown counts its controls that
+// would show).
+static QStringList visibleButtons(LoginWindow& w, const QString& text) {
+    QStringList found;
+    for (QAbstractButton* button : w.window().findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&w.window()) && button->text() == text) {
+            found << button->objectName();
+        }
+    }
+    return found;
+}
+
+TEST_F(LoginPage, EachLayoutOffersOneBackAndItWorks) {
+    QStringList posted;
+    NotificationObserver observer(QStringLiteral("labLoginToUserSelection"),
+                                  [&](const QString& name, const QVariantMap&) { posted << name; });
+    const struct {
+        const char* name;
+        const char* schoolType;
+        std::function<void(ViewNavigation&)> layout;
+    } layouts[] = {
+        // What the school list's Next and the school-type decision post for each school.
+        {"personal form", "INTERNAL",
+         [](ViewNavigation&) {
+             for (const char* word :
+                  {"showBakButton", "hideLoginProcess", "showUserNameAndPasswordField",
+                   "hibeShibLoginView", "nonFederateSchool", "shibHidden"}) {
+                 LoginWindow::post(QString::fromLatin1(word));
+             }
+         }},
+        {"personal web sign-on", "SESSION",
+         [](ViewNavigation&) {
+             for (const char* word : {"showBakButton", "hideLoginProcess", "showSession"}) {
+                 LoginWindow::post(QString::fromLatin1(word));
+             }
+         }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        LoginWindow::writePreferences("STUDENT", layout.schoolType);
+        LoginWindow w;
+        layout.layout(w.controller());
+        const QStringList backs = visibleButtons(w, QStringLiteral("Back"));
+        ASSERT_EQ(backs.size(), 1) << backs.join(", ").toStdString();
+        posted.clear();
+        qobject_cast<QAbstractButton*>(w.outlet(backs.first()))->click();
+        EXPECT_EQ(posted, QStringList{"labLoginToUserSelection"});
+    }
+}
+
+TEST_F(LoginPage, TheFederatedFormAsksForAnAccountOnce) {
+    LoginWindow::writePreferences("STUDENT", "FEDERATED");
+    LoginWindow w;
+    for (const char* word : {"hideLoginProcess", "showUserNameAndPasswordField",
+                             "hibeShibLoginView", "federateSchool", "shibHidden"}) {
+        LoginWindow::post(QString::fromLatin1(word));
+    }
+    EXPECT_TRUE(w.outlet("noAccountImage")->isVisibleTo(&w.window()));
+    EXPECT_TRUE(w.outlet("guestRegistration")->isVisibleTo(&w.window()));
+    // "Don't have an account?" and "Register" say it; "No account?" beside them said it again,
+    // and did nothing.
+    EXPECT_FALSE(w.outlet("noAccount")->isVisibleTo(&w.window()));
+}
+
+TEST_F(LoginPage, TheWebPagesExitButtonLeadsBackToTheStartOfTheSignOn) {
+    LoginWindow::writePreferences("STUDENT", "SESSION",
+                                  {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
+    LoginWindow w;
+    w.controller().showSession();
+    w.controller().showExitButton();
+    auto* exit = qobject_cast<QAbstractButton*>(w.outlet("exitBut"));
+    ASSERT_TRUE(exit->isVisibleTo(&w.window()));
+    exit->click();
+    EXPECT_FALSE(exit->isVisibleTo(&w.window()));
+    const auto* web = w.outlet("webview");
+    EXPECT_EQ(web->property("requestedUrl").toUrl(), QUrl("https://127.0.0.1:9/sso/start"));
 }

@@ -157,3 +157,17 @@ TEST_F(SignInFromLoginWindow, AServiceThatCannotBeReachedEndsTheBusyStateSoTheUs
     EXPECT_TRUE(window->window().isVisible());
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
 }
+
+TEST_F(SignInFromLoginWindow, TheBusySpinnerStopsWhateverTheServiceAnswers) {
+    auto* spinner = qobject_cast<ProgressIndicator*>(window->outlet("progressingBar"));
+    ASSERT_NE(spinner, nullptr);
+    UserDefaults::setValue(QStringLiteral("firstLoginSession"), QStringLiteral("yes"));
+    for (const char* mode : {"refused", "fault", "good"}) {
+        SCOPED_TRACE(mode);
+        standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", mode}});
+        signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_TRUE(spinner->isHidden());
+        window->window().show();
+    }
+}

@@ -380,3 +380,41 @@ TEST_F(WebSignOn, PollReloadLeavesTheUserInTheSignOnFlow) {
     // The reload the poll stopped is armed again.
     EXPECT_FALSE(SessionFlags::shared().webReloadTimer.get().isNull());
 }
+
+TEST_F(WebSignOn, TextTypedIntoThePageSurvivesTenPolls) {
+    LoginWindow w;
+    openSignOnPage(w);
+    // Typed, then the keyboard went elsewhere: nothing tells the page is in use but its text.
+    inPage(w, "document.getElementById('user').value = 'ada.l'; true");
+    w.outlet(QStringLiteral("helpButton"))->setFocus();
+    w.window().hide();
+    const int loads = web(w)->loadCount();
+    for (int poll = 0; poll < 10; ++poll) {
+        w.controller().startPrintJob();
+        RunLoop::spinUntil([] { return false; }, 50);
+    }
+    RunLoop::spinUntil([] { return false; }, 500);
+    EXPECT_EQ(inPage(w, "document.getElementById('user').value").toString(), "ada.l");
+    EXPECT_EQ(web(w)->loadCount(), loads);
+    EXPECT_EQ(pagesServed("/sso/start"), 1);
+    // Nor does the poll bring the window forward on its own.
+    EXPECT_FALSE(w.window().isVisible());
+}
+
+TEST_F(WebSignOn, RelaunchRequestLaysOutTheSignOnPageBeforeTheRestart) {
+    int starts = 0;
+    ApplicationRelaunch::setStarter(
+        [&](const QString&, const QStringList&, const QProcessEnvironment&) {
+            ++starts;
+            return true;
+        });
+    LoginWindow w;
+    w.controller().showInternalLogin();
+    SessionFlags::shared().relaunchAtNextPoll.setYes();
+    w.controller().startPrintJob();
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(w.controller().terminationRequested());
+    EXPECT_FALSE(w.outlet(QStringLiteral("webview"))->isHidden());
+    EXPECT_TRUE(w.outlet(QStringLiteral("username"))->isHidden());
+    EXPECT_EQ(web(w)->requestedUrl(), QUrl(standIn.signOnUrl()));
+}

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -26,6 +27,7 @@ const QStringList kNames{"auth_user",
                          "list_user",
                          "auth_failed",
                          "check_auth_token_init",
+                         "check_auth_token_init_failed",
                          "check_auth_token_forgot",
                          "list_school",
                          "list_school_failed",
@@ -240,8 +242,9 @@ TEST_F(RestClientTest, ResourceAnswersPostTheirNameOrTheirFailure) {
 TEST_F(RestClientTest, FailedClientCredentialsExchangeIsRepeatedWithGrowingWaits) {
     UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryFirstKey), 0.2);
     UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryLimitKey), 0.4);
-    // (A dropped connection is not among them: the HTTP client itself sends the request again
-    // once on a connection closed without an answer.)
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryMaxTriesKey), 5);
+    // (A dropped connection is not among them: the request queue itself sends a dropped
+    // request once more.)
     standIn.setReply("clientToken",
                      QJsonArray{plan("status", 500),
                                 QJsonObject{{"mode", "raw"}, {"status", 200}, {"body", "{"}},
@@ -415,4 +418,95 @@ TEST_F(RestClientTest, ForgotTokenUsesTheWebserviceEntryAndFallsBackToTheInitExc
     SharedUtil::instance().checkAuthTokenForgot();
     ASSERT_TRUE(second.waitFor(1));
     EXPECT_EQ(second.names(), QStringList{"check_auth_token_init"});
+}
+
+TEST_F(RestClientTest, ADroppedConnectionIsSentOnceMoreAfterAPause) {
+    UserDefaults::setValue(QStringLiteral("restDropRetryPauseSeconds"), 0.3);
+    const QString stored = StoredPassword::encryptedText(QStringLiteral("secret"));
+    const QString token = clientToken();
+    const struct {
+        const char* operation;
+        std::function<void()> send;
+        QString failure;
+    } requests[] = {
+        {"passwordToken", [&] { SharedUtil::instance().authUser("ann@school.edu", stored); },
+         "auth_failed"},
+        {"schools", [&] { SharedUtil::instance().getSchoolNames(token); }, "list_school_failed"},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.operation);
+        standIn.setReply(r.operation, plan("drop"));
+        Posted posted;
+        r.send();
+        ASSERT_TRUE(posted.waitFor(1));
+        RunLoop::spinUntil([] { return false; }, 1000);
+        EXPECT_EQ(posted.names(), QStringList{r.failure});
+        const QList<QJsonObject> sent = standIn.requestsFor(r.operation);
+        ASSERT_EQ(sent.size(), 2);
+        EXPECT_GE(sent[1].value("time").toDouble() - sent[0].value("time").toDouble(), 0.28);
+    }
+
+    // Dropped once, answered the second time: the answer counts.
+    standIn.setReply("schools", QJsonArray{plan("drop"), plan("good")});
+    Posted posted;
+    SharedUtil::instance().getSchoolNames(token);
+    ASSERT_TRUE(posted.waitFor(1));
+    EXPECT_EQ(posted.names(), QStringList{"list_school"});
+}
+
+TEST_F(RestClientTest, AnAnswerPastTheSizeLimitIsRefusedWithItsReason) {
+    UserDefaults::setValue(QStringLiteral("restAnswerMaxBytes"), 4096);
+    const QString token = clientToken();
+    QJsonArray schools;
+    for (int i = 0; i < 200; ++i) {
+        schools.append(QJsonObject{{"id", i},
+                                   {"name", QStringLiteral("S%1").arg(i)},
+                                   {"description", QStringLiteral("School number %1").arg(i)},
+                                   {"visible", "1"}});
+    }
+    standIn.setReply("schools", plan("status", 200, schools));
+    QVariantMap failure;
+    NotificationObserver failed(QStringLiteral("list_school_failed"),
+                                [&](const QString&, const QVariantMap& info) { failure = info; });
+    Posted posted;
+    SharedUtil::instance().getSchoolNames(token);
+    ASSERT_TRUE(posted.waitFor(1));
+    EXPECT_EQ(posted.names(), QStringList{"list_school_failed"});
+    EXPECT_EQ(failure.value("failure").toString(), "tooLarge");
+
+    // Within the limit, the same list comes through.
+    UserDefaults::setValue(QStringLiteral("restAnswerMaxBytes"), 1 << 20);
+    Posted again;
+    SharedUtil::instance().getSchoolNames(token);
+    ASSERT_TRUE(again.waitFor(1));
+    EXPECT_EQ(again.names(), QStringList{"list_school"});
+    EXPECT_EQ(again.object(0).array().size(), 200);
+}
+
+TEST_F(RestClientTest, OnlyPrintableTokensOfBoundedLengthAreUsed) {
+    // A token answer whose token would add a header line is no token.
+    UserDefaults::setValue(QStringLiteral("restTokenRetryMaxTries"), 1);
+    standIn.setReply("clientToken",
+                     plan("status", 200, QJsonObject{{"access_token", "abc\r\nX-Injected: 1"}}));
+    Posted posted;
+    SharedUtil::instance().checkAuthTokenInit();
+    ASSERT_TRUE(posted.waitFor(1));
+    Posted::settle();
+    EXPECT_EQ(posted.names(), QStringList{"check_auth_token_init_failed"});
+
+    // Such a token, or one too long, is never sent.
+    const QString longToken(4097, QLatin1Char('a'));
+    for (const QString& token :
+         {QStringLiteral("abc\r\nX-Injected: 1"), QStringLiteral("abc\nX-Injected: 1"), longToken,
+          QStringLiteral("tab\there"), QString()}) {
+        Posted failed;
+        SharedUtil::instance().getSchoolNames(token);
+        ASSERT_TRUE(failed.waitFor(1));
+        EXPECT_EQ(failed.names(), QStringList{"list_school_failed"});
+    }
+    Posted::settle();
+    EXPECT_TRUE(standIn.requestsFor("schools").isEmpty());
+    for (const QJsonObject& request : standIn.requests()) {
+        EXPECT_TRUE(ServiceStandIn::header(request, "X-Injected").isNull());
+    }
 }

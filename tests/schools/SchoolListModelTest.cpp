@@ -137,3 +137,52 @@ TEST(SchoolListModel, NumbersReadAsTheServiceWroteThem) {
         EXPECT_EQ(rows[1].value("schoolId"), c.text) << c.id;
     }
 }
+
+TEST(SchoolListModel, ControlAndDirectionCharactersOfNamesAndCaptionsAreDropped) {
+    const struct {
+        const char* name;
+        QString given;
+        QString shown;
+    } cases[] = {
+        {"plain", "North College", "North College"},
+        {"line break and tab", "North\nCollege\t", "NorthCollege"},
+        {"escape and bell", QStringLiteral("North\x1b[31m College\a"), "North[31m College"},
+        {"C1 control", QString::fromUtf16(u"North\u0085 College"), "North College"},
+        {"right-to-left override", QString::fromUtf16(u"Fake \u202Egelloc\u202C University"),
+         "Fake gelloc University"},
+        {"isolates and marks", QString::fromUtf16(u"\u2067Ali\u2069 \u200FSchool\u200E\u061C"),
+         "Ali School"},
+        {"letters of other scripts stay", QString::fromUtf16(u"École Ōsaka 学校"),
+         QString::fromUtf16(u"École Ōsaka 学校")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<SchoolRow> rows = SchoolListModel::iterateSchools({school(c.given)});
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[1].value("schoolDesc"), c.shown);
+    }
+    QJsonObject odd = school(QString::fromUtf16(u"\u202EZ\nSchool"), 1, "CODE\n1");
+    odd.insert("content", QJsonObject{{"usernameLabel", "User\rname"},
+                                      {"passwordLabel", QString::fromUtf16(u"Pass\u202Eword")}});
+    const QList<SchoolRow> rows = SchoolListModel::iterateSchools({odd});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value("schoolDesc"), "Z");
+    EXPECT_EQ(rows[1].value("schoolDesc"), "ZSchool");
+    EXPECT_EQ(rows[1].value("usernameLabel"), "Username");
+    EXPECT_EQ(rows[1].value("passwordLabel"), "Password");
+    // The code goes to the service as the service gave it.
+    EXPECT_EQ(rows[1].value("locationCode"), "CODE\n1");
+}
+
+TEST(SchoolListModel, HeaderRowsCannotBeSelected) {
+    SchoolListModel model;
+    model.setSchools({school("North College"), school("South University")});
+    ASSERT_EQ(names(model.displayedRows()),
+              (QStringList{"[N]", "North College", "[S]", "South University"}));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const Qt::ItemFlags flags = model.flags(model.index(row));
+        const bool header = SchoolListModel::isHeader(model.rowAt(row));
+        EXPECT_EQ(flags.testFlag(Qt::ItemIsSelectable), !header) << row;
+        EXPECT_EQ(flags.testFlag(Qt::ItemIsEnabled), !header) << row;
+    }
+}

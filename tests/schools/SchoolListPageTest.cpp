@@ -1,3 +1,4 @@
+#include "client/service/RestSettings.h"
 #include "client/service/SharedUtil.h"
 #include "client/session/SchoolListController.h"
 #include "client/state/ClientState.h"
@@ -89,6 +90,8 @@ protected:
         }
         FAIL() << "no row " << name.toStdString();
     }
+    QString failureShown() const;
+    QString waitForFailure();
     void press(const char* outlet) {
         page.findChild<QAbstractButton*>(QString::fromLatin1(outlet))->click();
     }
@@ -249,8 +252,8 @@ TEST_F(SchoolListPage, NonDirectoryChoiceOnTheSheetGoesToTheLabConfirmation) {
 TEST_F(SchoolListPage, AListThatNeverCameStopsTheSpinnerAndLoadsAgainNextTime) {
     standIn.setReply("schools", QJsonObject{{"mode", "status"}, {"status", 503}});
     page.show();
-    ASSERT_TRUE(RunLoop::spinUntil([this] { return !alerts.isEmpty(); }, 20000));
-    EXPECT_EQ(alerts, QStringList{"Please connect to the Internet to get school list"});
+    EXPECT_EQ(waitForFailure(), "The school list could not be loaded: the service answered with "
+                                "an error (HTTP 503).");
     EXPECT_TRUE(page.findChild<ProgressIndicator*>("uploadProgress")->isHidden());
     press("schoolSelectionBackButton");
     EXPECT_EQ(steps.last(), "schoolToUserSelection");
@@ -259,4 +262,143 @@ TEST_F(SchoolListPage, AListThatNeverCameStopsTheSpinnerAndLoadsAgainNextTime) {
     standIn.setReply("schools", QJsonObject{{"mode", "good"}});
     page.hide();
     EXPECT_TRUE(showAndLoad());
+}
+
+// The message the page shows when the list could not be loaded, once it shows.
+QString SchoolListPage::failureShown() const {
+    auto* label = page.findChild<QLabel*>("schoolListMessage");
+    return label != nullptr && label->isVisible() ? label->text() : QString();
+}
+
+QString SchoolListPage::waitForFailure() {
+    RunLoop::spinUntil([this] { return !failureShown().isEmpty(); }, 30000);
+    return failureShown();
+}
+
+TEST_F(SchoolListPage, AListThatCouldNotBeLoadedSaysWhatFailedAndOffersToTryAgain) {
+    UserDefaults::setValue(QStringLiteral("restDropRetryPauseSeconds"), 0.1);
+    const QString lead = QStringLiteral("The school list could not be loaded: ");
+    const struct {
+        const char* name;
+        QJsonObject plan;
+        QString message;
+    } cases[] = {
+        {"server error",
+         {{"mode", "status"}, {"status", 500}},
+         lead + "the service answered with an error (HTTP 500)."},
+        {"web page",
+         {{"mode", "raw"},
+          {"status", 200},
+          {"contentType", "text/html"},
+          {"body", "<!DOCTYPE html><html><body>Down for maintenance</body></html>"}},
+         lead + "the service sent a web page instead of the list."},
+        {"broken JSON",
+         {{"mode", "raw"}, {"status", 200}, {"body", "[{\"id\": 1, \"description\": "}},
+         lead + "the service's answer could not be read."},
+        {"no list in the answer",
+         {{"mode", "raw"}, {"status", 200}, {"body", "{\"schools\": []}"}},
+         lead + "the service's answer could not be read."},
+        {"connection dropped",
+         {{"mode", "drop"}},
+         QStringLiteral("Please connect to the Internet to get school list")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.hide();
+        SessionFlags::shared().schoolListDrawn = 0;
+        standIn.setReply("schools", c.plan);
+        page.show();
+        // The new load takes the last one's message away first.
+        ASSERT_TRUE(RunLoop::spinUntil([this] { return failureShown().isEmpty(); }, 5000));
+        EXPECT_EQ(waitForFailure(), c.message);
+        EXPECT_TRUE(page.findChild<ProgressIndicator*>("uploadProgress")->isHidden());
+        auto* retry = page.findChild<QAbstractButton*>("schoolListRetryButton");
+        EXPECT_TRUE(retry != nullptr && retry->isVisible());
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(", ").toStdString();
+    }
+
+    // Trying again once the service is back shows the list.
+    standIn.setReply("schools", QJsonObject{{"mode", "good"}});
+    ASSERT_NE(page.findChild<QAbstractButton*>("schoolListRetryButton"), nullptr);
+    press("schoolListRetryButton");
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return controller->model()->rowCount() > 0; }, 20000));
+    EXPECT_TRUE(failureShown().isEmpty());
+    EXPECT_TRUE(page.findChild<QAbstractButton*>("schoolListRetryButton")->isHidden());
+    EXPECT_FALSE(page.findChild<QTableView*>("tableView")->isHidden());
+}
+
+TEST_F(SchoolListPage, ARefusedTokenIsRenewedOnceBeforeThePageGivesUp) {
+    // The first list request meets an expired token: a new one, and the list comes.
+    standIn.setReply("schools", QJsonArray{QJsonObject{{"mode", "status"}, {"status", 401}},
+                                           QJsonObject{{"mode", "good"}}});
+    ASSERT_TRUE(showAndLoad());
+    EXPECT_EQ(standIn.requestsFor("clientToken").size(), 2);
+    EXPECT_EQ(standIn.requestsFor("schools").size(), 2);
+
+    // Refused again with the new token: the page says so rather than asking for ever.
+    page.hide();
+    SessionFlags::shared().schoolListDrawn = 0;
+    standIn.setReply("schools", QJsonObject{{"mode", "status"}, {"status", 401}});
+    page.show();
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return failureShown().isEmpty(); }, 5000));
+    EXPECT_EQ(waitForFailure(), "The school list could not be loaded: the service refused this "
+                                "application's access (HTTP 401).");
+    EXPECT_EQ(standIn.requestsFor("clientToken").size(), 4);
+    EXPECT_EQ(standIn.requestsFor("schools").size(), 4);
+}
+
+TEST_F(SchoolListPage, AServiceThatRefusesTheApplicationStopsTheSpinnerAfterBoundedTries) {
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryFirstKey), 0.05);
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryLimitKey), 0.1);
+    UserDefaults::setValue(QStringLiteral("restTokenRetryMaxTries"), 3);
+    standIn.setReply("clientToken", QJsonObject{{"mode", "status"}, {"status", 401}});
+    page.show();
+    EXPECT_EQ(waitForFailure(), "The school list could not be loaded: the service did not accept "
+                                "this application (HTTP 401).");
+    EXPECT_TRUE(page.findChild<ProgressIndicator*>("uploadProgress")->isHidden());
+    EXPECT_EQ(standIn.requestsFor("clientToken").size(), 3);
+    RunLoop::spinUntil([] { return false; }, 500);
+    EXPECT_EQ(standIn.requestsFor("clientToken").size(), 3);
+    EXPECT_TRUE(standIn.requestsFor("schools").isEmpty());
+
+    // Two visits while the service is down (each after the login page's Back, which loads the
+    // list anew): one chain of tries serves both.
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryFirstKey), 0.5);
+    UserDefaults::setValue(QString::fromLatin1(RestSettings::kRetryLimitKey), 0.5);
+    for (int visit = 0; visit < 2; ++visit) {
+        page.hide();
+        SessionFlags::shared().schoolListDrawn = 0;
+        page.show();
+        ASSERT_TRUE(RunLoop::spinUntil([this] { return failureShown().isEmpty(); }, 5000));
+    }
+    EXPECT_FALSE(waitForFailure().isEmpty());
+    RunLoop::spinUntil([] { return false; }, 1500);
+    EXPECT_EQ(standIn.requestsFor("clientToken").size(), 6);
+}
+
+TEST_F(SchoolListPage, AHeaderRowCannotBeChosenAsTheSchool) {
+    ASSERT_TRUE(showAndLoad());
+    auto* table = page.findChild<QTableView*>("tableView");
+    ASSERT_EQ(
+        names(controller->model()->displayedRows()),
+        (QStringList{"[N]", "North College", "[S]", "South University", "[W]", "West Academy"}));
+    select("North College");
+    table->setFocus();
+    // The keyboard passes the letters by.
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "South University");
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "North College");
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "North College");
+
+    // Nor is a letter taken at Next, however it came to be chosen.
+    table->clearSelection();
+    SelectedSchool::shared().schoolDesc.set(QString());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(controller->model()->index(2)).center());
+    press("schoolSelectionNextButton");
+    EXPECT_EQ(alerts, QStringList{"Please select your school"});
+    EXPECT_FALSE(steps.contains("schoolListToLogin"));
+    EXPECT_TRUE(GeneralModel().plistValue("schoolNameSession").toString().isEmpty());
 }

@@ -9,8 +9,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -237,4 +242,28 @@ TEST_F(SchoolSelection, SystemWidePlistIsTheOneWrittenAndAFailedWriteChangesNoth
     EXPECT_EQ(steps.steps, QStringList{"cmd:hideBakButton"});
     EXPECT_EQ(TestEnvironment::readFile(GeneralModel::storedPlistFile()), archived);
     EXPECT_NE(SessionFlags::shared().changeSchool.get(), "no");
+}
+
+TEST_F(SchoolSelection, TheLabConfirmationShowsTheSchoolsNameAsPlainText) {
+    Alerts::setAnswerer({});
+    choose("INTERNAL");
+    SelectedSchool::shared().schoolDesc.set("<b>Bold</b> <a href='https://x.example'>School</a>");
+    QStringList formats;
+    QStringList texts;
+    // The real alert, looked at and answered "No" as soon as it shows.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                formats << (label->textFormat() == Qt::PlainText ? "plain" : "other");
+                texts << label->text();
+            }
+        }
+        box->buttons().last()->click();
+    });
+    EXPECT_EQ(SchoolSelectionUtil::askLabConfirmation(), 1);
+    EXPECT_EQ(formats, (QStringList{"plain", "plain"})) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Are you sure you want to select <b>Bold</b> "
+                               "<a href='https://x.example'>School</a>?"));
 }

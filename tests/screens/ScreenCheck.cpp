@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -196,6 +197,34 @@ bool insideItemView(const QWidget* widget, const QWidget* window) {
     return false;
 }
 
+// What the control is to its user, for telling two controls of the same text apart: a button
+// and a label may both say "Password", two buttons may not both say "Back".
+QString roleOf(const QWidget* widget) {
+    if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
+        return QStringLiteral("check box");
+    }
+    if (qobject_cast<const QRadioButton*>(widget) != nullptr) {
+        return QStringLiteral("radio button");
+    }
+    if (qobject_cast<const QAbstractButton*>(widget) != nullptr) {
+        return QStringLiteral("button");
+    }
+    if (qobject_cast<const QLabel*>(widget) != nullptr) {
+        return QStringLiteral("label");
+    }
+    return {};
+}
+
+QString shownText(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text().simplified();
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text().remove(QLatin1Char('&')).simplified();
+    }
+    return {};
+}
+
 } // namespace
 
 QStringList ScreenCheck::problems(QWidget* window) {
@@ -287,6 +316,42 @@ QStringList ScreenCheck::problems(QWidget* window) {
                              .arg(both.width())
                              .arg(both.height());
             }
+        }
+    }
+    return found;
+}
+
+QStringList ScreenCheck::placementProblems(QWidget* window) {
+    QStringList found;
+    const QScreen* screen = window->screen();
+    const QRect area = screen != nullptr ? screen->geometry() : QRect();
+    QMap<QString, QWidget*> seen;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->window() != window || !isControl(widget) ||
+            insideControl(widget, window) || visibleRect(widget, window).isEmpty()) {
+            continue;
+        }
+        const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        if (area.isValid() && !area.contains(onScreen)) {
+            found << QStringLiteral("%1 lies outside the screen (%2,%3 %4 x %5 on %6 x %7)")
+                         .arg(nameOf(widget))
+                         .arg(onScreen.x())
+                         .arg(onScreen.y())
+                         .arg(onScreen.width())
+                         .arg(onScreen.height())
+                         .arg(area.width())
+                         .arg(area.height());
+        }
+        const QString role = roleOf(widget);
+        const QString text = shownText(widget);
+        if (role.isEmpty() || text.isEmpty()) {
+            continue;
+        }
+        const QString key = role + QLatin1Char('\n') + text;
+        if (QWidget* first = seen.value(key)) {
+            found << QStringLiteral("two of a kind: %1 and %2").arg(nameOf(first), nameOf(widget));
+        } else {
+            seen.insert(key, widget);
         }
     }
     return found;

@@ -14,6 +14,9 @@ class ScreenCheck {
 public:
     // The problems of the window's visible controls, each as one line naming the control.
     static QStringList problems(QWidget* window);
+    // What a person could not reach or could not tell apart: controls (partly) outside the
+    // screen, and two controls of one role (button, label, check box) with the same text.
+    static QStringList placementProblems(QWidget* window);
     // Saves the window's picture; returns its file.
     static QString save(QWidget* window, const QString& name);
     // The screen scale the run uses (QT_SCALE_FACTOR), as a whole number.

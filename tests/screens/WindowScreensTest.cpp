@@ -3,7 +3,9 @@
 #include "login/LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
+#include "client/session/SchoolSelectionUtil.h"
 #include "client/shell/panel/MessagePopover.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
@@ -53,6 +55,14 @@ protected:
         EXPECT_TRUE(problems.isEmpty())
             << name.toStdString() << " (" << file.toStdString() << "):\n  "
             << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // look(), and the window's controls all on the screen, no two alike.
+    static void lookClosely(QWidget* window, const QString& name) {
+        look(window, name);
+        const QStringList problems = ScreenCheck::placementProblems(window);
+        EXPECT_TRUE(problems.isEmpty())
+            << name.toStdString() << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
     }
 
     // The colour-mode panel's pages, in a print dialog that shows it.
@@ -107,6 +117,71 @@ TEST_F(WindowScreens, LoginPageWithTheMessageOfAnEmptyField) {
     EXPECT_FALSE(spinner->isAnimating());
     EXPECT_TRUE(spinner->isHidden());
     look(&w.window(), QStringLiteral("login-empty-field"));
+}
+
+// The web sign-on page as a personal computer shows it, with the exit button that comes after a
+// few loads.
+TEST_F(WindowScreens, WebSignOnPage) {
+    LoginWindow::writePreferences("STUDENT", "SESSION",
+                                  {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
+    LoginWindow w;
+    w.window().showPage(w.window().loginScreen());
+    w.window().finishMovesNow();
+    w.controller().showSession();
+    w.controller().showExitButton();
+    lookClosely(&w.window(), QStringLiteral("login-web-sign-on"));
+}
+
+// The login page after Back: the computer type and the school chosen again.
+TEST_F(WindowScreens, LoginPageAfterBack) {
+    const struct {
+        const char* name;
+        const char* schoolType;
+    } schools[] = {
+        {"login-after-back-internal", "INTERNAL"},
+        {"login-after-back-federated", "FEDERATED"},
+        {"login-after-back-no-type", ""},
+    };
+    for (const auto& school : schools) {
+        SCOPED_TRACE(school.name);
+        resetClientState();
+        LoginWindow::writePreferences("STUDENT", "INTERNAL");
+        LoginWindow w;
+        w.controller().initialNormalFlow();
+        w.window().finishMovesNow();
+        w.window().loginScreen()->previousViewButton();
+        // What the school list's Next and the school-type decision post on the way back.
+        LoginWindow::writePreferences("STUDENT", school.schoolType);
+        SelectedSchool::shared().schoolType.set(QString::fromLatin1(school.schoolType));
+        LoginWindow::post(QStringLiteral("enableGuest"));
+        LoginWindow::post(QStringLiteral("hideGuest"));
+        LoginWindow::post(QStringLiteral("showBakButton"));
+        SchoolSelectionUtil().schoolTypeDecision();
+        w.window().showPage(w.window().loginScreen());
+        w.window().finishMovesNow();
+        lookClosely(&w.window(), QString::fromLatin1(school.name));
+    }
+}
+
+// The school page when the list could not be loaded: its message and "Try Again" in the table's
+// place (the test service address answers nothing).
+TEST_F(WindowScreens, SchoolPageWithoutItsList) {
+    UserDefaults::setValue(QStringLiteral("restTokenRetryFirstSeconds"), 0.05);
+    UserDefaults::setValue(QStringLiteral("restTokenRetryMaxTries"), 2);
+    UserDefaults::setValue(QStringLiteral("restDropRetryPauseSeconds"), 0.05);
+    SharedUtil::instance().resetForTesting();
+    LoginWindow::writePreferences("STUDENT", "INTERNAL");
+    LoginWindow w;
+    LinkedView* page = w.window().page(QStringLiteral("schoolSelectionScreen"));
+    ASSERT_NE(page, nullptr);
+    w.window().showPage(page);
+    w.window().finishMovesNow();
+    w.window().show();
+    auto* message = page->findChild<QLabel*>(QStringLiteral("schoolListMessage"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(RunLoop::spinUntil([message] { return message->isVisible(); }, 20000));
+    lookClosely(&w.window(), QStringLiteral("school-page-without-list"));
+    SharedUtil::instance().resetForTesting();
 }
 
 // Every page of the set-up wizard as it first shows.
