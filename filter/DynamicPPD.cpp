@@ -8,7 +8,11 @@
 
 namespace {
 
+// One word; an empty value would leave the PPD a keyword without one.
 bool isStorableValue(std::string_view value) {
+    if (value.empty()) {
+        return false;
+    }
     for (char c : value) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '\'' || c == '\\' || c == '{' ||

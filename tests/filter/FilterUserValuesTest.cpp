@@ -107,6 +107,14 @@ TEST_F(FilterUserValuesTest, ValuesAndKeysThatCouldBreakThePpdAreNotStored) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
     }
+    // An empty authentication type stores nothing: the PPD would get a keyword without a value.
+    const std::string name = obfuscateStrType2("carol.j");
+    const ChildProcessResult empty =
+        runJob("carol", "ZEUseUserAuth=1 ZEUAUserName=" + name +
+                            " ZEUAPassword=s3cret com.zepwork.print.pde.UserAuth.type=");
+    const std::vector<std::string> stored = ppdLines(empty.err);
+    ASSERT_EQ(stored.size(), 1u) << empty.err;
+    EXPECT_EQ(stored[0].rfind("PPD:UADatacarol=", 0), 0u);
     // The longest user a "WhiteAdj" keyword can hold (40 characters in all) is still stored.
     const ChildProcessResult fits = runJob(std::string(32, 'u'), "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
     EXPECT_EQ(ppdLines(fits.err).size(), 1u);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,4 +21,11 @@ inline QTemporaryDir& fuzzFolder() {
         return made;
     }();
     return *folder;
+}
+
+// The folder as the home of the client's files: its store, settings and logs stay in it.
+inline void useFuzzFolderAsHome() {
+    qputenv("HOME", fuzzFolder().path().toUtf8());
+    qputenv("XDG_DATA_HOME", QByteArray());
+    qputenv("XDG_CONFIG_HOME", QByteArray());
 }

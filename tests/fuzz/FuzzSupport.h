@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,4 +34,11 @@ inline std::vector<std::string> nulFields(std::string_view input, std::size_t co
     parts.emplace_back(input.substr(start));
     parts.resize(count);
     return parts;
+}
+
+// Replaces the file's content.
+inline void writeBytes(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    require(out.good());
 }

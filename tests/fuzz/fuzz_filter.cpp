@@ -28,11 +28,6 @@ namespace {
 
 fs::path gRoot;
 
-void writeFile(const fs::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 // A file in memory that stands in for one of the filter's outputs while it runs.
 class Capture {
 public:
@@ -312,7 +307,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("QUOR_FILTER_HOSTNAME", "printhost", 1);
     ::setenv("TZ", "UTC", 1);
     fs::create_directories(gRoot / "etc/ZEPWORK");
-    writeFile(gRoot / "etc/ZEPWORK/ZEJA.prefs", "alice,42,Alice Smith\nbob,7,Bob\n");
+    writeBytes(gRoot / "etc/ZEPWORK/ZEJA.prefs", "alice,42,Alice Smith\nbob,7,Bob\n");
     // Six arguments read the document from standard input: never a terminal here.
     if (std::freopen("/dev/null", "rb", stdin) == nullptr) {
         std::abort();
@@ -350,13 +345,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (texts[i].empty()) {
                 ::unsetenv("PPD");
             } else {
-                writeFile(ppd, texts[i]);
+                writeBytes(ppd, texts[i]);
                 ::setenv("PPD", ppd.c_str(), 1);
             }
             continue;
         }
         if (i == 6) {
-            writeFile(document, texts[i]);
+            writeBytes(document, texts[i]);
             arguments.push_back(document.string());
             continue;
         }

@@ -25,12 +25,6 @@ namespace {
 
 fs::path gRoot;
 
-void writeFile(const fs::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    require(out.good());
-}
-
 bool holdsLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -38,7 +32,7 @@ bool holdsLineBreak(std::string_view text) {
 void readTable(std::string_view input) {
     const std::vector<std::string> parts = nulFields(input, 2);
     const fs::path table = gRoot / "ZEJA.prefs";
-    writeFile(table, parts[1]);
+    writeBytes(table, parts[1]);
     std::string accountId = "stale";
     std::string accountUserName = "stale";
     const bool found = getJAinformation(accountId, accountUserName, parts[0], table);
@@ -67,7 +61,7 @@ void writeAndReadTable(std::string_view input) {
     const std::string table = user + "x," + id + "9,other\r\n" + "#" + user + ",1,comment\n" +
                               user + "," + id + "," + name + "\r" + user + ",2,later\n";
     const fs::path path = gRoot / "ZEJA.prefs";
-    writeFile(path, table);
+    writeBytes(path, table);
     std::string accountId;
     std::string accountUserName;
     require(getJAinformation(accountId, accountUserName, user, path));
@@ -119,7 +113,7 @@ void loadPlanted(std::string_view input) {
                        parts[0].size() < 200 && parts[0] != "." && parts[0] != "..";
     if (plain) {
         const fs::path file = folder / ("UAPassword-" + parts[0]);
-        writeFile(file, parts[1]);
+        writeBytes(file, parts[1]);
         ::chmod(file.c_str(), 0600);
     }
     const std::optional<std::string> loaded = store.load(parts[0]);

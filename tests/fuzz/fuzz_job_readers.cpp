@@ -23,9 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A set zone spares each local time a look at the zone file.
     qputenv("TZ", "UTC");
     // The readers put what they find on the job's row: the store lives in memory here.
-    qputenv("HOME", fuzzFolder().path().toUtf8());
-    qputenv("XDG_DATA_HOME", QByteArray());
-    qputenv("XDG_CONFIG_HOME", QByteArray());
+    useFuzzFolderAsHome();
     return 0;
 }
 

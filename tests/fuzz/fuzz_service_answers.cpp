@@ -183,9 +183,7 @@ void readSignOnPage(const QByteArray& input) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A set zone spares each local time a look at the zone file.
     qputenv("TZ", "UTC");
-    qputenv("HOME", fuzzFolder().path().toUtf8());
-    qputenv("XDG_DATA_HOME", QByteArray());
-    qputenv("XDG_CONFIG_HOME", QByteArray());
+    useFuzzFolderAsHome();
     return 0;
 }
 
