@@ -258,7 +258,8 @@ void checkPrinterStream(std::string_view out, std::string_view document, bool sh
 // one of the user's own keys with a value of one word.
 void checkJobLog(std::string_view log, const std::string& user) {
     for (std::string_view line : linesOf(log)) {
-        if (line.substr(0, 7) == "ERROR: " || line.substr(0, 7) == "Usage: ") {
+        if (line.substr(0, 7) == "ERROR: " || line.substr(0, 7) == "Usage: " ||
+            line.substr(0, 6) == "INFO: " || line.substr(0, 9) == "WARNING: ") {
             continue;
         }
         require(line.substr(0, 4) == "PPD:");
@@ -356,6 +357,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         arguments.push_back(texts[i]);
+    }
+    // The print system vouches for the job's user on half of the runs (by the queue name's
+    // length), so both the kept and the refused per-user values are reached.
+    if (texts.size() > 1 && texts[0].size() % 2 == 0) {
+        ::setenv("AUTH_USERNAME", texts[1].c_str(), 1);
+        ::setenv("AUTH_INFO_REQUIRED", "none", 1);
+    } else {
+        ::unsetenv("AUTH_USERNAME");
+        ::unsetenv("AUTH_INFO_REQUIRED");
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
