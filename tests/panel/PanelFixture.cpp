@@ -8,6 +8,7 @@
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,7 +27,9 @@ void PanelFixture::SetUp() {
     PanelController::setAnimationsEnabledForTesting(false);
     PanelController::setSignInForTesting({});
     PanelController::setRefreshIntervalForTesting(2000);
-    // An open panel with a stored sign-in asks the service; nothing listens here.
+    // An open panel with a stored sign-in asks the service; nothing listens here. The address
+    // is plain http, so the request goes out and fails at the network as a real outage does.
+    UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kPlainHttpKey), true);
     UserDefaults::setValue(QString::fromLatin1(RestSettings::kBaseAddressKey),
                            QStringLiteral("http://127.0.0.1:1/rest/"));
     SharedUtil::instance().resetForTesting();
