@@ -191,15 +191,19 @@ TEST_F(PanelActionsTest, RetryHandsTheJobToThePipelineOnceAndLeavesTheRunningJob
     const QString uuid = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Essay.pdf");
     const QString path = spoolFile(uuid);
     PipelineExecutor& executor = PipelineExecutor::shared();
-    // Another job holds the pipeline's thread while the retry is clicked.
+    // Another job holds the pipeline's thread while the retry is clicked; it puts itself in
+    // flight in its own turn, as every job does.
     std::atomic<bool> release{false};
-    executor.submit(QStringLiteral("held job"), QStringLiteral("test"), [&release] {
+    std::atomic<bool> holding{false};
+    executor.submit(QStringLiteral("held job"), QStringLiteral("test"), [&release, &holding] {
+        CurrentJob::shared().currentUuid.set(QStringLiteral("RUNNING-JOB"));
+        holding = true;
         while (!release.load()) {
             QThread::msleep(2);
         }
     });
+    ASSERT_TRUE(waitFor([&holding] { return holding.load(); }));
     CurrentJob& job = CurrentJob::shared();
-    job.currentUuid.set(QStringLiteral("RUNNING-JOB"));
     // No service here: the retried job stops before its authorisation.
     job.stopCurrentPrint = 1;
     LogCapture log;
