@@ -500,6 +500,7 @@ void ViewNavigation::doSyncingOperation() {
     ScopedTrace trace("ViewNavigation", "doSyncingOperation");
     JobRoad::reportAbandoned();
     JobRoad::removeTemporaries();
+    JobRoad::removeCompleted();
     DatabaseController store;
     const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
     fetchedRecordsArray_.set(rows);

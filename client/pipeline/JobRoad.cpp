@@ -267,6 +267,17 @@ void JobRoad::removeTemporaries() {
     }
 }
 
+void JobRoad::removeCompleted() {
+    ScopedTrace trace(kClass, "removeCompleted");
+    DatabaseController store;
+    for (const JobRoadRecord& record : store.fetchJobRoadsOfCompletedJobs()) {
+        if (!record.compressedPath.isEmpty() && QFile::remove(record.compressedPath)) {
+            trace.log(QStringLiteral("removed %1").arg(record.compressedPath));
+        }
+        store.deleteJobRoad(record.uuid);
+    }
+}
+
 void JobRoad::reportAbandonedSoon() {
     PipelineExecutor::shared().submit(QStringLiteral("abandoned file ids"),
                                       QStringLiteral("removed job"), [] { reportAbandoned(); });

@@ -47,6 +47,9 @@ public:
     // Removes what a compression killed part-way left beside the compressed copies. On the
     // pipeline's thread, between jobs, when no compression runs.
     static void removeTemporaries();
+    // Removes the records, and their compressed copies, of jobs already "COMPLETED" (a client
+    // stopped between the job's completion and the record's removal).
+    static void removeCompleted();
 
 private:
     // Applies `change` to the record of the job in flight (as far as it got, or new from its

@@ -699,14 +699,25 @@ void DatabaseController::deleteJobRoad(const QString& uuid) {
 }
 
 std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWithoutJob() {
-    ScopedTrace trace(kClass, "fetchJobRoadsWithoutJob");
+    return fetchJobRoadsWhere("fetchJobRoadsWithoutJob",
+                              "uuid NOT IN (SELECT uuid FROM FileDetail WHERE uuid IS NOT NULL)");
+}
+
+std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsOfCompletedJobs() {
+    return fetchJobRoadsWhere("fetchJobRoadsOfCompletedJobs",
+                              "uuid IN (SELECT uuid FROM FileDetail WHERE uuid IS NOT NULL AND "
+                              "file_status = 'COMPLETED')");
+}
+
+std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWhere(const char* method,
+                                                                  const char* condition) {
+    ScopedTrace trace(kClass, method);
     std::vector<JobRoadRecord> records;
     try {
         if (const auto db = managedObjectContext()) {
-            SQLite::Statement query(
-                *db, std::string("SELECT ") + kJobRoadColumns +
-                         " FROM JobRoad WHERE uuid NOT IN (SELECT uuid FROM FileDetail "
-                         "WHERE uuid IS NOT NULL) ORDER BY rowid");
+            SQLite::Statement query(*db, std::string("SELECT ") + kJobRoadColumns +
+                                             " FROM JobRoad WHERE " + condition +
+                                             " ORDER BY rowid");
             while (query.executeStep()) {
                 records.push_back(jobRoadFrom(query));
             }

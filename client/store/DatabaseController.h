@@ -115,6 +115,8 @@ public:
     void deleteJobRoad(const QString& uuid);
     // The records whose job has no row any more (removed by the user, a clean-up or a refusal).
     std::vector<JobRoadRecord> fetchJobRoadsWithoutJob();
+    // The records whose job is "COMPLETED": left behind by a client stopped between the two.
+    std::vector<JobRoadRecord> fetchJobRoadsOfCompletedJobs();
 
     // --- Users ------------------------------------------------------------------------------
 
@@ -185,5 +187,7 @@ public:
     static QString deviceAddress();
 
 private:
+    std::vector<JobRoadRecord> fetchJobRoadsWhere(const char* method, const char* condition);
+
     QString storeFile_;
 };

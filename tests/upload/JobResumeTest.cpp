@@ -5,11 +5,13 @@
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/store/DatabaseController.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSet>
 
@@ -191,4 +193,41 @@ TEST_F(JobResume, AJobRegisteredBeforeTheClientSavedItCompletesWithoutAnotherReg
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
     EXPECT_FALSE(DatabaseController().fetchJobRoad(job));
+}
+
+TEST_F(JobResume, ALaunchRemovesTheRecordAndCopyOfAJobCompletedBeforeItsRecordWent) {
+    // Killed between the job's "COMPLETED" and the removal of its record: both stay behind.
+    const QString copies = Folders::applicationSupport() + QStringLiteral("/QUOR");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    auto recorded = [&](const QString& job, JobRoadRecord::Step step, qint64 fileId) {
+        JobRoadRecord record;
+        record.uuid = job;
+        record.step = step;
+        record.fileId = fileId;
+        record.printServers = QStringLiteral("127.0.0.1");
+        record.compressedPath = copies + QStringLiteral("/tav_%1.prn.zip").arg(job);
+        EXPECT_TRUE(TestEnvironment::writeFile(record.compressedPath, QByteArray(64, 'z')));
+        EXPECT_TRUE(DatabaseController().recordJobRoad(record));
+        return record.compressedPath;
+    };
+    const QString done = storedJob(QStringLiteral("done.ps"), QStringLiteral("Y"), userId_);
+    DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), done,
+                                              QStringLiteral("100"));
+    const QString doneCopy = recorded(done, JobRoadRecord::Step::Registered, 4141);
+    // Waiting for a sign-in, so the retry leaves it where it is.
+    const QString waiting = storedJob(QStringLiteral("waiting.ps"), QStringLiteral("N"), userId_);
+    const QString waitingCopy = recorded(waiting, JobRoadRecord::Step::Compressed, 4242);
+
+    retry();
+
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(done));
+    EXPECT_FALSE(QFile::exists(doneCopy));
+    EXPECT_EQ(state(done), "COMPLETED");
+    const std::optional<JobRoadRecord> kept = DatabaseController().fetchJobRoad(waiting);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->step, JobRoadRecord::Step::Compressed);
+    EXPECT_EQ(kept->fileId, 4242);
+    EXPECT_TRUE(QFile::exists(waitingCopy));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("reportError")).isEmpty());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -355,4 +356,93 @@ TEST_F(JobRoadFault, AnUploadOutlivesThePrintServerStoppedForThreeSeconds) {
     EXPECT_EQ(client_->state(), QProcess::Running);
     EXPECT_EQ(clientLog().count(QStringLiteral("clearLogFiles: ends")), 1);
     EXPECT_TRUE(clientLog().contains(QStringLiteral("Next upload try in")));
+}
+
+TEST_F(JobRoadFault, ABurstOfTenJobsOutlivesThePrintServerDownInTheMiddle) {
+    // Upload tries of about a second in all, far shorter than the outage: the jobs that meet
+    // it fail, and the retry of failed jobs, a few seconds later, brings them through in the
+    // same client run (the default settings scaled down from minutes to seconds).
+    UserDefaults::setValue(QStringLiteral("sftpUploadTries"), 3);
+    UserDefaults::setValue(QStringLiteral("sftpRetryFirstSeconds"), 0.5);
+    UserDefaults::setValue(QStringLiteral("sftpRetryLimitSeconds"), 0.5);
+    UserDefaults::setValue(QStringLiteral("jobRetryFirstSeconds"), 2);
+    UserDefaults::setValue(QStringLiteral("jobRetryLimitSeconds"), 4);
+    UserDefaults::synchronize();
+    QJsonArray ids;
+    for (int i = 0; i < 12; ++i) {
+        ids.append(QJsonObject{{"mode", "good"},
+                               {"fileId", peers_->fileId() + 100 + i},
+                               {"releaseCode", peers_->releaseCode()},
+                               {"pSIPs", "127.0.0.1"},
+                               {"pSSelectionLogic", "RANDOM"}});
+    }
+    peers_->setReply(QStringLiteral("generateID"), ids);
+    const QByteArray queued = TestEnvironment::readFile(
+        TestEnvironment::sourceFolder() + QStringLiteral("/fixtures/jobs/postscript-queue.prn"));
+    ASSERT_FALSE(queued.isEmpty());
+    // Each job appears in the spool folder whole, as the print system moves it there.
+    auto drop = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const QString name = QStringLiteral("burst%1.ps").arg(i);
+            const QString made = env_->root() + QLatin1Char('/') + name;
+            ASSERT_TRUE(
+                TestEnvironment::writeFile(made, queued + "%% job " + name.toUtf8() + '\n'));
+            ASSERT_TRUE(QFile::rename(made, peers_->spoolFolder() + QLatin1Char('/') + name));
+        }
+    };
+    auto rows = [] {
+        return DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"));
+    };
+    auto completed = [&] {
+        int done = 0;
+        for (const FileDetail& row : rows()) {
+            done += row.file_status == QLatin1String("COMPLETED") ? 1 : 0;
+        }
+        return done;
+    };
+    ServiceStandIn& service = peers_->service();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(drop(0, 5));
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.requestsFor(QStringLiteral("finalizeFileUpload")).size() >= 2; },
+        kJobEndMs, 50))
+        << "the first jobs were never registered";
+
+    SshdFixture& sshd = peers_->sshd();
+    sshd.halt();
+    ASSERT_NO_FATAL_FAILURE(drop(5, 5));
+    // Down until every job has ended, so the ones that met the outage are left to the retry
+    // of failed jobs.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<FileDetail> all = rows();
+            return all.size() == 10 &&
+                   std::all_of(all.begin(), all.end(), [](const FileDetail& row) {
+                       return row.file_status == QLatin1String("COMPLETED") ||
+                              row.file_status == QLatin1String("FAILED");
+                   });
+        },
+        kJobEndMs, 50))
+        << rows().size() << " jobs";
+    EXPECT_LT(completed(), 10) << "nothing met the outage";
+    QString error;
+    ASSERT_TRUE(sshd.restart(&error)) << error.toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return completed() == 10; }, kJobEndMs, 200))
+        << completed() << " of " << rows().size() << " jobs completed";
+    EXPECT_EQ(rows().size(), 10);
+    QStringList registered;
+    for (const QJsonObject& request : service.requestsFor(QStringLiteral("finalizeFileUpload"))) {
+        registered << ClientRecorders::field(request, QStringLiteral("fileID"));
+    }
+    EXPECT_EQ(registered.size(), 10) << registered.join(QLatin1Char(' ')).toStdString();
+    registered.removeDuplicates();
+    EXPECT_EQ(registered.size(), 10);
+    EXPECT_EQ(uploadArea().size(), 10) << uploadArea().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return QDir(peers_->spoolFolder()).entryList(QDir::Files).isEmpty(); }, 30000, 100))
+        << QDir(peers_->spoolFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(client_->state(), QProcess::Running);
+    EXPECT_TRUE(clientLog().contains(QStringLiteral("Next upload try in")));
+    EXPECT_TRUE(clientLog().contains(QStringLiteral("retry of unfinished jobs due")));
 }
