@@ -39,6 +39,12 @@ void readToken(const QByteArray& body) {
     if (token) {
         const QVariant accessToken = token->value(QStringLiteral("access_token"));
         require(accessToken.typeId() == QMetaType::QString && !accessToken.toString().isEmpty());
+        // The token goes into every later request's header as it stands.
+        const QString text = accessToken.toString();
+        require(text.size() <= 4096);
+        for (const QChar c : text) {
+            require(c.unicode() >= 0x21 && c.unicode() <= 0x7e);
+        }
     }
     answer.status = 401;
     require(!SharedUtil::instance().tokenAnswer(answer, trace));
