@@ -2,12 +2,15 @@
 
 // What the fuzz targets share, in plain C++ (the filter's targets have no Qt).
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // A property that does not hold ends the run, naming itself (seen when the input is run alone).
@@ -41,4 +44,18 @@ inline void writeBytes(const std::filesystem::path& path, std::string_view conte
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     require(out.good());
+}
+
+// The first byte picks one of the target's readers (its value modulo their number); the rest of
+// the input is what that reader reads.
+template <typename Input, std::size_t N>
+void runPickedReader(const std::uint8_t* data, std::size_t size,
+                     void (*const (&readers)[N])(Input)) {
+    if (size == 0) {
+        return;
+    }
+    using Text = std::remove_cvref_t<Input>;
+    using Length = decltype(std::declval<const Text&>().size());
+    const Text input(reinterpret_cast<const char*>(data) + 1, static_cast<Length>(size - 1));
+    readers[data[0] % N](input);
 }

@@ -142,23 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] & 3) {
-    case 0:
-        readTable(input);
-        break;
-    case 1:
-        writeAndReadTable(input);
-        break;
-    case 2:
-        storeAndLoad(input);
-        break;
-    default:
-        loadPlanted(input);
-        break;
-    }
+    static void (*const readers[])(std::string_view) = {readTable, writeAndReadTable, storeAndLoad,
+                                                        loadPlanted};
+    runPickedReader(data, size, readers);
     return 0;
 }

@@ -142,24 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const QByteArray input(reinterpret_cast<const char*>(data) + 1,
-                           static_cast<qsizetype>(size - 1));
-    switch (data[0] & 3) {
-    case 0:
-        readOsRelease(input);
-        break;
-    case 1:
-        readDirectoryOutput(input);
-        break;
-    case 2:
-        readKey(input);
-        break;
-    default:
-        listSpoolFolder(input);
-        break;
-    }
+    static void (*const readers[])(const QByteArray&) = {readOsRelease, readDirectoryOutput,
+                                                         readKey, listSpoolFolder};
+    runPickedReader(data, size, readers);
     return 0;
 }

@@ -217,30 +217,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const QByteArray input(reinterpret_cast<const char*>(data) + 1,
-                           static_cast<qsizetype>(size - 1));
-    switch (data[0] % 6) {
-    case 0:
-        readStrings(input);
-        break;
-    case 1:
-        writeAndReadStrings(input);
-        break;
-    case 2:
-        readPpd(input);
-        break;
-    case 3:
-        readPositionFromPrefs(input);
-        break;
-    case 4:
-        readPositionFromPpd(input);
-        break;
-    default:
-        readWhiteAdjustment(input);
-        break;
-    }
+    static void (*const readers[])(const QByteArray&) = {
+        readStrings,           writeAndReadStrings, readPpd,
+        readPositionFromPrefs, readPositionFromPpd, readWhiteAdjustment};
+    runPickedReader(data, size, readers);
     return 0;
 }

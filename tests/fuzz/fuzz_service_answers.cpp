@@ -194,33 +194,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const QByteArray input(reinterpret_cast<const char*>(data) + 1,
-                           static_cast<qsizetype>(size - 1));
-    switch (data[0] % 7) {
-    case 0:
-        readToken(input);
-        break;
-    case 1:
-        readSchools(input);
-        break;
-    case 2:
-        readBalance(input);
-        break;
-    case 3:
-        readReadyList(input);
-        break;
-    case 4:
-        decodeSoapReply(input);
-        break;
-    case 5:
-        readSignOnQuery(input);
-        break;
-    default:
-        readSignOnPage(input);
-        break;
-    }
+    static void (*const readers[])(const QByteArray&) = {
+        readToken,       readSchools,     readBalance,   readReadyList,
+        decodeSoapReply, readSignOnQuery, readSignOnPage};
+    runPickedReader(data, size, readers);
     return 0;
 }
