@@ -52,6 +52,14 @@ void notify(const QString& title, const QString& text) {
     PipelineHost::shared()->showNotification(title, text);
 }
 
+// Asks before a job is thrown away; only "Yes" goes on.
+bool userConfirms(const QString& question) {
+    Alert alert;
+    alert.messageText = question;
+    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    return Alerts::runModal(alert) == 0;
+}
+
 } // namespace
 
 void PanelController::copyPrintBoard(QAbstractButton* sender) {
@@ -95,11 +103,8 @@ void PanelController::deleteDocuments(QAbstractButton* sender) {
                            "you do not release at a print station is not printed.")));
         return;
     }
-    Alert alert;
-    alert.messageText =
-        QStringLiteral("Are you sure you want to delete this file? \n %1").arg(description);
-    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
-    if (Alerts::runModal(alert) != 0) {
+    if (!userConfirms(
+            QStringLiteral("Are you sure you want to delete this file? \n %1").arg(description))) {
         return;
     }
     // The store may be held locked by another process: the window does not wait for it.
@@ -128,10 +133,7 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     SessionFlags::shared().changeSchool.setNo();
     const QString uuid = alternateTitle(sender);
     trace.log(QStringLiteral("uuid - %1").arg(uuid));
-    Alert alert;
-    alert.messageText = QStringLiteral("Are you sure you want to cancel this print?");
-    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
-    if (Alerts::runModal(alert) != 0) {
+    if (!userConfirms(QStringLiteral("Are you sure you want to cancel this print?"))) {
         return;
     }
     // The store's calls run on the window's store thread, in order: the list is read again
