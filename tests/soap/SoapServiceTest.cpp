@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 const QString kOpen =
@@ -57,12 +58,17 @@ void settle() {
 
 class SoapServiceTest : public ::testing::Test {
 protected:
+    SoapServiceTest() = default;
+    // Another environment's stand-in than production's over TLS.
+    SoapServiceTest(ServiceStandIn::Transport transport, QString environment)
+        : standIn{transport}, environment_(std::move(environment)) {}
+
     void SetUp() override {
         resetClientState();
         QString error;
         ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
         standIn.configureClient();
-        BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+        BundleConfig::shared().Environment.set(environment_);
         ServiceEndpointChoice::getMainServerUrl(false);
     }
     void TearDown() override { resetClientState(); }
@@ -79,6 +85,9 @@ protected:
 
     TestEnvironment env;
     ServiceStandIn standIn;
+
+private:
+    QString environment_ = QStringLiteral("PROD");
 };
 
 TEST_F(SoapServiceTest, EveryOperationArrivesAsTheExactEnvelope) {
@@ -396,19 +405,10 @@ TEST_F(SoapServiceTest, AnErrorRaisedByTheReplyOperationReachesTheWaitingCaller)
 }
 
 // The DEV environment's plain stand-in, with the tests' permission for plain http.
-class SoapServicePlainTest : public ::testing::Test {
+class SoapServicePlainTest : public SoapServiceTest {
 protected:
-    void SetUp() override {
-        resetClientState();
-        QString error;
-        ASSERT_TRUE(standIn.start(&error)) << error.toStdString();
-        standIn.configureClient();
-        BundleConfig::shared().Environment.set(QStringLiteral("DEV"));
-    }
-    void TearDown() override { resetClientState(); }
-
-    TestEnvironment env;
-    ServiceStandIn standIn{ServiceStandIn::Transport::Plain};
+    SoapServicePlainTest()
+        : SoapServiceTest(ServiceStandIn::Transport::Plain, QStringLiteral("DEV")) {}
 };
 
 TEST_F(SoapServicePlainTest, DevelopmentEnvironmentUsesPlainHttpOnItsPort) {
