@@ -1,5 +1,6 @@
 #include "platform/mail/MailComposer.h"
 
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
@@ -136,6 +137,35 @@ bool startMailProgram(const QString& program, const QStringList& arguments, QStr
         return false;
     }
     return true;
+}
+
+// Copies the attachments into `folder` (made private), so the mail program finds them when it
+// reads them, which may be only when the user sends the mail. Their paths, in order, or an
+// empty list and the reason.
+QStringList keepAttachments(const QStringList& attachments, const QString& folder, QString* error) {
+    if (!Folders::makePrivateFolder(folder)) {
+        *error =
+            QStringLiteral("The folder \"%1\" for the attachments could not be made.").arg(folder);
+        return {};
+    }
+    QStringList kept;
+    for (const QString& path : attachments) {
+        const QString fileName = QFileInfo(path).fileName();
+        QString target = folder + QLatin1Char('/') + fileName;
+        // Two attachments of one name stay apart.
+        if (QFileInfo::exists(target)) {
+            target = folder + QStringLiteral("/%1-%2").arg(kept.size() + 1).arg(fileName);
+        }
+        if (!QFile::copy(path, target) ||
+            !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            *error = QStringLiteral("The attachment \"%1\" could not be kept with the draft.")
+                         .arg(fileName);
+            QDir(folder).removeRecursively();
+            return {};
+        }
+        kept.append(target);
+    }
+    return kept;
 }
 
 } // namespace
@@ -280,17 +310,31 @@ QString MailComposer::present(const OutgoingMessage& message) {
                                             .arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")))
                                             .arg(QRandomGenerator::global()->bounded(100000), 5, 10,
                                                  QLatin1Char('0'));
+    // The mail program is handed copies that live beside the draft, in a folder of the draft's
+    // name: the staged files go a few seconds after drafting, the mail may be sent much later.
+    OutgoingMessage handedOver = message;
+    const QString attachmentFolder = path.chopped(QStringLiteral(".eml").size());
+    QString error;
+    if (!message.attachments.isEmpty()) {
+        handedOver.attachments = keepAttachments(message.attachments, attachmentFolder, &error);
+        if (handedOver.attachments.isEmpty()) {
+            fail(error);
+            return {};
+        }
+    }
     QSaveFile draft(path);
     // The draft carries the user's logs: readable by the user alone.
     if (!draft.open(QIODevice::WriteOnly) ||
         !draft.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         draft.write(draftText(message, now, boundary)) < 0 || !draft.commit()) {
+        QDir(attachmentFolder).removeRecursively();
         fail(QStringLiteral("The draft \"%1\" could not be written.").arg(path));
         return {};
     }
     trace.log(QStringLiteral("draft written to %1").arg(path));
-    QString error;
-    if (!startMailProgram(mailProgram(), mailProgramArguments(message), &error)) {
+    if (!startMailProgram(mailProgram(), mailProgramArguments(handedOver), &error)) {
+        // No mail program holds the copies; the draft carries the attachments itself.
+        QDir(attachmentFolder).removeRecursively();
         if (!noMailProgramHandler_) {
             fail(error);
             return {};

@@ -50,9 +50,12 @@ public:
     // Adds a file to attach; a file that is missing or unreadable is refused as an error.
     bool addAttachment(OutgoingMessage& message, const QString& path);
 
-    // Writes the draft and hands the message to the mail program. Answers the draft's path, or
-    // a null text when the draft could not be written or the mail program not started (with a
-    // no-mail-program handler set, the draft's path in that case too).
+    // Writes the draft and hands the message to the mail program. The mail program gets copies
+    // of the attachments kept with the draft (in a private folder named as the draft without
+    // ".eml"), since it may read them only when the user sends the mail. Answers the draft's
+    // path, or a null text when the draft or the copies could not be written or the mail
+    // program not started (with a no-mail-program handler set, the draft's path in that case
+    // too; the draft then holds the only copy).
     QString present(const OutgoingMessage& message);
 
     // The message as the draft file holds it.

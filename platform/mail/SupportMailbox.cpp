@@ -23,17 +23,18 @@ QString SupportMailbox::draft(MailComposer& composer, OutgoingMessage& message,
                               const std::function<void()>& attach, bool* mailProgramOpened) {
     bool opened = true;
     // Without a mail program the draft is the user's way to send the mail: they are told
-    // where it is, and its folder opens.
+    // where it is, and its folder is offered to the desktop. Whether a file manager really
+    // shows it cannot be known here, so the text does not promise it.
     composer.setNoMailProgramHandler([&opened](const QString& draftPath, const QString&) {
         opened = false;
         const QString folder = QFileInfo(draftPath).absolutePath();
+        UrlOpener::open(QUrl::fromLocalFile(folder));
         Alerts::runModal(Alert::acknowledgement(
             QStringLiteral("The support mail is saved as a draft"),
             QStringLiteral("No mail program could be opened on this computer. The mail, with "
-                           "the logs attached, is saved as:\n%1\n\nIts folder opens now: send "
-                           "the file from any mail program or web mail to %2.")
+                           "the logs attached, is saved as:\n%1\n\nSend this file from any "
+                           "mail program or web mail to %2.")
                 .arg(QDir::toNativeSeparators(draftPath), address())));
-        UrlOpener::open(QUrl::fromLocalFile(folder));
     });
     if (!composer.hasLastError()) {
         composer.addToRecipient(message, address());

@@ -17,8 +17,9 @@ public:
 
     // Addresses the message to the mailbox, lets `attach` add the attachments while the
     // composer reports no error, and hands the draft to the mail program; the draft's path,
-    // or an empty text. When no mail program takes the draft, the user is told where it is
-    // and its folder opens; `mailProgramOpened` says whether a mail program took it.
+    // or an empty text. When no mail program takes the draft, its folder is offered to the
+    // desktop and the user is told where the draft is; `mailProgramOpened` says whether a mail
+    // program took it.
     static QString draft(MailComposer& composer, OutgoingMessage& message,
                          const std::function<void()>& attach, bool* mailProgramOpened = nullptr);
 };

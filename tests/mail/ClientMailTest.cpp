@@ -133,6 +133,30 @@ TEST_F(ClientMailTest, DraftCarriesTheGzippedLogAndStoreToSupportAndTheFolderGoe
     EXPECT_TRUE(QFileInfo::exists(controller.draftPath()));
 }
 
+// A mail program may read the attachments only when the user sends the mail, long after the
+// staging folder is gone: the files it was handed live with the draft, private to the user.
+TEST_F(ClientMailTest, TheFilesHandedToTheMailProgramOutliveTheStagingFolder) {
+    MailController::setDeleteDelayForTesting(0);
+    MailController controller;
+    controller.sendMailwithLog("", "0", "60", "", "");
+    ASSERT_EQ(launches.size(), 1);
+    const QStringList attached = MailDraft::attachedPaths(launches[0]);
+    ASSERT_EQ(attached.size(), 2);
+
+    // The removal's timer fires at once; nothing waits for the real delay.
+    ASSERT_TRUE(waitUntilGone(staging()));
+    const QString keptFolder = controller.draftPath().chopped(4);
+    EXPECT_EQ(QFileInfo(attached[0]).absolutePath(), keptFolder);
+    EXPECT_EQ(QFileInfo(attached[0]).fileName(), QStringLiteral("quor.log.gz"));
+    EXPECT_EQ(QFileInfo(attached[1]).fileName(), QStringLiteral("FileTracking.sqlite.gz"));
+    EXPECT_EQ(gunzip(TestEnvironment::readFile(attached[0])), kLog);
+    EXPECT_EQ(gunzip(TestEnvironment::readFile(attached[1])), kStore);
+    EXPECT_TRUE(MailDraft::ownerOnly(keptFolder));
+    for (const QString& path : attached) {
+        EXPECT_TRUE(MailDraft::ownerOnly(path)) << path.toStdString();
+    }
+}
+
 TEST_F(ClientMailTest, WithoutAStoredUserNameTheMailHasTheGeneralSubjectAndNoSender) {
     MailController controller;
     controller.sendMailwithLog("", "0", "60", "", "");
@@ -189,13 +213,14 @@ TEST_F(ClientMailTest, AStagingFolderThatCannotBeMadeIsLoggedAndReportedAsAnErro
 }
 
 // With no mail program the draft is the user's way to send the mail: the alert says where it
-// is, and its folder opens.
-TEST_F(ClientMailTest, WithoutAMailProgramTheUserIsToldWhereTheDraftIsAndItsFolderOpens) {
+// is, and its folder is offered to the desktop. Whether a file manager shows it is not known,
+// so the alert does not claim it (here the desktop takes nothing).
+TEST_F(ClientMailTest, WithoutAMailProgramTheUserIsToldWhereTheDraftIs) {
     launchError = QStringLiteral("No mail program is set up on this computer.");
     QList<QUrl> opened;
     UrlOpener::setOpener([&](const QUrl& url) {
         opened << url;
-        return true;
+        return false;
     });
     MailController controller;
     controller.sendMailwithLog("", "0", "60", "", "");
@@ -208,6 +233,11 @@ TEST_F(ClientMailTest, WithoutAMailProgramTheUserIsToldWhereTheDraftIsAndItsFold
     EXPECT_TRUE(alerts[0].informativeText.contains(controller.draftPath()))
         << alerts[0].informativeText.toStdString();
     EXPECT_FALSE(alerts[0].informativeText.contains(QStringLiteral("Open the mail client")));
+    EXPECT_FALSE(alerts[0].informativeText.contains(QStringLiteral("opens")))
+        << alerts[0].informativeText.toStdString();
+    EXPECT_TRUE(alerts[0].informativeText.contains(QStringLiteral("support@quor.example")));
+    // The draft carries the attachments itself; no copies are kept for a mail program.
+    EXPECT_FALSE(QFileInfo::exists(controller.draftPath().chopped(4)));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QFileInfo(controller.draftPath()).absolutePath()));
 }

@@ -1,6 +1,7 @@
 #include "mail/MailDraft.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -109,4 +110,21 @@ MailDraft MailDraft::readFile(const QString& path) {
         return {};
     }
     return read(file.readAll());
+}
+
+QStringList MailDraft::attachedPaths(const QStringList& mailProgramArguments) {
+    QStringList paths;
+    for (qsizetype i = 0; i + 1 < mailProgramArguments.size(); ++i) {
+        if (mailProgramArguments[i] == QLatin1String("--attach")) {
+            paths.append(mailProgramArguments[++i]);
+        }
+    }
+    return paths;
+}
+
+bool MailDraft::ownerOnly(const QString& path) {
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo::exists(path) && (QFile::permissions(path) & others) == 0;
 }

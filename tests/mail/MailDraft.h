@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // A drafted mail read back from its file: the header fields, the text and the attachments,
 // decoded as a mail program would.
@@ -25,4 +26,8 @@ struct MailDraft {
     static MailDraft readFile(const QString& path);
     // An RFC 2047 header value decoded (plain values unchanged).
     static QString decodeHeader(const QByteArray& value);
+    // The files handed to the mail program, in order: the values of its "--attach" arguments.
+    static QStringList attachedPaths(const QStringList& mailProgramArguments);
+    // Whether group and others have no access at all.
+    static bool ownerOnly(const QString& path);
 };

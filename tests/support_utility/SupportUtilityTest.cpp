@@ -296,6 +296,17 @@ TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     }
     EXPECT_FALSE(QFileInfo::exists(Folders::utilityStagingFolder()));
     EXPECT_TRUE(QFileInfo::exists(delegate->lastDraftPath()));
+    // What the mail program was handed lives with the draft, for a mail sent much later.
+    const QStringList attached = MailDraft::attachedPaths(launches[0].arguments);
+    ASSERT_EQ(attached.size(), 6);
+    for (int i = 0; i < attached.size(); ++i) {
+        SCOPED_TRACE(attached[i].toStdString());
+        EXPECT_EQ(QFileInfo(attached[i]).absolutePath(), delegate->lastDraftPath().chopped(4));
+        EXPECT_EQ(QFileInfo(attached[i]).fileName(), kAttachmentOrder[i]);
+        EXPECT_EQ(TestEnvironment::readFile(attached[i]), draft.attachments.value(i).data);
+        EXPECT_TRUE(MailDraft::ownerOnly(attached[i]));
+    }
+    EXPECT_TRUE(MailDraft::ownerOnly(delegate->lastDraftPath().chopped(4)));
 }
 
 TEST_F(SupportUtilityTest, ArchivesAreTheUsersAloneAndWaitingJobsCarryNoSecrets) {
