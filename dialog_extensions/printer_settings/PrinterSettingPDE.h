@@ -2,6 +2,7 @@
 
 #include "dialog_extensions/common/PPDBackedPanel.h"
 #include "dialog_extensions/printer_settings/PrinterSettingOptions.h"
+#include "platform/printdialog/PrintingManager.h"
 
 #include <memory>
 
@@ -11,7 +12,7 @@
 class PrinterSettingPDE : public PPDBackedPanel {
 public:
     static constexpr const char* kPanelKind = "com.zepwork.print.pde.PrinterSettingKind";
-    static constexpr const char* kJobSpoolKey = "com.zepwork.print.Quality2.JobSpool";
+    static constexpr const char* kJobSpoolKey = PrintingManager::kJobSpoolKey;
     static constexpr const char* kSpecialColorControlKey = "ZESpecialColorControl";
 
     // The panel for the host, with the bundle of the module it lives in; null when that bundle

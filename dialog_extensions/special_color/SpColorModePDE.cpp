@@ -400,17 +400,24 @@ bool SpColorModePDE::saveValuesAndReturnError() {
     PDEPluginCallback* host = pdePluginCallbackObject();
     PrintSettings* settings = host ? host->printSettings() : nullptr;
     const auto control = choice(Row::SpecialColorControl);
-    if (!settings || !control) {
+    // A printer whose PPD names this panel without offering the colour control has no special
+    // colour to save: its print is not held back for it.
+    const bool printerHasNoControl = ppd() && !optionHandle(Row::SpecialColorControl);
+    if (!settings || (!control && !printerHasNoControl)) {
         lastError_ = PanelError{QString::fromLatin1(kPanelKind), 0};
         return false;
     }
-    const auto* field = outlet<QLineEdit>(QStringLiteral("quantityField"));
-    const QString quantity = field ? field->text() : QString::number(kDefaultQuantity);
-    for (const auto& [key, value] : {std::pair{QStringLiteral("ZESpecialColorControl"), *control},
-                                     std::pair{QString::fromLatin1(kQuantityKey), quantity}}) {
-        if (const int status = settings->setValue(key, value); status != PrintSettings::kNoErr) {
-            lastError_ = PanelError{QString::fromLatin1(kPanelKind), status};
-            return false;
+    if (control) {
+        const auto* field = outlet<QLineEdit>(QStringLiteral("quantityField"));
+        const QString quantity = field ? field->text() : QString::number(kDefaultQuantity);
+        for (const auto& [key, value] :
+             {std::pair{QStringLiteral("ZESpecialColorControl"), *control},
+              std::pair{QString::fromLatin1(kQuantityKey), quantity}}) {
+            if (const int status = settings->setValue(key, value);
+                status != PrintSettings::kNoErr) {
+                lastError_ = PanelError{QString::fromLatin1(kPanelKind), status};
+                return false;
+            }
         }
     }
     const auto* box = outlet<QCheckBox>(QStringLiteral("quantityButton"));

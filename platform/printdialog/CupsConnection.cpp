@@ -1,6 +1,26 @@
 #include "platform/printdialog/CupsConnection.h"
 
+#include "platform/printdialog/CupsOptionList.h"
 #include "platform/printdialog/PdeTrace.h"
+
+#include <QFile>
+
+namespace {
+
+// libcups sends an option it has no type for as a boolean when its value is "true" or "false"
+// in any case, and the print system hands the filter "true" or "false": only a value already
+// spelled so can go that way unchanged.
+bool losesItsSpelling(const QString& value) {
+    const bool readsAsBoolean = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                                value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+    return readsAsBoolean && value != QLatin1String("true") && value != QLatin1String("false");
+}
+
+struct IppDeleter {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+
+} // namespace
 
 std::unique_ptr<CupsConnection> CupsConnection::connect(const QString& server, QString* error) {
     PDE_TRACE("CupsConnection", "connect");
@@ -51,4 +71,50 @@ std::unique_ptr<CupsConnection> CupsConnection::connect(const QString& server, Q
     // printer and then addresses jobs to the queue's device URI; name this one the scheduler.
     cupsSetServer(connection->server_.toUtf8().constData());
     return connection;
+}
+
+int CupsConnection::printFile(const QString& queue, const QString& file, const QString& title,
+                              const QList<QPair<QString, QString>>& options, QString* error) const {
+    PDE_TRACE("CupsConnection", "printFile");
+    CupsOptionList encoded;
+    QList<QPair<QByteArray, QByteArray>> texts;
+    for (const auto& [name, value] : options) {
+        if (losesItsSpelling(value)) {
+            texts.append({name.toUtf8(), value.toUtf8()});
+        } else {
+            encoded.add(name, value);
+        }
+    }
+    const QByteArray queueName = queue.toUtf8();
+    char uri[HTTP_MAX_URI] = "";
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queueName.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 title.toUtf8().constData());
+    cupsEncodeOptions2(request, encoded.count(), encoded.options(), IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, encoded.count(), encoded.options(), IPP_TAG_JOB);
+    for (const auto& [name, value] : texts) {
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, name.constData(), nullptr,
+                     value.constData());
+    }
+    cupsEncodeOptions2(request, encoded.count(), encoded.options(), IPP_TAG_SUBSCRIPTION);
+    const QByteArray resource = "/printers/" + queueName;
+    const QByteArray path = QFile::encodeName(file);
+    // cupsDoFileRequest frees the request.
+    const std::unique_ptr<ipp_t, IppDeleter> response(
+        cupsDoFileRequest(http_.get(), request, resource.constData(), path.constData()));
+    ipp_attribute_t* jobId =
+        response ? ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING || !jobId || ippGetInteger(jobId, 0) <= 0) {
+        if (error) {
+            *error = QStringLiteral("queue %1 did not take the job: %2")
+                         .arg(queue, QString::fromUtf8(cupsLastErrorString()));
+        }
+        return 0;
+    }
+    return ippGetInteger(jobId, 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <cups/cups.h>
 #include <memory>
@@ -11,6 +13,13 @@ public:
     static std::unique_ptr<CupsConnection> connect(const QString& server, QString* error);
 
     http_t* get() const { return http_.get(); }
+
+    // Prints the file on the queue with the job options (a "document-format" option names the
+    // document's type); the job id, or 0 and the reason. Unlike libcups' own encoding, a value
+    // that only reads as a boolean ("False", "TRUE") goes as the text it is, so a name the user
+    // typed reaches the filter unchanged.
+    int printFile(const QString& queue, const QString& file, const QString& title,
+                  const QList<QPair<QString, QString>>& options, QString* error) const;
     // The server as connected to, "host:port" or the socket path.
     QString server() const { return server_; }
 

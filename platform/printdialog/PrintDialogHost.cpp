@@ -1,11 +1,9 @@
 #include "platform/printdialog/PrintDialogHost.h"
 
-#include "platform/printdialog/CupsOptionList.h"
 #include "platform/printdialog/PdeTrace.h"
 #include "platform/printdialog/PrintDialogPlugin.h"
 #include "platform/printdialog/PrintingManager.h"
 
-#include <QFile>
 #include <QHash>
 #include <cups/cups.h>
 
@@ -111,7 +109,14 @@ bool PrintDialogHost::willChangePPDOptionKeyValue(const QString& key, const QStr
         return true;
     }
     ppd_option_t* option = ppdFindOption(ppd, keyword.constData());
-    if (!option || !ppdFindChoice(option, choiceName.constData())) {
+    if (!option) {
+        // One panel serves a family of printers: an option this printer does not have is
+        // nothing to mark, and no reason to hold the print back.
+        qInfo().noquote() << "PrintDialogHost:: willChangePPDOptionKeyValue: ignored" << key
+                          << ppdChoice << "(the PPD has no such option)";
+        return true;
+    }
+    if (!ppdFindChoice(option, choiceName.constData())) {
         qInfo().noquote() << "PrintDialogHost:: willChangePPDOptionKeyValue: no choice" << key
                           << ppdChoice;
         return false;
@@ -130,6 +135,16 @@ bool PrintDialogHost::willChangePPDOptionKeyValue(const QString& key, const QStr
     ppdMarkOption(ppd, keyword.constData(), choiceName.constData());
     reportChanges(before);
     return true;
+}
+
+bool PrintDialogHost::markChoice(const QString& key, const QString& ppdChoice) {
+    ppd_file_t* ppd = ppdFile();
+    // Asked for by a person, an option the PPD lacks is a mistake to report, not to pass over.
+    if (ppd && !isFreeJobOptionKey(key) && !ppdFindOption(ppd, key.toUtf8().constData())) {
+        qInfo().noquote() << "PrintDialogHost:: markChoice: the PPD has no option" << key;
+        return false;
+    }
+    return willChangePPDOptionKeyValue(key, ppdChoice);
 }
 
 void PrintDialogHost::reportChanges(const QList<QPair<QByteArray, QByteArray>>& before) {
@@ -237,11 +252,13 @@ QList<QPair<QString, QString>> PrintDialogHost::jobOptions() const {
             options.append({name, value});
         }
     };
+    ppd_file_t* ppd = ppd_ ? ppd_->get() : nullptr;
     for (const auto& [key, value] : settings_.entries()) {
-        put(key, PrintingManager::jobOptionValue(value));
+        put(key, PrintingManager::jobOptionValue(key, value, ppd));
     }
     for (const auto& [keyword, choice] : markedChoices()) {
-        put(QString::fromUtf8(keyword), PrintingManager::jobOptionValue(QString::fromUtf8(choice)));
+        const QString key = QString::fromUtf8(keyword);
+        put(key, PrintingManager::jobOptionValue(key, QString::fromUtf8(choice), ppd));
     }
     return options;
 }
@@ -254,20 +271,8 @@ int PrintDialogHost::submitJob(const QString& file, const QString& title, QStrin
         }
         return 0;
     }
-    CupsOptionList list;
-    for (const auto& [name, value] : jobOptions()) {
-        list.add(name, value);
-    }
-    const QByteArray queueName = printer_.printerId.toUtf8();
-    const QByteArray fileName = QFile::encodeName(file);
-    const QByteArray titleText = title.toUtf8();
-    const int job = cupsPrintFile2(connection_->get(), queueName.constData(), fileName.constData(),
-                                   titleText.constData(), list.count(), list.options());
+    const int job = connection_->printFile(printer_.printerId, file, title, jobOptions(), error);
     if (job <= 0) {
-        if (error) {
-            *error = QStringLiteral("queue %1 did not take the job: %2")
-                         .arg(printer_.printerId, QString::fromUtf8(cupsLastErrorString()));
-        }
         return 0;
     }
     qInfo().noquote() << "PrintDialogHost:: submitJob: job" << job << "on" << printer_.printerId;

@@ -43,6 +43,8 @@ public:
     PrintSettings* printSettings() override;
     const PageFormat* pageFormat() override;
     const QueuePrinter* PMPrinter() override;
+    // A panel's change to an option the PPD lacks is accepted and marks nothing: a panel made
+    // for a family of printers asks for options not every printer has.
     bool willChangePPDOptionKeyValue(const QString& key, const QString& ppdChoice) override;
 
     // Keeps the plug-in and takes the panels it gives for the print dialog's pane type; false
@@ -60,10 +62,9 @@ public:
     bool closePanels(QString* error);
 
     // A choice made outside the panels (another pane, the command line): marked under the same
-    // conflict rule as a panel's request and reported to the panels that own the key.
-    bool markChoice(const QString& key, const QString& ppdChoice) {
-        return willChangePPDOptionKeyValue(key, ppdChoice);
-    }
+    // conflict rule as a panel's request and reported to the panels that own the key; an
+    // option the PPD lacks is refused.
+    bool markChoice(const QString& key, const QString& ppdChoice);
     // Keys a panel offers through willChangePPDOptionKeyValue that are no PPD option: the white
     // size of printers without 2-pass options. When the PPD lacks the option they are accepted
     // and kept as print settings, so they travel with the job.
@@ -72,8 +73,8 @@ public:
     QString markedChoice(const QString& key) const;
 
     // The job options, in order: every print setting, then every marked choice (a marked choice
-    // wins over a print setting of the same name). The choices "True" and "False" travel as
-    // "true" and "false", the spelling in which the print system passes boolean values.
+    // wins over a print setting of the same name), their values as PrintingManager::
+    // jobOptionValue spells them.
     QList<QPair<QString, QString>> jobOptions() const;
     // Submits the file to the queue; the job id, or 0 and the reason.
     int submitJob(const QString& file, const QString& title, QString* error);

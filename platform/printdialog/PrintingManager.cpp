@@ -1,11 +1,10 @@
 #include "platform/printdialog/PrintingManager.h"
 
 #include "platform/printdialog/CupsConnection.h"
-#include "platform/printdialog/CupsOptionList.h"
 #include "platform/printdialog/PdeTrace.h"
+#include "platform/printdialog/PpdFile.h"
 #include "platform/printdialog/PrintSettingsStore.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cups/cups.h>
 
@@ -88,7 +87,11 @@ int PrintingManager::PMPrinterPrintWithFile(const QueuePrinter& printer,
     if (!connection) {
         return kPMPrinterError;
     }
-    CupsOptionList options;
+    // The queue's PPD tells its choices from the other settings; a queue without one has none.
+    QString noPpd;
+    const std::unique_ptr<PpdFile> ppd =
+        PpdFile::openFromQueue(*connection, printer.printerId, &noPpd);
+    QList<QPair<QString, QString>> options;
     QString title = QFileInfo(file).fileName();
     bool hasPaper = false;
     for (const auto& [key, value] : settings.entries()) {
@@ -97,23 +100,17 @@ int PrintingManager::PMPrinterPrintWithFile(const QueuePrinter& printer,
             continue;
         }
         hasPaper = hasPaper || key == QLatin1String("PageSize");
-        options.add(key, jobOptionValue(value));
+        options.append({key, jobOptionValue(key, value, ppd ? ppd->get() : nullptr)});
     }
     if (!hasPaper && pageFormat && !pageFormat->paperName.isEmpty()) {
-        options.add(QStringLiteral("PageSize"), pageFormat->paperName);
+        options.append({QStringLiteral("PageSize"), pageFormat->paperName});
     }
     if (!mimeType.isEmpty()) {
         // libcups sends this one as the document's format, not as a job attribute.
-        options.add(QStringLiteral("document-format"), mimeType);
+        options.append({QStringLiteral("document-format"), mimeType});
     }
-    const QByteArray queue = printer.printerId.toUtf8();
-    const QByteArray path = QFile::encodeName(file);
-    const QByteArray titleText = title.toUtf8();
-    const int job = cupsPrintFile2(connection->get(), queue.constData(), path.constData(),
-                                   titleText.constData(), options.count(), options.options());
+    const int job = connection->printFile(printer.printerId, file, title, options, &why);
     if (job <= 0) {
-        why = QStringLiteral("queue %1 did not take the job: %2")
-                  .arg(printer.printerId, QString::fromUtf8(cupsLastErrorString()));
         qWarning().noquote() << "PrintingManager:: PMPrinterPrintWithFile:" << why;
         return kPMPrinterError;
     }
@@ -125,7 +122,12 @@ int PrintingManager::PMPrinterPrintWithFile(const QueuePrinter& printer,
     return PrintSettings::kNoErr;
 }
 
-QString PrintingManager::jobOptionValue(const QString& value) {
+QString PrintingManager::jobOptionValue(const QString& key, const QString& value, ppd_file_t* ppd) {
+    const bool folded =
+        key == QLatin1String(kJobSpoolKey) || (ppd && ppdFindOption(ppd, key.toUtf8().constData()));
+    if (!folded) {
+        return value;
+    }
     if (value == QLatin1String("True")) {
         return QStringLiteral("true");
     }

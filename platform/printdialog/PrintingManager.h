@@ -5,6 +5,7 @@
 #include "platform/printdialog/QueuePrinter.h"
 
 #include <QString>
+#include <cups/ppd.h>
 #include <memory>
 
 // The printing calls the panels make on print settings and printers, over our print settings
@@ -44,9 +45,14 @@ public:
                                       const QString& file, int* jobId = nullptr,
                                       QString* error = nullptr);
 
-    // A print setting or choice as a job option: "True" and "False" travel as "true" and
-    // "false", the spelling in which the print system passes boolean values.
-    static QString jobOptionValue(const QString& value);
+    // The job-spool switch of the printer-settings panel, a print setting the filter reads.
+    static constexpr const char* kJobSpoolKey = "com.zepwork.print.Quality2.JobSpool";
+    // A print setting or choice as a job option. A choice of the PPD (`ppd` may be null) and
+    // the job-spool switch travel with "True" and "False" as "true" and "false", the spelling
+    // in which the print system passes boolean values and the filter reads them; every other
+    // value is what the user gave (a secure job's name "False" is the name to pick at the
+    // printer).
+    static QString jobOptionValue(const QString& key, const QString& value, ppd_file_t* ppd);
 
     static constexpr int kPMPrinterError = -9500;
 };

@@ -106,6 +106,18 @@ TEST(PdeHostCupsd, SecurePrintPaneMakesTheFilterWriteASecureJob) {
     EXPECT_THAT(printed->output, HasSubstr("@PJL ZEPSECURE PASSWORD=4321 PERMANENT=ON\n"
                                            "@PJL JOB NAME=\"Report7\"\n"));
     EXPECT_THAT(printed->output, Not(HasSubstr("ZEPSPOOL MODE=ALL")));
+
+    // The name the user must pick at the printer is the one typed, even when it reads as a
+    // boolean.
+    const int named = printWithPdeHost(
+        cupsd, "tessel-secure", document,
+        {"jobTypeCell3=on", "_jobNameTextField=False", "_jobPasswordTextField=4321"}, &said);
+    ASSERT_GT(named, 0) << said;
+    EXPECT_THAT(said, HasSubstr("option: com.zepwork.print.SecurePrint.Name=False\n"));
+    const auto namedJob = cupsd.waitForJob(named, error);
+    ASSERT_TRUE(namedJob) << error << cupsd.errorLog();
+    EXPECT_EQ(namedJob->stateText, "completed") << namedJob->stateMessage << cupsd.errorLog();
+    EXPECT_THAT(namedJob->output, HasSubstr("@PJL JOB NAME=\"False\"\n"));
 }
 
 TEST(PdeHostCupsd, EncryptedSecurePrintJobIsAcceptedAndPrintsAsAnOrdinaryJob) {

@@ -85,3 +85,34 @@ TEST(PdeHostTool, RefusesWhatAPersonCouldNotDo) {
     EXPECT_EQ(runPdeHost({"--queue", "q"}).exitCode, 1);
     EXPECT_EQ(runPdeHost({"--batch", "--queue", "q", "one.ps", "two.ps"}).exitCode, 1);
 }
+
+// The special colour panel on a printer whose PPD lacks its solid-black option, or its colour
+// control as well: the panel's save must not hold the print back, and nothing the printer does
+// not have is sent.
+TEST(PdeHostTool, SpecialColourPanelPrintsOnPrintersLackingSomeOfItsOptions) {
+    struct Case {
+        QStringList args;
+        QStringList sent;
+        QStringList notSent;
+    };
+    const Case cases[] = {
+        {{"--ppd", pdeFixturePpd(kSpotWhitePpd), "--pde", "ZEPPSspColor"},
+         {"option: ZESpecialColorControl=OnlySpecialColor\n",
+          "option: com.zepwork.print.SpecialColor.Quantitiy=100\n"},
+         {"ZESpecialColorOnSolidBlack"}},
+        {{"--ppd", pdeFixturePpd("pde-tessel-spot-nocontrol.ppd")},
+         {"option: ZESpecialTonerInstalled=White\n"},
+         {"ZESpecialColorOnSolidBlack", "ZESpecialColorControl", "SpecialColor.Quantitiy"}},
+    };
+    for (const Case& c : cases) {
+        const HostRun run = runPdeHost(QStringList{"--batch"} + c.args);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QString& line : c.sent) {
+            EXPECT_TRUE(run.out.contains(line)) << line.toStdString() << run.out.toStdString();
+        }
+        for (const QString& name : c.notSent) {
+            EXPECT_FALSE(run.out.contains(name)) << name.toStdString();
+        }
+    }
+}

@@ -100,9 +100,28 @@ TEST(PrintDialogHost, MarksAcceptedChoicesAndRefusesConflictsAndUnknownChoices) 
 
     EXPECT_TRUE(host->willChangePPDOptionKeyValue("MediaType", "Labels"));
     EXPECT_FALSE(host->willChangePPDOptionKeyValue("MediaType", "Vellum"));
-    EXPECT_FALSE(host->willChangePPDOptionKeyValue("NoSuchOption", "True"));
+    EXPECT_FALSE(host->markChoice("NoSuchOption", "True"));
     EXPECT_FALSE(host->willChangePPDOptionKeyValue("MediaType", QString()));
     EXPECT_EQ(host->markedChoice("MediaType"), "Labels");
+}
+
+// A panel serves a family of printers and asks for options not every PPD has (the special
+// colour panel saves its solid-black choice on every printer): the host lets such a change
+// pass without marking anything, so the print is not held back. Typed on the command line, the
+// same choice is a mistake and is refused.
+TEST(PrintDialogHost, APanelsChangeToAnOptionThePpdLacksIsIgnoredNotRefused) {
+    auto host = fullHost();
+    const auto before = host->jobOptions();
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZESpecialColorOnSolidBlack", "True"));
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZE2passX", "X10050"));
+    EXPECT_TRUE(host->markedChoice("ZESpecialColorOnSolidBlack").isNull());
+    EXPECT_EQ(host->jobOptions(), before);
+    QString value;
+    EXPECT_EQ(host->printSettings()->getValue("ZESpecialColorOnSolidBlack", &value),
+              PrintSettings::kPMKeyNotFound);
+    EXPECT_FALSE(host->markChoice("ZESpecialColorOnSolidBlack", "True"));
+    // An option the PPD has still refuses a choice it does not offer.
+    EXPECT_FALSE(host->willChangePPDOptionKeyValue("MediaType", "Vellum"));
 }
 
 TEST(PrintDialogHost, PrintSettingsAnswerKeyNotFound) {
@@ -144,6 +163,46 @@ TEST(PrintDialogHost, JobOptionsCarryEveryMarkedChoiceAndPrintSetting) {
     EXPECT_EQ(options.value("OutputBin"), "Upper");
     EXPECT_EQ(options.value("com.zepwork.print.Quality2.JobSpool"), "true");
     EXPECT_EQ(options.value("com.zepwork.note"), "Mixed Case Text");
+}
+
+// The print system and the filter read PPD booleans and the job-spool switch in lower case;
+// everything else the user typed travels as typed, so a secure job named "False" is picked as
+// "False" at the printer.
+TEST(PrintDialogHost, OnlyPpdChoicesAndTheJobSpoolSwitchAreSpelledInLowerCase) {
+    auto host = fullHost();
+    ASSERT_TRUE(host->willChangePPDOptionKeyValue("ZEManualFeed", "True"));
+    const struct {
+        const char* key;
+        const char* value;
+        const char* sent;
+    } settings[] = {
+        {"com.zepwork.print.Quality2.JobSpool", "True", "true"},
+        {"com.zepwork.print.SecurePrint.Name", "False", "False"},
+        {"com.zepwork.print.SecurePrint.Type", "Secure", "Secure"},
+        {"com.zepwork.note", "True", "True"},
+    };
+    for (const auto& setting : settings) {
+        host->printSettings()->setValue(setting.key, setting.value);
+    }
+    QMap<QString, QString> options;
+    for (const auto& [name, value] : host->jobOptions()) {
+        options.insert(name, value);
+    }
+    for (const auto& setting : settings) {
+        EXPECT_EQ(options.value(setting.key), setting.sent) << setting.key;
+    }
+    EXPECT_EQ(options.value("ZEManualFeed"), "true");
+    EXPECT_EQ(options.value("ZERotateSort"), "false");
+
+    // Without a PPD at hand (a copy of the settings), only the job-spool switch is known.
+    EXPECT_EQ(
+        PrintingManager::jobOptionValue("com.zepwork.print.Quality2.JobSpool", "False", nullptr),
+        "false");
+    EXPECT_EQ(PrintingManager::jobOptionValue("ZERotateSort", "True", nullptr), "True");
+    EXPECT_EQ(PrintingManager::jobOptionValue("ZERotateSort", "True", host->ppdFile()), "true");
+    EXPECT_EQ(PrintingManager::jobOptionValue("com.zepwork.print.SecurePrint.Name", "True",
+                                              host->ppdFile()),
+              "True");
 }
 
 TEST(PrintDialogHost, DrivesPanelsInDialogOrderAndReportsChangesToOwners) {
@@ -215,7 +274,8 @@ TEST(PrintDialogHost, WhiteSizeKeysWithoutAPpdOptionTravelAsPrintSettings) {
     EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZEWhiteAdjX", "98.50"));
     EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZEWhiteAdjY", "101.25"));
     EXPECT_FALSE(host->willChangePPDOptionKeyValue("ZEWhiteAdjX", QString()));
-    EXPECT_FALSE(host->willChangePPDOptionKeyValue("ZEWhiteAdjZ", "100.00"));
+    // Not a key the filter takes: passed over like any option the PPD lacks, and not sent.
+    EXPECT_TRUE(host->willChangePPDOptionKeyValue("ZEWhiteAdjZ", "100.00"));
     QMap<QString, QString> options;
     for (const auto& [name, value] : host->jobOptions()) {
         options.insert(name, value);
