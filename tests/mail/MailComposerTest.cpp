@@ -91,9 +91,25 @@ TEST_F(MailComposerTest, DraftHoldsRecipientSubjectTextAndAttachmentsInOrder) {
     EXPECT_EQ(launches[0].program, QStringLiteral("xdg-email"));
     EXPECT_EQ(launches[0].arguments,
               (QStringList{"--utf8", "--subject", "Logs", "--body", "Team,\n    see attached ",
-                           "--attach", QFileInfo(env.home() + "/files/b.zip").absoluteFilePath(),
-                           "--attach", QFileInfo(env.home() + "/files/a.log").absoluteFilePath(),
-                           "mailto:support@quor.example"}));
+                           "--attach", path.chopped(4) + "/b.zip", "--attach",
+                           path.chopped(4) + "/a.log", "mailto:support@quor.example"}));
+    EXPECT_EQ(TestEnvironment::readFile(path.chopped(4) + "/b.zip"), binary);
+}
+
+// The mail program is handed copies kept with the draft; two attachments of one name stay apart
+// there.
+TEST_F(MailComposerTest, KeptCopiesOfTwoAttachmentsOfOneNameStayApart) {
+    MailComposer composer(env.home() + QStringLiteral("/drafts"));
+    OutgoingMessage message{QStringLiteral("Logs"), QStringLiteral("see attached"), {}, {}, {}};
+    ASSERT_TRUE(composer.addAttachment(message, file(QStringLiteral("one/a.log"), "first\n")));
+    ASSERT_TRUE(composer.addAttachment(message, file(QStringLiteral("two/a.log"), "second\n")));
+    const QString path = composer.present(message);
+    ASSERT_FALSE(path.isEmpty()) << composer.lastError().toStdString();
+    ASSERT_EQ(launches.size(), 1);
+    const QStringList attached = MailDraft::attachedPaths(launches[0].arguments);
+    EXPECT_EQ(attached, (QStringList{path.chopped(4) + "/a.log", path.chopped(4) + "/2-a.log"}));
+    EXPECT_EQ(TestEnvironment::readFile(attached.value(0)), QByteArray("first\n"));
+    EXPECT_EQ(TestEnvironment::readFile(attached.value(1)), QByteArray("second\n"));
 }
 
 TEST_F(MailComposerTest, HeaderTextsCannotAddHeaderLines) {
