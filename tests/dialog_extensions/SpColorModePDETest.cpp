@@ -283,6 +283,16 @@ TEST(SpColorModePDE, SavesColourControlQuantityAndSolidBlack) {
     EXPECT_FALSE(p.panel->saveValuesAndReturnError());
 }
 
+// A PPD that names the panel without its colour control: there is no special colour to save,
+// and the print goes ahead.
+TEST(SpColorModePDE, APrinterWithoutTheColourControlSavesNothingAndLetsThePrintGo) {
+    Panel p = openPanel("pde-tessel-spot-nocontrol.ppd");
+    EXPECT_TRUE(p.hidden("colorControlPopUpButton"));
+    EXPECT_TRUE(p.panel->saveValuesAndReturnError());
+    EXPECT_EQ(p.setting("ZESpecialColorControl"), "<none>");
+    EXPECT_EQ(p.setting(kQuantityKey), "<none>");
+}
+
 TEST(SpColorModePDE, WithoutPrintSettingsRestoreAndSaveAnswerNo) {
     Panel p = openPanel(kSpotPpd, false);
     p.host->hasSettings = false;
