@@ -7,7 +7,8 @@
 
 // The utility's support mail: stages the six archives the collection script left in the work
 // folder and drafts a mail to the support mailbox with them attached. The staging folder goes
-// 15 seconds after the mail is drafted.
+// 15 seconds after the mail is drafted; the mail program attaches the copies the composer keeps
+// with the draft.
 // The support utility's own mail controller; its namespace keeps it apart from the client's
 // class of the same name wherever both are linked into one program.
 namespace utility {

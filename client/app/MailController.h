@@ -7,8 +7,9 @@
 
 // The client's support mail: stages gzipped copies of the log and the job store in the folder
 // "QUOR" of the user's documents folder and drafts a mail to the support mailbox with both
-// attached. The staging folder goes 15 seconds after the mail is drafted. One instance per
-// request, on the main thread.
+// attached. The staging folder goes 15 seconds after the mail is drafted; the mail program
+// attaches the copies the composer keeps with the draft. One instance per request, on the main
+// thread.
 class MailController {
 public:
     MailController() = default;
