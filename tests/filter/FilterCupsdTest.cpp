@@ -518,18 +518,26 @@ TEST_F(FilterQueuePolicyTest, NoOtherUserReadsTheJobsPinOrAccountPassword) {
                                             "ZEUAPassword",
                                             "ZEUAUserName",
                                             "com.zepwork.print.pde.UserAuth.type"};
+    std::vector<std::vector<std::string>> askedFor = {names};
+    for (std::size_t i = 2; i < names.size(); ++i) {
+        askedFor.push_back({names[i]}); // one at a time, too
+    }
     for (const auto& [claim, socket] : std::vector<std::pair<std::string, bool>>{
              {other_->name, false}, {owner_->name, false}, {other_->name, true}}) {
-        SCOPED_TRACE("through the other queue as " + claim + (socket ? ", socket" : ", port"));
-        const std::string seen =
-            ask(*other_, claim, IPP_OP_GET_JOBS, otherQueue, 0, socket, {job->id}, names);
-        // Refused without authentication; authenticated, the job but none of its secrets.
-        if (socket) {
-            EXPECT_NE(seen.find("job-id=" + std::to_string(job->id)), std::string::npos) << seen;
-        }
-        for (const char* secret : {"4321", "s3cret", digest.c_str(), "SecurePrint", "ZEUA", "Card",
-                                   "UserAuth.type", "Payroll"}) {
-            EXPECT_EQ(seen.find(secret), std::string::npos) << secret << " in\n" << seen;
+        for (const std::vector<std::string>& attributes : askedFor) {
+            SCOPED_TRACE("through the other queue as " + claim +
+                         (socket ? ", socket, " : ", port, ") + attributes.back());
+            const std::string seen =
+                ask(*other_, claim, IPP_OP_GET_JOBS, otherQueue, 0, socket, {job->id}, attributes);
+            // Refused without authentication; authenticated, the job but none of its secrets.
+            if (socket && attributes.size() > 1) {
+                EXPECT_NE(seen.find("job-id=" + std::to_string(job->id)), std::string::npos)
+                    << seen;
+            }
+            for (const char* secret : {"4321", "s3cret", digest.c_str(), "SecurePrint", "ZEUA",
+                                       "Card", "UserAuth.type", "Payroll"}) {
+                EXPECT_EQ(seen.find(secret), std::string::npos) << secret << " in\n" << seen;
+            }
         }
     }
 }
