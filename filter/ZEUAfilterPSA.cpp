@@ -293,8 +293,8 @@ int filterMain(int argc, char* argv[]) {
     // 4. Model, job accounting and the stored-authentication switch.
     const std::string zeUser = getPpdAttributeValue(ppd.get(), "ZEUSER").value_or("ERROR");
     const int japanese = isJapaneseModel(zeUser) ? 1 : 0;
-    // The accounting id is kept per user like the stored values, so it serves only a user the
-    // print system vouches for: otherwise "lp -U alice" from any account would print on alice's.
+    // The table gives each user an accounting id; like the stored values it serves only a user
+    // the print system vouches for, or "lp -U alice" from any account would print on alice's.
     const bool userAuthenticated = JobUser::isAuthenticated(user);
     std::string accountId = "0";
     std::string accountUserName = user;
@@ -509,7 +509,10 @@ int filterMain(int argc, char* argv[]) {
 
     // 17. Close everything; any fault on the way means the job did not reach its outputs.
     int status = 0;
-    if (copied.cancelled) {
+    // The print system ends the filters before this one at the same time, so the document may
+    // have seemed to end before the request was seen.
+    const bool cancelled = copied.cancelled || JobCancel::requested();
+    if (cancelled) {
         // What reached the printer ends with the trailer; a copy of part of the document would
         // pass for the job's copy.
         std::fputs("INFO: job cancelled; the printer stream ends here and no copy is kept\n",
@@ -531,7 +534,7 @@ int filterMain(int argc, char* argv[]) {
         std::fprintf(stderr, "ERROR: unable to write print data - %s\n", std::strerror(errno));
         status = 1;
     }
-    if (copyFile && !copied.cancelled && !copyFile->close()) {
+    if (copyFile && !cancelled && !copyFile->close()) {
         // As above: a job that reached the printer has printed, copy or no copy.
         std::fprintf(stderr, "%s: unable to write the job copy \"%s\"\n",
                      printerFlag ? "WARNING" : "ERROR", copyFile->path().c_str());

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -563,60 +562,30 @@ TEST_F(FilterStreamTest, ACancelledJobEndsWithItsTrailerAndKeepsNoCopy) {
     // coming; the printer's connection may outlive the filter.
     for (const std::string options : {"ZEFileOutput=On", ""}) {
         SCOPED_TRACE(options);
-        int input[2];
-        ASSERT_EQ(::pipe(input), 0);
         const fs::path printed = sandbox_.root() / "printed.out";
-        const fs::path log = sandbox_.root() / "job.log";
-        fs::remove(printed);
-        std::map<std::string, std::string> variables = sandbox_.environment();
-        variables["PPD"] = ppd_.string();
-        variables["AUTH_USERNAME"] = "alice";
-        variables["AUTH_INFO_REQUIRED"] = "none";
-        std::vector<std::string> environment = ChildProcess::environment(variables);
-        std::vector<std::string> arguments = args(options, false);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(input[0], 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::close(input[1]);
-            ::execve(ZEPPS_PROGRAM, argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(input[0]);
+        ChildProcessSpec job = sandbox_.spec(args(options, false), ppd_);
+        job.stdoutPath = printed.string();
         const std::string begun = "%!PS-Adobe-3.0\n%%Page: 1 1\n";
-        ASSERT_EQ(::write(input[1], begun.data(), begun.size()),
-                  static_cast<ssize_t>(begun.size()));
-        // Until the first part of the document has reached the printer.
-        for (int i = 0; i < 1000 && sandbox_.readFile(printed).find(begun) == std::string::npos;
-             ++i) {
-            ::usleep(10 * 1000);
-        }
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(input[1]);
+        job.whileRunning = [&](pid_t pid, int input) {
+            ASSERT_EQ(::write(input, begun.data(), begun.size()),
+                      static_cast<ssize_t>(begun.size()));
+            // Until the first part of the document has reached the printer.
+            for (int i = 0; i < 1000 && sandbox_.readFile(printed).find(begun) == std::string::npos;
+                 ++i) {
+                ::usleep(10 * 1000);
+            }
+            ::kill(pid, SIGTERM);
+        };
+        const ChildProcessResult result = ChildProcess::run(job);
 
         const std::string out = sandbox_.readFile(printed);
         EXPECT_NE(out.find(begun), std::string::npos);
         const std::string trailer = plainTrailer();
         ASSERT_GE(out.size(), trailer.size());
         EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_NE(sandbox_.readFile(log).find("INFO: job cancelled"), std::string::npos);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_NE(result.err.find("INFO: job cancelled"), std::string::npos) << result.err;
         // A copy of part of the document would pass for the job's copy.
         EXPECT_TRUE(sandbox_.copyFiles().empty());
     }
