@@ -206,7 +206,9 @@ std::string Utility::escapeBackslashes(std::string_view text, bool isUtf8) {
     result.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t length = characterLength(text, at, isUtf8);
+        // Byte by byte outside Shift-JIS: in UTF-8 a 0x5C is always a character of its own,
+        // and a text that is not UTF-8 must not hide one inside a would-be character.
+        const std::size_t length = isUtf8 ? 1 : characterLength(text, at, false);
         if (length == 1 && text[at] == '\\') {
             result.push_back('\\');
         }
@@ -239,6 +241,7 @@ OptionalText Utility::fitted(const OptionalText& text, std::size_t limit, bool i
         const std::size_t length = characterLength(*text, kept, isUtf8);
         // Only a backslash that is a character of its own is doubled: the printer reads a
         // Shift-JIS field by characters, and 0x5C as a second byte belongs to its character.
+        // (The text decodes, so in UTF-8 every 0x5C is such a character.)
         const std::size_t cost = length + (escaped && length == 1 && (*text)[kept] == '\\' ? 1 : 0);
         if (used + cost > limit) {
             break;

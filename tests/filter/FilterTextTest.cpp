@@ -107,6 +107,8 @@ TEST(UtilityTest, QuotedValuesFitTheirLimitOnceEscaped) {
     EXPECT_EQ(Utility::fitQuoted(std::string("\x83\\\\"), 4, false), "\x83\\\\\\");
     EXPECT_EQ(Utility::escapeBackslashes("\x95\\\\", false), "\x95\\\\\\");
     EXPECT_EQ(Utility::escapeBackslashes("\x95\\\\", true), "\x95\\\\\\\\");
+    // A byte that would lead a UTF-8 character hides no backslash behind it.
+    EXPECT_EQ(Utility::escapeBackslashes("\xe8\\a", true), "\xe8\\\\a");
     EXPECT_EQ(Utility::fitQuoted(std::string("\xff"), 10, true), std::nullopt);
     EXPECT_EQ(Utility::printable("a\nb\r\x7f\x1b\xc3\xa9"), "a?b???\xc3\xa9");
 }

@@ -136,7 +136,8 @@ void loadPlanted(std::string_view input) {
         require(parts[1].size() >= loaded->password.size() &&
                 parts[1].compare(parts[1].size() - loaded->password.size(), loaded->password.size(),
                                  loaded->password) == 0);
-        require(!holdsLineBreak(loaded->scrambledAccountId) && !holdsLineBreak(loaded->useFlag));
+        require(loaded->scrambledAccountId.find('\n') == std::string::npos &&
+                loaded->useFlag.find('\n') == std::string::npos);
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
