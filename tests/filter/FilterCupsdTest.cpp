@@ -290,6 +290,33 @@ TEST_F(FilterCupsdTest, AJobThatPrintedWithoutItsCopyIsCompleted) {
               std::string::npos);
 }
 
+TEST_F(FilterCupsdTest, AJobRestartedFromTheHistoryGoesWithoutTheKeptAccount) {
+    // The account kept on one job serves the user's next one...
+    const std::string name = obfuscateStrType2("erin.r");
+    printAuthenticated(
+        "orvz", {{"ZEUseUserAuth", "1"}, {"ZEUAUserName", name}, {"ZEUAPassword", "r3start"}});
+    const CupsdFixture::JobResult job = printAuthenticated("orvz", {});
+    ASSERT_NE(job.output.find("PASSWORD=\"r3start\" TYPE=2\n"), std::string::npos);
+
+    // ...but the scheduler restarts a job from its history without saying who the job's user
+    // is (no AUTH_USERNAME): it prints with its own options only, and the job log says so.
+    ChildProcessSpec restart;
+    restart.program = "/usr/bin/lp";
+    restart.arguments = {"lp", "-h",     cupsd_->socketPath(), "-i", std::to_string(job.id),
+                         "-H", "restart"};
+    restart.environment = cupsd_->clientEnvironment();
+    const ChildProcessResult restarted = ChildProcess::run(restart);
+    ASSERT_EQ(restarted.exitStatus, 0) << restarted.out << restarted.err;
+    std::string error;
+    const CupsdFixture::JobResult again = completed(cupsd_->waitForJob(job.id, error), error);
+    EXPECT_NE(again.output.find("@PJL ZEPACCESSCONTROL ID=\""), std::string::npos)
+        << again.output.substr(0, 600);
+    EXPECT_EQ(again.output.find("r3start"), std::string::npos);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] stored user authentication data not used"),
+              std::string::npos);
+}
+
 // The shipped queue policy on a scheduler that uses it as its default, with two real local
 // users: "daemon" prints with a secure-print PIN and a printer account, "nobody" tries to learn
 // them or to print under them.

@@ -107,6 +107,15 @@ TEST_F(FilterUserValuesTest, ValuesAndKeysThatCouldBreakThePpdAreNotStored) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
     }
+    // An empty authentication type leaves no keyword without a value in the PPD (the account
+    // goes to the private store, the type left out).
+    const std::string name = obfuscateStrType2("carol.j");
+    const ChildProcessResult empty =
+        runJob("carol", "ZEUseUserAuth=1 ZEUAUserName=" + name +
+                            " ZEUAPassword=s3cret com.zepwork.print.pde.UserAuth.type=");
+    EXPECT_TRUE(ppdLines(empty.err).empty()) << empty.err;
+    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ"),
+              name + "\n" + obfuscateStrType2("0") + "\n1\n\ns3cret");
     // The longest user a "WhiteAdj" keyword can hold (40 characters in all) is still stored.
     const ChildProcessResult fits = runJob(std::string(32, 'u'), "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
     EXPECT_EQ(ppdLines(fits.err).size(), 1u);
