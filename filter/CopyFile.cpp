@@ -122,3 +122,8 @@ bool CopyFile::close() {
     file_ = nullptr;
     return !failed_;
 }
+
+void CopyFile::discard() {
+    close();
+    ::unlink(path_.c_str());
+}

@@ -29,6 +29,8 @@ public:
     void write(std::string_view data);
     // Closes the file. False when any write or the close failed.
     bool close();
+    // Closes and removes the file: a copy of a job that did not run to its end.
+    void discard();
     bool failed() const { return failed_; }
     const std::filesystem::path& path() const { return path_; }
 

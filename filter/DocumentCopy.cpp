@@ -1,5 +1,7 @@
 #include "filter/DocumentCopy.h"
 
+#include "filter/JobCancel.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -47,6 +49,9 @@ struct RelayPipe {
 // it), and the plain copy that follows goes on from there and names any real fault precisely.
 template <typename Step> bool kernelCopy(Step step) {
     for (;;) {
+        if (JobCancel::requested()) {
+            return true;
+        }
         const ssize_t moved = step();
         if (moved > 0) {
             continue;
@@ -110,6 +115,9 @@ bool relayCopy(int in, int out, DocumentCopy::Result* result) {
     // Refused beyond the user's pipe allowance: the default size still works, only slower.
     ::fcntl(relay.writeEnd, F_SETPIPE_SZ, kRelaySize);
     for (;;) {
+        if (JobCancel::requested()) {
+            return true;
+        }
         const ssize_t got =
             ::splice(in, nullptr, relay.writeEnd, nullptr, kRelaySize, SPLICE_F_MOVE);
         if (got == 0) {
@@ -154,10 +162,15 @@ DocumentCopy::Result DocumentCopy::copy(std::FILE* document, bool printerFlag, C
     struct stat info {};
     const bool regular = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
 
+    // A cancelled job's document ends where it stands; the caller still writes the trailer.
+    const auto cancelled = [&result] {
+        result.cancelled = JobCancel::requested();
+        return result.cancelled;
+    };
     struct stat outInfo {};
     if (printerFlag && copyFile == nullptr && ::fstat(out, &outInfo) == 0 &&
         S_ISREG(outInfo.st_mode) && relayCopy(in, out, &result) &&
-        (!regular || ::lseek(in, 0, SEEK_CUR) >= info.st_size)) {
+        (cancelled() || !regular || ::lseek(in, 0, SEEK_CUR) >= info.st_size)) {
         return result;
     }
     if (printerFlag && copyFile == nullptr && !result.writeFailed) {
@@ -172,7 +185,7 @@ DocumentCopy::Result DocumentCopy::copy(std::FILE* document, bool printerFlag, C
             // Some file systems answer "nothing to copy" before the end; the next way goes on
             // from where this one stopped.
             if (kernelCopy([&] { return step(in, out); }) &&
-                (!regular || ::lseek(in, 0, SEEK_CUR) >= info.st_size)) {
+                (cancelled() || !regular || ::lseek(in, 0, SEEK_CUR) >= info.st_size)) {
                 return result;
             }
         }
@@ -181,6 +194,9 @@ DocumentCopy::Result DocumentCopy::copy(std::FILE* document, bool printerFlag, C
     // A copy file, or ends no kernel copy joins: one read feeds both writes.
     const auto block = std::make_unique<char[]>(kBlockSize);
     for (;;) {
+        if (cancelled()) {
+            return result;
+        }
         const ssize_t got = ::read(in, block.get(), kBlockSize);
         if (got < 0) {
             if (errno == EINTR) {

@@ -16,6 +16,8 @@ public:
         int readError = 0;
         bool writeFailed = false;
         int writeError = 0;
+        // The print system asked the job to end (JobCancel) before the document did.
+        bool cancelled = false;
     };
 
     // Copies from the document's current position to its end. Standard output's buffered bytes

@@ -56,15 +56,37 @@ bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value) {
     return true;
 }
 
-bool writeUAInfoToDynamicPPD(const std::string& key, const user_auth_data_t& data) {
+bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+                   const user_auth_data_t& data, const UserAuthSecretStore& store,
+                   std::string& error) {
+    error.clear();
     if (!data.userName || !ValueChecks::isHexText(*data.userName) || !data.scrambledAccountId ||
         !ValueChecks::isHexText(*data.scrambledAccountId) || !data.useFlag ||
-        !(ValueChecks::isDigits(*data.useFlag) || ValueChecks::isBoolean(*data.useFlag))) {
+        !(ValueChecks::isDigits(*data.useFlag) || ValueChecks::isBoolean(*data.useFlag)) ||
+        !data.password) {
         return false;
     }
-    return writeToDynamicPPD(key, *data.userName + "," +
-                                      std::string(UserAuthSecretStore::kPlaceholder) + "," +
-                                      *data.scrambledAccountId + "," + *data.useFlag);
+    StoredAccount account;
+    account.userName = *data.userName;
+    account.scrambledAccountId = *data.scrambledAccountId;
+    account.useFlag = *data.useFlag;
+    // A type that could not be read back as one line is left out, as an empty one is.
+    if (data.authType && !data.authType->empty() &&
+        ValueChecks::controlCharacterOffset(*data.authType) == std::string::npos) {
+        account.authType = data.authType;
+    }
+    account.password = *data.password;
+    if (!store.store(queue, user, account, error)) {
+        return false;
+    }
+    const std::string placeholder(UserAuthSecretStore::kPlaceholder);
+    for (const std::string& key : {"UAData" + user, "ZEAuthType-" + user}) {
+        const OptionalText earlier = getPpdAttributeValue(ppd, key);
+        if (earlier && *earlier != placeholder) {
+            writeToDynamicPPD(key, placeholder);
+        }
+    }
+    return true;
 }
 
 OptionalText composePosAdjValue(const JobOptions& options) {
@@ -95,10 +117,18 @@ OptionalText composeWhiteAdjValue(const JobOptions& options) {
     return *x + "," + *y;
 }
 
-bool readStoredUserAuth(ppd_file_t* ppd, const std::string& user, const UserAuthSecretStore& store,
-                        user_auth_data_t& data) {
+bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+                        const UserAuthSecretStore& store, user_auth_data_t& data) {
+    if (const std::optional<StoredAccount> account = store.load(queue, user)) {
+        data.userName = account->userName;
+        data.password = account->password;
+        data.scrambledAccountId = account->scrambledAccountId;
+        data.useFlag = account->useFlag;
+        data.authType = account->authType;
+        return true;
+    }
     const OptionalText stored = getPpdAttributeValue(ppd, "UAData" + user);
-    if (!stored) {
+    if (!stored || *stored == UserAuthSecretStore::kPlaceholder) {
         return false;
     }
     const std::vector<std::string> fields = splitFields(*stored);
@@ -108,7 +138,7 @@ bool readStoredUserAuth(ppd_file_t* ppd, const std::string& user, const UserAuth
     data.userName = field(0);
     data.password = field(1);
     if (data.password && *data.password == UserAuthSecretStore::kPlaceholder) {
-        data.password = store.load(user);
+        data.password = store.loadLegacyPassword(user);
     }
     if (const OptionalText account = field(2)) {
         data.scrambledAccountId = account;

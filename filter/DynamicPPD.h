@@ -13,9 +13,14 @@
 
 // Writes "PPD:<key>=<value>\n" when both are given and fit. Answers whether it was written.
 bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value);
-// Writes the "UAData" line of the record: scrambled user name, the password's placeholder (the
-// password itself stays in the secret store), scrambled account id and use flag.
-bool writeUAInfoToDynamicPPD(const std::string& key, const user_auth_data_t& data);
+// Keeps the job's printer account (user name, password, account id, use flag and type) for the
+// user's later jobs on this queue, in the secret store: the PPD, which every client of the print
+// system can fetch, gets none of it. A record an earlier version kept in the queue's PPD
+// ("UAData<user>", "ZEAuthType-<user>") is overwritten with the placeholder. Answers whether
+// the account was kept; a record whose fields are not of their kinds is not (error empty).
+bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+                   const user_auth_data_t& data, const UserAuthSecretStore& store,
+                   std::string& error);
 
 // The 27 fields of the stored position adjustment, or nothing when any option is missing or
 // not of its kind.
@@ -23,7 +28,8 @@ OptionalText composePosAdjValue(const JobOptions& options);
 // The stored white adjustment "X,Y", or nothing.
 OptionalText composeWhiteAdjValue(const JobOptions& options);
 
-// Fills the record from the user's stored "UAData" and "ZEAuthType-<user>" attributes and
-// the secret store. Answers whether a stored "UAData" attribute was found.
-bool readStoredUserAuth(ppd_file_t* ppd, const std::string& user, const UserAuthSecretStore& store,
-                        user_auth_data_t& data);
+// Fills the record from the user's account kept for this queue; without one, from the record
+// an earlier version kept in the queue's PPD ("UAData<user>" and "ZEAuthType-<user>") and its
+// password file. Answers whether an account was found.
+bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+                        const UserAuthSecretStore& store, user_auth_data_t& data);

@@ -49,9 +49,13 @@ OptionalText getPpdAttributeValue(ppd_file_t* ppd, const std::string& name) {
     if (ppd == nullptr) {
         return std::nullopt;
     }
-    const ppd_attr_t* attr = ppdFindAttr(ppd, name.c_str(), nullptr);
-    if (attr == nullptr || attr->value == nullptr) {
-        return std::nullopt;
+    // The print library finds keywords regardless of case; per-user keys end in a user name,
+    // and "UADataAlice" is not alice's.
+    for (const ppd_attr_t* attr = ppdFindAttr(ppd, name.c_str(), nullptr); attr != nullptr;
+         attr = ppdFindNextAttr(ppd, name.c_str(), nullptr)) {
+        if (name == attr->name) {
+            return attr->value != nullptr ? OptionalText(attr->value) : std::nullopt;
+        }
     }
-    return std::string(attr->value);
+    return std::nullopt;
 }

@@ -41,5 +41,5 @@ OptionalText getCupsOptionValue(const cups_option_t* options, int count, std::st
 // The marked choice of a PPD option; the filter marks only the PPD's own defaults, so this is
 // the default choice the PPD declares.
 OptionalText getMarkedChoiceStr(ppd_file_t* ppd, const char* keyword);
-// The value of a PPD attribute (any specifier), or nothing.
+// The value of the PPD attribute whose keyword is exactly name (any specifier), or nothing.
 OptionalText getPpdAttributeValue(ppd_file_t* ppd, const std::string& name);

@@ -9,7 +9,8 @@
 // submission; only then does it hand the filter the same name in AUTH_USERNAME (with
 // AUTH_INFO_REQUIRED "none": on a queue that requires authentication information from the
 // client, AUTH_USERNAME is the client's own claim). Values stored per user, and used on that
-// user's later jobs, are read and written only for an authenticated job user.
+// user's later jobs, are read and written only for an authenticated job user; so is the
+// user's accounting id taken from the job-accounting table.
 class JobUser {
 public:
     // True when the print system authenticated the submission as exactly this user.

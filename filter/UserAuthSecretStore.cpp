@@ -6,13 +6,61 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A password longer than this is not a password.
-constexpr std::size_t kMaxSecret = 4096;
+// The account fields ahead of the password: scrambled names of at most a few hundred bytes.
+constexpr std::size_t kMaxFields = 4096;
+
+constexpr std::string_view kAccountPrefix = "UAAccount-";
+
+// "UAAccount-<user>@<queue>": a queue name holds no '@' (the print system ends a queue name at
+// one), so each pair of names has a file of its own.
+std::optional<std::string> accountFileName(std::string_view queue, std::string_view user) {
+    if (user.empty() || !ValueChecks::isKeywordUserName(user) || queue.empty() ||
+        queue.size() > 127) {
+        return std::nullopt;
+    }
+    for (char c : queue) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '@') {
+            return std::nullopt;
+        }
+    }
+    return std::string(kAccountPrefix) + std::string(user) + "@" + std::string(queue);
+}
+
+bool holdsLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// One field a line, an empty line for a missing type, then the password to the end.
+std::string serialize(const StoredAccount& account) {
+    return account.userName + "\n" + account.scrambledAccountId + "\n" + account.useFlag + "\n" +
+           account.authType.value_or("") + "\n" + account.password;
+}
+
+std::optional<StoredAccount> parse(std::string_view text) {
+    StoredAccount account;
+    std::string type;
+    for (std::string* field :
+         {&account.userName, &account.scrambledAccountId, &account.useFlag, &type}) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        *field = std::string(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    if (!type.empty()) {
+        account.authType = type;
+    }
+    account.password = std::string(text);
+    return account;
+}
 
 class Fd {
 public:
@@ -57,10 +105,6 @@ UserAuthSecretStore::UserAuthSecretStore(std::filesystem::path folder)
 UserAuthSecretStore::UserAuthSecretStore()
     : UserAuthSecretStore(SystemFolders::filterPrivateFolder()) {}
 
-std::string UserAuthSecretStore::fileName(std::string_view user) {
-    return "UAPassword-" + std::string(user);
-}
-
 int UserAuthSecretStore::openFolder(bool create, std::string& error) const {
     if (create) {
         std::error_code ignored;
@@ -87,24 +131,60 @@ int UserAuthSecretStore::openFolder(bool create, std::string& error) const {
     return fd.release();
 }
 
-bool UserAuthSecretStore::store(std::string_view user, std::string_view password,
-                                std::string& error) const {
-    if (!ValueChecks::isKeywordUserName(user) || user.empty()) {
-        error = "user name not usable as a file name";
+bool UserAuthSecretStore::store(std::string_view queue, std::string_view user,
+                                const StoredAccount& account, std::string& error) const {
+    const std::optional<std::string> name = accountFileName(queue, user);
+    if (!name) {
+        error = "queue or user name not usable as a file name";
         return false;
     }
-    if (password.size() > kMaxSecret) {
+    if (account.password.size() > kMaxPassword) {
         // It could be stored but never read back: a later job would go without it.
-        error = "password longer than " + std::to_string(kMaxSecret) + " bytes";
+        error = "password longer than " + std::to_string(kMaxPassword) + " bytes";
         return false;
     }
+    const std::string content = serialize(account);
+    if (holdsLineBreak(account.userName) || holdsLineBreak(account.scrambledAccountId) ||
+        holdsLineBreak(account.useFlag) || holdsLineBreak(account.authType.value_or("")) ||
+        content.size() - account.password.size() > kMaxFields) {
+        error = "account fields that cannot be read back";
+        return false;
+    }
+    return writeFile(*name, content, error);
+}
+
+std::optional<StoredAccount> UserAuthSecretStore::load(std::string_view queue,
+                                                       std::string_view user) const {
+    const std::optional<std::string> name = accountFileName(queue, user);
+    if (!name) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> content = readFile(*name, kMaxFields + kMaxPassword);
+    if (!content) {
+        return std::nullopt;
+    }
+    std::optional<StoredAccount> account = parse(*content);
+    if (account && account->password.size() > kMaxPassword) {
+        return std::nullopt;
+    }
+    return account;
+}
+
+std::optional<std::string> UserAuthSecretStore::loadLegacyPassword(std::string_view user) const {
+    if (user.empty() || !ValueChecks::isKeywordUserName(user)) {
+        return std::nullopt;
+    }
+    return readFile("UAPassword-" + std::string(user), kMaxPassword);
+}
+
+bool UserAuthSecretStore::writeFile(const std::string& name, std::string_view content,
+                                    std::string& error) const {
     Fd folder(openFolder(true, error));
     if (folder.get() < 0) {
         return false;
     }
     // Written under a private temporary name and renamed, so a reader never sees half a file.
-    const std::string finalName = fileName(user);
-    const std::string temporaryName = finalName + ".new-" + std::to_string(::getpid());
+    const std::string temporaryName = name + ".new-" + std::to_string(::getpid());
     ::unlinkat(folder.get(), temporaryName.c_str(), 0);
     Fd file(::openat(folder.get(), temporaryName.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -112,39 +192,37 @@ bool UserAuthSecretStore::store(std::string_view user, std::string_view password
         error = temporaryName + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = writeAll(file.get(), password) && ::fsync(file.get()) == 0;
+    const bool written = writeAll(file.get(), content) && ::fsync(file.get()) == 0;
     const int closed = ::close(file.release());
     if (!written || closed != 0 ||
-        ::renameat(folder.get(), temporaryName.c_str(), folder.get(), finalName.c_str()) != 0) {
-        error = finalName + ": " + std::strerror(errno);
+        ::renameat(folder.get(), temporaryName.c_str(), folder.get(), name.c_str()) != 0) {
+        error = name + ": " + std::strerror(errno);
         ::unlinkat(folder.get(), temporaryName.c_str(), 0);
         return false;
     }
     return true;
 }
 
-std::optional<std::string> UserAuthSecretStore::load(std::string_view user) const {
-    if (!ValueChecks::isKeywordUserName(user) || user.empty()) {
-        return std::nullopt;
-    }
+std::optional<std::string> UserAuthSecretStore::readFile(const std::string& name,
+                                                         std::size_t limit) const {
     std::string error;
     Fd folder(openFolder(false, error));
     if (folder.get() < 0) {
         return std::nullopt;
     }
-    Fd file(::openat(folder.get(), fileName(user).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0) {
         return std::nullopt;
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0 || static_cast<std::size_t>(info.st_size) > kMaxSecret) {
+        (info.st_mode & 077) != 0 || static_cast<std::size_t>(info.st_size) > limit) {
         return std::nullopt;
     }
-    std::string secret(static_cast<std::size_t>(info.st_size), '\0');
+    std::string content(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t got = 0;
-    while (got < secret.size()) {
-        const ssize_t n = ::read(file.get(), secret.data() + got, secret.size() - got);
+    while (got < content.size()) {
+        const ssize_t n = ::read(file.get(), content.data() + got, content.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -153,5 +231,5 @@ std::optional<std::string> UserAuthSecretStore::load(std::string_view user) cons
         }
         got += static_cast<std::size_t>(n);
     }
-    return secret;
+    return content;
 }

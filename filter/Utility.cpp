@@ -68,6 +68,13 @@ std::size_t sjisCharacterLength(unsigned char lead) {
     return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
 }
 
+// The bytes of the character that starts at the given position (fewer at the text's end).
+std::size_t characterLength(std::string_view text, std::size_t at, bool isUtf8) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return std::min(text.size() - at,
+                    isUtf8 ? utf8CharacterLength(lead) : sjisCharacterLength(lead));
+}
+
 } // namespace
 
 std::filesystem::path Utility::getCachesDirectoryPath() {
@@ -194,14 +201,19 @@ OptionalText Utility::fitQuoted(const OptionalText& text, std::size_t limit, boo
     return fitted(text, limit, isUtf8, true);
 }
 
-std::string Utility::escapeBackslashes(std::string_view text) {
+std::string Utility::escapeBackslashes(std::string_view text, bool isUtf8) {
     std::string result;
     result.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\') {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Byte by byte outside Shift-JIS: in UTF-8 a 0x5C is always a character of its own,
+        // and a text that is not UTF-8 must not hide one inside a would-be character.
+        const std::size_t length = isUtf8 ? 1 : characterLength(text, at, false);
+        if (length == 1 && text[at] == '\\') {
             result.push_back('\\');
         }
-        result.push_back(c);
+        result.append(text.substr(at, length));
+        at += length;
     }
     return result;
 }
@@ -226,17 +238,11 @@ OptionalText Utility::fitted(const OptionalText& text, std::size_t limit, bool i
     std::size_t kept = 0;
     std::size_t used = 0;
     while (kept < text->size()) {
-        const auto lead = static_cast<unsigned char>((*text)[kept]);
-        const std::size_t length = std::min(
-            text->size() - kept, isUtf8 ? utf8CharacterLength(lead) : sjisCharacterLength(lead));
-        std::size_t cost = length;
-        if (escaped) {
-            // Every backslash byte is doubled, the second byte of a Shift-JIS character too:
-            // the printer reads the field byte by byte.
-            cost += static_cast<std::size_t>(
-                std::count(text->begin() + static_cast<std::ptrdiff_t>(kept),
-                           text->begin() + static_cast<std::ptrdiff_t>(kept + length), '\\'));
-        }
+        const std::size_t length = characterLength(*text, kept, isUtf8);
+        // Only a backslash that is a character of its own is doubled: the printer reads a
+        // Shift-JIS field by characters, and 0x5C as a second byte belongs to its character.
+        // (The text decodes, so in UTF-8 every 0x5C is such a character.)
+        const std::size_t cost = length + (escaped && length == 1 && (*text)[kept] == '\\' ? 1 : 0);
         if (used + cost > limit) {
             break;
         }
@@ -244,5 +250,5 @@ OptionalText Utility::fitted(const OptionalText& text, std::size_t limit, bool i
         used += cost;
     }
     const std::string_view keptText(text->data(), kept);
-    return escaped ? escapeBackslashes(keptText) : std::string(keptText);
+    return escaped ? escapeBackslashes(keptText, isUtf8) : std::string(keptText);
 }

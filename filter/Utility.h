@@ -41,8 +41,9 @@ public:
     // backslashes are doubled, then doubled. It never ends in a lone backslash that would
     // escape the closing quote.
     static OptionalText fitQuoted(const OptionalText& text, std::size_t limit, bool isUtf8);
-    // Every backslash doubled.
-    static std::string escapeBackslashes(std::string_view text);
+    // Every backslash character doubled. In Shift-JIS (isUtf8 false) a 0x5C that is the second
+    // byte of a two-byte character is part of that character and stays as it is.
+    static std::string escapeBackslashes(std::string_view text, bool isUtf8 = true);
     // Control bytes (C0 and DEL) replaced by '?', for texts echoed into the job log.
     static std::string printable(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include "filter/DocumentCopy.h"
 #include "filter/DynamicPPD.h"
 #include "filter/JobAccounting.h"
+#include "filter/JobCancel.h"
 #include "filter/JobOptions.h"
 #include "filter/JobUser.h"
 #include "filter/SettingsProlog.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -36,11 +38,11 @@ void printQuotedLine(bool printerFlag, CopyFile* copyFile, std::string_view open
     print("\"\n", printerFlag, copyFile);
 }
 
-OptionalText escaped(const OptionalText& text) {
+OptionalText escaped(const OptionalText& text, bool isUtf8 = true) {
     if (!text) {
         return std::nullopt;
     }
-    return Utility::escapeBackslashes(*text);
+    return Utility::escapeBackslashes(*text, isUtf8);
 }
 
 // A password or PIN reaches the printer as it stands; the copy gets the mask in its place.
@@ -64,6 +66,18 @@ OptionalText argument(int argc, char* argv[], int index) {
         return std::nullopt;
     }
     return std::string(argv[index]);
+}
+
+// The copies the printer is asked for. The print system's PostScript filter makes the copies
+// itself (repeated pages, or a NumCopies request in the PostScript) before a document reaches
+// the printer's filter as "application/vnd.cups-postscript"; the printer then makes one of
+// what it gets. Only a document that skipped that filter leaves the copies to the printer.
+OptionalText printerCopies(int argc, char* argv[]) {
+    const char* type = std::getenv("FINAL_CONTENT_TYPE");
+    if (type != nullptr && std::string_view(type) == "application/vnd.cups-postscript") {
+        return std::string("1");
+    }
+    return argument(argc, argv, 4);
 }
 
 bool isJapaneseModel(const std::string& zeUser) {
@@ -171,7 +185,7 @@ void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t&
     printQuotedLine(printerFlag, copyFile, "@PJL ZEPAUXJOBINFO DATA=\"UserName=",
                     Utility::fitQuoted(data.userName, 60, utf8));
     printQuotedLine(printerFlag, copyFile,
-                    "@PJL ZEPAUXJOBINFO DATA=\"PortName=", escaped(data.queueName));
+                    "@PJL ZEPAUXJOBINFO DATA=\"PortName=", escaped(data.queueName, utf8));
 
     const std::time_t now = Utility::jobTime();
     std::tm local{};
@@ -234,6 +248,7 @@ int filterMain(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     // Likewise a copy file that reaches the file size limit.
     std::signal(SIGXFSZ, SIG_IGN);
+    JobCancel::install();
     if (argc != 6 && argc != 7) {
         // The program name is echoed into the job log, where a line break in it would start a
         // line of the filter's own.
@@ -253,12 +268,12 @@ int filterMain(int argc, char* argv[]) {
         return 255;
     }
 
-    // 2. The user and the per-user keys.
+    // 2. The queue, the user and the per-user keys.
+    const std::string queue = argv[0] != nullptr ? argv[0] : "";
     const std::string user = argv[2] != nullptr ? argv[2] : "";
     const std::string uaDataKey = "UAData" + user;
     const std::string posAdjKey = "PosAdj" + user;
     const std::string whiteAdjKey = "WhiteAdj" + user;
-    const std::string authTypeKey = "ZEAuthType-" + user;
 
     // 3. The queue's PPD; without it every lookup finds nothing.
     const char* ppdPath = std::getenv("PPD");
@@ -278,11 +293,24 @@ int filterMain(int argc, char* argv[]) {
     // 4. Model, job accounting and the stored-authentication switch.
     const std::string zeUser = getPpdAttributeValue(ppd.get(), "ZEUSER").value_or("ERROR");
     const int japanese = isJapaneseModel(zeUser) ? 1 : 0;
-    std::string accountId;
-    std::string accountUserName;
-    if (!getJAinformation(accountId, accountUserName, user)) {
-        accountId = "0";
-        accountUserName = user;
+    // The table gives each user an accounting id; like the stored values it serves only a user
+    // the print system vouches for, or "lp -U alice" from any account would print on alice's.
+    const bool userAuthenticated = JobUser::isAuthenticated(user);
+    std::string accountId = "0";
+    std::string accountUserName = user;
+    {
+        std::string tableId;
+        std::string tableUserName;
+        if (getJAinformation(tableId, tableUserName, user)) {
+            if (userAuthenticated) {
+                accountId = tableId;
+                accountUserName = tableUserName;
+            } else {
+                std::fputs("WARNING: job-accounting id not used: the print system did not "
+                           "authenticate the job's user; the printer may refuse the job\n",
+                           stderr);
+            }
+        }
     }
     std::string scrambledAccountId = obfuscateStrType2(accountId);
     const std::string zeType = getPpdAttributeValue(ppd.get(), "ZETYPE").value_or("UNKNOWN");
@@ -314,7 +342,6 @@ int filterMain(int argc, char* argv[]) {
     // 6. Position and white adjustment back into the PPD, also for a store-only job. They are
     // kept under the job's user name, so only for a user the print system vouches for: anyone
     // else could overwrite another user's values.
-    const bool userAuthenticated = JobUser::isAuthenticated(user);
     const OptionalText posAdjValue = composePosAdjValue(options);
     const OptionalText whiteAdjValue = composeWhiteAdjValue(options);
     if (userAuthenticated) {
@@ -334,7 +361,6 @@ int filterMain(int argc, char* argv[]) {
     // 8. Where the stream goes.
     bool printerFlag = false;
     bool wantCopy = false;
-    bool copyLost = false;
     if (!noPrintAdjust) {
         if (fileOutput && *fileOutput == "Save") {
             wantCopy = true;
@@ -361,14 +387,18 @@ int filterMain(int argc, char* argv[]) {
             }
         }
         if (!copyFile) {
-            std::fprintf(stderr, "ERROR: unable to create the job copy in \"%s\"\n",
-                         folder.c_str());
             // Saving was the only output: without the copy the job would vanish. Otherwise the
-            // printer still gets the job and the lost copy shows in the exit status.
+            // printer still gets the whole job, which a failed status would have the print
+            // system stop and print again on a restart.
             if (!printerFlag) {
+                std::fprintf(stderr, "ERROR: unable to create the job copy in \"%s\"\n",
+                             folder.c_str());
                 return 1;
             }
-            copyLost = true;
+            std::fprintf(stderr,
+                         "WARNING: unable to create the job copy in \"%s\"; the job prints "
+                         "without it\n",
+                         folder.c_str());
         }
     }
     CopyFile* copy = copyFile.get();
@@ -388,9 +418,9 @@ int filterMain(int argc, char* argv[]) {
         userAuth.userName = uaUserName;
         userAuth.password = uaPassword;
         userAuth.authType = options.value("com.zepwork.print.pde.UserAuth.type");
-        // The password never goes into the PPD, which every client may fetch: it is kept in the
-        // filter's private store and the PPD holds a placeholder. The job's own account serves
-        // this job whoever sent it, but is kept for later jobs only for an authenticated user.
+        // The account never goes into the PPD, which every client may fetch: it is kept in the
+        // filter's private store for this queue. The job's own account serves this job whoever
+        // sent it, but is kept for later jobs only for an authenticated user.
         std::string error;
         if (!ValueChecks::isPpdKeyword(uaDataKey)) {
             // The user cannot be named in a PPD keyword; nothing is stored.
@@ -398,21 +428,25 @@ int filterMain(int argc, char* argv[]) {
             std::fputs("INFO: user authentication data not kept: the print system did not "
                        "authenticate the job's user\n",
                        stderr);
-        } else if (!secretStore.store(user, *uaPassword, error)) {
+        } else if (!storeUserAuth(ppd.get(), queue, user, userAuth, secretStore, error) &&
+                   !error.empty()) {
             std::fprintf(stderr, "ERROR: unable to store the user authentication data - %s\n",
                          error.c_str());
-        } else if (writeUAInfoToDynamicPPD(uaDataKey, userAuth) && userAuth.authType) {
-            writeToDynamicPPD(authTypeKey, userAuth.authType);
         }
         writeBlock = true;
-    } else if (zeType == "USERAUTH" && userAuthenticated) {
-        readStoredUserAuth(ppd.get(), user, secretStore, userAuth);
-        writeBlock = true;
     } else if (zeType == "USERAUTH") {
-        // Stored under the user name the client asked for: another user's account.
-        std::fputs("WARNING: stored user authentication data not used: the print system did not "
-                   "authenticate the job's user\n",
-                   stderr);
+        // An unauthenticated user's stored account would be whoever's name the client gave. The
+        // block still goes out (the printer expects it), with no account of anyone's.
+        if (!userAuthenticated) {
+            std::fputs("WARNING: stored user authentication data not used: the print system did "
+                       "not authenticate the job's user; the printer may refuse the job\n",
+                       stderr);
+        } else if (!readStoredUserAuth(ppd.get(), queue, user, secretStore, userAuth)) {
+            std::fputs("WARNING: no printer account kept for the job's user on this queue; the "
+                       "printer may refuse the job\n",
+                       stderr);
+        }
+        writeBlock = true;
     }
     if (writeBlock) {
         print(kUEL, printerFlag, copy);
@@ -452,7 +486,7 @@ int filterMain(int argc, char* argv[]) {
         account.accountId = Utility::utf8ToSjis(account.accountId);
     }
     printJAInfo(printerFlag, copy, account);
-    printRotateSortable(printerFlag, copy, rotateSort, argument(argc, argv, 4));
+    printRotateSortable(printerFlag, copy, rotateSort, printerCopies(argc, argv));
     printDrumCleaning(printerFlag, copy, drumClean);
 
     // 13. and 14. PostScript and the settings prolog.
@@ -474,7 +508,20 @@ int filterMain(int argc, char* argv[]) {
     print(kUEL, true, copy);
 
     // 17. Close everything; any fault on the way means the job did not reach its outputs.
-    int status = copyLost ? 1 : 0;
+    int status = 0;
+    // The print system ends the filters before this one at the same time, so the document may
+    // have seemed to end before the request was seen.
+    const bool cancelled = copied.cancelled || JobCancel::requested();
+    if (cancelled) {
+        // What reached the printer ends with the trailer; a copy of part of the document would
+        // pass for the job's copy.
+        std::fputs("INFO: job cancelled; the printer stream ends here and no copy is kept\n",
+                   stderr);
+        if (copyFile) {
+            copyFile->discard();
+        }
+        status = 1;
+    }
     if (readFailed) {
         std::fprintf(stderr, "ERROR: unable to read print file - %s\n", std::strerror(readError));
         status = 1;
@@ -487,10 +534,13 @@ int filterMain(int argc, char* argv[]) {
         std::fprintf(stderr, "ERROR: unable to write print data - %s\n", std::strerror(errno));
         status = 1;
     }
-    if (copyFile && !copyFile->close()) {
-        std::fprintf(stderr, "ERROR: unable to write the job copy \"%s\"\n",
-                     copyFile->path().c_str());
-        status = 1;
+    if (copyFile && !cancelled && !copyFile->close()) {
+        // As above: a job that reached the printer has printed, copy or no copy.
+        std::fprintf(stderr, "%s: unable to write the job copy \"%s\"\n",
+                     printerFlag ? "WARNING" : "ERROR", copyFile->path().c_str());
+        if (!printerFlag) {
+            status = 1;
+        }
     }
     return status;
 }

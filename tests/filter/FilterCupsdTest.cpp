@@ -73,6 +73,15 @@ protected:
         ASSERT_TRUE(cupsd_->addQueue("orvz", FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"),
                                      error, {}, "zepps"))
             << error;
+        // As a real queue's PPD: PostScript reaches the filter only through the print system's
+        // own PostScript filter, which applies copies, page ranges and N-up.
+        std::string driver = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps.ppd"));
+        const std::string direct = "*cupsFilter: \"application/postscript 0 ZEPPS\"\n";
+        ASSERT_NE(driver.find(direct), std::string::npos);
+        driver.erase(driver.find(direct), direct.size());
+        ASSERT_TRUE(
+            cupsd_->addQueue("orvd", sandbox_->writeFile("orvale-driver.ppd", driver), error))
+            << error;
     }
 
     static void TearDownTestSuite() {
@@ -141,7 +150,7 @@ TEST_F(FilterCupsdTest, PrinterReceivesHeaderPrologDocumentAndTrailer) {
                               "@PJL ZEPAUXJOBINFO DATA=\"DocumentName=Quarterly report\"\n"
                               "@PJL ZEPAUXJOBINFO DATA=\"MultiPage=1\"\n"
                               "@PJL ZEPAUXJOBINFO DATA=\"ApplicationName=Text Editor\"\n"
-                              "@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=42 USERID=\"Alice Smith\" "
+                              "@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=0 USERID=\"alice\" "
                               "JOBNAME=\"Quarterly report\"\n"
                               "@PJL SET ZEPDRUMCLEANINGMODE = ON\n"
                               "@PJL ENTER LANGUAGE=POSTSCRIPT\n%!PS-Adobe-3.0\n[{\n",
@@ -179,15 +188,14 @@ TEST_F(FilterCupsdTest, PpdLinesLandInTheQueuePpdAndAreReadBackByTheNextJob) {
     const CupsdFixture::JobResult first = printAuthenticated("orvz", options);
     EXPECT_NE(first.output.find("PASSWORD=\"pa55\" TYPE=2\n"), std::string::npos);
 
-    // The scheduler has stored the values; the PPD still opens and holds no password.
+    // The scheduler has stored the adjustment values; the PPD, which every client can fetch,
+    // still opens and holds nothing of the account: not its name, id, type or password.
     const std::string stored = sandbox_->readFile(cupsd_->queuePpd("orvz"));
-    EXPECT_NE(
-        stored.find("*UAData" + user + ": " + name + ",STORED," + obfuscateStrType2("77") + ",1\n"),
-        std::string::npos)
-        << stored;
-    EXPECT_NE(stored.find("*ZEAuthType-" + user + ": Card\n"), std::string::npos);
     EXPECT_NE(stored.find("*WhiteAdj" + user + ": 99.50,101.00\n"), std::string::npos);
-    EXPECT_EQ(stored.find("pa55"), std::string::npos);
+    for (const std::string& secret : {name, obfuscateStrType2("77"), std::string("pa55"),
+                                      std::string("Card"), "UAData" + user, "ZEAuthType-" + user}) {
+        EXPECT_EQ(stored.find(secret), std::string::npos) << secret << " in\n" << stored;
+    }
     std::unique_ptr<ppd_file_t, void (*)(ppd_file_t*)> ppd(
         ppdOpenFile(cupsd_->queuePpd("orvz").c_str()), ppdClose);
     ASSERT_NE(ppd, nullptr);
@@ -204,6 +212,109 @@ TEST_F(FilterCupsdTest, PpdLinesLandInTheQueuePpdAndAreReadBackByTheNextJob) {
               std::string::npos)
         << second.output.substr(0, 600);
     EXPECT_NE(second.output.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, AccountingIdServesOnlyTheUserThePrintSystemAuthenticated) {
+    // "lp -U alice" from any account on a queue that asks for no authentication: alice's
+    // accounting id in the table is not the sender's, and the job log says it was left out.
+    const CupsdFixture::JobResult claimed = printJob("orvq", "alice", {});
+    EXPECT_NE(claimed.output.find("@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=0 USERID=\"alice\""),
+              std::string::npos)
+        << claimed.output.substr(0, 800);
+    EXPECT_EQ(claimed.output.find("Alice Smith"), std::string::npos);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(claimed.id) +
+                                      "] job-accounting id not used"),
+              std::string::npos);
+    // The user the scheduler authenticated gets the table's entry.
+    const CupsdFixture::JobResult own = printAuthenticated("orvz", {});
+    EXPECT_NE(own.output.find("@PJL ZEPJOBACCOUNTJOB USERID=\"Erin Park\""), std::string::npos)
+        << own.output.substr(0, 800);
+}
+
+TEST_F(FilterCupsdTest, ThePrinterIsAskedForCopiesOnlyWhenThePrintSystemLeftThemToIt) {
+    std::string document = "%!PS-Adobe-3.0\n%%Pages: 5\n%%EndComments\n";
+    for (int page = 1; page <= 5; ++page) {
+        document += "%%Page: " + std::to_string(page) + " " + std::to_string(page) +
+                    "\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (page " +
+                    std::to_string(page) + ") show showpage\n";
+    }
+    document += "%%EOF\n";
+    const fs::path five = sandbox_->writeFile("five.ps", document);
+    ::chmod(five.c_str(), 0644);
+    const auto pages = [](const std::string& out) {
+        std::size_t count = 0;
+        for (std::size_t at = out.find("%%Page:"); at != std::string::npos;
+             at = out.find("%%Page:", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"copies", "3"}, {"ZERotateSort", "true"}, {"collate", "true"}};
+    std::string error;
+
+    // Through the print system's PostScript filter: it made the three copies (repeated pages or
+    // a NumCopies request), so the printer makes one of what it gets.
+    const CupsdFixture::JobResult made =
+        completed(cupsd_->print("orvd", five, options, "alice", "Five", error), error);
+    const bool copiesInStream = pages(made.output) == 15 ||
+                                made.output.find("NumCopies 3") != std::string::npos ||
+                                made.output.find("/NumCopies 3") != std::string::npos;
+    EXPECT_TRUE(copiesInStream) << made.output.substr(0, 3000);
+    EXPECT_NE(made.output.find("@PJL SET ZEPROTATESORTABLE=ENABLE\n"), std::string::npos);
+    EXPECT_NE(made.output.find("@PJL SET QTY=1\n@PJL SET COPIES=1\n"), std::string::npos)
+        << made.output.substr(0, 1500);
+    EXPECT_EQ(made.output.find("QTY=3"), std::string::npos);
+
+    // The document straight to the filter (test queues only): the printer makes the copies.
+    const CupsdFixture::JobResult left =
+        completed(cupsd_->print("orvq", five, options, "alice", "Five", error), error);
+    EXPECT_EQ(pages(left.output), 5u);
+    EXPECT_NE(left.output.find("@PJL SET QTY=3\n@PJL SET COPIES=1\n"), std::string::npos)
+        << left.output.substr(0, 1500);
+}
+
+TEST_F(FilterCupsdTest, AJobThatPrintedWithoutItsCopyIsCompleted) {
+    // The copy folder cannot be written: the job prints whole, and a failed status would have
+    // the scheduler stop it and print it again on a restart.
+    const fs::path folder = sandbox_->root() / "var/cache/ZEPWORK";
+    ::chmod(folder.c_str(), 0555);
+    const std::size_t copies = sandbox_->copyFiles().size();
+    const CupsdFixture::JobResult job = printJob("orvq", "alice", {{"ZEFileOutput", "On"}});
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(job.stateText, "completed");
+    EXPECT_NE(job.output.find(kDocument + "\x04"), std::string::npos);
+    EXPECT_EQ(sandbox_->copyFiles().size(), copies);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] unable to create the job copy"),
+              std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, AJobRestartedFromTheHistoryGoesWithoutTheKeptAccount) {
+    // The account kept on one job serves the user's next one...
+    const std::string name = obfuscateStrType2("erin.r");
+    printAuthenticated(
+        "orvz", {{"ZEUseUserAuth", "1"}, {"ZEUAUserName", name}, {"ZEUAPassword", "r3start"}});
+    const CupsdFixture::JobResult job = printAuthenticated("orvz", {});
+    ASSERT_NE(job.output.find("PASSWORD=\"r3start\" TYPE=2\n"), std::string::npos);
+
+    // ...but the scheduler restarts a job from its history without saying who the job's user
+    // is (no AUTH_USERNAME): it prints with its own options only, and the job log says so.
+    ChildProcessSpec restart;
+    restart.program = "/usr/bin/lp";
+    restart.arguments = {"lp", "-h",     cupsd_->socketPath(), "-i", std::to_string(job.id),
+                         "-H", "restart"};
+    restart.environment = cupsd_->clientEnvironment();
+    const ChildProcessResult restarted = ChildProcess::run(restart);
+    ASSERT_EQ(restarted.exitStatus, 0) << restarted.out << restarted.err;
+    std::string error;
+    const CupsdFixture::JobResult again = completed(cupsd_->waitForJob(job.id, error), error);
+    EXPECT_NE(again.output.find("@PJL ZEPACCESSCONTROL ID=\""), std::string::npos)
+        << again.output.substr(0, 600);
+    EXPECT_EQ(again.output.find("r3start"), std::string::npos);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] stored user authentication data not used"),
+              std::string::npos);
 }
 
 // The shipped queue policy on a scheduler that uses it as its default, with two real local
@@ -237,6 +348,10 @@ protected:
         ASSERT_TRUE(
             cupsd_->addQueue("orvz", FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"), error))
             << error;
+        // Another queue of the server under Debian's own policy, left as the README leaves it.
+        ASSERT_TRUE(cupsd_->addQueue("other", FilterSandbox::fixturePpd("orvale-ps.ppd"), error, {},
+                                     "stock"))
+            << error;
     }
 
     static void TearDownTestSuite() {
@@ -258,7 +373,9 @@ protected:
     // "name=value" line each, or "status=<status>" when the request failed. Through the socket
     // the scheduler may ask for authentication, which `as` can only give as itself.
     static std::string ask(const LocalUser& as, const std::string& claim, ipp_op_t operation,
-                           const std::string& uri, int jobId, bool throughSocket) {
+                           const std::string& uri, int jobId, bool throughSocket,
+                           const std::vector<int>& jobIds = {},
+                           const std::vector<std::string>& attributes = {"all"}) {
         int fds[2];
         if (::pipe(fds) != 0) {
             return "pipe failed";
@@ -288,10 +405,19 @@ protected:
                              jobId > 0 ? "job-uri" : "printer-uri", nullptr, uri.c_str());
                 ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
                              nullptr, claim.c_str());
-                ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
-                             "all");
-                ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                             nullptr, "all");
+                if (jobIds.empty()) {
+                    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                                 "all");
+                } else {
+                    ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids",
+                                   static_cast<int>(jobIds.size()), jobIds.data());
+                }
+                std::vector<const char*> names;
+                for (const std::string& attribute : attributes) {
+                    names.push_back(attribute.c_str());
+                }
+                ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                              static_cast<int>(names.size()), nullptr, names.data());
                 ipp_t* response = cupsDoRequest(http, request, "/");
                 if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
                     text = std::string("status=") + ippErrorString(cupsLastError()) + "\n";
@@ -363,7 +489,8 @@ TEST_F(FilterQueuePolicyTest, NoOtherUserReadsTheJobsPinOrAccountPassword) {
                {"com.zepwork.print.SecurePrint", "Type=PRIVATE&Name=&Password=" + digest},
                {"ZEUseUserAuth", "1"},
                {"ZEUAUserName", obfuscateStrType2("daemon.account")},
-               {"ZEUAPassword", "s3cret"}},
+               {"ZEUAPassword", "s3cret"},
+               {"com.zepwork.print.pde.UserAuth.type", "Card"}},
               error);
     ASSERT_TRUE(job.has_value()) << error;
     ASSERT_EQ(job->stateText, "completed") << job->stateMessage << cupsd_->errorLog();
@@ -402,8 +529,42 @@ TEST_F(FilterQueuePolicyTest, NoOtherUserReadsTheJobsPinOrAccountPassword) {
         SCOPED_TRACE(c.name);
         const std::string seen = ask(*other_, c.claim, c.operation, c.uri, c.jobId, c.socket);
         for (const char* secret : {"4321", "s3cret", digest.c_str(), "SecurePrint.Password",
-                                   "com.zepwork.print.SecurePrint=", "ZEUA"}) {
+                                   "com.zepwork.print.SecurePrint=", "ZEUA", "Card"}) {
             EXPECT_EQ(seen.find(secret), std::string::npos) << secret << " in\n" << seen;
+        }
+    }
+
+    // The job's secrets asked for by name through another queue of the server: the scheduler
+    // checks such a request against the policy of the queue it names.
+    const std::string otherQueue =
+        "ipp://localhost:" + std::to_string(cupsd_->port()) + "/printers/other";
+    const std::vector<std::string> names = {"job-id",
+                                            "job-name",
+                                            "com.zepwork.print.SecurePrint",
+                                            "com.zepwork.print.SecurePrint.Password",
+                                            "ZEUAPassword",
+                                            "ZEUAUserName",
+                                            "com.zepwork.print.pde.UserAuth.type"};
+    std::vector<std::vector<std::string>> askedFor = {names};
+    for (std::size_t i = 2; i < names.size(); ++i) {
+        askedFor.push_back({names[i]}); // one at a time, too
+    }
+    for (const auto& [claim, socket] : std::vector<std::pair<std::string, bool>>{
+             {other_->name, false}, {owner_->name, false}, {other_->name, true}}) {
+        for (const std::vector<std::string>& attributes : askedFor) {
+            SCOPED_TRACE("through the other queue as " + claim +
+                         (socket ? ", socket, " : ", port, ") + attributes.back());
+            const std::string seen =
+                ask(*other_, claim, IPP_OP_GET_JOBS, otherQueue, 0, socket, {job->id}, attributes);
+            // Refused without authentication; authenticated, the job but none of its secrets.
+            if (socket && attributes.size() > 1) {
+                EXPECT_NE(seen.find("job-id=" + std::to_string(job->id)), std::string::npos)
+                    << seen;
+            }
+            for (const char* secret : {"4321", "s3cret", digest.c_str(), "SecurePrint", "ZEUA",
+                                       "Card", "UserAuth.type", "Payroll"}) {
+                EXPECT_EQ(seen.find(secret), std::string::npos) << secret << " in\n" << seen;
+            }
         }
     }
 }

@@ -29,11 +29,8 @@ fs::path FilterSandbox::fixturePpd(const std::string& name) {
     return fs::path(QUOR_TEST_SOURCE_DIR) / "fixtures" / "ppd" / name;
 }
 
-ChildProcessResult FilterSandbox::run(const std::vector<std::string>& arguments,
-                                      const std::optional<fs::path>& ppd, const std::string& input,
-                                      const std::optional<std::string>& stdoutPath,
-                                      const std::optional<rlim_t>& fileSizeLimit,
-                                      bool appendToStdoutFile) const {
+ChildProcessSpec FilterSandbox::spec(const std::vector<std::string>& arguments,
+                                     const std::optional<fs::path>& ppd) const {
     std::map<std::string, std::string> variables = environment_;
     std::vector<std::string> unset = {"PPD"};
     if (ppd) {
@@ -51,11 +48,20 @@ ChildProcessResult FilterSandbox::run(const std::vector<std::string>& arguments,
     spec.program = ZEPPS_PROGRAM;
     spec.arguments = arguments;
     spec.environment = ChildProcess::environment(variables, unset);
-    spec.input = input;
-    spec.stdoutPath = stdoutPath;
-    spec.appendToStdoutFile = appendToStdoutFile;
-    spec.fileSizeLimit = fileSizeLimit;
-    return ChildProcess::run(spec);
+    return spec;
+}
+
+ChildProcessResult FilterSandbox::run(const std::vector<std::string>& arguments,
+                                      const std::optional<fs::path>& ppd, const std::string& input,
+                                      const std::optional<std::string>& stdoutPath,
+                                      const std::optional<rlim_t>& fileSizeLimit,
+                                      bool appendToStdoutFile) const {
+    ChildProcessSpec job = spec(arguments, ppd);
+    job.input = input;
+    job.stdoutPath = stdoutPath;
+    job.appendToStdoutFile = appendToStdoutFile;
+    job.fileSizeLimit = fileSizeLimit;
+    return ChildProcess::run(job);
 }
 
 fs::path FilterSandbox::writeFile(const std::string& name, const std::string& content) const {

@@ -17,6 +17,9 @@ public:
     FilterSandbox(const FilterSandbox&) = delete;
     FilterSandbox& operator=(const FilterSandbox&) = delete;
 
+    // How run starts ZEPPS, for a test that needs more of the child process.
+    ChildProcessSpec spec(const std::vector<std::string>& arguments,
+                          const std::optional<std::filesystem::path>& ppd) const;
     // Runs ZEPPS with argv = arguments (argv[0] is the queue name, as cupsd passes it). ppd is
     // the PPD variable; nothing leaves it unset.
     ChildProcessResult run(const std::vector<std::string>& arguments,

@@ -3,6 +3,7 @@
 #include "filter/FilterSandbox.h"
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -403,8 +404,8 @@ TEST_F(FilterStreamTest, CopyFileIsNeverWrittenThroughALink) {
     const ChildProcessResult linked = runJob("ZEFileOutput=On");
     EXPECT_TRUE(fs::is_empty(elsewhere));
     // The copy that could not be made is reported; the printer still got the job.
-    EXPECT_EQ(linked.exitStatus, 1);
-    EXPECT_NE(linked.err.find("ERROR: unable to create the job copy"), std::string::npos);
+    EXPECT_EQ(linked.exitStatus, 0);
+    EXPECT_NE(linked.err.find("WARNING: unable to create the job copy"), std::string::npos);
     EXPECT_EQ(linked.out, plainHeader() + kDocument + plainTrailer());
 }
 
@@ -462,11 +463,18 @@ TEST_F(FilterStreamTest, TitlesAreCutAndConvertedBeforeTheirBackslashesAreEscape
          a59 + "\xc2\xa5",
          "orvale-ps-jp.ppd",
          {"DocumentName=" + a59 + "\"\n", "JOBNAME=\"" + a59 + "\\\\\"\n"}},
-        // U+30BD ends in the byte 0x5C in Shift-JIS.
+        // U+30BD ends in the byte 0x5C in Shift-JIS: a second byte, which the printer reads as
+        // part of its character, so it stays single.
         {"backslash as a second byte",
          "\xe3\x82\xbd",
          "orvale-ps-jp.ppd",
-         {"DocumentName=\x83\\\\\"\n", "JOBNAME=\"\x83\\\\\"\n"}},
+         {"DocumentName=\x83\\\"\n", "JOBNAME=\"\x83\\\"\n"}},
+        // "表示ソフト": two of its characters end in 0x5C, a backslash of its own is doubled.
+        {"second bytes and a backslash",
+         "\xe8\xa1\xa8\xe7\xa4\xba\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88\\",
+         "orvale-ps-jp.ppd",
+         {"DocumentName=\x95\\\x8e\xa6\x83\\\x83\x74\x83\x67\\\\\"\n",
+          "JOBNAME=\"\x95\\\x8e\xa6\x83\\\x83\x74\x83\x67\\\\\"\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,6 +482,9 @@ TEST_F(FilterStreamTest, TitlesAreCutAndConvertedBeforeTheirBackslashesAreEscape
         EXPECT_EQ(result.exitStatus, 0);
         for (const std::string& text : c.present) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text;
+        }
+        if (c.ppd == "orvale-ps-jp.ppd") {
+            continue; // a 0x5C there may be a second byte; the expected lines say it all
         }
         // No quoted value ends in an escaped quote that would run into the next line.
         for (std::size_t at = result.out.find("\\\"\n"); at != std::string::npos;
@@ -485,6 +496,17 @@ TEST_F(FilterStreamTest, TitlesAreCutAndConvertedBeforeTheirBackslashesAreEscape
             EXPECT_EQ(run % 2, 0u) << result.out.substr(at > 80 ? at - 80 : 0, 90);
         }
     }
+}
+
+TEST_F(FilterStreamTest, AJapaneseQueueNameKeepsItsSecondBytes) {
+    // "表示" as the queue name: its first character ends in 0x5C in Shift-JIS.
+    std::vector<std::string> arguments = args("");
+    arguments[0] = "\xe8\xa1\xa8\xe7\xa4\xba";
+    const ChildProcessResult result =
+        sandbox_.run(arguments, FilterSandbox::fixturePpd("orvale-ps-jp.ppd"));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("DATA=\"PortName=\x95\\\x8e\xa6\"\n"), std::string::npos)
+        << result.out.substr(0, 500);
 }
 
 TEST_F(FilterStreamTest, CopyFileNeverHoldsThePasswordOrThePin) {
@@ -512,12 +534,61 @@ TEST_F(FilterStreamTest, CopyFileNeverHoldsThePasswordOrThePin) {
     EXPECT_EQ(copy, masked);
 }
 
-TEST_F(FilterStreamTest, LostCopyIsReportedWhileThePrinterStillGetsTheJob) {
+TEST_F(FilterStreamTest, ALostPrintAndSaveCopyIsAWarningOfAJobThatPrinted) {
+    // A failed status would have the print system stop the job, and restarting it would print
+    // it a second time: the job printed whole, only its copy is missing.
     sandbox_.writeFile("var/cache", "a file where the folder should be");
-    const ChildProcessResult result = runJob("ZEFileOutput=On");
-    EXPECT_NE(result.exitStatus, 0);
-    EXPECT_NE(result.err.find("ERROR: unable to create the job copy"), std::string::npos);
+    ChildProcessResult result = runJob("ZEFileOutput=On");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("WARNING: unable to create the job copy"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("ERROR:"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, plainHeader() + kDocument + plainTrailer());
+
+    // The copy is made but cannot be written in full.
+    fs::remove(sandbox_.root() / "var/cache");
+    const fs::path bigDocument = sandbox_.writeFile("big.ps", std::string(200000, 'x'));
+    std::vector<std::string> arguments = args("ZEFileOutput=On");
+    arguments.back() = bigDocument.string();
+    result = sandbox_.run(arguments, ppd_, {}, std::nullopt, rlim_t(64 * 1024));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.err.find("WARNING: unable to write the job copy"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.size(), plainHeader().size() + 200000 + plainTrailer().size());
+}
+
+TEST_F(FilterStreamTest, ACancelledJobEndsWithItsTrailerAndKeepsNoCopy) {
+    // The print system ends a cancelled job's filters with SIGTERM while the document is still
+    // coming; the printer's connection may outlive the filter.
+    for (const std::string options : {"ZEFileOutput=On", ""}) {
+        SCOPED_TRACE(options);
+        const fs::path printed = sandbox_.root() / "printed.out";
+        ChildProcessSpec job = sandbox_.spec(args(options, false), ppd_);
+        job.stdoutPath = printed.string();
+        const std::string begun = "%!PS-Adobe-3.0\n%%Page: 1 1\n";
+        job.whileRunning = [&](pid_t pid, int input) {
+            ASSERT_EQ(::write(input, begun.data(), begun.size()),
+                      static_cast<ssize_t>(begun.size()));
+            // Until the first part of the document has reached the printer.
+            for (int i = 0; i < 1000 && sandbox_.readFile(printed).find(begun) == std::string::npos;
+                 ++i) {
+                ::usleep(10 * 1000);
+            }
+            ::kill(pid, SIGTERM);
+        };
+        const ChildProcessResult result = ChildProcess::run(job);
+
+        const std::string out = sandbox_.readFile(printed);
+        EXPECT_NE(out.find(begun), std::string::npos);
+        const std::string trailer = plainTrailer();
+        ASSERT_GE(out.size(), trailer.size());
+        EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_NE(result.err.find("INFO: job cancelled"), std::string::npos) << result.err;
+        // A copy of part of the document would pass for the job's copy.
+        EXPECT_TRUE(sandbox_.copyFiles().empty());
+    }
 }
 
 TEST_F(FilterStreamTest, UsageLineCannotStartALineOfItsOwn) {

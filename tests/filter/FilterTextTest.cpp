@@ -99,9 +99,16 @@ TEST(UtilityTest, QuotedValuesFitTheirLimitOnceEscaped) {
     EXPECT_EQ(Utility::fitQuoted(std::string("ab\\"), 3, true), "ab");
     EXPECT_EQ(Utility::fitQuoted(std::string("ab\\"), 4, true), "ab\\\\");
     EXPECT_EQ(Utility::fitQuoted(std::string("\\\\\\"), 5, true), "\\\\\\\\");
-    // A Shift-JIS character whose second byte is a backslash counts three bytes.
-    EXPECT_EQ(Utility::fitQuoted(std::string("a\x83\\"), 3, false), "a");
-    EXPECT_EQ(Utility::fitQuoted(std::string("a\x83\\"), 4, false), "a\x83\\\\");
+    // A Shift-JIS character whose second byte is 0x5C is two bytes and stays as it is; a
+    // backslash of its own (or a yen sign) is doubled.
+    EXPECT_EQ(Utility::fitQuoted(std::string("a\x83\\"), 2, false), "a");
+    EXPECT_EQ(Utility::fitQuoted(std::string("a\x83\\"), 3, false), "a\x83\\");
+    EXPECT_EQ(Utility::fitQuoted(std::string("\x83\\\\"), 3, false), "\x83\\");
+    EXPECT_EQ(Utility::fitQuoted(std::string("\x83\\\\"), 4, false), "\x83\\\\\\");
+    EXPECT_EQ(Utility::escapeBackslashes("\x95\\\\", false), "\x95\\\\\\");
+    EXPECT_EQ(Utility::escapeBackslashes("\x95\\\\", true), "\x95\\\\\\\\");
+    // A byte that would lead a UTF-8 character hides no backslash behind it.
+    EXPECT_EQ(Utility::escapeBackslashes("\xe8\\a", true), "\xe8\\\\a");
     EXPECT_EQ(Utility::fitQuoted(std::string("\xff"), 10, true), std::nullopt);
     EXPECT_EQ(Utility::printable("a\nb\r\x7f\x1b\xc3\xa9"), "a?b???\xc3\xa9");
 }
@@ -165,37 +172,75 @@ TEST(ValueChecksTest, PjlTextAndKeywords) {
     EXPECT_FALSE(ValueChecks::isPjlToken("12\"34"));
 }
 
-TEST(UserAuthSecretStoreTest, KeepsThePasswordPrivate) {
+StoredAccount account(const std::string& password) {
+    return StoredAccount{"6a6b", "6c", "1", std::string("Card"), password};
+}
+
+TEST(UserAuthSecretStoreTest, KeepsTheAccountPrivate) {
     FilterSandbox sandbox;
     const UserAuthSecretStore store(sandbox.root() / "private");
     std::string error;
-    ASSERT_TRUE(store.store("gina", "pw1", error)) << error;
-    ASSERT_TRUE(store.store("gina", "pw2", error)) << error;
-    EXPECT_EQ(store.load("gina"), "pw2");
-    EXPECT_EQ(store.load("nobody"), std::nullopt);
-    EXPECT_FALSE(store.store("../gina", "pw", error));
-    EXPECT_EQ(store.load("../gina"), std::nullopt);
+    ASSERT_TRUE(store.store("orvq", "gina", account("pw1"), error)) << error;
+    ASSERT_TRUE(store.store("orvq", "gina", account("pw2"), error)) << error;
+    const std::optional<StoredAccount> loaded = store.load("orvq", "gina");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->userName, "6a6b");
+    EXPECT_EQ(loaded->scrambledAccountId, "6c");
+    EXPECT_EQ(loaded->useFlag, "1");
+    EXPECT_EQ(loaded->authType, "Card");
+    EXPECT_EQ(loaded->password, "pw2");
+    EXPECT_EQ(store.load("orvq", "nobody"), std::nullopt);
+    for (const auto& [queue, user] : std::vector<std::pair<std::string, std::string>>{
+             {"orvq", "../gina"}, {"../orvq", "gina"}, {"or@vq", "gina"}, {"", "gina"}}) {
+        EXPECT_FALSE(store.store(queue, user, account("pw"), error)) << queue << " " << user;
+        EXPECT_EQ(store.load(queue, user), std::nullopt);
+    }
+    // A line break in a field would shift the fields read back.
+    StoredAccount broken = account("pw");
+    broken.authType = "Card\nX";
+    EXPECT_FALSE(store.store("orvq", "gina", broken, error));
 
-    // A password file that others could read or that is a link is not trusted.
-    const fs::path file = sandbox.root() / "private/UAPassword-gina";
+    // An account file that others could read or that is a link is not trusted.
+    const fs::path file = sandbox.root() / "private/UAAccount-gina@orvq";
     ::chmod(file.c_str(), 0644);
-    EXPECT_EQ(store.load("gina"), std::nullopt);
+    EXPECT_EQ(store.load("orvq", "gina"), std::nullopt);
     fs::remove(file);
-    const fs::path elsewhere = sandbox.writeFile("elsewhere", "planted");
+    const fs::path elsewhere = sandbox.writeFile("elsewhere", "a\nb\n1\n\nplanted");
     ::chmod(elsewhere.c_str(), 0600);
     fs::create_symlink(elsewhere, file);
-    EXPECT_EQ(store.load("gina"), std::nullopt);
+    EXPECT_EQ(store.load("orvq", "gina"), std::nullopt);
     // Storing replaces the link, never writes through it.
-    ASSERT_TRUE(store.store("gina", "pw3", error)) << error;
-    EXPECT_EQ(sandbox.readFile(elsewhere), "planted");
-    EXPECT_EQ(store.load("gina"), "pw3");
+    ASSERT_TRUE(store.store("orvq", "gina", account("pw3"), error)) << error;
+    EXPECT_EQ(sandbox.readFile(elsewhere), "a\nb\n1\n\nplanted");
+    EXPECT_EQ(store.load("orvq", "gina")->password, "pw3");
 
     // A folder that others can enter is made private again.
     ::chmod((sandbox.root() / "private").c_str(), 0755);
-    EXPECT_EQ(store.load("gina"), "pw3");
+    EXPECT_EQ(store.load("orvq", "gina")->password, "pw3");
     struct stat info {};
     ASSERT_EQ(::stat((sandbox.root() / "private").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(UserAuthSecretStoreTest, EachQueueKeepsItsOwnAccountAndTheOldPasswordFileIsRead) {
+    FilterSandbox sandbox;
+    const UserAuthSecretStore store(sandbox.root() / "private");
+    std::string error;
+    ASSERT_TRUE(store.store("a-b", "c", account("first"), error)) << error;
+    ASSERT_TRUE(store.store("a", "b-c", account("second"), error)) << error;
+    ASSERT_TRUE(store.store("b", "c", account("third"), error)) << error;
+    EXPECT_EQ(store.load("a-b", "c")->password, "first");
+    EXPECT_EQ(store.load("a", "b-c")->password, "second");
+    EXPECT_EQ(store.load("b", "c")->password, "third");
+    EXPECT_EQ(store.load("a", "c"), std::nullopt);
+
+    // The one password per user that an earlier version kept.
+    EXPECT_EQ(store.loadLegacyPassword("c"), std::nullopt);
+    const fs::path legacy = sandbox.writeFile("private/UAPassword-c", "old");
+    ::chmod(legacy.c_str(), 0600);
+    EXPECT_EQ(store.loadLegacyPassword("c"), "old");
+    ::chmod(legacy.c_str(), 0640);
+    EXPECT_EQ(store.loadLegacyPassword("c"), std::nullopt);
 }
 
 TEST(UserAuthSecretStoreTest, StoresOnlyWhatItCanReadBack) {
@@ -203,12 +248,12 @@ TEST(UserAuthSecretStoreTest, StoresOnlyWhatItCanReadBack) {
     const UserAuthSecretStore store(sandbox.root() / "private");
     std::string error;
     const std::string longest(4096, 'p');
-    ASSERT_TRUE(store.store("gina", longest, error)) << error;
-    EXPECT_EQ(store.load("gina"), longest);
+    ASSERT_TRUE(store.store("orvq", "gina", account(longest), error)) << error;
+    EXPECT_EQ(store.load("orvq", "gina")->password, longest);
     // One byte more would be stored but never read again: refused, the last one stays.
-    EXPECT_FALSE(store.store("gina", longest + "p", error));
+    EXPECT_FALSE(store.store("orvq", "gina", account(longest + "p"), error));
     EXPECT_NE(error.find("longer"), std::string::npos) << error;
-    EXPECT_EQ(store.load("gina"), longest);
+    EXPECT_EQ(store.load("orvq", "gina")->password, longest);
 }
 
 TEST(UserAuthSecretStoreTest, RefusesAFolderOfAnotherUser) {
@@ -223,7 +268,7 @@ TEST(UserAuthSecretStoreTest, RefusesAFolderOfAnotherUser) {
     ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const UserAuthSecretStore store(folder);
     std::string error;
-    EXPECT_FALSE(store.store("gina", "pw", error));
+    EXPECT_FALSE(store.store("orvq", "gina", account("pw"), error));
     EXPECT_FALSE(error.empty());
 }
 

@@ -107,14 +107,15 @@ TEST_F(FilterUserValuesTest, ValuesAndKeysThatCouldBreakThePpdAreNotStored) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
     }
-    // An empty authentication type stores nothing: the PPD would get a keyword without a value.
+    // An empty authentication type leaves no keyword without a value in the PPD (the account
+    // goes to the private store, the type left out).
     const std::string name = obfuscateStrType2("carol.j");
     const ChildProcessResult empty =
         runJob("carol", "ZEUseUserAuth=1 ZEUAUserName=" + name +
                             " ZEUAPassword=s3cret com.zepwork.print.pde.UserAuth.type=");
-    const std::vector<std::string> stored = ppdLines(empty.err);
-    ASSERT_EQ(stored.size(), 1u) << empty.err;
-    EXPECT_EQ(stored[0].rfind("PPD:UADatacarol=", 0), 0u);
+    EXPECT_TRUE(ppdLines(empty.err).empty()) << empty.err;
+    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ"),
+              name + "\n" + obfuscateStrType2("0") + "\n1\n\ns3cret");
     // The longest user a "WhiteAdj" keyword can hold (40 characters in all) is still stored.
     const ChildProcessResult fits = runJob(std::string(32, 'u'), "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
     EXPECT_EQ(ppdLines(fits.err).size(), 1u);
@@ -143,14 +144,12 @@ TEST_F(FilterUserValuesTest, UserAuthenticationFromTheOptions) {
     EXPECT_NE(result.out.find(std::string("\x04") + kUel + "@PJL EOJ\n@PJL EOJ\n" + kUel),
               std::string::npos);
 
-    // The PPD learns everything but the password, which only the filter's user can read.
-    const std::vector<std::string> lines = ppdLines(result.err);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "PPD:UADatacarol=" + name + ",STORED," + account + ",1");
-    EXPECT_EQ(lines[1], "PPD:ZEAuthType-carol=Card");
+    // The PPD, which every client of the print system can fetch, learns nothing of the
+    // account: it is kept where only the filter's user can read it, for this queue.
+    EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
     EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
-    const fs::path secret = sandbox_.root() / "var/lib/ZEPWORK/UAPassword-carol";
-    EXPECT_EQ(sandbox_.readFile(secret), "s3cret");
+    const fs::path secret = sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ";
+    EXPECT_EQ(sandbox_.readFile(secret), name + "\n" + account + "\n1\nCard\ns3cret");
     struct stat info {};
     ASSERT_EQ(::stat(secret.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -212,15 +211,13 @@ TEST_F(FilterUserValuesTest, UserAuthenticationLineForms) {
 TEST_F(FilterUserValuesTest, StoredAuthenticationIsReadBackOnLaterJobs) {
     const std::string name = obfuscateStrType2("erin");
     const std::string account = obfuscateStrType2("77");
-    // The first job stores the data (and the password in the private store)...
+    sandbox_.writeAccountingTable("erin,77,Erin Park\n");
+    const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
+    // The first job keeps the account...
     runJob("erin", "ZEUseUserAuth=1 ZEUAUserName=" + name +
                        " ZEUAPassword=pa55 com.zepwork.print.pde.UserAuth.type=Card");
-    // ...which a queue whose PPD now holds the attributes uses for a job without the options.
-    const fs::path ppd =
-        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",STORED," + account +
-                                              ",1\n"
-                                              "*ZEAuthType-erin: Card\n");
-    ChildProcessResult result = runJob("erin", "", ppd);
+    // ...which the queue uses for a job without the options.
+    ChildProcessResult result = runJob("erin", "", userAuthPpd);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(result.out.find(std::string(kUel) +
                               "@PJL JOB\n@PJL ZEPUSERREQUIREMENT LANGUAGE=MJL\n"
@@ -231,12 +228,40 @@ TEST_F(FilterUserValuesTest, StoredAuthenticationIsReadBackOnLaterJobs) {
               std::string::npos);
     EXPECT_NE(result.out.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
     EXPECT_TRUE(ppdLines(result.err).empty());
+    EXPECT_EQ(result.err, "");
 
-    // Use flag 0: the id form with the stored account id.
-    const fs::path idPpd =
-        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",STORED," + account + ",0\n");
-    result = runJob("erin", "", idPpd);
+    // Use flag 0: the id form with the kept account id.
+    runJob("erin", "ZEUseUserAuth=0 ZEUAUserName=" + name + " ZEUAPassword=pa55");
+    result = runJob("erin", "", userAuthPpd);
     EXPECT_NE(result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + account + "\" TYPE=2\n"),
+              std::string::npos);
+
+    // Nothing kept: the id form with the account id from the table, and the job log says the
+    // printer may want more.
+    result = runJob("frank", "", userAuthPpd);
+    EXPECT_NE(
+        result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + obfuscateStrType2("0") + "\" TYPE=2\n"),
+        std::string::npos);
+    EXPECT_NE(result.out.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
+    EXPECT_NE(result.err.find("WARNING: no printer account kept"), std::string::npos);
+}
+
+TEST_F(FilterUserValuesTest, AnAccountAnEarlierVersionKeptInThePpdStillServes) {
+    // Its record in the queue's PPD, its password in the one file per user it kept.
+    const std::string name = obfuscateStrType2("erin");
+    const std::string account = obfuscateStrType2("77");
+    const fs::path folder = sandbox_.root() / "var/lib/ZEPWORK";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    const fs::path legacy = sandbox_.writeFile("var/lib/ZEPWORK/UAPassword-erin", "pa55");
+    ::chmod(legacy.c_str(), 0600);
+    const fs::path ppd =
+        ppdWith("orvale-ps-userauth.ppd",
+                "*UADataerin: " + name + ",STORED," + account + ",1\n*ZEAuthType-erin: Card\n");
+    ChildProcessResult result = runJob("erin", "", ppd);
+    EXPECT_NE(result.out.find("@PJL ZEPACCESSCONTROL ACCOUNT=\"" + name +
+                              "\" PASSWORD=\"pa55\" TYPE=2\n"
+                              "@PJL COMMENT ACCOUNTNAME=\"erin\" ACCOUNTTYPE=\"Card\"\n"),
               std::string::npos);
 
     // An empty password field moves the later fields forward.
@@ -245,23 +270,61 @@ TEST_F(FilterUserValuesTest, StoredAuthenticationIsReadBackOnLaterJobs) {
     result = runJob("erin", "", shifted);
     EXPECT_NE(result.out.find("@PJL ZEPACCESSCONTROL ID=\"1\" TYPE=2\n"), std::string::npos);
 
-    // Nothing stored: the id form with the account id from the table.
-    result = runJob("frank", "", FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
+    // The next account the user gives is kept privately, and the public record is overwritten.
+    ppdWith("orvale-ps-userauth.ppd",
+            "*UADataerin: " + name + ",STORED," + account + ",1\n*ZEAuthType-erin: Card\n");
+    result = runJob("erin", "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=n3w", ppd);
+    EXPECT_EQ(ppdLines(result.err),
+              (std::vector<std::string>{"PPD:UADataerin=STORED", "PPD:ZEAuthType-erin=STORED"}));
+    const fs::path scrubbed =
+        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: STORED\n*ZEAuthType-erin: STORED\n");
+    result = runJob("erin", "", scrubbed);
+    EXPECT_NE(result.out.find("PASSWORD=\"n3w\" TYPE=2\n@PJL COMMENT ACCOUNTNAME=\"erin\"\n"),
+              std::string::npos);
+    // The placeholder alone names no account.
+    result = runJob("frank", "", ppdWith("orvale-ps-userauth.ppd", "*UADatafrank: STORED\n"));
     EXPECT_NE(
         result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + obfuscateStrType2("0") + "\" TYPE=2\n"),
         std::string::npos);
-    EXPECT_NE(result.out.find("@PJL EOJ\n@PJL EOJ\n"), std::string::npos);
+}
+
+TEST_F(FilterUserValuesTest, EachQueueUsesItsOwnKeptAccount) {
+    const std::string name = obfuscateStrType2("erin");
+    const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
+    const auto job = [&](const std::string& queue, const std::string& options) {
+        return sandbox_.run({queue, "3", "erin", "Memo", "1", options, document_.string()},
+                            userAuthPpd);
+    };
+    job("ORVA", "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=for-a");
+    job("ORVB", "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=for-b");
+    EXPECT_NE(job("ORVA", "").out.find("PASSWORD=\"for-a\" TYPE=2\n"), std::string::npos);
+    EXPECT_NE(job("ORVB", "").out.find("PASSWORD=\"for-b\" TYPE=2\n"), std::string::npos);
+}
+
+TEST_F(FilterUserValuesTest, AnotherUsersKeysDifferingOnlyInCaseAreNotTheUsers) {
+    const std::string name = obfuscateStrType2("alice.other");
+    const fs::path ppd = ppdWith("orvale-ps-userauth.ppd", "*UADataAlice: " + name + ",STORED," +
+                                                               obfuscateStrType2("9") +
+                                                               ",1\n*ZEAuthType-Alice: Card\n");
+    const ChildProcessResult result = runJob("alice", "", ppd);
+    EXPECT_EQ(result.out.find(name), std::string::npos) << result.out.substr(0, 500);
+    EXPECT_EQ(result.out.find("ACCOUNTTYPE"), std::string::npos);
+    EXPECT_NE(
+        result.out.find("@PJL ZEPACCESSCONTROL ID=\"" + obfuscateStrType2("0") + "\" TYPE=2\n"),
+        std::string::npos);
 }
 
 TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUsesNorKeeps) {
     const std::string name = obfuscateStrType2("erin");
-    const std::string account = obfuscateStrType2("77");
     const std::string accountOptions =
         "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=pa55";
-    // erin's own, authenticated job keeps her account; the queue's PPD then holds it.
+    sandbox_.writeAccountingTable("erin,77,Erin Park\n");
+    const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
+    const fs::path kept = sandbox_.root() / "var/lib/ZEPWORK/UAAccount-erin@ORVQ";
+    // erin's own, authenticated job keeps her account.
     runJob("erin", accountOptions + " com.zepwork.print.pde.UserAuth.type=Card");
-    const fs::path stored =
-        ppdWith("orvale-ps-userauth.ppd", "*UADataerin: " + name + ",STORED," + account + ",1\n");
+    const std::string keptAccount = sandbox_.readFile(kept);
+    ASSERT_NE(keptAccount.find("pa55"), std::string::npos);
 
     // Anyone else asking for the user name erin: lp -U erin with no authentication, a user the
     // print system authenticated as someone else, or a claim the client made itself.
@@ -282,12 +345,27 @@ TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUse
         for (const auto& [key, value] : c.environment) {
             sandbox_.environment()[key] = value;
         }
-        // The stored account is not used...
-        ChildProcessResult result = runJob("erin", "", stored);
+        // Neither the kept account nor the accounting id is used: the block goes out with no
+        // account of anyone's, and the job log says the printer may refuse the job.
+        ChildProcessResult result = runJob("erin", "", userAuthPpd);
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.out.find("pa55"), std::string::npos);
-        EXPECT_EQ(result.out.find("ZEPACCESSCONTROL"), std::string::npos);
-        EXPECT_NE(result.err.find("stored user authentication data not used"), std::string::npos)
+        EXPECT_NE(result.out.find(std::string(kUel) + "@PJL JOB\n" +
+                                  "@PJL ZEPUSERREQUIREMENT LANGUAGE=MJL\n"
+                                  "@PJL ZEPACCESSCONTROL ID=\"" +
+                                  obfuscateStrType2("0") + "\" TYPE=2\n"),
+                  std::string::npos)
+            << result.out.substr(0, 400);
+        EXPECT_NE(result.err.find("WARNING: stored user authentication data not used: the print "
+                                  "system did not authenticate the job's user; the printer may "
+                                  "refuse the job"),
+                  std::string::npos)
+            << result.err;
+        result = runJob("erin", "");
+        EXPECT_NE(result.out.find("@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=0 USERID=\"erin\""),
+                  std::string::npos);
+        EXPECT_EQ(result.out.find("Erin Park"), std::string::npos);
+        EXPECT_NE(result.err.find("WARNING: job-accounting id not used"), std::string::npos)
             << result.err;
 
         // ...and nothing is kept under erin's name: not an account, not adjustment values.
@@ -300,9 +378,13 @@ TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUse
         sandbox_.environment() = saved;
     }
     sandbox_.setAuthenticated(true);
-    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAPassword-erin"), "pa55");
+    EXPECT_EQ(sandbox_.readFile(kept), keptAccount);
     runJob("erin", accountOptions.substr(0, accountOptions.size() - 4) + "n3w");
-    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAPassword-erin"), "n3w");
+    EXPECT_NE(sandbox_.readFile(kept).find("n3w"), std::string::npos);
+    // The user the print system vouches for gets the table's accounting id.
+    EXPECT_NE(
+        runJob("erin", "").out.find("@PJL ZEPJOBACCOUNTJOB JOBACCOUNTID=77 USERID=\"Erin Park\""),
+        std::string::npos);
 }
 
 } // namespace

@@ -334,7 +334,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     texts.emplace_back(input.substr(start));
 
-    // queue, job id, user, title, copies, options, document file
+    // queue, job id, user, title, copies, options, document file. Without a PPD text no PPD
+    // of an earlier input stays named: the check of the stream depends on the model.
+    ::unsetenv("PPD");
     std::vector<std::string> arguments;
     const fs::path ppd = gRoot / "queue.ppd";
     const fs::path document = gRoot / "job.ps";

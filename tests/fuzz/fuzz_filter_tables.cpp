@@ -1,9 +1,10 @@
 // The filter's own tables: the machine-wide job-accounting table and the store of the users'
 // authentication passwords. The first byte picks the reader; the rest is its input.
 // 0: a user name, a NUL, the job-accounting table; 1: a user name, account id and account
-// user name (NUL-separated) written as a table line among others and read back; 2: a user name
-// and a password (NUL-separated) stored and read back; 3: a user name and a stored file's
-// content, read.
+// user name (NUL-separated) written as a table line among others and read back; 2: a user name,
+// a password and optionally a queue name (NUL-separated) stored as the user's account on the
+// queue and read back; 3: a user name and a stored file's content, read as the user's account
+// and as the password file of an earlier version.
 #include "filter/JobAccounting.h"
 #include "filter/UserAuthSecretStore.h"
 #include "fuzz/FuzzSupport.h"
@@ -69,11 +70,11 @@ void writeAndReadTable(std::string_view input) {
     require(accountUserName == (name.empty() ? user : name));
 }
 
-// Nothing but the users' password files ever lands in the store's folder.
+// Nothing but the users' account files ever lands in the store's folder.
 void checkStoreFolder(const fs::path& folder) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        require(entry.path().filename().string().rfind("UAPassword-", 0) == 0);
+        require(entry.path().filename().string().rfind("UAAccount-", 0) == 0);
         require(entry.is_regular_file());
         struct stat info {};
         require(::lstat(entry.path().c_str(), &info) == 0 && (info.st_mode & 077) == 0);
@@ -85,15 +86,21 @@ void checkStoreFolder(const fs::path& folder) {
 }
 
 void storeAndLoad(std::string_view input) {
-    const std::vector<std::string> parts = nulFields(input, 2);
+    const std::vector<std::string> parts = nulFields(input, 3);
+    const std::string queue = parts[2].empty() ? "orvq" : parts[2];
     const fs::path folder = gRoot / "secrets";
     const UserAuthSecretStore store(folder);
+    const StoredAccount account{"6a6b", "30", "1", std::nullopt, parts[1]};
     std::string error;
-    const bool stored = store.store(parts[0], parts[1], error);
+    const bool stored = store.store(queue, parts[0], account, error);
     require(stored == error.empty());
     if (stored) {
-        // What is stored is what a later job of the user gets.
-        require(store.load(parts[0]) == parts[1]);
+        // What is stored is what a later job of the user on this queue gets, and only there.
+        const std::optional<StoredAccount> loaded = store.load(queue, parts[0]);
+        require(loaded && loaded->password == parts[1] && loaded->userName == account.userName &&
+                loaded->scrambledAccountId == account.scrambledAccountId &&
+                loaded->useFlag == account.useFlag && !loaded->authType);
+        require(!store.load(queue + "x", parts[0]));
         checkStoreFolder(folder);
     }
     std::error_code ignored;
@@ -105,20 +112,32 @@ void loadPlanted(std::string_view input) {
     const fs::path folder = gRoot / "secrets";
     const UserAuthSecretStore store(folder);
     std::string error;
-    // A store made once, then the user's file replaced by the planted content.
-    if (!store.store("someone", "x", error)) {
+    // A store made once, then the user's files replaced by the planted content.
+    if (!store.store("orvq", "someone", StoredAccount{"6a", "30", "1", std::nullopt, "x"}, error)) {
         std::abort();
     }
     const bool plain = !parts[0].empty() && parts[0].find('/') == std::string::npos &&
                        parts[0].size() < 200 && parts[0] != "." && parts[0] != "..";
     if (plain) {
-        const fs::path file = folder / ("UAPassword-" + parts[0]);
-        writeBytes(file, parts[1]);
-        ::chmod(file.c_str(), 0600);
+        for (const std::string& name :
+             {"UAPassword-" + parts[0], "UAAccount-" + parts[0] + "@orvq"}) {
+            const fs::path file = folder / name;
+            writeBytes(file, parts[1]);
+            ::chmod(file.c_str(), 0600);
+        }
     }
-    const std::optional<std::string> loaded = store.load(parts[0]);
-    if (loaded) {
-        require(plain && *loaded == parts[1]);
+    const std::optional<std::string> legacy = store.loadLegacyPassword(parts[0]);
+    if (legacy) {
+        require(plain && *legacy == parts[1]);
+    }
+    // An account file is read field by field; the password is what follows the fields.
+    if (const std::optional<StoredAccount> loaded = store.load("orvq", parts[0])) {
+        require(plain && parts[1].rfind(loaded->userName + "\n", 0) == 0);
+        require(parts[1].size() >= loaded->password.size() &&
+                parts[1].compare(parts[1].size() - loaded->password.size(), loaded->password.size(),
+                                 loaded->password) == 0);
+        require(loaded->scrambledAccountId.find('\n') == std::string::npos &&
+                loaded->useFlag.find('\n') == std::string::npos);
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);

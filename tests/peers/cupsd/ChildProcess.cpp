@@ -125,6 +125,10 @@ ChildProcessResult ChildProcess::run(const ChildProcessSpec& spec) {
     }
 
     std::size_t written = 0;
+    if (spec.whileRunning) {
+        spec.whileRunning(pid, in.write());
+        in.closeWrite();
+    }
     if (spec.input.empty()) {
         in.closeWrite();
     } else {

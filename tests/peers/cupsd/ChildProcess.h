@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ struct ChildProcessSpec {
     // The user (and that user's group, no others) the child runs as; needs root.
     std::optional<std::pair<uid_t, gid_t>> runAs;
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // Called once the child runs, with its process id and the writing end of its standard
+    // input, in place of writing `input`; the input is closed when it returns. Output is
+    // collected only afterwards, so a child that writes much meanwhile needs stdoutPath.
+    std::function<void(pid_t pid, int input)> whileRunning;
 };
 
 struct ChildProcessResult {

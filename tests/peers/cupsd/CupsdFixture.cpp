@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <map>
 #include <memory>
 #include <pwd.h>
 #include <sstream>
@@ -22,6 +23,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The cupsd.conf that Debian's cups package installs.
+constexpr const char* kStockConfiguration = "/usr/share/cups/cupsd.conf.default";
 
 struct HttpCloser {
     void operator()(http_t* http) const { httpClose(http); }
@@ -95,6 +99,42 @@ std::string tail(const std::string& text, std::size_t lines) {
         --lines;
     }
     return text.substr(position);
+}
+
+// The lines of the named policy block in a cupsd.conf text, "<Policy name>" to "</Policy>"
+// included, or empty.
+std::string policyBlock(const std::string& text, const std::string& name) {
+    const std::size_t begin = text.find("<Policy " + name + ">");
+    const std::size_t end = text.find("</Policy>", begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    return text.substr(begin, end + 9 - begin) + "\n";
+}
+
+// The first word of a configuration line.
+std::string directiveOf(const std::string& line) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    return start == std::string::npos ? "" : line.substr(start, line.find(' ', start) - start);
+}
+
+// The policy blocks as an administrator following the README changes each: every line whose
+// directive has a replacement replaced, and the section that limits reading jobs put in above
+// the block's catch-all "<Limit All>".
+std::string withPrivacyLines(const std::string& block,
+                             const std::map<std::string, std::string>& lines,
+                             const std::string& readLimit) {
+    std::istringstream in(block);
+    std::string result;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("<Limit All>") != std::string::npos) {
+            result += readLimit;
+        }
+        const auto replacement = lines.find(directiveOf(line));
+        result += (replacement != lines.end() ? replacement->second : line) + "\n";
+    }
+    return result;
 }
 
 const char* jobStateText(int state) {
@@ -192,6 +232,13 @@ bool CupsdFixture::start(std::string& error) {
         }
         ::chmod((base_ / folder).c_str(), 0755);
     }
+    // The filters keep their temporary files here (the print system's PostScript filter does
+    // for copies): as in an installed print system, the filters' group may write it.
+    if (::chown((base_ / "tmp").c_str(), ::geteuid(), filterGid_) != 0 ||
+        ::chmod((base_ / "tmp").c_str(), 01770) != 0) {
+        error = (base_ / "tmp").string() + ": " + std::strerror(errno);
+        return false;
+    }
     if (!prepareServerBin(error)) {
         return false;
     }
@@ -281,6 +328,41 @@ bool CupsdFixture::writeConfiguration(std::string& error) {
         error = std::string("no zepps policy in ") + QUOR_QUEUE_POLICY_FILE;
         return false;
     }
+    // Job names and owners are shown to every client: the tests read them back.
+    std::string otherPolicies =
+        "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
+        "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    // Debian's own default policy, as its cups package ships it, under the name "stock".
+    std::string stock = policyBlock(readFile(kStockConfiguration), "default");
+    if (stock.empty()) {
+        error = std::string("no default policy in ") + kStockConfiguration;
+        return false;
+    }
+    stock.replace(0, std::string("<Policy default>").size(), "<Policy stock>");
+    otherPolicies += stock;
+    if (options_.defaultPolicy == "zepps") {
+        // A server set up as the README says: every other policy keeps the job values private
+        // as the shipped one does.
+        std::map<std::string, std::string> privacy;
+        std::istringstream zepps(policyBlock(shippedPolicy, "zepps"));
+        std::string line;
+        while (std::getline(zepps, line)) {
+            const std::string directive = directiveOf(line);
+            if (directive == "JobPrivateAccess" || directive == "JobPrivateValues") {
+                privacy[directive] = line;
+            }
+        }
+        const std::string zeppsBlock = policyBlock(shippedPolicy, "zepps");
+        const std::size_t limitBegin = zeppsBlock.find("  <Limit Get-Job-Attributes Get-Jobs>");
+        const std::size_t limitEnd = zeppsBlock.find("</Limit>\n", limitBegin);
+        if (privacy.size() != 2 || limitEnd == std::string::npos) {
+            error = std::string("no privacy lines or job-reading limit in the zepps policy of ") +
+                    QUOR_QUEUE_POLICY_FILE;
+            return false;
+        }
+        otherPolicies = withPrivacyLines(otherPolicies, privacy,
+                                         zeppsBlock.substr(limitBegin, limitEnd + 9 - limitBegin));
+    }
     std::ostringstream daemon;
     daemon << "Listen 127.0.0.1:" << port_ << "\n"
            << "Listen " << socketPath() << "\n"
@@ -294,10 +376,7 @@ bool CupsdFixture::writeConfiguration(std::string& error) {
            << "PreserveJobHistory Yes\n"
            << "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n  Allow from @LOCAL\n"
            << "</Location>\n"
-           // Job names and owners are shown to every client: the tests read them back.
-           << "<Policy default>\n  JobPrivateAccess all\n  JobPrivateValues none\n"
-           << "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
-           << shippedPolicy << "\n"
+           << otherPolicies << shippedPolicy << "\n"
            << "DefaultPolicy " << options_.defaultPolicy << "\n";
     if (!writeFile(root / "cups-files.conf", files.str()) ||
         !writeFile(root / "cupsd.conf", daemon.str())) {

@@ -17,10 +17,13 @@
 // a private ServerBin whose filter folder holds the system's filters plus the given ones),
 // writes a cupsd.conf that listens only on 127.0.0.1 at a free port and on a local socket in the
 // tree, with FileDevice enabled and the abort-job error policy, and runs cupsd in the foreground
-// as the current user. Two operation policies are offered: "default", open to every client
-// without authentication (the default unless Options says otherwise), and the project's shipped
-// queue policy "zepps" (filter/zepps-queue-policy.conf), under which local clients authenticate
-// by their peer credentials on the socket. Running as root, cupsd runs the filters as the user "lp"
+// as the current user. Three operation policies are offered: "default", open to every client
+// without authentication (the default unless Options says otherwise), "stock", the default
+// policy of Debian's own cupsd.conf, and the project's shipped queue policy "zepps"
+// (filter/zepps-queue-policy.conf), under which local clients authenticate by their peer
+// credentials on the socket. With "zepps" as the default policy the server is set up as the
+// README says: the other two policies take the zepps block's JobPrivateAccess and
+// JobPrivateValues lines. Running as root, cupsd runs the filters as the user "lp"
 // and accepts only filters owned by root that nobody else can write; the fixture copies them in
 // that form. Queues print into files: addQueue() gives each a "file:" device under output/.
 //
@@ -39,7 +42,7 @@ public:
         // its own).
         std::map<std::string, std::string> filterEnvironment;
         std::chrono::seconds startTimeout{30};
-        // The server's DefaultPolicy: "default" or "zepps".
+        // The server's DefaultPolicy: "default", "stock" or "zepps".
         std::string defaultPolicy = "default";
     };
 
