@@ -329,6 +329,31 @@ TEST_F(PanelRowIdentity, ARefreshThatBringsTheSameRowsKeepsEveryViewAndPaintsNot
     EXPECT_EQ(paints_.paints, 0);
 }
 
+// The open panel refreshes every 2 s: a refresh that finds what the last one found writes
+// nothing to the log, like the idle spool poll; one that finds a change is logged.
+TEST_F(PanelRowIdentity, RefreshesThatChangeNothingLeaveTheLogAlone) {
+    const auto refresh = [this] {
+        panel_->updateTable();
+        ASSERT_TRUE(settle());
+        drain();
+    };
+    refresh();
+    {
+        LogCapture log;
+        for (int tick = 0; tick < 30; ++tick) {
+            refresh();
+        }
+        EXPECT_EQ(log.text(), QString());
+    }
+    store_->updateFilePercentage(QStringLiteral("PROCESSING"), uploading_, QStringLiteral("64"));
+    LogCapture changed;
+    refresh();
+    EXPECT_TRUE(changed.text().contains(QStringLiteral("PanelController:: takeStoreRows: starts")))
+        << changed.text().toStdString();
+    EXPECT_TRUE(changed.text().contains(QStringLiteral("1 of 7 rows changed")))
+        << changed.text().toStdString();
+}
+
 TEST_F(PanelRowIdentity, OnlyTheRowsThatChangedGetNewViews) {
     const auto before = rowViews(*panel_);
     store_->updateFilePercentage(QStringLiteral("PROCESSING"), uploading_, QStringLiteral("64"));
@@ -368,6 +393,35 @@ TEST_F(PanelRowIdentity, OnlyTheRowsThatChangedGetNewViews) {
     EXPECT_EQ(poster->releaseCode->property("alternateTitle").toString(), later);
     EXPECT_EQ(panel_->tableView()->rowHeight(5), 17);
     EXPECT_EQ(panel_->tableView()->rowHeight(6), 55);
+}
+
+// A job uploaded whole waits for the print service's registration: it is not shown as ready
+// to upload any more.
+TEST_F(PanelJobListTest, AJobUploadedWholeIsNoLongerReadyToUpload) {
+    signIn();
+    const QString sending = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                   QStringLiteral("Essay.doc"), QStringLiteral("37"));
+    const QString uploaded = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                    QStringLiteral("Slides.pptx"), QStringLiteral("100"));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    fetchRows(panel);
+    drain();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    EXPECT_EQ(column(rows, "filestatus"),
+              (QStringList{"Ready to Upload", "PROCESSING", "Finishing Upload", "PROCESSING"}));
+    EXPECT_EQ(column(rows, "uuid"), (QStringList{"", sending, "", uploaded}));
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(3, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->releaseCode->text(), "100 %");
+    EXPECT_EQ(row->releaseCode->toolTip(), "Uploaded; the print service is registering it");
+
+    // Once registered, it leaves the list of jobs on their way.
+    store_->updateFilePercentage(QStringLiteral("COMPLETED"), uploaded, QStringLiteral("100"));
+    fetchRows(panel);
+    EXPECT_EQ(column(PanelController::panelJobRows(), "filestatus"),
+              (QStringList{"Ready to Upload", "PROCESSING"}));
 }
 
 TEST_F(PanelJobListTest, ALongListMakesViewsForTheRowsInViewAndTheRestAsTheyScrollIn) {
