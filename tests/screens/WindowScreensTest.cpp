@@ -132,6 +132,22 @@ TEST_F(WindowScreens, WebSignOnPage) {
     lookClosely(&w.window(), QStringLiteral("login-web-sign-on"));
 }
 
+// The web sign-on page after the school's sign-on ended without a session: the line above the
+// page says so and what to do.
+TEST_F(WindowScreens, WebSignOnPageAfterAnIncompleteSignOn) {
+    LoginWindow::writePreferences("STUDENT", "SESSION",
+                                  {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
+    LoginWindow w;
+    w.window().showPage(w.window().loginScreen());
+    w.window().finishMovesNow();
+    w.controller().showSession();
+    w.controller().showWebSignOnIncomplete();
+    QWidget* message = w.outlet(QStringLiteral("webSignOnMessage"));
+    ASSERT_NE(message, nullptr);
+    lookClosely(&w.window(), QStringLiteral("login-web-sign-on-incomplete"));
+    EXPECT_TRUE(message->isVisible());
+}
+
 // The login page after Back: the computer type and the school chosen again.
 TEST_F(WindowScreens, LoginPageAfterBack) {
     const struct {
