@@ -34,9 +34,6 @@ void WebSignOnView::showMessage(const QString& text) {
     message_->setHidden(text.isEmpty());
 }
 
-QString WebSignOnView::message() const {
-    return message_->isHidden() ? QString() : message_->text();
-}
 
 void WebSignOnView::removeCachedResponses() {
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();

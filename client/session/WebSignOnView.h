@@ -47,7 +47,6 @@ public:
     // A line above the page that tells what became of the last sign-on (the label
     // "webSignOnMessage"); it goes with the view. An empty text takes it away.
     void showMessage(const QString& text);
-    QString message() const;
 
     // True when the keyboard focus of the window is in the page and the page's focused
     // element is a text field or area that holds text; handed to `done` on the main thread.

@@ -40,14 +40,17 @@ QStringList column(const QList<QVariantMap>& rows, const char* key) {
 }
 
 QVariantMap serviceEntry(const QString& name, const QString& code, const QString& date, bool colour,
-                         const QString& duplexType, int pages) {
+                         const QString& duplexType, int pages, QString uploadTime = QString()) {
+    if (uploadTime.isNull()) {
+        uploadTime = QStringLiteral("10 Mar 2026 11:%1").arg(date.right(2));
+    }
     return {{QStringLiteral("filename"), name},
             {QStringLiteral("status"), QStringLiteral("READY_FOR_PRINT")},
             {QStringLiteral("releaseCode"), code},
             {QStringLiteral("numPages"), pages},
             {QStringLiteral("color"), colour},
             {QStringLiteral("duplexType"), duplexType},
-            {QStringLiteral("uploadTime"), QStringLiteral("10 Mar 2026 11:%1").arg(date.right(2))},
+            {QStringLiteral("uploadTime"), uploadTime},
             {QStringLiteral("Date"), date}};
 }
 
@@ -286,6 +289,11 @@ protected:
         });
         panel_->setHasActivePanel(true);
         ASSERT_TRUE(waitFor([&] { return panel_->model()->rowCount() == 7; }));
+        // The service refresh the opening started ends (nothing answers here) and hides its
+        // bar: that paint is the opening's, not a refresh's.
+        auto* serviceBar = panel_->window()->findChild<QWidget*>(QStringLiteral("processBar"));
+        ASSERT_NE(serviceBar, nullptr);
+        ASSERT_TRUE(waitFor([&] { return serviceBar->isHidden(); }, 20000));
         ASSERT_TRUE(settle());
         drain();
         panel_->backgroundView()->installEventFilter(&paints_);
@@ -523,14 +531,16 @@ TEST_F(PanelStoreLock, AStoreThatCannotBeReadLeavesTheLastListAndIsLoggedOnce) {
     ASSERT_TRUE(settle());
 
     LogCapture log;
+    int reads = 0;
+    QObject::connect(&panel, &PanelController::storeRowsRead, [&reads] { ++reads; });
     const QString storeFile = store_->storeFile();
     const QByteArray saved = TestEnvironment::readFile(storeFile);
     ASSERT_TRUE(TestEnvironment::writeFile(storeFile, QByteArray(4096, 'x')));
     const QString failed = QStringLiteral("the job store could not be read");
     ASSERT_TRUE(log.waitFor(failed));
     // Refreshes keep failing: the list stays, and the failure is told once.
-    ASSERT_TRUE(waitFor(
-        [&] { return log.text().count(QStringLiteral("getAllTrackingDetailsId: starts")) >= 4; }));
+    const int readsAtFailure = reads;
+    ASSERT_TRUE(waitFor([&] { return reads >= readsAtFailure + 4; }));
     EXPECT_EQ(shownNames(panel), QStringList{"Essay.doc"});
     EXPECT_EQ(log.text().count(failed), 1);
 
@@ -549,7 +559,8 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
     SessionFlags::shared().clearReadyForPrint.setNo();
     panel.setReadyForPrintFiles(QVariantList{
         serviceEntry(QStringLiteral("Biology field notes.pdf"), QStringLiteral("RC104477WQ"),
-                     QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"), 12)});
+                     QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"), 12,
+                     QStringLiteral("2026-12-14 09:12"))});
     panel.setHasActivePanel(true);
     ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
     auto* row =
@@ -561,7 +572,13 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
     EXPECT_GE(copy->width(),
               copy->fontMetrics().horizontalAdvance(copy->text()) + copy->iconSize().width() + 8);
     EXPECT_TRUE(row->rect().contains(copy->geometry()));
-    EXPECT_LE(row->totalPageRef->geometry().right(), copy->geometry().left());
+    // Beside the long code the upload time and the page count still read whole.
+    for (const QLabel* label : {row->updateTime, row->totalPageRef}) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        EXPECT_TRUE(row->rect().contains(label->geometry()));
+        EXPECT_FALSE(label->geometry().intersects(copy->geometry()));
+    }
 
     QWidget* window = panel.window();
     window->activateWindow();
