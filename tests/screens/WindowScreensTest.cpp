@@ -120,7 +120,8 @@ TEST_F(WindowScreens, LoginPageWithTheMessageOfAnEmptyField) {
 }
 
 // The web sign-on page as a personal computer shows it, with the exit button that comes after a
-// few loads.
+// few loads; then after the school's sign-on ended without a session, with the line above the
+// page that says so and what to do.
 TEST_F(WindowScreens, WebSignOnPage) {
     LoginWindow::writePreferences("STUDENT", "SESSION",
                                   {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
@@ -130,17 +131,7 @@ TEST_F(WindowScreens, WebSignOnPage) {
     w.controller().showSession();
     w.controller().showExitButton();
     lookClosely(&w.window(), QStringLiteral("login-web-sign-on"));
-}
 
-// The web sign-on page after the school's sign-on ended without a session: the line above the
-// page says so and what to do.
-TEST_F(WindowScreens, WebSignOnPageAfterAnIncompleteSignOn) {
-    LoginWindow::writePreferences("STUDENT", "SESSION",
-                                  {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
-    LoginWindow w;
-    w.window().showPage(w.window().loginScreen());
-    w.window().finishMovesNow();
-    w.controller().showSession();
     w.controller().showWebSignOnIncomplete();
     QWidget* message = w.outlet(QStringLiteral("webSignOnMessage"));
     ASSERT_NE(message, nullptr);

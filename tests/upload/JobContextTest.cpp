@@ -77,6 +77,15 @@ protected:
         ASSERT_TRUE(record);
         ASSERT_EQ(record->step, JobRoadRecord::Step::Compressed);
     }
+    // The user cancels the job on its line in the panel and answers "Yes": its rows go.
+    void cancelFromThePanel(const QString& job) {
+        Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+        PanelController panel;
+        QPushButton line;
+        line.setProperty("alternateTitle", job);
+        panel.cancelPrinting(&line);
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return state(job) == QLatin1String("gone"); }, 30000));
+    }
     QString state(const QString& job) const {
         const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
         return rows.empty() ? QStringLiteral("gone") : rows.front().file_status;
@@ -188,12 +197,7 @@ TEST_F(JobContext, ACancelAfterTheUploadStopsNoOtherJob) {
     ASSERT_TRUE(RunLoop::spinUntil(
         [&] { return !standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty(); },
         60000));
-    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
-    PanelController panel;
-    QPushButton line;
-    line.setProperty("alternateTitle", late);
-    panel.cancelPrinting(&line);
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return state(late) == QLatin1String("gone"); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(cancelFromThePanel(late));
     settle();
 
     // The job taken up again from its recorded steps is not the cancelled one.
@@ -216,12 +220,7 @@ TEST_F(JobContext, AJobCancelledWhileItIsAuthorisedIsToldCancelledOnce) {
     const PipelineExecutor::TicketPtr running = retryFromThePanel(job, false);
     ASSERT_TRUE(RunLoop::spinUntil(
         [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, 60000));
-    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
-    PanelController panel;
-    QPushButton line;
-    line.setProperty("alternateTitle", job);
-    panel.cancelPrinting(&line);
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return state(job) == QLatin1String("gone"); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(cancelFromThePanel(job));
     // The service has not answered yet: the cancel came while the job was authorised.
     ASSERT_FALSE(running->finished());
     ASSERT_TRUE(running->wait(120000));
