@@ -34,7 +34,6 @@ void WebSignOnView::showMessage(const QString& text) {
     message_->setHidden(text.isEmpty());
 }
 
-
 void WebSignOnView::removeCachedResponses() {
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     if (profile->httpCacheType() != QWebEngineProfile::NoCache) {
