@@ -241,6 +241,9 @@ public:
     void clearCookieAfterInterval();
     // True from the start of a web sign-in until its authorisation (and the jobs it took) ended.
     bool webSignInRunning() const { return webSignInRunning_; }
+    // The school's sign-on ended without a session: a line above the page says so and what to
+    // do, until the next web sign-in or web layout.
+    void showWebSignOnIncomplete();
 
     QPointer<QTimer> cookieClearTimer;
     // Finished loads counted towards showing the exit button.

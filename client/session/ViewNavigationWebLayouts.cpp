@@ -27,6 +27,10 @@ void forgetGuestSetting() {
 // one (`backButHidden`) beside it would only repeat it on a personal computer, and on a lab
 // computer, where Back leaves nothing, stand there dead.
 void webLayout(LoginOutlets& o, int backButtonStudent, bool noAccountImage) {
+    // The page comes into view anew: what the last sign-on left said goes.
+    if (auto* web = o.as<WebSignOnView>(QStringLiteral("webview"))) {
+        web->showMessage(QString());
+    }
     o.hide(LoginOutlets::kCredentialFields);
     o.hide(LoginOutlets::kCredentialControls);
     o.show(LoginOutlets::kWebControls);

@@ -3,7 +3,6 @@
 // the client after a while, so that no sign-on session outlives its user for long.
 
 #include "client/app/ViewNavigation.h"
-#include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/service/WebSignOnValues.h"
 #include "client/session/LoginOutlets.h"
@@ -11,6 +10,7 @@
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"
 #include "client/store/GeneralModel.h"
+#include "platform/appkit/Announcer.h"
 #include "platform/foundation/HttpCookieStorage.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -35,6 +35,14 @@ const char* const kReadPageScript =
     "  document.documentElement.style.zoom = \"0.5\";"
     "  return r;"
     "})()";
+
+// The school's sign-on flow reached its end page, but the page carried no session value.
+const char* const kSignOnIncompleteText =
+    "The sign-in with your school did not complete. Please sign in again below. If it fails "
+    "again, contact your school's IT help desk.";
+
+// Screen readers hear the message once the page has come back.
+constexpr int kAnnouncementDelayMs = 1000;
 
 // The timers' lengths are settings with the product's values as defaults, so that a run of
 // the whole program under test need not wait ten minutes.
@@ -236,10 +244,10 @@ void ViewNavigation::shibLoginFlow() {
     WebSignOnView::removeCachedResponses();
 
     if (session.isEmpty()) {
-        // Signing in with an empty password could only be refused; the user is told at once.
+        // Signing in with an empty password could only be refused. The school's page comes
+        // back empty for another try: the line above it says why and what to do.
         trace.log(QStringLiteral("the page gave no session value for %1; no sign-in").arg(user));
-        PipelineHost::newShared()->showNotification(QStringLiteral("Authentication"),
-                                                    QStringLiteral("Failed. Please try again"));
+        showWebSignOnIncomplete();
     } else if (webSignInRunning_) {
         trace.log(QStringLiteral("a web sign-in is running; this one is ignored"));
     } else {
@@ -259,7 +267,12 @@ void ViewNavigation::shibLoginFlow() {
 void ViewNavigation::startWebSignIn(const QString& user, const QString& session) {
     ScopedTrace trace("ViewNavigation", "startWebSignIn");
     webSignInRunning_ = true;
-    onLoginWindow([](LoginOutlets& o) { o.disable({"webview"}); });
+    onLoginWindow([](LoginOutlets& o) {
+        if (auto* web = o.as<WebSignOnView>(QStringLiteral("webview"))) {
+            web->showMessage(QString());
+        }
+        o.disable({"webview"});
+    });
     SessionFlags::shared().loginFailureCount.store(0);
     SharedInstances::shared().sharedLoginModal.set(std::make_shared<LoginModal>(user, session));
     QThread* worker = QThread::create([] { LoginController().loadDataWithOperation(); });
@@ -274,6 +287,21 @@ void ViewNavigation::startWebSignIn(const QString& user, const QString& session)
         self->onLoginWindow([](LoginOutlets& o) { o.enable({"webview"}); });
     });
     worker->start();
+}
+
+void ViewNavigation::showWebSignOnIncomplete() {
+    ScopedTrace trace("ViewNavigation", "showWebSignOnIncomplete");
+    const QString text = QString::fromLatin1(kSignOnIncompleteText);
+    onLoginWindow([&text](LoginOutlets& o) {
+        auto* web = o.as<WebSignOnView>(QStringLiteral("webview"));
+        if (web == nullptr) {
+            return;
+        }
+        web->showMessage(text);
+        QPointer<QWidget> window(o.window());
+        Announcer::announceLater(
+            kAnnouncementDelayMs, [window] { return Announcer::focusedElement(window); }, text);
+    });
 }
 
 void ViewNavigation::loadSignOnPage(const QString& address) {

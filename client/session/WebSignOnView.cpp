@@ -3,6 +3,7 @@
 #include "client/session/SignOnPage.h"
 #include "platform/foundation/Logger.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -12,7 +13,25 @@
 WebSignOnView::WebSignOnView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("webSignOnMessage"));
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setStyleSheet(QStringLiteral("QLabel { color: #8e2a1f; background: #fdecea;"
+                                           " border-bottom: 1px solid #f3b8b0; padding: 6px 10px;"
+                                           " font-weight: 600; }"));
+    message_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    message_->hide();
+    // As high as its lines: the page takes the rest.
+    layout->addWidget(message_, 0, Qt::AlignTop);
     setProperty("loadCount", 0);
+}
+
+void WebSignOnView::showMessage(const QString& text) {
+    message_->setText(text);
+    message_->setAccessibleName(text);
+    message_->setHidden(text.isEmpty());
 }
 
 void WebSignOnView::removeCachedResponses() {

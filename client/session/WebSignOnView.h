@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWebEngineView;
 class SignOnPage;
 
@@ -43,6 +44,10 @@ public:
     // once.
     void evaluate(const QString& script, std::function<void(const QVariant&)> done);
 
+    // A line above the page that tells what became of the last sign-on (the label
+    // "webSignOnMessage"); it goes with the view. An empty text takes it away.
+    void showMessage(const QString& text);
+
     // True when the keyboard focus of the window is in the page and the page's focused
     // element is a text field or area that holds text; handed to `done` on the main thread.
     void userIsTyping(std::function<void(bool)> done);
@@ -53,6 +58,7 @@ signals:
 
 private:
     QUrl requestedUrl_;
+    QLabel* message_ = nullptr;
     QWebEngineView* engine_ = nullptr;
     SignOnPage* page_ = nullptr;
     int loadCount_ = 0;

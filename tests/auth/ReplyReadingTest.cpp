@@ -139,10 +139,19 @@ TEST(EmailPattern, WholeTextMustBeAnAddress) {
     const struct {
         const char* text;
         bool valid;
-    } cases[] = {
-        {"ann@school.edu", true},    {"a.b+c%d_e-f@x-y.co.uk", true}, {"ann", false},
-        {"ann@school", false},       {"ann@school.education", false}, {" ann@school.edu", false},
-        {"ann@school.edu\n", false}, {"ann@@school.edu", false}};
+    } cases[] = {{"ann@school.edu", true},
+                 {"a.b+c%d_e-f@x-y.co.uk", true},
+                 {"ann", false},
+                 {"ann@school", false},
+                 {" ann@school.edu", false},
+                 {"ann@school.edu\n", false},
+                 {"ann@@school.edu", false},
+                 {"ann@school.e", false},
+                 {"ann@north.example", true},
+                 {"ann@school.education", true},
+                 {"ann@west.academy", true},
+                 {"ann@uni.xn--p1ai", true},
+                 {"ann@school.ed-u", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(LoginController::isValidEmail(QString::fromUtf8(c.text)), c.valid) << c.text;
     }

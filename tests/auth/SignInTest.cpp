@@ -236,3 +236,60 @@ TEST_F(SignIn, ARefusedDirectoryUserSignsThePanelOutAndResetsTheForm) {
     EXPECT_TRUE(alertTexts().isEmpty());
     UserDefaults::remove(DirectoryAccount::kToolPathKey);
 }
+
+// The name a user signs in with is the name every later job is sent and stored with: the
+// school's domain is added to a bare name once, never to an address, whatever its top-level
+// domain. (Stored as sent, an address the client did not take for one grew by the domain on
+// every job.)
+TEST_F(SignIn, TheSignInNameStaysTheSameOverManyJobs) {
+    const struct {
+        const char* name;
+        const char* domain;
+        const char* typed;   // typed in the login window
+        const char* webUser; // or read from the school's sign-on page
+        const char* expected;
+    } cases[] = {
+        {"bare name", "@north.example", "ann", nullptr, "ann@north.example"},
+        {"address", "@north.example", "ann@north.example", nullptr, "ann@north.example"},
+        {"long top-level domain", "@north.academy", "ann@north.academy", nullptr,
+         "ann@north.academy"},
+        {"other school's address", "@north.college", "ann@south.school", nullptr,
+         "ann@south.school"},
+        {"web sign-on", "@west.example", nullptr, "ada@west.example", "ada@west.example"},
+    };
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"}, {"fileId", 90}});
+    int jobs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePreferences({{"schoolDomainSession", c.domain}});
+        UserDefaults::remove(QStringLiteral("usernameSession"));
+        if (c.typed != nullptr) {
+            UserDefaults::setValue(QStringLiteral("userName"), QString::fromUtf8(c.typed));
+            SharedInstances::shared().typedLoginModal.set(
+                std::make_shared<LoginModal>(QString(), QStringLiteral("pw")));
+            LoginController().loginFlow();
+        } else {
+            // What the web sign-on starts with the page's address and session value.
+            SharedInstances::shared().sharedLoginModal.set(std::make_shared<LoginModal>(
+                QString::fromUtf8(c.webUser), QStringLiteral("sess-1")));
+            LoginController().loadDataWithOperation();
+        }
+        ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+        EXPECT_EQ(UserDefaults::string("usernameSession").toStdString(), c.expected);
+
+        // Each job is authorised with the stored name, as the print start does.
+        for (int job = 0; job < 3; ++job) {
+            registerJob(QStringLiteral("job%1.prn").arg(++jobs),
+                        fixtureJob("postscript-queue.prn"));
+            JobSettings::shared().printerType.set(QStringLiteral("R450"));
+            JobSettings::shared().defPageSize.set(QStringLiteral("Letter"));
+            ViewNavigation().checkingR450Papersize();
+            const QList<QJsonObject> sent = standIn.requestsFor(QStringLiteral("generateID"));
+            ASSERT_FALSE(sent.isEmpty());
+            EXPECT_EQ(field(sent.last(), "username").toStdString(), c.expected)
+                << "job " << job + 1;
+            EXPECT_EQ(UserDefaults::string("usernameSession").toStdString(), c.expected)
+                << "job " << job + 1;
+        }
+    }
+}

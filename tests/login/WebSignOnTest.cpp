@@ -179,6 +179,35 @@ TEST_F(WebSignOn, SignInOnTheSchoolPagePrintsTheWaitingJobAndKeepsTheSessionSecr
     EXPECT_EQ(filesHolding(kSession.toUtf8()), QStringList());
 }
 
+// The address the school's page gives is the user's name as it stands, on the sign-in and on
+// every job after it: the school's domain is not added again (it grew by one copy per job).
+TEST_F(WebSignOn, TheAddressFromThePageStaysTheUsersNameOnEveryJob) {
+    ASSERT_TRUE(GeneralModel().updatePlistValues(
+        {{QStringLiteral("schoolDomainSession"), QStringLiteral("@west.example")}}));
+    setSignOn(QJsonObject{{"email", "ada@west.example"}, {"session", kSession}});
+    waitingJob();
+    LoginWindow w;
+    openSignOnPage(w);
+    signInOnPage(w, QStringLiteral("ada"));
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, kWebWaitMs));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return !w.controller().webSignInRunning(); }, 120000));
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("usernameSession")), "ada@west.example");
+
+    // Two more jobs, printed as the signed-in user.
+    for (int job = 1; job <= 2; ++job) {
+        startJob(QStringLiteral("next%1.prn").arg(job), "%!PS\nshowpage\n", 6262 + job);
+        JobSettings::shared().printerType.set(QStringLiteral("R450"));
+        w.controller().checkingR450Papersize();
+        EXPECT_EQ(UserDefaults::string(QStringLiteral("usernameSession")), "ada@west.example");
+    }
+    const QList<QJsonObject> sent = standIn.requestsFor(QStringLiteral("generateID"));
+    ASSERT_EQ(sent.size(), 3);
+    for (const QJsonObject& request : sent) {
+        EXPECT_EQ(field(request, "username"), "ada@west.example");
+    }
+}
+
 TEST_F(WebSignOn, ValuesFromAnotherOriginAreIgnored) {
     LogCapture log;
     waitingJob();
@@ -202,18 +231,39 @@ TEST_F(WebSignOn, EndPageWithoutASessionValueSignsNobodyIn) {
     for (const char* mode : {"nocookie", "emptycookie"}) {
         SCOPED_TRACE(mode);
         setSignOn(QJsonObject{{"email", "ada@school.edu"}, {"mode", mode}});
+        const auto asked = [this] {
+            return standIn.requestsFor(QStringLiteral("generateID")).size();
+        };
+        const auto askedBefore = asked();
         LoginWindow w;
         openSignOnPage(w);
         const int starts = pagesServed("/sso/start");
         signInOnPage(w, QStringLiteral("ada"));
-        // The user is told, and the sign-on page comes back for another try.
+        // The sign-on page comes back for another try, and the window says above it what
+        // happened and what to do (the student was left on an empty page with no word).
         ASSERT_TRUE(
             RunLoop::spinUntil([&] { return pagesServed("/sso/start") > starts; }, kWebWaitMs));
-        EXPECT_TRUE(notifications().contains("Authentication|Failed. Please try again"));
-        EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+        auto* message = qobject_cast<QLabel*>(w.outlet(QStringLiteral("webSignOnMessage")));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(),
+                  "The sign-in with your school did not complete. Please sign in again below. If "
+                  "it fails again, contact your school's IT help desk.");
+        EXPECT_EQ(asked(), askedBefore);
         EXPECT_FALSE(w.controller().webSignInRunning());
         EXPECT_FALSE(w.outlet("webview")->isHidden());
         EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+
+        // The next sign-on that brings a session takes the message away.
+        setSignOn(QJsonObject{{"email", "ada@school.edu"}, {"session", kSession}});
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] { return web(w)->url().path() == "/sso/start" && !web(w)->isLoading(); },
+            kWebWaitMs));
+        signInOnPage(w, QStringLiteral("ada"));
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return asked() > askedBefore; }, kWebWaitMs));
+        EXPECT_TRUE(message->isHidden());
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return !w.controller().webSignInRunning(); }, 120000));
+        UserDefaults::remove(QStringLiteral("usernameSession"));
     }
 }
 

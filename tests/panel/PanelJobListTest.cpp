@@ -40,14 +40,17 @@ QStringList column(const QList<QVariantMap>& rows, const char* key) {
 }
 
 QVariantMap serviceEntry(const QString& name, const QString& code, const QString& date, bool colour,
-                         const QString& duplexType, int pages) {
+                         const QString& duplexType, int pages, QString uploadTime = QString()) {
+    if (uploadTime.isNull()) {
+        uploadTime = QStringLiteral("10 Mar 2026 11:%1").arg(date.right(2));
+    }
     return {{QStringLiteral("filename"), name},
             {QStringLiteral("status"), QStringLiteral("READY_FOR_PRINT")},
             {QStringLiteral("releaseCode"), code},
             {QStringLiteral("numPages"), pages},
             {QStringLiteral("color"), colour},
             {QStringLiteral("duplexType"), duplexType},
-            {QStringLiteral("uploadTime"), QStringLiteral("10 Mar 2026 11:%1").arg(date.right(2))},
+            {QStringLiteral("uploadTime"), uploadTime},
             {QStringLiteral("Date"), date}};
 }
 
@@ -286,6 +289,11 @@ protected:
         });
         panel_->setHasActivePanel(true);
         ASSERT_TRUE(waitFor([&] { return panel_->model()->rowCount() == 7; }));
+        // The service refresh the opening started ends (nothing answers here) and hides its
+        // bar: that paint is the opening's, not a refresh's.
+        auto* serviceBar = panel_->window()->findChild<QWidget*>(QStringLiteral("processBar"));
+        ASSERT_NE(serviceBar, nullptr);
+        ASSERT_TRUE(waitFor([&] { return serviceBar->isHidden(); }, 20000));
         ASSERT_TRUE(settle());
         drain();
         panel_->backgroundView()->installEventFilter(&paints_);
@@ -329,6 +337,31 @@ TEST_F(PanelRowIdentity, ARefreshThatBringsTheSameRowsKeepsEveryViewAndPaintsNot
     EXPECT_EQ(paints_.paints, 0);
 }
 
+// The open panel refreshes every 2 s: a refresh that finds what the last one found writes
+// nothing to the log, like the idle spool poll; one that finds a change is logged.
+TEST_F(PanelRowIdentity, RefreshesThatChangeNothingLeaveTheLogAlone) {
+    const auto refresh = [this] {
+        panel_->updateTable();
+        ASSERT_TRUE(settle());
+        drain();
+    };
+    refresh();
+    {
+        LogCapture log;
+        for (int tick = 0; tick < 30; ++tick) {
+            refresh();
+        }
+        EXPECT_EQ(log.text(), QString());
+    }
+    store_->updateFilePercentage(QStringLiteral("PROCESSING"), uploading_, QStringLiteral("64"));
+    LogCapture changed;
+    refresh();
+    EXPECT_TRUE(changed.text().contains(QStringLiteral("PanelController:: takeStoreRows: starts")))
+        << changed.text().toStdString();
+    EXPECT_TRUE(changed.text().contains(QStringLiteral("1 of 7 rows changed")))
+        << changed.text().toStdString();
+}
+
 TEST_F(PanelRowIdentity, OnlyTheRowsThatChangedGetNewViews) {
     const auto before = rowViews(*panel_);
     store_->updateFilePercentage(QStringLiteral("PROCESSING"), uploading_, QStringLiteral("64"));
@@ -368,6 +401,35 @@ TEST_F(PanelRowIdentity, OnlyTheRowsThatChangedGetNewViews) {
     EXPECT_EQ(poster->releaseCode->property("alternateTitle").toString(), later);
     EXPECT_EQ(panel_->tableView()->rowHeight(5), 17);
     EXPECT_EQ(panel_->tableView()->rowHeight(6), 55);
+}
+
+// A job uploaded whole waits for the print service's registration: it is not shown as ready
+// to upload any more.
+TEST_F(PanelJobListTest, AJobUploadedWholeIsNoLongerReadyToUpload) {
+    signIn();
+    const QString sending = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                   QStringLiteral("Essay.doc"), QStringLiteral("37"));
+    const QString uploaded = addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"),
+                                    QStringLiteral("Slides.pptx"), QStringLiteral("100"));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    fetchRows(panel);
+    drain();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    EXPECT_EQ(column(rows, "filestatus"),
+              (QStringList{"Ready to Upload", "PROCESSING", "Finishing Upload", "PROCESSING"}));
+    EXPECT_EQ(column(rows, "uuid"), (QStringList{"", sending, "", uploaded}));
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(3, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->releaseCode->text(), "100 %");
+    EXPECT_EQ(row->releaseCode->toolTip(), "Uploaded; the print service is registering it");
+
+    // Once registered, it leaves the list of jobs on their way.
+    store_->updateFilePercentage(QStringLiteral("COMPLETED"), uploaded, QStringLiteral("100"));
+    fetchRows(panel);
+    EXPECT_EQ(column(PanelController::panelJobRows(), "filestatus"),
+              (QStringList{"Ready to Upload", "PROCESSING"}));
 }
 
 TEST_F(PanelJobListTest, ALongListMakesViewsForTheRowsInViewAndTheRestAsTheyScrollIn) {
@@ -469,14 +531,16 @@ TEST_F(PanelStoreLock, AStoreThatCannotBeReadLeavesTheLastListAndIsLoggedOnce) {
     ASSERT_TRUE(settle());
 
     LogCapture log;
+    int reads = 0;
+    QObject::connect(&panel, &PanelController::storeRowsRead, [&reads] { ++reads; });
     const QString storeFile = store_->storeFile();
     const QByteArray saved = TestEnvironment::readFile(storeFile);
     ASSERT_TRUE(TestEnvironment::writeFile(storeFile, QByteArray(4096, 'x')));
     const QString failed = QStringLiteral("the job store could not be read");
     ASSERT_TRUE(log.waitFor(failed));
     // Refreshes keep failing: the list stays, and the failure is told once.
-    ASSERT_TRUE(waitFor(
-        [&] { return log.text().count(QStringLiteral("getAllTrackingDetailsId: starts")) >= 4; }));
+    const int readsAtFailure = reads;
+    ASSERT_TRUE(waitFor([&] { return reads >= readsAtFailure + 4; }));
     EXPECT_EQ(shownNames(panel), QStringList{"Essay.doc"});
     EXPECT_EQ(log.text().count(failed), 1);
 
@@ -495,7 +559,8 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
     SessionFlags::shared().clearReadyForPrint.setNo();
     panel.setReadyForPrintFiles(QVariantList{
         serviceEntry(QStringLiteral("Biology field notes.pdf"), QStringLiteral("RC104477WQ"),
-                     QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"), 12)});
+                     QStringLiteral("2026-03-10 11:05"), true, QStringLiteral("DUPLEX_LONG"), 12,
+                     QStringLiteral("2026-12-14 09:12"))});
     panel.setHasActivePanel(true);
     ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
     auto* row =
@@ -507,7 +572,13 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
     EXPECT_GE(copy->width(),
               copy->fontMetrics().horizontalAdvance(copy->text()) + copy->iconSize().width() + 8);
     EXPECT_TRUE(row->rect().contains(copy->geometry()));
-    EXPECT_LE(row->totalPageRef->geometry().right(), copy->geometry().left());
+    // Beside the long code the upload time and the page count still read whole.
+    for (const QLabel* label : {row->updateTime, row->totalPageRef}) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        EXPECT_TRUE(row->rect().contains(label->geometry()));
+        EXPECT_FALSE(label->geometry().intersects(copy->geometry()));
+    }
 
     QWidget* window = panel.window();
     window->activateWindow();

@@ -120,7 +120,8 @@ TEST_F(WindowScreens, LoginPageWithTheMessageOfAnEmptyField) {
 }
 
 // The web sign-on page as a personal computer shows it, with the exit button that comes after a
-// few loads.
+// few loads; then after the school's sign-on ended without a session, with the line above the
+// page that says so and what to do.
 TEST_F(WindowScreens, WebSignOnPage) {
     LoginWindow::writePreferences("STUDENT", "SESSION",
                                   {{"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
@@ -130,6 +131,12 @@ TEST_F(WindowScreens, WebSignOnPage) {
     w.controller().showSession();
     w.controller().showExitButton();
     lookClosely(&w.window(), QStringLiteral("login-web-sign-on"));
+
+    w.controller().showWebSignOnIncomplete();
+    QWidget* message = w.outlet(QStringLiteral("webSignOnMessage"));
+    ASSERT_NE(message, nullptr);
+    lookClosely(&w.window(), QStringLiteral("login-web-sign-on-incomplete"));
+    EXPECT_TRUE(message->isVisible());
 }
 
 // The login page after Back: the computer type and the school chosen again.

@@ -77,6 +77,15 @@ protected:
         ASSERT_TRUE(record);
         ASSERT_EQ(record->step, JobRoadRecord::Step::Compressed);
     }
+    // The user cancels the job on its line in the panel and answers "Yes": its rows go.
+    void cancelFromThePanel(const QString& job) {
+        Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+        PanelController panel;
+        QPushButton line;
+        line.setProperty("alternateTitle", job);
+        panel.cancelPrinting(&line);
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return state(job) == QLatin1String("gone"); }, 30000));
+    }
     QString state(const QString& job) const {
         const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
         return rows.empty() ? QStringLiteral("gone") : rows.front().file_status;
@@ -188,12 +197,7 @@ TEST_F(JobContext, ACancelAfterTheUploadStopsNoOtherJob) {
     ASSERT_TRUE(RunLoop::spinUntil(
         [&] { return !standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty(); },
         60000));
-    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
-    PanelController panel;
-    QPushButton line;
-    line.setProperty("alternateTitle", late);
-    panel.cancelPrinting(&line);
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return state(late) == QLatin1String("gone"); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(cancelFromThePanel(late));
     settle();
 
     // The job taken up again from its recorded steps is not the cancelled one.
@@ -203,6 +207,55 @@ TEST_F(JobContext, ACancelAfterTheUploadStopsNoOtherJob) {
     EXPECT_FALSE(notifications().contains(QStringLiteral("Process|Print canceled")));
     EXPECT_EQ(serverDocument(resumed), spoolDocument(resumed));
     EXPECT_FALSE(CurrentJob::shared().cancelUpload.isYes());
+}
+
+// The user cancels a job in the panel while the service is still authorising it, and answers
+// "Yes": when the service's answer comes, the job stops there and is told as cancelled, once;
+// its file id is given up as a cancelled job's, never as one whose file vanished. The next job
+// goes its way.
+TEST_F(JobContext, AJobCancelledWhileItIsAuthorisedIsToldCancelledOnce) {
+    const QString job = storedJob(QStringLiteral("essay.ps"), QStringLiteral("Y"), userId_);
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 6100}, {"delay", 5}});
+    const PipelineExecutor::TicketPtr running = retryFromThePanel(job, false);
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(cancelFromThePanel(job));
+    // The service has not answered yet: the cancel came while the job was authorised.
+    ASSERT_FALSE(running->finished());
+    ASSERT_TRUE(running->wait(120000));
+    settle();
+
+    EXPECT_EQ(notifications().filter(QStringLiteral("canceled")),
+              QStringList{QStringLiteral("Print canceled|Your print job is canceled")});
+    for (const QString& told : notifications()) {
+        EXPECT_FALSE(told.contains(QStringLiteral("removed before it could be sent")))
+            << told.toStdString();
+        EXPECT_FALSE(told.startsWith(QStringLiteral("Uploaded|"))) << told.toStdString();
+    }
+    EXPECT_TRUE(serverFiles().isEmpty());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(job));
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("reportError")).isEmpty(); }, 15000));
+    for (const QJsonObject& report : standIn.requestsFor(QStringLiteral("reportError"))) {
+        const QString message = field(report, QStringLiteral("message"));
+        EXPECT_FALSE(message.contains(QStringLiteral("spool file was removed")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("file id 6100 abandoned")) &&
+                    message.contains(QStringLiteral("cancelled")))
+            << message.toStdString();
+    }
+    EXPECT_FALSE(CurrentJob::shared().cancelUpload.isYes());
+    EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
+
+    // The cancel was this job's: the next one is printed.
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"}, {"fileId", 6101}});
+    const QString next = storedJob(QStringLiteral("next.ps"), QStringLiteral("Y"), userId_);
+    retryFromThePanel(next);
+    EXPECT_EQ(state(next), "COMPLETED");
+    EXPECT_EQ(serverDocument(next), spoolDocument(next));
+    EXPECT_EQ(notifications().filter(QStringLiteral("canceled")).size(), 1);
 }
 
 TEST_F(JobContext, SignInMarkersLeftUpNeverStrandTheNextJob) {

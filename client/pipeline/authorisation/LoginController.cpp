@@ -134,9 +134,25 @@ bool LoginController::waitForBackgroundSignIns(int timeoutMs) {
 }
 
 bool LoginController::isValidEmail(const QString& text) {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Z0-9a-z\\._%+-]+@([A-Za-z0-9-]+\\.)+[A-Za-z]{2,4}")));
+    // Top-level domains are 2 to 63 letters (".example", ".academy", ".college"), or an
+    // internationalised one in its "xn--" form.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[A-Z0-9a-z\\._%+-]+@([A-Za-z0-9-]+\\.)+([A-Za-z]{2,63}|xn--[A-Za-z0-9-]{1,59})")));
     return pattern.match(text).hasMatch();
+}
+
+QString LoginController::completeUserName(const QString& userName, const QString& domain) {
+    // A name that holds "@" already names its domain: adding the school's again would send
+    // "ann@north.example@north.example", and the stored name would grow by it on every job.
+    if (userName.contains(QLatin1Char('@'))) {
+        if (!isValidEmail(userName)) {
+            Logger::log(QStringLiteral("LoginController:: %1 is not an e-mail address; it is "
+                                       "sent as it stands")
+                            .arg(userName));
+        }
+        return userName;
+    }
+    return userName + domain;
 }
 
 void LoginController::loginFlow() {
@@ -333,11 +349,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
     // Blanks around the typed name are dropped before the domain is added, not after: "bob "
     // would otherwise become "bob @school.edu".
     const QString given = userName.trimmed();
-    QString completed = given;
-    if (!isValidEmail(given)) {
-        GeneralModel model;
-        completed = given + plistText(model, "schoolDomainSession");
-    }
+    GeneralModel model;
+    QString completed = completeUserName(given, plistText(model, "schoolDomainSession"));
     if (!networkAvailable()) {
         navigation->showNotification(QStringLiteral("Connection Problem"), kNoInternetText);
         Logger::log(QStringLiteral("No internet connection"));

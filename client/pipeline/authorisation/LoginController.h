@@ -62,6 +62,9 @@ public:
     // Waits `timeDelayForRetriesInSec` whole seconds.
     void delayRetry();
     static bool isValidEmail(const QString& text);
+    // The name the service is asked with: the school's domain text added directly to a bare
+    // name, never to one that already holds "@".
+    static QString completeUserName(const QString& userName, const QString& domain);
     // The reply operation of reportError: a log line only.
     static void reportErrorHandler(const SoapReply& reply);
     // Directory sign-in of a lab computer: the account's identifier stands in for a password.

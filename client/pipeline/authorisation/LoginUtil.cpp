@@ -8,6 +8,7 @@
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobCancel.h"
 #include "client/state/LoginModal.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"
@@ -92,6 +93,25 @@ void compressionFailed(const UploadStep* upload) {
     PipelineHost::shared()->showNotification(QStringLiteral("Process"), kUploadFailedText);
 }
 
+// A job the user cancelled (in the panel, on the guest page, by signing out) while it was
+// authorised, or before its compression, lost its rows and spool file with the cancel: it
+// stops here and is told as cancelled, once, and its file id is given up as a cancelled
+// job's. (Gone on, it would be reported as a job whose file had vanished.)
+bool stoppedByCancel() {
+    if (CurrentJob::shared().jobCancelRequested.load() != 1 || !JobCancel::isForJobInFlight()) {
+        return false;
+    }
+    Logger::log(QStringLiteral("LoginUtil:: the job in flight was cancelled before its upload"));
+    JobCancel::clear();
+    DatabaseController store;
+    JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
+                       QStringLiteral("50"));
+    JobRoad::abandon(QStringLiteral("its job was cancelled by the user before its upload"));
+    PipelineHost::shared()->showNotification(QStringLiteral("Print canceled"),
+                                             QStringLiteral("Your print job is canceled"));
+    return true;
+}
+
 } // namespace
 
 void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
@@ -170,6 +190,9 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
     changeSchool = flags.changeSchool.get();
     if (statusLogin == QLatin1String("yes") || changeSchool == QLatin1String("yes")) {
         loggedShowStatusbar(userId);
+        return;
+    }
+    if (stoppedByCancel()) {
         return;
     }
     const QString printerType = JobSettings::shared().printerType.get();
@@ -292,6 +315,9 @@ void LoginUtil::compressAndUpload() {
         path.remove(QStringLiteral(".metadata"));
         job.currentFilePath.set(path);
     }
+    if (stoppedByCancel()) {
+        return;
+    }
     if (!QFileInfo::exists(path)) {
         // The spool file went before its compression (removed by hand, or by a clean-up): the
         // job cannot go on. It ends failed, said so, and its file id is given up.
@@ -322,7 +348,7 @@ void LoginUtil::compressAndUpload() {
     RunLoop::spinUntil([] { return false; }, compressionRetryDelayMs());
     if (upload->compressFile(path, 2)) {
         upload->sftpUploadFile();
-    } else {
+    } else if (!stoppedByCancel()) {
         compressionFailed(upload.get());
     }
 }

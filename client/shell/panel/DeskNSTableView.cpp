@@ -131,16 +131,22 @@ void DeskNSTableView::layoutChildren() {
         duplexLeft + 14, 24,
         std::max(0, std::min(textWidth(duplexLabelRef, 44), buttonLeft - 4 - (duplexLeft + 14))),
         16);
-    // The page count stays whole; the time gives way (it elides, whole in its tip).
-    const int pagesWidth = textWidth(totalPageRef, buttonLeft - 4 - 50);
+    // The copy button of a ready row stands beside the second line only, so the time and the
+    // page count below it have the row's width: beside a long code the time was cut. The page
+    // count stays whole; the time gives way only in a row too narrow for both (it elides,
+    // whole in its tip).
+    const bool copyShown = !theCopyPrintboard->isHidden();
+    const int lineThreeTop = copyShown ? 40 : 38;
+    const int lineThreeRight = copyShown ? right : buttonLeft - 4;
+    const int pagesWidth = textWidth(totalPageRef, lineThreeRight - 50);
     updateTime->setGeometry(
-        50, 38, std::max(0, std::min(textWidth(updateTime, 70), buttonLeft - 9 - 50 - pagesWidth)),
+        50, lineThreeTop, std::max(0, textWidth(updateTime, lineThreeRight - 5 - 50 - pagesWidth)),
         14);
     const int pagesLeft = updateTime->geometry().right() + 5;
-    totalPageRef->setGeometry(pagesLeft, 38, std::max(0, buttonLeft - 4 - pagesLeft), 14);
+    totalPageRef->setGeometry(pagesLeft, lineThreeTop, std::max(0, lineThreeRight - pagesLeft), 14);
     progressBar->setGeometry(50, 33, std::max(0, buttonLeft - 8 - 50), 5);
     releaseCode->setGeometry(buttonLeft, 25, buttonWidth, 22);
-    theCopyPrintboard->setGeometry(buttonLeft, 25, buttonWidth, 22);
+    theCopyPrintboard->setGeometry(buttonLeft, 21, buttonWidth, 19);
     theCopyPrintboard->raise();
     deleteDoc->setGeometry(right - 16, 5, 18, 18);
     cancelPrint->setGeometry(right - 16, 27, 18, 18);

@@ -8,6 +8,7 @@
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/foundation/LogQuietSection.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
@@ -114,6 +115,10 @@ void styleReleaseCode(QPushButton* button) {
     }
 }
 
+bool uploadedWhole(const QVariantMap& row) {
+    return row.value(kPercentage).toString().toDouble() >= 100;
+}
+
 // Whether the store file can be read at this moment, without waiting for another holder's lock.
 bool storeAnswersAtOnce(const QString& storeFile) {
     try {
@@ -165,11 +170,16 @@ void PanelController::fetchFileArray() {
     listReadRunning_ = true;
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<std::optional<std::vector<FileDetail>>>(
-        this, [storeFile] { return readJobRows(storeFile); },
+        this,
+        [storeFile] {
+            const LogQuietSection quiet(QStringLiteral("panel job list read"));
+            return readJobRows(storeFile);
+        },
         [this](std::optional<std::vector<FileDetail>> rows) { takeStoreRows(std::move(rows)); });
 }
 
 void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows) {
+    const LogQuietSection quiet(QStringLiteral("panel job list"));
     ScopedTrace trace(kClass, "takeStoreRows");
     listReadRunning_ = false;
     if (rows.has_value()) {
@@ -197,6 +207,9 @@ void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows)
 void PanelController::buildJobRows() {
     uploading_ = {groupRow(QStringLiteral("Ready to Upload"))};
     failed_ = {groupRow(QStringLiteral("Failed Documents"))};
+    // A job uploaded whole waits for the print service's registration: it is no longer
+    // "Ready to Upload".
+    QList<QVariantMap> finishing = {groupRow(QStringLiteral("Finishing Upload"))};
 
     const SessionFlags& session = SessionFlags::shared();
     const bool someSignIn = UserDefaults::value(QStringLiteral("usernameSession")).isValid() ||
@@ -206,7 +219,8 @@ void PanelController::buildJobRows() {
             if (detail.file_status == QLatin1String("FAILED")) {
                 failed_.append(storeRow(detail));
             } else if (detail.file_status == QLatin1String("PROCESSING")) {
-                uploading_.append(storeRow(detail));
+                const QVariantMap row = storeRow(detail);
+                (uploadedWhole(row) ? finishing : uploading_).append(row);
             }
         }
     } else {
@@ -216,6 +230,9 @@ void PanelController::buildJobRows() {
     QList<QVariantMap> rows;
     if (uploading_.size() > 1) {
         rows.append(uploading_);
+    }
+    if (finishing.size() > 1) {
+        rows.append(finishing);
     }
     if (session.clearReadyForPrint.isNo() && readyForPrintFiles_.has_value() &&
         !readyForPrintFiles_->isEmpty()) {
@@ -228,7 +245,11 @@ void PanelController::buildJobRows() {
     jobRows.set(rows);
 }
 
+// Every 2 s while the panel is open (from launch on a desktop without a tray): like the spool
+// poll, a refresh that repeats the last one line by line leaves nothing in the log; a changed
+// list is logged whole.
 void PanelController::updateTable() {
+    const LogQuietSection quiet(QStringLiteral("panel refresh"));
     ScopedTrace trace(kClass, "updateTable");
     window();
     tableView_->setAccessibleName(QStringLiteral("Print jobs"));
@@ -246,6 +267,11 @@ void PanelController::reloadTable() {
     // Only the rows that changed are told to the table and get new views: a refresh that
     // brings the same rows repaints nothing.
     const QList<int> changed = model_->setRows(panelJobRows());
+    if (!changed.isEmpty()) {
+        Logger::log(QStringLiteral("PanelController:: reloadTable: %1 of %2 rows changed")
+                        .arg(changed.size())
+                        .arg(model_->rowCount()));
+    }
     for (const int r : changed) {
         const int height = static_cast<int>(heightOfRow(model_->rows().at(r)));
         if (tableView_->rowHeight(r) != height) {
@@ -375,7 +401,9 @@ QWidget* PanelController::viewForRow(int r) {
         cell->releaseCode->setText(percentage + QStringLiteral(" %"));
         cell->releaseCode->setEnabled(false);
         cell->releaseCode->setFlat(true);
-        cell->releaseCode->setToolTip(QStringLiteral("Upload Percentage"));
+        cell->releaseCode->setToolTip(
+            uploadedWhole(row) ? QStringLiteral("Uploaded; the print service is registering it")
+                               : QStringLiteral("Upload Percentage"));
         cell->theCopyPrintboard->hide();
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
         cell->progressBar->show();
