@@ -155,9 +155,7 @@ bool PrintPositionAdjustManager::readSettingValueFromPPD() {
         if (!ppdFile_) {
             return false;
         }
-        const QByteArray name = storedAttributeName();
-        const ppd_attr_t* attr = ppdFindAttr(ppdFile_, name.constData(), nullptr);
-        const auto value = attr ? PpdText::decode(attr->value) : std::nullopt;
+        const auto value = PpdText::exactAttribute(ppdFile_, storedAttributeName());
         if (!value) {
             return false;
         }

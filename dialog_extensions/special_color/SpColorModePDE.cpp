@@ -131,8 +131,7 @@ bool SpColorModePDE::readWhiteAdjFromDynamicPPD(double* x, double* y) const {
         return false;
     }
     const QByteArray name = (QStringLiteral("WhiteAdj") + loginUser()).toUtf8().left(255);
-    const ppd_attr_t* attr = ppdFindAttr(ppd(), name.constData(), nullptr);
-    const auto value = attr ? PpdText::decode(attr->value) : std::nullopt;
+    const auto value = PpdText::exactAttribute(ppd(), name);
     return value && parseWhiteAdj(*value, x, y);
 }
 

@@ -157,6 +157,13 @@ TEST_F(PrintPositionAdjustManagerTest, ValuesAreStoredForThePrintSystemsUser) {
     // Another user's line is not this user's.
     Host other(QStringLiteral("*PosAdjbob: \"%1\"").arg(storedText("true", kSide, "true")));
     EXPECT_FALSE(model(other)->getPosAdjIsEnable());
+    Host otherCase(QStringLiteral("*PosAdjANN: \"%1\"").arg(storedText("true", kSide, "true")));
+    EXPECT_FALSE(model(otherCase)->getPosAdjIsEnable());
+    // The user's own line is found behind one whose name differs only in case.
+    Host both(QStringLiteral("*PosAdjAnn: \"%1\"\n%2")
+                  .arg(storedText("false", kSide, "true"),
+                       storedLine(storedText("true", kSide, "true"))));
+    EXPECT_TRUE(model(both)->getPosAdjIsEnable());
     EXPECT_EQ(Manager::storedAttributeName(), QByteArray("PosAdjann"));
     Host none;
     EXPECT_FALSE(model(none)->readSettingValueFromPPD());

@@ -321,6 +321,7 @@ TEST(SpColorModePDE, WhiteSizeWithoutTwoPassOptionsComesFromTheFiltersAttribute)
         {"spcolor-three", "100.00%", "100.00%"},  // three parts: ignored
         {"spcolor-text", "100.00%", "100.00%"},   // not a number: ignored
         {"spcolor-nobody", "100.00%", "100.00%"}, // nothing stored
+        {"SPCOLOR-OK", "100.00%", "100.00%"},     // another user's name in other letters
         {"", "100.25%", "100.75%"},               // no user: the bare attribute
     };
     for (const Case& c : cases) {
