@@ -16,6 +16,7 @@
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/printdialog/PluginFolder.h"
@@ -26,14 +27,19 @@
 #include "support_utility/UtilityWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -446,6 +452,71 @@ TEST_F(WindowScreens, LabHold) {
     w.window().finishMovesNow();
     look(&w.window(), QStringLiteral("lab-hold"));
     SessionFlags::shared().labPrintHeld.setNo();
+}
+
+} // namespace
+
+namespace {
+
+QString countdown(int seconds) {
+    return QStringLiteral("You will be logged out in %1 seconds. Do you want to stay signed in or "
+                          "log out now?")
+        .arg(seconds);
+}
+
+// The lab time-out warning as it opens and a second later: the question and the seconds left
+// read whole above the buttons, and the count goes down while the box is open.
+TEST_F(WindowScreens, TimeoutWarning) {
+    LoginWindow::writePreferences("LABUSER", "INTERNAL", {{"TimeoutSession", 2}});
+    Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)));
+    {
+        LoginWindow w;
+        w.controller().initialNormalFlow();
+        w.window().finishMovesNow();
+        storeSignIn();
+        qobject_cast<QLineEdit*>(w.outlet(QStringLiteral("username")))->setText("ann");
+        w.controller().loginasLabUser(QStringLiteral("loginasLabUser"), {});
+
+        QStringList shown;
+        // Runs while the warning is open; whatever it finds, the box is answered after it.
+        const auto lookAtWarning = [&](QMessageBox* box) {
+            for (const int seconds : {60, 59}) {
+                SCOPED_TRACE(seconds);
+                look(box, QStringLiteral("timeout-warning-%1").arg(seconds));
+                auto* buttons = box->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                const QLabel* sentence = nullptr;
+                for (const QLabel* label : box->findChildren<QLabel*>()) {
+                    if (label->isVisible() && label->text() == countdown(seconds)) {
+                        sentence = label;
+                    }
+                    // No empty headline stands over the question.
+                    if (label->isVisible() && label->pixmap().isNull()) {
+                        EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+                    }
+                }
+                ASSERT_NE(sentence, nullptr) << "the countdown is no text of the box";
+                EXPECT_LE(sentence->mapTo(box, QPoint(0, sentence->height())).y(),
+                          buttons->mapTo(box, QPoint(0, 0)).y());
+                shown << sentence->text();
+                Clock::advanceForTesting(std::chrono::seconds(1));
+            }
+        };
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            lookAtWarning(box);
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QLatin1String("Stay Signed In")) {
+                    button->click();
+                }
+            }
+        });
+        // Armed for 45 s; the warning opens with the next check 15 s later.
+        Clock::advanceForTesting(std::chrono::seconds(60));
+        EXPECT_EQ(shown, (QStringList{countdown(60), countdown(59)}));
+    }
+    Clock::setNowForTesting(std::nullopt);
 }
 
 } // namespace
