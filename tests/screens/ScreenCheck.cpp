@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
@@ -240,6 +241,27 @@ QStringList ScreenCheck::problems(QWidget* window) {
                      .arg(window->frameGeometry().height())
                      .arg(area.width())
                      .arg(area.height());
+    }
+    // A page that scrolls while its window could still grow on the screen hides controls for
+    // nothing; one that scrolls sideways cuts every line.
+    for (const QScrollArea* scroll : window->findChildren<QScrollArea*>()) {
+        if (!scroll->isVisibleTo(window) || scroll->window() != window ||
+            visibleRect(scroll, window).isEmpty()) {
+            continue;
+        }
+        const int hidden = scroll->verticalScrollBar()->maximum();
+        const int room = area.isValid() ? area.height() - window->frameGeometry().height() : 0;
+        if (hidden > 0 && room > 2) {
+            found << QStringLiteral("%1 hides %2 px of its page while the window could grow %3 px")
+                         .arg(nameOf(scroll))
+                         .arg(hidden)
+                         .arg(room);
+        }
+        if (scroll->horizontalScrollBar()->maximum() > 0) {
+            found << QStringLiteral("%1 scrolls sideways (%2 px)")
+                         .arg(nameOf(scroll))
+                         .arg(scroll->horizontalScrollBar()->maximum());
+        }
     }
     QHash<QString, QStringList> buttonsByName;
     QList<QWidget*> controls;
