@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -377,6 +378,48 @@ QStringList ScreenCheck::placementProblems(QWidget* window) {
         }
     }
     return found;
+}
+
+namespace {
+
+double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QString ScreenCheck::faintOn(const QImage& picture, const QColor& panel) {
+    // A glyph's outline is some 40 pixels even at the tray's 22 points.
+    constexpr int kLeastStandingOut = 40;
+    QImage onPanel(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    onPanel.fill(panel);
+    {
+        QPainter painter(&onPanel);
+        painter.drawImage(0, 0, picture);
+    }
+    int standingOut = 0;
+    for (int y = 0; y < onPanel.height(); ++y) {
+        for (int x = 0; x < onPanel.width(); ++x) {
+            standingOut += contrast(onPanel.pixelColor(x, y), panel) >= 3.0 ? 1 : 0;
+        }
+    }
+    if (standingOut >= kLeastStandingOut) {
+        return {};
+    }
+    return QStringLiteral("only %1 pixels stand out from the panel %2 (at least %3 needed)")
+        .arg(standingOut)
+        .arg(panel.name())
+        .arg(kLeastStandingOut);
 }
 
 QString ScreenCheck::save(QWidget* window, const QString& name) {

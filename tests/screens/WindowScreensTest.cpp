@@ -6,14 +6,17 @@
 #include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
 #include "client/session/SchoolSelectionUtil.h"
+#include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/MessagePopover.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/panel/PanelJobListModel.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
+#include "platform/appkit/PanelTheme.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -32,11 +35,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -517,6 +522,65 @@ TEST_F(WindowScreens, TimeoutWarning) {
         EXPECT_EQ(shown, (QStringList{countdown(60), countdown(59)}));
     }
     Clock::setNowForTesting(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The status item on a desktop whose panel colour nobody tells (no colour-scheme portal, not
+// GNOME): its picture shows on a light panel as on a dark one, idle and with a job on its way.
+TEST_F(WindowScreens, TrayPictureOnAPanelOfUnknownColour) {
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "LXDE");
+    PanelTheme::forgetForTesting();
+    ASSERT_EQ(PanelTheme::portalColourScheme(), PanelTheme::ColourScheme::Unknown)
+        << "a colour-scheme portal answers here";
+    storeSignIn();
+    const struct {
+        const char* name;
+        QColor colour;
+    } panels[] = {
+        {"light-grey", QColor(0xdc, 0xda, 0xd5)},
+        {"white", QColor(0xf6, 0xf5, 0xf4)},
+        {"dark-grey", QColor(0x2e, 0x34, 0x36)},
+        {"black", QColor(Qt::black)},
+    };
+    const QString job = env.home() + QStringLiteral("/on-its-way.ps");
+    TestEnvironment::writeFile(job, "%!PS");
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "a job on its way" : "idle");
+        CurrentJob::shared().currentFilePath.set(active ? job : QString());
+        MenubarController item;
+        item.updateNormalIcon();
+        const QPixmap face = item.statusItem()->icon().pixmap(
+            QSize(static_cast<int>(StatusItemView::kLength),
+                  static_cast<int>(StatusItemView::kStatusBarThickness)));
+        ASSERT_FALSE(face.isNull());
+        // The pictures on strips of panel as the tray would show them, for the eye.
+        QWidget strip;
+        auto* row = new QHBoxLayout(&strip);
+        row->setSpacing(0);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (const auto& panel : panels) {
+            SCOPED_TRACE(panel.name);
+            const QString faint = ScreenCheck::faintOn(face.toImage(), panel.colour);
+            EXPECT_TRUE(faint.isEmpty())
+                << item.image().toStdString() << ": " << faint.toStdString();
+            auto* cell = new QLabel(&strip);
+            cell->setAutoFillBackground(true);
+            cell->setPalette(QPalette(panel.colour, panel.colour));
+            cell->setPixmap(face);
+            cell->setAlignment(Qt::AlignCenter);
+            cell->setFixedSize(48, 22);
+            row->addWidget(cell);
+        }
+        look(&strip, active ? QStringLiteral("tray-unknown-panel-active")
+                            : QStringLiteral("tray-unknown-panel"));
+    }
+    CurrentJob::shared().currentFilePath.set(QString());
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    PanelTheme::forgetForTesting();
 }
 
 } // namespace
