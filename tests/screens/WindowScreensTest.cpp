@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -305,6 +306,33 @@ TEST_F(WindowScreens, PrintDialogPanels) {
         }
         window.hide();
     }
+}
+
+// The position adjustment's help window, over the print dialog that opened it.
+TEST_F(WindowScreens, PositionAdjustmentHelp) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(
+        QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/pde-orvale-posadj.ppd"), &error);
+    ASSERT_NE(host, nullptr) << error.toStdString();
+    const PluginFolder folder(PluginFolder::defaultFolder());
+    auto plugin = folder.load(QStringLiteral("ZEPPSPrtPosAdj"), &error);
+    ASSERT_NE(plugin, nullptr) << error.toStdString();
+    ASSERT_TRUE(host->addPlugin(std::move(plugin), &error)) << error.toStdString();
+    host->openPanels();
+    PrintDialogWindow window(*host, QString(), QStringLiteral("Field trip.pdf"));
+    window.show();
+    auto* help = window.findChild<QAbstractButton*>(QStringLiteral("helpButton"));
+    ASSERT_NE(help, nullptr);
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        look(shown, QStringLiteral("position-adjustment-help"));
+        looked = true;
+        shown->accept();
+    });
+    help->click();
+    EXPECT_TRUE(looked);
 }
 
 // The support utility's window with its checks done.
