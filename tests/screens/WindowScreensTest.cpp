@@ -460,6 +460,23 @@ TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
     auto* frame = qobject_cast<QFrame*>(MessagePopover::current());
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+    // The switches stand whole inside the menu's frame, and each line between the items shows.
+    for (const char* name : {"On", "Off"}) {
+        for (QWidget* segment : frame->findChildren<QWidget*>(QLatin1String(name))) {
+            const QRect at(segment->mapTo(frame, QPoint(0, 0)), segment->size());
+            EXPECT_TRUE(frame->contentsRect().contains(at))
+                << name << " at " << at.x() << "," << at.y() << " " << at.width() << " x "
+                << at.height() << ", inside the frame " << frame->contentsRect().right();
+        }
+    }
+    const QList<QAbstractButton*> dividers =
+        frame->findChildren<QAbstractButton*>(QStringLiteral("divider"));
+    EXPECT_EQ(dividers.size(), 6);
+    for (const QAbstractButton* divider : dividers) {
+        const QPixmap line = divider->icon().pixmap(divider->iconSize());
+        EXPECT_FALSE(line.isNull()) << "a divider shows no line";
+        EXPECT_GE(divider->iconSize().width(), divider->width() / 2);
+    }
     MessagePopover::current()->close();
     ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() == nullptr; }, 5000));
 
