@@ -442,6 +442,68 @@ TEST_F(WindowScreens, PanelJobRowWithALongReleaseCode) {
     panel.setHasActivePanel(false);
 }
 
+// The keyboard reaches every control of the signed-in panel: Tab goes from one row's release
+// code to the next row's and on to the globe, gear and power buttons and Sign Out, and comes
+// round again; each control it stands on shows it.
+TEST_F(WindowScreens, TabReachesEveryControlOfThePanel) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    PanelController panel;
+    const auto entry = [](const char* name, const char* code) {
+        return QVariantMap{{"filename", name},      {"status", "READY_FOR_PRINT"},
+                           {"releaseCode", code},   {"numPages", 1},
+                           {"color", false},        {"duplexType", "NONE"},
+                           {"uploadTime", "11:42"}, {"Date", "2026-03-10 11:42"}};
+    };
+    panel.setReadyForPrintFiles(
+        QVariantList{entry("Essay.docx", "48291"), entry("Poster.pdf", "77310")});
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 3; }, 5000));
+    QWidget* window = panel.window();
+    window->activateWindow();
+    RunLoop::spinUntil([] { return false; }, 50);
+    QList<QAbstractButton*> codes;
+    for (QAbstractButton* code :
+         window->findChildren<QAbstractButton*>(QStringLiteral("theCopyPrintboard"))) {
+        if (code->isVisible()) {
+            codes << code;
+        }
+    }
+    ASSERT_EQ(codes.size(), 2);
+    codes.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return codes.first()->hasFocus(); }, 2000));
+    QStringList reached;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        reached << (focus == codes.last() ? QStringLiteral("second code") : focus->objectName());
+        EXPECT_NE(focus->focusPolicy() & Qt::TabFocus, 0);
+    }
+    for (const char* control :
+         {"second code", "buttonname1", "buttonname", "buttonname2", "signIn"}) {
+        EXPECT_TRUE(reached.contains(QLatin1String(control)))
+            << control << " not reached; Tab went to " << reached.join(", ").toStdString();
+    }
+    // Where the focus stands shows on the gear button.
+    auto* gear = window->findChild<QAbstractButton*>(QStringLiteral("buttonname"));
+    gear->setFocus(Qt::TabFocusReason);
+    RunLoop::spinUntil([] { return false; }, 50);
+    const QImage unfocused = [&] {
+        codes.first()->setFocus(Qt::TabFocusReason);
+        RunLoop::spinUntil([] { return false; }, 50);
+        return gear->grab().toImage();
+    }();
+    gear->setFocus(Qt::TabFocusReason);
+    RunLoop::spinUntil([] { return false; }, 50);
+    EXPECT_NE(gear->grab().toImage(), unfocused) << "the gear looks the same with the focus";
+    look(window, QStringLiteral("panel-focus-on-gear"));
+    panel.setHasActivePanel(false);
+}
+
 // The gear menu and the sign-out question of a panel at the screen's right edge stay whole on
 // the screen.
 TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
