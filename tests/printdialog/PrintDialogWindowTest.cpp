@@ -145,19 +145,32 @@ void settle() {
     }
 }
 
-TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
-    QString error;
-    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
-    ASSERT_TRUE(host) << error.toStdString();
+// The dialog of the two plain panels, their views `first` and `second` high, shown.
+struct TwoPanelDialog {
+    TwoPanelDialog(int first, int second, bool withPopUps = false) {
+        QString error;
+        host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
+        EXPECT_TRUE(host) << error.toStdString();
+        plugin.heights[0] = first;
+        plugin.heights[1] = second;
+        plugin.withPopUps = withPopUps;
+        EXPECT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error)) << error.toStdString();
+        host->openPanels();
+        window = std::make_unique<PrintDialogWindow>(*host, QString(), "doc");
+        window->show();
+        window->activateWindow();
+        settle();
+    }
+
+    std::unique_ptr<PrintDialogHost> host;
     TwoPanels plugin;
-    plugin.heights[0] = 60;
-    plugin.heights[1] = 400;
-    ASSERT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error));
-    host->openPanels();
-    PrintDialogWindow window(*host, QString(), "doc");
+    std::unique_ptr<PrintDialogWindow> window;
+};
+
+TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
+    TwoPanelDialog dialog(60, 400);
+    PrintDialogWindow& window = *dialog.window;
     auto* tabs = window.findChild<QTabWidget*>("panelTabs");
-    window.show();
-    settle();
     const int shortHeight = window.height();
     EXPECT_LT(shortHeight, 250);
     EXPECT_GE(tabs->currentWidget()->height(), 60);
@@ -181,30 +194,21 @@ TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
 // A pane whose content grows while it shows (a panel's own page comes up) makes the window
 // grow, up to what the screen leaves, before the pane scrolls.
 TEST(PrintDialogWindow, AGrowingPaneGrowsTheWindowBeforeItScrolls) {
-    QString error;
-    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
-    ASSERT_TRUE(host) << error.toStdString();
-    TwoPanels plugin;
-    plugin.heights[0] = 60;
-    plugin.heights[1] = 60;
-    ASSERT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error));
-    host->openPanels();
-    PrintDialogWindow window(*host, QString(), "doc");
-    window.show();
-    settle();
+    TwoPanelDialog dialog(60, 60);
+    PrintDialogWindow& window = *dialog.window;
     const int shortHeight = window.height();
     auto* scroll =
         window.findChild<QTabWidget*>("panelTabs")->currentWidget()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
 
-    plugin.made[0]->block()->setFixedHeight(400);
+    dialog.plugin.made[0]->block()->setFixedHeight(400);
     settle();
     EXPECT_GE(window.height(), shortHeight + 340);
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the pane scrolls in a short window";
 
     // Taller than the screen: the window stops at the screen and the pane scrolls.
     const int screenHeight = window.screen()->availableGeometry().height();
-    plugin.made[0]->block()->setFixedHeight(screenHeight + 200);
+    dialog.plugin.made[0]->block()->setFixedHeight(screenHeight + 200);
     settle();
     EXPECT_LE(window.frameGeometry().height(), screenHeight);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
@@ -228,19 +232,8 @@ void turnWheelOver(QWidget* widget, int steps) {
 // where it was), so turning it to scroll the pane changes nothing unseen; a pop-up with the
 // focus still takes it.
 TEST(PrintDialogWindow, TheWheelChangesOnlyAPopUpWithTheFocus) {
-    QString error;
-    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
-    ASSERT_TRUE(host) << error.toStdString();
-    TwoPanels plugin;
-    plugin.heights[0] = 2000;
-    plugin.withPopUps = true;
-    ASSERT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error));
-    host->openPanels();
-    PrintDialogWindow window(*host, QString(), "doc");
-    window.show();
-    window.activateWindow();
-    settle();
-    QComboBox* popUp = plugin.made[0]->popUp();
+    TwoPanelDialog dialog(2000, 0, true);
+    QComboBox* popUp = dialog.plugin.made[0]->popUp();
     ASSERT_NE(popUp, nullptr);
     ASSERT_FALSE(popUp->hasFocus());
 
