@@ -205,6 +205,7 @@ SchoolListController::SchoolListController(QWidget* page)
         connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &SchoolListController::selectionChanged);
         // A reset (load, search) makes a new selection model state; the connection stays.
+        tableView_->installEventFilter(this);
     }
     page->installEventFilter(this);
 }
@@ -217,8 +218,39 @@ bool SchoolListController::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, &SchoolListController::drawRect, Qt::QueuedConnection);
     } else if (watched == searchField_ && event->type() == QEvent::KeyRelease) {
         keyUp();
+    } else if (watched == tableView_ && event->type() == QEvent::FocusIn) {
+        showKeyboardPlace();
+    } else if (watched == tableView_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) &&
+            !tableView_->selectionModel()->hasSelection()) {
+            // Nothing chosen yet: the first arrow chooses the school the focus stands on.
+            showKeyboardPlace();
+            if (tableView_->currentIndex().isValid()) {
+                tableView_->selectionModel()->select(tableView_->currentIndex(),
+                                                     QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            }
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void SchoolListController::showKeyboardPlace() {
+    // The list starts with a letter, which the keyboard cannot stand on: the view would show
+    // no focus and its arrows would find no start. The focus goes to the first school.
+    const QModelIndex current = tableView_->currentIndex();
+    if (current.isValid() && current.flags().testFlag(Qt::ItemIsSelectable)) {
+        return;
+    }
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex index = model_->index(row);
+        if (index.flags().testFlag(Qt::ItemIsSelectable)) {
+            tableView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
 }
 
 void SchoolListController::drawRect() {

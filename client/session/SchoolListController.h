@@ -67,6 +67,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts the table's current row on the first school when it stands on none.
+    void showKeyboardPlace();
     using PageWork = std::function<void(SchoolListController&)>;
     // Hands work to the main thread for the load under way: dropped there when a newer load
     // started or the page went meanwhile.

@@ -2,8 +2,10 @@
 
 #include "platform/foundation/ScopedTrace.h"
 
+#include <QCollator>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QSet>
 #include <QSize>
 
@@ -136,7 +138,28 @@ QList<SchoolRow> SchoolListModel::iterateSchools(const QJsonArray& schools) {
 
 QList<SchoolRow> SchoolListModel::sortSchoolArray(QList<SchoolRow> rows) {
     ScopedTrace trace(kClass, "sortSchoolArray");
-    std::stable_sort(rows.begin(), rows.end(), [](const SchoolRow& a, const SchoolRow& b) {
+    // Names sort as the user's language sorts them ("Ü" beside "U" in German, "Ö" after "Z" in
+    // Swedish), letter group by letter group so each header stays over its schools; upper-case
+    // letters still come before lower-case ones. Rows the language cannot tell apart fall back
+    // to the plain comparison of every key, so the order never depends on the input's.
+    const QCollator collator{QLocale()};
+    const QString name = QStringLiteral("schoolDesc");
+    std::stable_sort(rows.begin(), rows.end(), [&](const SchoolRow& a, const SchoolRow& b) {
+        const QString nameA = a.value(name);
+        const QString nameB = b.value(name);
+        const QString letterA = firstLetter(nameA);
+        const QString letterB = firstLetter(nameB);
+        const bool lowerA = !letterA.isEmpty() && letterA.at(0).isLower();
+        const bool lowerB = !letterB.isEmpty() && letterB.at(0).isLower();
+        if (lowerA != lowerB) {
+            return lowerB;
+        }
+        if (const int order = collator.compare(letterA, letterB); order != 0) {
+            return order < 0;
+        }
+        if (const int order = collator.compare(nameA, nameB); order != 0) {
+            return order < 0;
+        }
         for (const QString& key : kSortKeys) {
             const int order = a.value(key).compare(b.value(key));
             if (order != 0) {

@@ -308,11 +308,21 @@ void ColorModePDE::setText(const char* name, const QString& text) const {
     }
 }
 
-void ColorModePDE::selectCell(const char* matrixName, int tag) const {
+QAbstractButton* ColorModePDE::cell(const char* matrixName, int tag) const {
     auto* matrix = outlet<QWidget>(QLatin1String(matrixName));
     QButtonGroup* group = matrix ? matrix->findChild<QButtonGroup*>() : nullptr;
-    if (QAbstractButton* cell = group ? group->button(tag) : nullptr) {
-        cell->setChecked(true);
+    return group ? group->button(tag) : nullptr;
+}
+
+void ColorModePDE::selectCell(const char* matrixName, int tag) const {
+    if (QAbstractButton* found = cell(matrixName, tag)) {
+        found->setChecked(true);
+    }
+}
+
+void ColorModePDE::setCellEnabled(const char* matrixName, int tag, bool enabled) const {
+    if (QAbstractButton* found = cell(matrixName, tag)) {
+        found->setEnabled(enabled);
     }
 }
 
@@ -400,8 +410,11 @@ void ColorModePDE::updateColorMode(bool whiteToner) {
             }
         }
     }
-    // A printer without colour modes prints in grey only: the matrix says so, as the page does.
-    if (control == kGray || !optionHandle(Row::Control)) {
+    // A printer without colour modes prints in grey only: the matrix says so, as the page does,
+    // and its colour cell is no choice.
+    const bool colourModes = optionHandle(Row::Control) != nullptr;
+    setCellEnabled("colorModeMatrix", 0, colourModes);
+    if (control == kGray || !colourModes) {
         selectCell("colorModeMatrix", 1);
         setEnabled("colorModePopUpButton", false);
         showPage("sourceTabView", "grayscaleTabViewItem");

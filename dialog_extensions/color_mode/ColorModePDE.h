@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
+class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 
@@ -61,7 +62,9 @@ private:
     void setHidden(std::initializer_list<const char*> names, bool hidden) const;
     void setEnabled(const char* name, bool enabled) const;
     void setText(const char* name, const QString& text) const;
+    QAbstractButton* cell(const char* matrixName, int tag) const;
     void selectCell(const char* matrixName, int tag) const;
+    void setCellEnabled(const char* matrixName, int tag, bool enabled) const;
     void showPage(const char* tabViewName, const char* itemName) const;
     // Selects the item carrying the choice and answers its index (-1: none carries it, and the
     // pop-up is left as it is).

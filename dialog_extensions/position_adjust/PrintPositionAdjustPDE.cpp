@@ -11,9 +11,11 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -652,21 +654,26 @@ void PrintPositionAdjustPDE::requestPrtPosAdjHelp() {
             }
             auto* scroll = outlet<QScrollArea>("helpViewScroll");
             auto* label = outlet<QLabel>("helpViewHelpText");
-            QWidget* document = scroll ? scroll->widget() : nullptr;
-            if (label && document && scroll) {
+            if (label && scroll && scroll->widget()) {
                 label->setText(text);
-                label->adjustSize();
-                const QSize former = document->size();
-                const QSize fitted = former.expandedTo(label->size());
-                label->move(0, 0);
-                label->resize(fitted);
-                document->resize(fitted);
-                scroll->setVerticalScrollBarPolicy(label->sizeHint().height() > former.height()
-                                                       ? Qt::ScrollBarAlwaysOn
-                                                       : Qt::ScrollBarAlwaysOff);
-                scroll->setHorizontalScrollBarPolicy(label->sizeHint().width() > former.width()
-                                                         ? Qt::ScrollBarAlwaysOn
-                                                         : Qt::ScrollBarAlwaysOff);
+                // The text wraps at the window's width (the scroll view fits its document to
+                // it), so it is never wider than the window: no sideways scroller, and a
+                // downward one only when the help is longer than the window.
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+                // The window grows to show the whole help where the screen has room for it.
+                window->layout()->activate();
+                // The viewport's room without scrollers: the window is not laid out on the
+                // screen yet, so the viewport itself has no size of its own.
+                const QSize viewport = scroll->maximumViewportSize();
+                const int wanted = window->height() - viewport.height() +
+                                   scroll->widget()->heightForWidth(viewport.width());
+                // Room on the screen, less what a title bar takes (the window is not shown yet).
+                constexpr int kTitleBar = 40;
+                const QScreen* screen = window->screen();
+                const int room =
+                    screen != nullptr ? screen->availableGeometry().height() - kTitleBar : wanted;
+                window->resize(window->width(), std::max(window->height(), std::min(wanted, room)));
                 // The start of the text.
                 scroll->verticalScrollBar()->setValue(0);
             }

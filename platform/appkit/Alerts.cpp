@@ -4,11 +4,11 @@
 #include "platform/foundation/MainThread.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -51,6 +51,49 @@ void noteAsked(const Alert& alert) {
     }
 }
 
+// The accessory text goes where the box's own texts are, above the buttons, wrapped to the
+// box's width: a sentence such as the time-out's countdown is the alert's point and must read
+// whole. An alert that has no message shows no empty headline above it.
+QLabel* addAccessory(QMessageBox& box, const QString& text) {
+    auto* accessory = new QLabel(&box);
+    accessory->setObjectName(QStringLiteral("alertAccessoryText"));
+    accessory->setTextFormat(Qt::PlainText);
+    accessory->setWordWrap(true);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);
+    accessory->setFont(font);
+    accessory->setMinimumWidth(300);
+    accessory->setText(text);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const int at = grid != nullptr && buttons != nullptr ? grid->indexOf(buttons) : -1;
+    const int textAt = grid != nullptr && message != nullptr ? grid->indexOf(message) : -1;
+    if (at < 0 || textAt < 0) {
+        box.layout()->addWidget(accessory);
+        return accessory;
+    }
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+    int textRow = 0;
+    int textColumn = 0;
+    int textRowSpan = 0;
+    int textColumnSpan = 0;
+    grid->getItemPosition(textAt, &textRow, &textColumn, &textRowSpan, &textColumnSpan);
+    if (box.text().isEmpty()) {
+        message->hide();
+        grid->addWidget(accessory, textRow, textColumn, 1, textColumnSpan);
+        return accessory;
+    }
+    grid->removeWidget(buttons);
+    grid->addWidget(accessory, row, textColumn, 1, textColumnSpan);
+    grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+    return accessory;
+}
+
 } // namespace
 
 Alert Alert::acknowledgement(const QString& message, const QString& informative) {
@@ -58,7 +101,7 @@ Alert Alert::acknowledgement(const QString& message, const QString& informative)
 }
 
 void AlertHandle::setAccessoryText(const QString& text) {
-    QLineEdit* field = nullptr;
+    QLabel* field = nullptr;
     {
         std::lock_guard lock(mutex_);
         accessoryText_ = text;
@@ -209,20 +252,9 @@ int Alerts::show(const Alert& alert, const std::shared_ptr<AlertHandle>& handle)
         // Escape gives the last answer ("No", "Cancel", "Log Out"), never the default one.
         box.setEscapeButton(buttons.last());
     }
-    QLineEdit* accessory = nullptr;
+    QLabel* accessory = nullptr;
     if (!alert.accessoryText.isEmpty() || handle) {
-        accessory = new QLineEdit(&box);
-        accessory->setObjectName(QStringLiteral("alertAccessoryText"));
-        accessory->setReadOnly(true);
-        accessory->setFrame(false);
-        accessory->setFocusPolicy(Qt::NoFocus);
-        accessory->setStyleSheet(QStringLiteral("background: transparent;"));
-        accessory->setFont(QFont(QStringLiteral("Arial"), 14));
-        accessory->setMinimumWidth(300);
-        accessory->setText(handle ? handle->accessoryText() : alert.accessoryText);
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            grid->addWidget(accessory, grid->rowCount(), 1, 1, grid->columnCount() - 1);
-        }
+        accessory = addAccessory(box, handle ? handle->accessoryText() : alert.accessoryText);
     }
     opened();
     if (handle) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-class QLineEdit;
+class QLabel;
 class QMessageBox;
 
 // One modal alert: the message in bold, an optional informative text below it, and the
@@ -18,8 +18,9 @@ struct Alert {
     QString messageText;
     QString informativeText;
     QStringList buttons;
-    // A read-only text below the message (left empty: none), which the asker may change
-    // while the alert is open (AlertHandle).
+    // A text under the message and above the buttons, wrapped to the box (left empty: none),
+    // which the asker may change while the alert is open (AlertHandle). With no message, it
+    // stands in the message's place.
     QString accessoryText;
 
     // The message with a single acknowledgement button.
@@ -43,7 +44,7 @@ private:
     bool open_ = false;
     bool ended_ = false;
     QMessageBox* box_ = nullptr;
-    QLineEdit* field_ = nullptr;
+    QLabel* field_ = nullptr;
 };
 
 // The modal alerts of the client, shown with QMessageBox on the main thread. An alert asked

@@ -13,7 +13,7 @@ public:
 
     // GNOME's top bar is dark in either colour scheme; other desktops draw their panel in the
     // colour scheme the user chose. With nothing known the panel counts as dark, as most
-    // desktops ship it.
+    // desktops ship it; the white picture carries a dark rim, so it reads on a light one too.
     static bool isDark(const QString& currentDesktop, ColourScheme scheme);
 
     // The running desktop's answer: XDG_CURRENT_DESKTOP and the portal's colour scheme, which

@@ -3,6 +3,8 @@
 #include "platform/printdialog/PdeTrace.h"
 #include "platform/printdialog/PrintDialogHost.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -37,6 +40,30 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setWidget(view);
         layout->addWidget(scroll);
+        // A scroll area keeps the changes of its view's size to itself; the window has to
+        // hear of them to grow before the pane scrolls.
+        scroll->viewport()->installEventFilter(this);
+        // A turn of the wheel meant to scroll the pane must not change a choice on its way: a
+        // pop-up or a number field takes the wheel only once the person has clicked it.
+        for (QWidget* control : view->findChildren<QWidget*>()) {
+            if (qobject_cast<QComboBox*>(control) != nullptr ||
+                qobject_cast<QAbstractSpinBox*>(control) != nullptr) {
+                control->setFocusPolicy(Qt::StrongFocus);
+                control->installEventFilter(this);
+            }
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && watched != view_) {
+            updateGeometry();
+        } else if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+                   !static_cast<QWidget*>(watched)->hasFocus()) {
+            // Ignored, the turn goes on to the pane, which scrolls.
+            event->ignore();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
     }
 
     void setShown(bool shown) {
@@ -46,7 +73,7 @@ public:
         }
     }
 
-    QSize sizeHint() const override { return fold(view_->sizeHint()); }
+    QSize sizeHint() const override { return fold(view_->sizeHint().expandedTo(leastView())); }
     QSize minimumSizeHint() const override {
         // Only the width is a floor: below the view's height the pane scrolls.
         const QSize least = view_->minimumSizeHint();
@@ -54,13 +81,24 @@ public:
     }
     bool hasHeightForWidth() const override { return shown_ && view_->hasHeightForWidth(); }
     int heightForWidth(int width) const override {
-        return shown_ ? view_->heightForWidth(width) : 0;
+        if (!shown_) {
+            return 0;
+        }
+        // Asked at the width left beside a scroll bar: wrapped texts are no shorter there, so
+        // the height found is enough with or without one, and a scroll bar the pane showed
+        // while it was short goes away once the window has grown.
+        const int besideBar =
+            width - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return std::max(view_->heightForWidth(std::max(1, besideBar)), leastView().height());
     }
 
 private:
     static constexpr int kLeastHeight = 120;
 
     QSize fold(QSize size) const { return shown_ ? size : QSize(size.width(), 0); }
+    // The scroll area never makes the view smaller than this, whatever its wrapped texts
+    // would need at the width they get: below it the pane scrolls.
+    QSize leastView() const { return view_->minimumSizeHint().expandedTo(view_->minimumSize()); }
 
     QWidget* view_;
     bool shown_ = false;

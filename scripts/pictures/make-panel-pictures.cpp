@@ -68,6 +68,31 @@ void badge(QPainter& p, const QColor& colour, const std::function<void(QPainter&
     mark(p);
 }
 
+// The status item's "Q" (22 x 22, one size: the tray scales it). `rim`, when valid, is drawn
+// around the glyph first: the white form has a dark one, so it reads on a light panel as well
+// as on a dark one when the panel's colour is not known.
+void trayGlyph(QPainter& p, const QColor& ink, const QColor& rim, bool active) {
+    QPainterPath glyph;
+    glyph.addEllipse(QPointF(10.5, 10.5), 7.0, 7.0);
+    glyph.moveTo(13.5, 13.5);
+    glyph.lineTo(17.5, 17.5);
+    const auto stroke = [&](const QColor& colour, qreal widen) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colour, 3.0 + widen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(glyph);
+        if (active) {
+            // A job on its way: the dot inside the ring.
+            p.setPen(widen > 0 ? QPen(colour, widen) : Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(QPointF(10.5, 10.5), 3.0, 3.0);
+        }
+    };
+    if (rim.isValid()) {
+        stroke(rim, 2.0);
+    }
+    stroke(ink, 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,5 +268,18 @@ int main(int argc, char** argv) {
     });
     save(QStringLiteral("divider"), 240, 1,
          [](QPainter& p) { p.fillRect(QRect(0, 0, 240, 1), QColor(0, 0, 0, 28)); });
+    // The status item: white for a dark panel (and an unknown one), black for a light one.
+    const QColor white(245, 245, 245);
+    const QColor black(20, 20, 20);
+    const QColor darkRim(20, 20, 20, 230);
+    for (const bool active : {false, true}) {
+        const QString suffix = active ? QStringLiteral("-active") : QString();
+        pictures::saveAt(folder + QStringLiteral("/DuzidUdi_White") + suffix +
+                             QStringLiteral(".png"),
+                         22, 22, 1, [&](QPainter& p) { trayGlyph(p, white, darkRim, active); });
+        pictures::saveAt(folder + QStringLiteral("/DuzidUdi_Black") + suffix +
+                             QStringLiteral(".png"),
+                         22, 22, 1, [&](QPainter& p) { trayGlyph(p, black, QColor(), active); });
+    }
     return 0;
 }

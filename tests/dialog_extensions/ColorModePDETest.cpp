@@ -39,6 +39,9 @@ struct Panel : OpenedPanel {
     }
     int selectedCell(const char* name) const { return matrix(name)->checkedId(); }
     void clickCell(const char* name, int tag) const { matrix(name)->button(tag)->click(); }
+    bool cellEnabled(const char* name, int tag) const {
+        return matrix(name)->button(tag)->isEnabled();
+    }
     QString page(const char* tabView) const {
         return get<QStackedWidget>(tabView)->currentWidget()->objectName();
     }
@@ -385,6 +388,10 @@ TEST(ColorModePDE, APrinterWithoutColourModesShowsGreyChosen) {
     EXPECT_EQ(bare.selectedCell("colorModeMatrix"), 1);
     EXPECT_EQ(bare.page("sourceTabView"), "grayscaleTabViewItem");
     EXPECT_FALSE(bare.enabled("colorModePopUpButton"));
+    // Colour is no choice there, and does not look like one.
+    EXPECT_FALSE(bare.cellEnabled("colorModeMatrix", 0));
+    EXPECT_TRUE(bare.cellEnabled("colorModeMatrix", 1));
+    EXPECT_TRUE(openPanel(kColourPpd).cellEnabled("colorModeMatrix", 0));
     bare.clickCell("colorModeMatrix", 0);
     EXPECT_EQ(bare.selectedCell("colorModeMatrix"), 1);
     EXPECT_EQ(bare.page("sourceTabView"), "grayscaleTabViewItem");

@@ -269,7 +269,9 @@ TEST_F(PrintPositionAdjustPDETest, HelpWindowShowsTheLanguageBundlesHelpText) {
               "PDE Ver. 1.0.0\nPosition adjustment 1.0.0");
 }
 
-// The help reads down the window: no line runs past its right edge behind a sideways scroll.
+// The help reads down the window: no line runs past its right edge behind a sideways scroll,
+// and no line breaks off before the window's edge in the middle of a sentence (the text's
+// paragraphs wrap at the window's width, not where the text file broke them).
 TEST_F(PrintPositionAdjustPDETest, HelpTextWrapsAtTheWindowsWidth) {
     Panel p = openPanel();
     auto* window = p.get<QDialog>("helpView");
@@ -277,14 +279,26 @@ TEST_F(PrintPositionAdjustPDETest, HelpTextWrapsAtTheWindowsWidth) {
     auto* text = p.get<QLabel>("helpViewHelpText");
     int scrollRange = -1;
     int textRight = 0;
+    bool sidewaysBar = true;
     QTimer::singleShot(0, window, [&] {
         QCoreApplication::processEvents();
         scrollRange = scroll->horizontalScrollBar()->maximum();
+        sidewaysBar = scroll->horizontalScrollBar()->isVisible();
         textRight = text->mapTo(scroll->viewport(), QPoint(text->width(), 0)).x();
         p.click("helpViewOKButton");
     });
     p.click("helpButton");
     EXPECT_EQ(scrollRange, 0);
+    EXPECT_FALSE(sidewaysBar);
     EXPECT_LE(textRight, scroll->viewport()->width());
     EXPECT_TRUE(text->wordWrap());
+    const QStringList lines = text->text().split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString before = lines[i - 1].trimmed();
+        if (i == 1 || before.isEmpty() || lines[i].trimmed().isEmpty()) {
+            continue;
+        }
+        EXPECT_TRUE(before.endsWith(QLatin1Char('.')) || before.endsWith(QLatin1Char(':')))
+            << "a sentence breaks off: " << before.toStdString();
+    }
 }

@@ -3,12 +3,17 @@
 #include "platform/printdialog/PrintDialogHost.h"
 #include "printdialog/PpdFixtures.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +24,9 @@ public:
     // A view of `contentHeight` > 0 holds a block of that height.
     explicit PlainPanel(QString name, int contentHeight = 0)
         : name_(std::move(name)), contentHeight_(contentHeight) {}
+    // The pane's block, over which its pop-up (when asked for) stands.
+    QWidget* block() const { return view_ ? view_->findChild<QWidget*>("block") : nullptr; }
+    QComboBox* popUp() const { return view_ ? view_->findChild<QComboBox*>("popUp") : nullptr; }
     ~PlainPanel() override { delete view_.data(); }
     QString panelName() override { return name_; }
     QString panelKind() override { return name_; }
@@ -29,7 +37,14 @@ public:
             view_ = new QWidget();
             if (contentHeight_ > 0) {
                 auto* layout = new QVBoxLayout(view_);
+                if (withPopUp) {
+                    auto* popUp = new QComboBox(view_);
+                    popUp->setObjectName("popUp");
+                    popUp->addItems({"Fast", "Fine", "Finest"});
+                    layout->addWidget(popUp);
+                }
                 auto* block = new QWidget(view_);
+                block->setObjectName("block");
                 block->setFixedSize(200, contentHeight_);
                 layout->addWidget(block);
             }
@@ -43,6 +58,7 @@ public:
     PanelSummary summaryInfo() override { return {}; }
 
     bool mayHide = true;
+    bool withPopUp = false;
     int shown = 0;
 
 private:
@@ -59,6 +75,7 @@ public:
         PrintDialogPanelList list;
         for (const char* name : {"First", "Second"}) {
             auto panel = std::make_unique<PlainPanel>(name, heights[made.size() % 2]);
+            panel->withPopUp = withPopUps;
             made.push_back(panel.get());
             list.push_back(std::move(panel));
         }
@@ -66,6 +83,7 @@ public:
     }
     std::vector<PlainPanel*> made;
     int heights[2] = {0, 0};
+    bool withPopUps = false;
 };
 
 } // namespace
@@ -120,25 +138,39 @@ namespace {
 // A short pane has no empty band for the tallest: the window fits the pane in view whenever
 // the tab changes, and a height the person chose stays until the pane changes.
 void settle() {
-    // The layout requests a change posts, and the window's answer to them.
-    for (int i = 0; i < 3; ++i) {
+    // The layout requests a change posts, one widget up at a time from the pane's view to the
+    // window, and the window's answer to them.
+    for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents();
     }
 }
 
-TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
-    QString error;
-    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
-    ASSERT_TRUE(host) << error.toStdString();
+// The dialog of the two plain panels, their views `first` and `second` high, shown.
+struct TwoPanelDialog {
+    TwoPanelDialog(int first, int second, bool withPopUps = false) {
+        QString error;
+        host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
+        EXPECT_TRUE(host) << error.toStdString();
+        plugin.heights[0] = first;
+        plugin.heights[1] = second;
+        plugin.withPopUps = withPopUps;
+        EXPECT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error)) << error.toStdString();
+        host->openPanels();
+        window = std::make_unique<PrintDialogWindow>(*host, QString(), "doc");
+        window->show();
+        window->activateWindow();
+        settle();
+    }
+
+    std::unique_ptr<PrintDialogHost> host;
     TwoPanels plugin;
-    plugin.heights[0] = 60;
-    plugin.heights[1] = 400;
-    ASSERT_TRUE(host->addPanelsFrom(plugin, "TwoPanels", &error));
-    host->openPanels();
-    PrintDialogWindow window(*host, QString(), "doc");
+    std::unique_ptr<PrintDialogWindow> window;
+};
+
+TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
+    TwoPanelDialog dialog(60, 400);
+    PrintDialogWindow& window = *dialog.window;
     auto* tabs = window.findChild<QTabWidget*>("panelTabs");
-    window.show();
-    settle();
     const int shortHeight = window.height();
     EXPECT_LT(shortHeight, 250);
     EXPECT_GE(tabs->currentWidget()->height(), 60);
@@ -157,6 +189,61 @@ TEST(PrintDialogWindow, TheWindowFitsThePaneInView) {
     window.resize(window.width(), shortHeight + 100);
     settle();
     EXPECT_EQ(window.height(), shortHeight + 100);
+}
+
+// A pane whose content grows while it shows (a panel's own page comes up) makes the window
+// grow, up to what the screen leaves, before the pane scrolls.
+TEST(PrintDialogWindow, AGrowingPaneGrowsTheWindowBeforeItScrolls) {
+    TwoPanelDialog dialog(60, 60);
+    PrintDialogWindow& window = *dialog.window;
+    const int shortHeight = window.height();
+    auto* scroll =
+        window.findChild<QTabWidget*>("panelTabs")->currentWidget()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+
+    dialog.plugin.made[0]->block()->setFixedHeight(400);
+    settle();
+    EXPECT_GE(window.height(), shortHeight + 340);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the pane scrolls in a short window";
+
+    // Taller than the screen: the window stops at the screen and the pane scrolls.
+    const int screenHeight = window.screen()->availableGeometry().height();
+    dialog.plugin.made[0]->block()->setFixedHeight(screenHeight + 200);
+    settle();
+    EXPECT_LE(window.frameGeometry().height(), screenHeight);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+namespace {
+
+// A turn of the mouse wheel over `widget`'s middle. (Sent, not from the desktop: it goes to the
+// widget alone, where the desktop's would go on to the pane when the widget leaves it.)
+void turnWheelOver(QWidget* widget, int steps) {
+    const QPointF middle = QRectF(widget->rect()).center();
+    QWheelEvent turn(middle, widget->mapToGlobal(middle), QPoint(0, 0), QPoint(0, -120 * steps),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &turn);
+    settle();
+}
+
+} // namespace
+
+// The wheel over a pop-up the person has not clicked leaves the choice alone (and the focus
+// where it was), so turning it to scroll the pane changes nothing unseen; a pop-up with the
+// focus still takes it.
+TEST(PrintDialogWindow, TheWheelChangesOnlyAPopUpWithTheFocus) {
+    TwoPanelDialog dialog(2000, 0, true);
+    QComboBox* popUp = dialog.plugin.made[0]->popUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_FALSE(popUp->hasFocus());
+
+    turnWheelOver(popUp, 1);
+    EXPECT_EQ(popUp->currentText(), "Fast");
+    EXPECT_FALSE(popUp->hasFocus());
+
+    popUp->setFocus();
+    turnWheelOver(popUp, 1);
+    EXPECT_EQ(popUp->currentText(), "Fine");
 }
 
 } // namespace

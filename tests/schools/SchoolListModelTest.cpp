@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSize>
 
 #include "SchoolRowNames.h"
@@ -84,6 +85,30 @@ TEST(SchoolListModel, UpperAndLowerCaseLettersGetTheirOwnGroupsUpperFirst) {
     EXPECT_TRUE(model.data(model.index(2), SchoolListModel::IsGroupRole).toBool());
     EXPECT_EQ(model.data(model.index(2), Qt::SizeHintRole).toSize().height(), 17);
     EXPECT_EQ(model.data(model.index(3), Qt::SizeHintRole).toSize().height(), 26);
+}
+
+// Letters sort as the user's language sorts them: a German or English reader finds "Ü" beside
+// "U" and "Ö" beside "O", a Swedish one finds "Ö" after "Z" (and "Ü" with "Y"). Each letter
+// keeps its own group.
+TEST(SchoolListModel, LettersSortAsTheUsersLanguageDoes) {
+    const QLocale before;
+    const struct {
+        const char* locale;
+        const char* expected;
+    } cases[] = {
+        {"de_DE", "[Ö] Östra [U] Ulm [Ü] Überlingen [V] Vaduz [W] Wien [Z] Zug"},
+        {"en_US", "[Ö] Östra [U] Ulm [Ü] Überlingen [V] Vaduz [W] Wien [Z] Zug"},
+        {"sv_SE", "[U] Ulm [V] Vaduz [W] Wien [Ü] Überlingen [Z] Zug [Ö] Östra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        SchoolListModel model;
+        model.setSchools({school("Wien"), school("Zug"), school("Überlingen"), school("Östra"),
+                          school("Vaduz"), school("Ulm")});
+        EXPECT_EQ(names(model.displayedRows()).join(' ').toStdString(), c.expected);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(SchoolListModel, SearchIgnoresCaseAndShowsTheLettersHeader) {

@@ -376,6 +376,27 @@ TEST_F(SchoolListPage, AServiceThatRefusesTheApplicationStopsTheSpinnerAfterBoun
     EXPECT_EQ(standIn.requestsFor("clientToken").size(), 6);
 }
 
+// From the search field the keyboard reaches the list: Tab shows where the focus went (the
+// first school, not its letter) and Down chooses a school, the first one first.
+TEST_F(SchoolListPage, TabFromTheSearchReachesTheListAndDownChoosesTheFirstSchool) {
+    ASSERT_TRUE(showAndLoad());
+    page.activateWindow();
+    auto* search = page.findChild<QLineEdit*>("searchField");
+    auto* table = page.findChild<QTableView*>("tableView");
+    search->setFocus();
+    ASSERT_TRUE(RunLoop::spinUntil([search] { return search->hasFocus(); }, 2000));
+    // The release goes where the focus went, as the desktop sends it.
+    QTest::keyPress(search, Qt::Key_Tab);
+    ASSERT_TRUE(table->hasFocus());
+    QTest::keyRelease(table, Qt::Key_Tab);
+    EXPECT_EQ(table->currentIndex().data(Qt::DisplayRole).toString(), "North College");
+    EXPECT_TRUE(SelectedSchool::shared().schoolDesc.get().isEmpty()) << "Tab chose nothing";
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "North College");
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "South University");
+}
+
 TEST_F(SchoolListPage, AHeaderRowCannotBeChosenAsTheSchool) {
     ASSERT_TRUE(showAndLoad());
     auto* table = page.findChild<QTableView*>("tableView");

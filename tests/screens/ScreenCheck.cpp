@@ -13,12 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
@@ -241,6 +243,27 @@ QStringList ScreenCheck::problems(QWidget* window) {
                      .arg(area.width())
                      .arg(area.height());
     }
+    // A page that scrolls while its window could still grow on the screen hides controls for
+    // nothing; one that scrolls sideways cuts every line.
+    for (const QScrollArea* scroll : window->findChildren<QScrollArea*>()) {
+        if (!scroll->isVisibleTo(window) || scroll->window() != window ||
+            visibleRect(scroll, window).isEmpty()) {
+            continue;
+        }
+        const int hidden = scroll->verticalScrollBar()->maximum();
+        const int room = area.isValid() ? area.height() - window->frameGeometry().height() : 0;
+        if (hidden > 0 && room > 2) {
+            found << QStringLiteral("%1 hides %2 px of its page while the window could grow %3 px")
+                         .arg(nameOf(scroll))
+                         .arg(hidden)
+                         .arg(room);
+        }
+        if (scroll->horizontalScrollBar()->maximum() > 0) {
+            found << QStringLiteral("%1 scrolls sideways (%2 px)")
+                         .arg(nameOf(scroll))
+                         .arg(scroll->horizontalScrollBar()->maximum());
+        }
+    }
     QHash<QString, QStringList> buttonsByName;
     QList<QWidget*> controls;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
@@ -355,6 +378,48 @@ QStringList ScreenCheck::placementProblems(QWidget* window) {
         }
     }
     return found;
+}
+
+namespace {
+
+double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QString ScreenCheck::faintOn(const QImage& picture, const QColor& panel) {
+    // A glyph's outline is some 40 pixels even at the tray's 22 points.
+    constexpr int kLeastStandingOut = 40;
+    QImage onPanel(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    onPanel.fill(panel);
+    {
+        QPainter painter(&onPanel);
+        painter.drawImage(0, 0, picture);
+    }
+    int standingOut = 0;
+    for (int y = 0; y < onPanel.height(); ++y) {
+        for (int x = 0; x < onPanel.width(); ++x) {
+            standingOut += contrast(onPanel.pixelColor(x, y), panel) >= 3.0 ? 1 : 0;
+        }
+    }
+    if (standingOut >= kLeastStandingOut) {
+        return {};
+    }
+    return QStringLiteral("only %1 pixels stand out from the panel %2 (at least %3 needed)")
+        .arg(standingOut)
+        .arg(panel.name())
+        .arg(kLeastStandingOut);
 }
 
 QString ScreenCheck::save(QWidget* window, const QString& name) {

@@ -6,16 +6,20 @@
 #include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
 #include "client/session/SchoolSelectionUtil.h"
+#include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/MessagePopover.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/panel/PanelJobListModel.h"
+#include "client/shell/panel/StatusItemView.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/store/GeneralModel.h"
+#include "platform/appkit/PanelTheme.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/printdialog/PluginFolder.h"
@@ -26,14 +30,22 @@
 #include "support_utility/UtilityWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +315,33 @@ TEST_F(WindowScreens, PrintDialogPanels) {
     }
 }
 
+// The position adjustment's help window, over the print dialog that opened it.
+TEST_F(WindowScreens, PositionAdjustmentHelp) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(
+        QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/pde-orvale-posadj.ppd"), &error);
+    ASSERT_NE(host, nullptr) << error.toStdString();
+    const PluginFolder folder(PluginFolder::defaultFolder());
+    auto plugin = folder.load(QStringLiteral("ZEPPSPrtPosAdj"), &error);
+    ASSERT_NE(plugin, nullptr) << error.toStdString();
+    ASSERT_TRUE(host->addPlugin(std::move(plugin), &error)) << error.toStdString();
+    host->openPanels();
+    PrintDialogWindow window(*host, QString(), QStringLiteral("Field trip.pdf"));
+    window.show();
+    auto* help = window.findChild<QAbstractButton*>(QStringLiteral("helpButton"));
+    ASSERT_NE(help, nullptr);
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        look(shown, QStringLiteral("position-adjustment-help"));
+        looked = true;
+        shown->accept();
+    });
+    help->click();
+    EXPECT_TRUE(looked);
+}
+
 // The support utility's window with its checks done.
 TEST_F(WindowScreens, SupportUtility) {
     Bundle::setMainDeliverable(QStringLiteral("quor-duzidudi-utility"));
@@ -410,6 +449,68 @@ TEST_F(WindowScreens, PanelJobRowWithALongReleaseCode) {
     panel.setHasActivePanel(false);
 }
 
+// The keyboard reaches every control of the signed-in panel: Tab goes from one row's release
+// code to the next row's and on to the globe, gear and power buttons and Sign Out, and comes
+// round again; each control it stands on shows it.
+TEST_F(WindowScreens, TabReachesEveryControlOfThePanel) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    SessionFlags::shared().clearReadyForPrint.setNo();
+    PanelController panel;
+    const auto entry = [](const char* name, const char* code) {
+        return QVariantMap{{"filename", name},      {"status", "READY_FOR_PRINT"},
+                           {"releaseCode", code},   {"numPages", 1},
+                           {"color", false},        {"duplexType", "NONE"},
+                           {"uploadTime", "11:42"}, {"Date", "2026-03-10 11:42"}};
+    };
+    panel.setReadyForPrintFiles(
+        QVariantList{entry("Essay.docx", "48291"), entry("Poster.pdf", "77310")});
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 3; }, 5000));
+    QWidget* window = panel.window();
+    window->activateWindow();
+    RunLoop::spinUntil([] { return false; }, 50);
+    QList<QAbstractButton*> codes;
+    for (QAbstractButton* code :
+         window->findChildren<QAbstractButton*>(QStringLiteral("theCopyPrintboard"))) {
+        if (code->isVisible()) {
+            codes << code;
+        }
+    }
+    ASSERT_EQ(codes.size(), 2);
+    codes.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return codes.first()->hasFocus(); }, 2000));
+    QStringList reached;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        reached << (focus == codes.last() ? QStringLiteral("second code") : focus->objectName());
+        EXPECT_NE(focus->focusPolicy() & Qt::TabFocus, 0);
+    }
+    for (const char* control :
+         {"second code", "buttonname1", "buttonname", "buttonname2", "signIn"}) {
+        EXPECT_TRUE(reached.contains(QLatin1String(control)))
+            << control << " not reached; Tab went to " << reached.join(", ").toStdString();
+    }
+    // Where the focus stands shows on the gear button.
+    auto* gear = window->findChild<QAbstractButton*>(QStringLiteral("buttonname"));
+    gear->setFocus(Qt::TabFocusReason);
+    RunLoop::spinUntil([] { return false; }, 50);
+    const QImage unfocused = [&] {
+        codes.first()->setFocus(Qt::TabFocusReason);
+        RunLoop::spinUntil([] { return false; }, 50);
+        return gear->grab().toImage();
+    }();
+    gear->setFocus(Qt::TabFocusReason);
+    RunLoop::spinUntil([] { return false; }, 50);
+    EXPECT_NE(gear->grab().toImage(), unfocused) << "the gear looks the same with the focus";
+    look(window, QStringLiteral("panel-focus-on-gear"));
+    panel.setHasActivePanel(false);
+}
+
 // The gear menu and the sign-out question of a panel at the screen's right edge stay whole on
 // the screen.
 TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
@@ -428,6 +529,23 @@ TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
     auto* frame = qobject_cast<QFrame*>(MessagePopover::current());
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(frame->frameShape(), QFrame::NoFrame);
+    // The switches stand whole inside the menu's frame, and each line between the items shows.
+    for (const char* name : {"On", "Off"}) {
+        for (QWidget* segment : frame->findChildren<QWidget*>(QLatin1String(name))) {
+            const QRect at(segment->mapTo(frame, QPoint(0, 0)), segment->size());
+            EXPECT_TRUE(frame->contentsRect().contains(at))
+                << name << " at " << at.x() << "," << at.y() << " " << at.width() << " x "
+                << at.height() << ", inside the frame " << frame->contentsRect().right();
+        }
+    }
+    const QList<QAbstractButton*> dividers =
+        frame->findChildren<QAbstractButton*>(QStringLiteral("divider"));
+    EXPECT_EQ(dividers.size(), 6);
+    for (const QAbstractButton* divider : dividers) {
+        const QPixmap line = divider->icon().pixmap(divider->iconSize());
+        EXPECT_FALSE(line.isNull()) << "a divider shows no line";
+        EXPECT_GE(divider->iconSize().width(), divider->width() / 2);
+    }
     MessagePopover::current()->close();
     ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() == nullptr; }, 5000));
 
@@ -453,6 +571,130 @@ TEST_F(WindowScreens, LabHold) {
     w.window().finishMovesNow();
     look(&w.window(), QStringLiteral("lab-hold"));
     SessionFlags::shared().labPrintHeld.setNo();
+}
+
+} // namespace
+
+namespace {
+
+QString countdown(int seconds) {
+    return QStringLiteral("You will be logged out in %1 seconds. Do you want to stay signed in or "
+                          "log out now?")
+        .arg(seconds);
+}
+
+// The lab time-out warning as it opens and a second later: the question and the seconds left
+// read whole above the buttons, and the count goes down while the box is open.
+TEST_F(WindowScreens, TimeoutWarning) {
+    LoginWindow::writePreferences("LABUSER", "INTERNAL", {{"TimeoutSession", 2}});
+    Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)));
+    {
+        LoginWindow w;
+        w.controller().initialNormalFlow();
+        w.window().finishMovesNow();
+        storeSignIn();
+        qobject_cast<QLineEdit*>(w.outlet(QStringLiteral("username")))->setText("ann");
+        w.controller().loginasLabUser(QStringLiteral("loginasLabUser"), {});
+
+        QStringList shown;
+        // Runs while the warning is open; whatever it finds, the box is answered after it.
+        const auto lookAtWarning = [&](QMessageBox* box) {
+            for (const int seconds : {60, 59}) {
+                SCOPED_TRACE(seconds);
+                look(box, QStringLiteral("timeout-warning-%1").arg(seconds));
+                auto* buttons = box->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                const QLabel* sentence = nullptr;
+                for (const QLabel* label : box->findChildren<QLabel*>()) {
+                    if (label->isVisible() && label->text() == countdown(seconds)) {
+                        sentence = label;
+                    }
+                    // No empty headline stands over the question.
+                    if (label->isVisible() && label->pixmap().isNull()) {
+                        EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+                    }
+                }
+                ASSERT_NE(sentence, nullptr) << "the countdown is no text of the box";
+                EXPECT_LE(sentence->mapTo(box, QPoint(0, sentence->height())).y(),
+                          buttons->mapTo(box, QPoint(0, 0)).y());
+                shown << sentence->text();
+                Clock::advanceForTesting(std::chrono::seconds(1));
+            }
+        };
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            lookAtWarning(box);
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QLatin1String("Stay Signed In")) {
+                    button->click();
+                }
+            }
+        });
+        // Armed for 45 s; the warning opens with the next check 15 s later.
+        Clock::advanceForTesting(std::chrono::seconds(60));
+        EXPECT_EQ(shown, (QStringList{countdown(60), countdown(59)}));
+    }
+    Clock::setNowForTesting(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The status item on a desktop whose panel colour nobody tells (no colour-scheme portal, not
+// GNOME): its picture shows on a light panel as on a dark one, idle and with a job on its way.
+TEST_F(WindowScreens, TrayPictureOnAPanelOfUnknownColour) {
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "LXDE");
+    PanelTheme::forgetForTesting();
+    ASSERT_EQ(PanelTheme::portalColourScheme(), PanelTheme::ColourScheme::Unknown)
+        << "a colour-scheme portal answers here";
+    storeSignIn();
+    const struct {
+        const char* name;
+        QColor colour;
+    } panels[] = {
+        {"light-grey", QColor(0xdc, 0xda, 0xd5)},
+        {"white", QColor(0xf6, 0xf5, 0xf4)},
+        {"dark-grey", QColor(0x2e, 0x34, 0x36)},
+        {"black", QColor(Qt::black)},
+    };
+    const QString job = env.home() + QStringLiteral("/on-its-way.ps");
+    TestEnvironment::writeFile(job, "%!PS");
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "a job on its way" : "idle");
+        CurrentJob::shared().currentFilePath.set(active ? job : QString());
+        MenubarController item;
+        item.updateNormalIcon();
+        const QPixmap face = item.statusItem()->icon().pixmap(
+            QSize(static_cast<int>(StatusItemView::kLength),
+                  static_cast<int>(StatusItemView::kStatusBarThickness)));
+        ASSERT_FALSE(face.isNull());
+        // The pictures on strips of panel as the tray would show them, for the eye.
+        QWidget strip;
+        auto* row = new QHBoxLayout(&strip);
+        row->setSpacing(0);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (const auto& panel : panels) {
+            SCOPED_TRACE(panel.name);
+            const QString faint = ScreenCheck::faintOn(face.toImage(), panel.colour);
+            EXPECT_TRUE(faint.isEmpty())
+                << item.image().toStdString() << ": " << faint.toStdString();
+            auto* cell = new QLabel(&strip);
+            cell->setAutoFillBackground(true);
+            cell->setPalette(QPalette(panel.colour, panel.colour));
+            cell->setPixmap(face);
+            cell->setAlignment(Qt::AlignCenter);
+            cell->setFixedSize(48, 22);
+            row->addWidget(cell);
+        }
+        look(&strip, active ? QStringLiteral("tray-unknown-panel-active")
+                            : QStringLiteral("tray-unknown-panel"));
+    }
+    CurrentJob::shared().currentFilePath.set(QString());
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    PanelTheme::forgetForTesting();
 }
 
 } // namespace

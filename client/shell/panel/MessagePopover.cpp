@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -54,15 +55,26 @@ QPushButton* borderlessButton(QWidget* parent, const QString& title, const char*
     return button;
 }
 
-QPushButton* divider(QWidget* parent) {
-    auto* line = new QPushButton(parent);
+// A line between the menu's items, as wide as its place. The picture is a line: fitted to the
+// place keeping its proportions it would be scaled to nothing, so it is stretched along it.
+void placeDivider(QWidget* content, const QRectF& frame, qreal contentHeight) {
+    auto* line = new QPushButton(content);
     line->setObjectName(QStringLiteral("divider"));
     line->setFlat(true);
     line->setEnabled(false);
     line->setAccessibleName(QString());
     line->setFocusPolicy(Qt::NoFocus);
-    NamedImage::showFitted(line, QStringLiteral("divider"));
-    return line;
+    place(line, frame, contentHeight);
+    NamedImage::show(line, QStringLiteral("divider"));
+    const QPixmap picture = NamedImage::pixmap(QStringLiteral("divider"));
+    if (!picture.isNull()) {
+        const qreal scale = picture.devicePixelRatio();
+        QPixmap stretched = picture.scaled(QSize(qRound(line->width() * scale), picture.height()),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        stretched.setDevicePixelRatio(scale);
+        line->setIcon(QIcon(stretched));
+        line->setIconSize(stretched.deviceIndependentSize().toSize());
+    }
 }
 
 // Two segments "On" (tag 0) and "Off" (tag 1), one of them selected.
@@ -275,7 +287,7 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
                                  panel->synching(syncing);
                              }
                          }));
-        place(divider(content), QRectF(0, 180, W + 60, H), contentHeight);
+        placeDivider(content, QRectF(0, 180, W + 60, H), contentHeight);
 
         auto* loginLabel =
             borderlessButton(content, QStringLiteral("Open at login"), "OpenAtLoginLabel");
@@ -294,8 +306,9 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
             });
         loginSwitch->setAccessibleName(QStringLiteral("Open At Login option"));
         loginSwitch->setAccessibleDescription(QStringLiteral("Open At Login option"));
-        place(loginSwitch, QRectF(110, 162, W - 50, H), contentHeight);
-        place(divider(content), QRectF(0, 150, W + 60, H), contentHeight);
+        // Inside the menu's frame: a switch to its very edge loses its right border to the frame.
+        place(loginSwitch, QRectF(110, 162, W - 60, H), contentHeight);
+        placeDivider(content, QRectF(0, 150, W + 60, H), contentHeight);
 
         auto* notificationLabel =
             borderlessButton(content, QStringLiteral("Notification"), "NotificationLabel");
@@ -315,8 +328,8 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
             });
         notificationSwitch->setAccessibleName(QStringLiteral("Notification"));
         notificationSwitch->setAccessibleDescription(QStringLiteral("Notification"));
-        place(notificationSwitch, QRectF(110, 132, W - 50, H), contentHeight);
-        place(divider(content), QRectF(0, 120, W + 60, H), contentHeight);
+        place(notificationSwitch, QRectF(110, 132, W - 60, H), contentHeight);
+        placeDivider(content, QRectF(0, 120, W + 60, H), contentHeight);
 
         const QString pcType =
             GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString();
@@ -342,21 +355,21 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
             GeneralModel().plistValue(QStringLiteral("LabUserType")).toString() !=
                 QLatin1String("AD") &&
             signedIn && pcType != QLatin1String("LABUSER"));
-        place(divider(content), QRectF(0, 90, W + 60, H), contentHeight);
+        placeDivider(content, QRectF(0, 90, W + 60, H), contentHeight);
         menuItem(QStringLiteral("Submit Crash Report"), "SubmitCrashReport",
                  QStringLiteral("This button is used to submit the crash report"), 75, [panel] {
                      if (panel != nullptr) {
                          panel->submitCrash();
                      }
                  });
-        place(divider(content), QRectF(0, 60, W + 60, H), contentHeight);
+        placeDivider(content, QRectF(0, 60, W + 60, H), contentHeight);
         menuItem(QStringLiteral("Help"), "Help",
                  QStringLiteral("This button is used to help the user"), 45, [panel] {
                      if (panel != nullptr) {
                          panel->callQuor();
                      }
                  });
-        place(divider(content), QRectF(0, 30, W + 60, H), contentHeight);
+        placeDivider(content, QRectF(0, 30, W + 60, H), contentHeight);
         menuItem(QStringLiteral("Quit"), "Quit",
                  QStringLiteral("This button is used to quit the app"), 10, [application] {
                      if (application != nullptr) {

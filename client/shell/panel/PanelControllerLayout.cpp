@@ -42,7 +42,8 @@ QPushButton* iconButton(QWidget* parent, const char* name, const QString& pictur
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 4px; }"
                        "QPushButton:hover { background: rgba(0, 0, 0, 20); }"
-                       "QPushButton:pressed { background: rgba(0, 0, 0, 36); }"));
+                       "QPushButton:pressed { background: rgba(0, 0, 0, 36); }"
+                       "QPushButton:focus { border: 2px solid #1f7ad6; }"));
     return button;
 }
 
@@ -54,7 +55,8 @@ QPushButton* linkButton(QWidget* parent, const char* name, const QString& text) 
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: #1f7ad6;"
                        " font-size: 11px; padding: 0; text-align: left; }"
-                       "QPushButton:hover { text-decoration: underline; }"));
+                       "QPushButton:hover { text-decoration: underline; }"
+                       "QPushButton:focus { text-decoration: underline; color: #155a9f; }"));
     return button;
 }
 
@@ -68,6 +70,7 @@ QPushButton* filledButton(QWidget* parent, const char* name, const QString& text
         " font-weight: 600; font-size: 12px; padding: 0 6px; }"
         "QPushButton:hover { background: #1a6cbf; }"
         "QPushButton:pressed { background: #155a9f; }"
+        "QPushButton:focus { border: 2px solid #0d3f70; }"
         "QPushButton:disabled { background: #9dbfe3; }"));
     return button;
 }
@@ -272,6 +275,10 @@ void PanelController::buildJobList() {
     tableView_->setModel(model_);
     tableView_->setSelectionMode(QAbstractItemView::NoSelection);
     tableView_->setFocusPolicy(Qt::NoFocus);
+    // Tab leaves a row's button for the next control, as anywhere else: an item view would
+    // take it to move its own current row, which this table (no focus, no selection) never
+    // shows, and the focus would stay on the first row's button.
+    tableView_->setTabKeyNavigation(false);
     tableView_->setShowGrid(false);
     tableView_->setFrameShape(QFrame::NoFrame);
     tableView_->horizontalHeader()->hide();
