@@ -275,6 +275,10 @@ void LoginController::loginFlow() {
         const SignInSession::Generation signIn = SignInSession::current();
         PipelineExecutor::TicketPtr ticket =
             PipelineExecutor::shared().submit(key, QStringLiteral("sign-in"), [modal, key, signIn] {
+                if (SignInSession::ended(signIn)) {
+                    // Signed out before its turn: its credentials are not put back.
+                    return;
+                }
                 SharedInstances::shared().sharedLoginModal.set(modal);
                 // The sign-in counts as running until the jobs it queues have run.
                 const std::vector<PipelineExecutor::TicketPtr> jobs =
@@ -293,10 +297,6 @@ void LoginController::loginFlow() {
 std::vector<PipelineExecutor::TicketPtr>
 LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     ScopedTrace trace("LoginController", "loadDataWithOperation");
-    if (SignInSession::ended(signIn)) {
-        trace.log(QStringLiteral("signed out before the sign-in's turn; nobody is signed in"));
-        return {};
-    }
     auto store = newSharedStore();
     struct WaitingJob {
         QString uuid;
