@@ -86,6 +86,17 @@ protected:
         setRetries(QStringLiteral("3"));
     }
 
+    // Every time-out warning is recorded and left unanswered until its countdown has run out.
+    static void letTimeOutWarningsRunOut(QStringList& warnings) {
+        Alerts::setAnswerer([&warnings](const Alert& alert) {
+            if (!alert.messageText.isEmpty()) {
+                return 0;
+            }
+            warnings << alert.accessoryText;
+            advance(60);
+            return 0;
+        });
+    }
     // The user names of every generateID request so far.
     QStringList authorisedUsers() const {
         QStringList users;
@@ -175,14 +186,7 @@ TEST_F(LabSession, AHeldJobIsPrintedForWhoeverSignsInAndTheSessionTimesOut) {
 
     // Signed in on a lab computer: warned at 1:00, signed out at 2:00 unless someone answers.
     QStringList warnings;
-    Alerts::setAnswerer([&](const Alert& alert) {
-        if (!alert.messageText.isEmpty()) {
-            return 0;
-        }
-        warnings << alert.accessoryText;
-        advance(60);
-        return 0;
-    });
+    letTimeOutWarningsRunOut(warnings);
     advance(59);
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_TRUE(UserDefaults::contains(QStringLiteral("usernameSession")));
@@ -316,14 +320,7 @@ void LabSession::stayAwayWithAJobFileKept(const std::function<void()>& leaveAJob
     ASSERT_EQ(DatabaseController().getFailedTrackingDetailsId().size(), 1u);
 
     QStringList warnings;
-    Alerts::setAnswerer([&](const Alert& alert) {
-        if (!alert.messageText.isEmpty()) {
-            return 0;
-        }
-        warnings << alert.accessoryText;
-        advance(60);
-        return 0;
-    });
+    letTimeOutWarningsRunOut(warnings);
     advance(120);
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
