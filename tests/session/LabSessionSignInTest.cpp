@@ -273,6 +273,17 @@ TEST_F(LabSession, ASignOutEndsEveryJobOfTheSignInItEnds) {
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y")).empty());
     EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+    // The service hears that the id it issued for the first job will never be used.
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] {
+            for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("reportError"))) {
+                if (field(request, "message").contains(QStringLiteral("file id 4242 abandoned"))) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        15000));
 }
 
 // A student whose sign-in is refused or fails at the service walks away: the hold's end
