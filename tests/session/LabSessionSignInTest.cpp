@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -284,6 +285,29 @@ TEST_F(LabSession, ASignOutEndsEveryJobOfTheSignInItEnds) {
             return false;
         },
         15000));
+}
+
+// The student presses Sign In while the pipeline's thread is still busy, then signs out before
+// the sign-in's turn: the sign-in never starts, and nobody is signed in behind their back.
+TEST_F(LabSession, ASignInAskedForBeforeASignOutNeverStarts) {
+    const QString document = print(QStringLiteral("essay.ps"));
+    poll();
+    std::atomic<bool> release{false};
+    PipelineExecutor::shared().submit(
+        QStringLiteral("job in hand"), QStringLiteral("test"),
+        [&release] { RunLoop::spinUntil([&release] { return release.load(); }, 60000); });
+    answerGood(4242);
+    pressSignIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+
+    window->controller().doSignOut(); // "Yes" to "Cancel print process"
+    release = true;
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    EXPECT_TRUE(authorisedUsers().isEmpty());
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_EQ(SharedInstances::shared().sharedLoginModal.get(), nullptr);
+    EXPECT_FALSE(QFile::exists(document));
+    EXPECT_TRUE(upload->compressed.isEmpty());
 }
 
 // A student whose sign-in is refused or fails at the service walks away: the hold's end
