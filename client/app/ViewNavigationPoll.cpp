@@ -66,16 +66,35 @@ bool firstLookAtStaleFile(const QString& path) {
 const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
 
 // A job file found too old: a failed job of the signed-in user (when one is), taken, so no
-// sign-in picks it up, and marked so that only the user's own Retry sends it.
+// sign-in picks it up, and marked so that only the user's own Retry sends it. The mark is
+// written whatever sign-in marker is up (a preferences window open, a sign-in under way):
+// without it the automatic retry would send the file the user was told was not sent.
 void markTooOld(DatabaseController& store, const QString& uuid) {
     store.updateStatusIn(uuid, QStringLiteral("Y"));
     const QString userId = userDefault("userIdSession");
     if (!userId.isEmpty()) {
         store.updateUUIDUserId(userId, uuid);
     }
-    store.insertFileTrackingEntry(0, QStringLiteral("FAILED"), kTooOldWord, uuid,
-                                  QStringLiteral("0"));
+    store.insertJobTrackingEntry(0, QStringLiteral("FAILED"), kTooOldWord, uuid);
     store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+}
+
+// On a lab computer nobody is signed in on, every waiting job is in a running hold or
+// cancelled. A job put back to waiting outside a hold (its hold ended by a web sign-on or a
+// guest print, its sign-in then refused or failed) whose file has grown older than the poll's
+// window is found by no fresh file any more; it is held again at once, or the next person's
+// sign-in would print it.
+bool waitsOutsideAHold(DatabaseController& store, bool signedIn) {
+    if (signedIn || plistText("pcTypeSession") != QLatin1String("LABUSER") ||
+        plistText("LabUserType") == QLatin1String("AD")) {
+        return false;
+    }
+    const QStringList held = SessionFlags::shared().windowTimerRuns()
+                                 ? CurrentJob::shared().heldPrintPaths.get()
+                                 : QStringList();
+    const std::vector<FileDetail> waiting = store.fetchFileDetailsWithStatusIn(QStringLiteral("N"));
+    return std::any_of(waiting.begin(), waiting.end(),
+                       [&held](const FileDetail& row) { return !held.contains(row.file_path); });
 }
 
 QString tooOldText(const QStringList& names) {
@@ -353,7 +372,7 @@ void ViewNavigation::startPrintJob() {
         showNotification(QStringLiteral("Process"), tooOldText(tooOld));
     }
 
-    if (fresh) {
+    if (fresh || waitsOutsideAHold(store, signedIn)) {
 
         // 9. Pick-up of every waiting job.
         for (const FileDetail& row : store.fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {

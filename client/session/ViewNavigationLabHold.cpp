@@ -3,6 +3,7 @@
 // its cancel button is pressed.
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
 #include "client/state/ViewCommand.h"
@@ -124,11 +125,15 @@ void ViewNavigation::endLabHold() {
 
 int ViewNavigation::cancelHeldJobs(const QStringList& paths) {
     DatabaseController store;
-    // A job a sign-in has taken is that person's print now, even when its hold runs out
-    // before the sign-in ends.
+    // A job a sign-in has taken is that person's print, even when its hold runs out before the
+    // sign-in ends: while the sign-in runs (the job queued or in flight), or once a sign-in
+    // succeeded for it (it has its user). A job whose sign-in was refused or failed is nobody's
+    // and goes with the hold.
     QStringList taken;
     for (const FileDetail& row : store.fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
-        taken << row.file_path;
+        if (!row.user_id.isEmpty() || PipelineExecutor::shared().isQueuedOrRunning(row.uuid)) {
+            taken << row.file_path;
+        }
     }
     int canceled = 0;
     for (const QString& path : paths) {

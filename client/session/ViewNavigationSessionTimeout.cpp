@@ -6,6 +6,7 @@
 #include "client/session/LoginOutlets.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
@@ -196,6 +197,8 @@ void ViewNavigation::updateWindowTimerLab() {
 // The sign-out both time-out ends share: the session keys go, the login page comes forward
 // emptied.
 void ViewNavigation::signedOutByTimeout(bool notify) {
+    // Nothing the ended session queued signs its user in again.
+    SignInSession::end();
     clearSessionKeys();
     PanelController().clearReadyForPrintArray();
     if (notify) {

@@ -5,6 +5,7 @@
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,28 +46,33 @@ int guestEnabled() {
 
 } // namespace
 
-// A job of this session: a job file waiting in the spool folder, or a live job in the store.
-// Rows left "PROCESSING" by other users or from before the store's window do not count.
+// A job of this session: the job in flight, a job of the signed-in user still "PROCESSING",
+// or a job waiting to be taken. A job file alone is none: a failed job keeps its file for the
+// retry, and a file found too old stays until the user retries it; counted, either would keep
+// a lab user signed in for ever. Rows left "PROCESSING" by other users or from before the
+// store's window do not count.
 bool ViewNavigation::printJobPending() {
-    return !GeneralModel().getPSfile().isEmpty() ||
-           !DatabaseController().getLiveProcessingDetails().empty();
+    return !DatabaseController().getLiveProcessingDetails().empty();
 }
 
 // Cancels this session's jobs: the live ones (their rows and files, the running upload
 // stops) and the job files waiting in the spool folder. Nothing else in the store or the
-// folder is touched.
+// folder is touched. The session's sign-in ends first, so no job it queued authorises after.
 void ViewNavigation::cancelPendingPrint() {
     ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
+    SignInSession::end();
     CurrentJob& job = CurrentJob::shared();
     DatabaseController store;
     const std::vector<FileDetail> live = store.getLiveProcessingDetails();
-    if (live.empty()) {
+    const QString inFlight = job.currentUuid.get();
+    if (std::none_of(live.begin(), live.end(),
+                     [&inFlight](const FileDetail& row) { return row.uuid == inFlight; })) {
         // Nothing is being printed: a cancel request would stay behind and stop the next job.
         job.jobCancelRequested = 0;
         job.cancelUpload.setNo();
         job.stopCurrentPrint = 0;
     } else {
-        JobCancel::request(job.currentUuid.get());
+        JobCancel::request(inFlight);
         job.stopCurrentPrint = 1;
     }
     for (const FileDetail& row : live) {
@@ -143,6 +151,8 @@ void ViewNavigation::addAccessibiltyLogout() {
 void ViewNavigation::signoutOperation() {
     ScopedTrace trace("ViewNavigation", "signoutOperation");
     const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    // Nothing the ended session queued signs its user in again.
+    SignInSession::end();
     addAccessibiltyLogout();
     emptyUserNameAndPassword();
     UserDefaults::remove(QStringLiteral("usernameSession"));

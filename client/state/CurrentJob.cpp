@@ -1,6 +1,7 @@
 #include "client/state/CurrentJob.h"
 
 #include "client/state/JobCancel.h"
+#include "client/state/SignInSession.h"
 
 CurrentJob& CurrentJob::shared() {
     static CurrentJob instance;
@@ -23,4 +24,5 @@ void CurrentJob::reset() {
     jobCancelRequested = 0;
     cancelUpload.set(QString());
     JobCancel::forgetJob();
+    SignInSession::setForWorkInFlight(SignInSession::kNone);
 }

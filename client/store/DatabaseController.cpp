@@ -575,6 +575,12 @@ void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QStr
     if (flags.changeSchool.isYes() || flags.statusLogin.isYes()) {
         return;
     }
+    insertJobTrackingEntry(fileId, fileStatus, trackingStatus, uuid);
+}
+
+void DatabaseController::insertJobTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                                                const QString& trackingStatus,
+                                                const QString& uuid) {
     try {
         const auto db = managedObjectContext();
         if (!db) {
@@ -844,12 +850,14 @@ std::vector<FileDetail> DatabaseController::checkProcessingFile() {
 std::vector<FileDetail> DatabaseController::getLiveProcessingDetails() {
     ScopedTrace trace(kClass, "getLiveProcessingDetails");
     // A row left "PROCESSING" by another user, or from before the window, is no job of this
-    // session.
+    // session; one still waiting to be taken has no user yet.
     return fetchQuietly(
         storeFile_,
         QStringLiteral("WHERE file_status = 'PROCESSING' AND insert_dt > ? AND "
                        "((user_id IS NOT NULL AND user_id <> '' AND user_id = ?) "
-                       "OR (uuid = ? AND status_in = 'Y')) ORDER BY _pk DESC"),
+                       "OR (uuid = ? AND status_in = 'Y') "
+                       "OR ((user_id IS NULL OR user_id = '') AND status_in = 'N')) "
+                       "ORDER BY _pk DESC"),
         {windowStartText(), userIdSession(), CurrentJob::shared().currentUuid.get()});
 }
 

@@ -101,6 +101,10 @@ public:
     void insertFileTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                  const QString& trackingStatus, const QString& uuid,
                                  const QString& percentage) override;
+    // The same for a road that names its job itself (not the job in flight): written whatever
+    // sign-in marker is up.
+    void insertJobTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                                const QString& trackingStatus, const QString& uuid);
 
     // --- The road of unfinished jobs ------------------------------------------------------------
 
@@ -139,8 +143,8 @@ public:
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.
     std::vector<FileDetail> checkProcessingFile();
-    // The live jobs of this session: "PROCESSING" inside the window and either the signed-in
-    // user's or the job in flight (CurrentJob, taken by a road), newest first.
+    // The live jobs of this session: "PROCESSING" inside the window and the signed-in user's,
+    // the job in flight (CurrentJob, taken by a road) or waiting to be taken, newest first.
     std::vector<FileDetail> getLiveProcessingDetails();
     // The rows of the uuid in state "COMPLETED".
     std::vector<FileDetail> getCompletedStatus(const QString& uuid);

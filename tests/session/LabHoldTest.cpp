@@ -2,14 +2,18 @@
 #include "SessionWorld.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <atomic>
 
 namespace {
 
@@ -141,15 +145,22 @@ TEST_F(LabHold, CancelDeletesEveryHeldJob) {
     EXPECT_FALSE(countdownShown());
 }
 
-// A sign-in that has taken the held jobs owns them: neither a newer document nor the end of the
-// countdown deletes them under it.
+// A sign-in that has taken the held jobs owns them while it runs: neither a newer document nor
+// the end of the countdown deletes them under it.
 TEST_F(LabHold, AJobASignInHasTakenIsNeverDeleted) {
     const QString taken = print(QStringLiteral("taken.ps"));
     poll();
     advance(20000);
-    // The sign-in is running: it has taken the waiting job.
+    // The sign-in is running: it has taken the waiting job, which waits its turn on the
+    // pipeline's thread behind the job in hand there.
+    std::atomic<bool> release{false};
+    PipelineExecutor::shared().submit(
+        QStringLiteral("job in hand"), QStringLiteral("test"),
+        [&release] { RunLoop::spinUntil([&release] { return release.load(); }, 60000); });
     for (const FileDetail& row : DatabaseController().fetchFileDetailsWithStatusIn("N")) {
         DatabaseController().updateStatusIn(row.uuid, QStringLiteral("Y"));
+        PipelineExecutor::shared().submitJob(row.uuid, row.file_path, QStringLiteral("sign-in"),
+                                             [] {});
     }
     const QString newer = print(QStringLiteral("newer.ps"));
     poll();
@@ -158,6 +169,8 @@ TEST_F(LabHold, AJobASignInHasTakenIsNeverDeleted) {
     EXPECT_TRUE(QFile::exists(taken));
     EXPECT_FALSE(QFile::exists(newer));
     EXPECT_EQ(recorders.notifications(), QStringList{kCanceled});
+    release = true;
+    EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
 }
 
 // Without a hold ("LabTimeout" 0) a document printed while nobody is signed in is cancelled at

@@ -9,15 +9,20 @@
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DirectoryAccount.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,6 +53,11 @@ protected:
     }
 
     void signIn(const QString& user, const QString& password) {
+        pressSignIn(user, password);
+        ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+    }
+    // Types the credentials and presses Sign In; the sign-in runs on.
+    void pressSignIn(const QString& user, const QString& password) {
         auto* userField = qobject_cast<QLineEdit*>(window->outlet("username"));
         auto* passwordField = qobject_cast<QLineEdit*>(window->outlet("password"));
         userField->clear();
@@ -56,7 +66,6 @@ protected:
         QTest::keyClicks(passwordField, password);
         QTest::mouseClick(qobject_cast<QAbstractButton*>(window->outlet("SignBut")),
                           Qt::LeftButton);
-        ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
     }
     QString countdown() const {
         return window->outlet("timerLabel")->isHidden()
@@ -77,6 +86,61 @@ protected:
         BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
         setRetries(QStringLiteral("3"));
     }
+
+    // Every time-out warning is recorded and left unanswered until its countdown has run out.
+    static void letTimeOutWarningsRunOut(QStringList& warnings) {
+        Alerts::setAnswerer([&warnings](const Alert& alert) {
+            if (!alert.messageText.isEmpty()) {
+                return 0;
+            }
+            warnings << alert.accessoryText;
+            advance(60);
+            return 0;
+        });
+    }
+    // The user names of every generateID request so far.
+    QStringList authorisedUsers() const {
+        QStringList users;
+        for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("generateID"))) {
+            users << field(request, "username");
+        }
+        return users;
+    }
+    void answerGood(int fileId) {
+        standIn.setReply(QStringLiteral("generateID"),
+                         QJsonObject{{"mode", "good"}, {"fileId", fileId}, {"releaseCode", "RC"}});
+    }
+    static void settle() { ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000)); }
+    // The next person signs in and stays a while: their own retry of unfinished jobs comes due
+    // and runs.
+    void nextPersonSignsInAndStays() {
+        answerGood(5001);
+        signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+        pollWhileTheRetryComesDue();
+    }
+    // Polls on while the retry of unfinished jobs would come due (its pause, 30 s at first, is
+    // the process's: an earlier test may have doubled it).
+    void pollWhileTheRetryComesDue() {
+        poll();
+        for (int seconds : {31, 61, 121, 241}) {
+            advance(seconds);
+            poll();
+            settle();
+        }
+    }
+
+    // A document printed ten minutes ago, found only now.
+    static QString printedLongAgo(const QString& name) {
+        const QString path = print(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(
+            file.setFileTime(Clock::now().addSecs(-600), QFileDevice::FileModificationTime));
+        return path;
+    }
+    void walkAwayAfterAFailedSignIn(const QJsonObject& reply, const QStringList& names);
+    void stayAwayWithAJobFileKept(const std::function<void()>& leaveAJobFile);
+    void findAFileTooOldWhile(const std::function<void()>& raiseAMarker);
 
     std::unique_ptr<LoginWindow> window;
     NotificationObserver labSignIn;
@@ -123,14 +187,7 @@ TEST_F(LabSession, AHeldJobIsPrintedForWhoeverSignsInAndTheSessionTimesOut) {
 
     // Signed in on a lab computer: warned at 1:00, signed out at 2:00 unless someone answers.
     QStringList warnings;
-    Alerts::setAnswerer([&](const Alert& alert) {
-        if (!alert.messageText.isEmpty()) {
-            return 0;
-        }
-        warnings << alert.accessoryText;
-        advance(60);
-        return 0;
-    });
+    letTimeOutWarningsRunOut(warnings);
     advance(59);
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_TRUE(UserDefaults::contains(QStringLiteral("usernameSession")));
@@ -188,4 +245,205 @@ TEST_F(LabSession, AtTheEndOfTheHoldEveryHeldDocumentIsCancelled) {
     poll();
     EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
     EXPECT_TRUE(upload->compressed.isEmpty());
+}
+
+// Nobody signed in, two documents wait; a student signs in and, while the first job is being
+// authorised, signs out and agrees to cancel. The sign-out ends every job of that sign-in: the
+// second is never authorised, the late reply to the first signs nobody in again, and nothing
+// of theirs is printed.
+TEST_F(LabSession, ASignOutEndsEveryJobOfTheSignInItEnds) {
+    const QString first = print(QStringLiteral("first.ps"));
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4242}, {"delay", 2}});
+    pressSignIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == 1; }, 30000));
+
+    window->controller().doSignOut(); // "Yes" to "Cancel print process"
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+    settle();
+
+    EXPECT_TRUE(alertTexts().contains("Cancel print process"))
+        << alertTexts().join('\n').toStdString();
+    EXPECT_EQ(authorisedUsers(), QStringList{"bob@school.edu"});
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_EQ(SharedInstances::shared().sharedLoginModal.get(), nullptr);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y")).empty());
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+    // The service hears that the id it issued for the first job will never be used.
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] {
+            for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("reportError"))) {
+                if (field(request, "message").contains(QStringLiteral("file id 4242 abandoned"))) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        15000));
+}
+
+// The student presses Sign In while the pipeline's thread is still busy, then signs out before
+// the sign-in's turn: the sign-in never starts, and nobody is signed in behind their back.
+TEST_F(LabSession, ASignInAskedForBeforeASignOutNeverStarts) {
+    const QString document = print(QStringLiteral("essay.ps"));
+    poll();
+    std::atomic<bool> release{false};
+    PipelineExecutor::shared().submit(
+        QStringLiteral("job in hand"), QStringLiteral("test"),
+        [&release] { RunLoop::spinUntil([&release] { return release.load(); }, 60000); });
+    answerGood(4242);
+    pressSignIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+
+    window->controller().doSignOut(); // "Yes" to "Cancel print process"
+    release = true;
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+
+    EXPECT_TRUE(authorisedUsers().isEmpty());
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_EQ(SharedInstances::shared().sharedLoginModal.get(), nullptr);
+    EXPECT_FALSE(QFile::exists(document));
+    EXPECT_TRUE(upload->compressed.isEmpty());
+}
+
+// A student whose sign-in is refused or fails at the service walks away: the hold's end
+// cancels every document they printed, and the next person's sign-in and retry print nothing
+// of theirs.
+void LabSession::walkAwayAfterAFailedSignIn(const QJsonObject& reply, const QStringList& names) {
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << print(name);
+    }
+    poll();
+    standIn.setReply(QStringLiteral("generateID"), reply);
+    signIn(QStringLiteral("bob"), QStringLiteral("wrong"));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    advance(60);
+    EXPECT_EQ(countdown(), "hidden");
+    for (const QString& path : paths) {
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    }
+
+    advance(600);
+    nextPersonSignsInAndStays();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers().count("carol@school.edu"), 1);
+}
+
+TEST_F(LabSession, TwoDocumentsOfARefusedSignInArePrintedForNobody) {
+    walkAwayAfterAFailedSignIn(QJsonObject{{"mode", "refused"}}, {"first.ps", "second.ps"});
+}
+
+TEST_F(LabSession, ADocumentOfASignInTheServiceFailedIsPrintedForNobody) {
+    walkAwayAfterAFailedSignIn(QJsonObject{{"mode", "fault"}, {"status", 500}}, {"only.ps"});
+}
+
+// A lab user's job that failed keeps its file for the retry, and a file found too old stays
+// until the user retries it: neither keeps the user signed in. Warned at 1:00, signed out at
+// 2:00.
+void LabSession::stayAwayWithAJobFileKept(const std::function<void()>& leaveAJobFile) {
+    answerGood(4242);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    ASSERT_TRUE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    leaveAJobFile();
+    ASSERT_EQ(GeneralModel().getPSfile().size(), 1);
+    ASSERT_EQ(DatabaseController().getFailedTrackingDetailsId().size(), 1u);
+
+    QStringList warnings;
+    letTimeOutWarningsRunOut(warnings);
+    advance(120);
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+}
+
+TEST_F(LabSession, AFailedJobsKeptFileDoesNotKeepTheLabUserSignedIn) {
+    stayAwayWithAJobFileKept([this] {
+        standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+        print(QStringLiteral("essay.ps"));
+        poll();
+        settle();
+    });
+}
+
+TEST_F(LabSession, AFileFoundTooOldDoesNotKeepTheLabUserSignedIn) {
+    stayAwayWithAJobFileKept([this] {
+        printedLongAgo(QStringLiteral("old.ps"));
+        poll();
+        settle();
+    });
+}
+
+// A file found too old is never sent on its own, whatever sign-in marker is up when the poll
+// finds it.
+void LabSession::findAFileTooOldWhile(const std::function<void()>& raiseAMarker) {
+    answerGood(4242);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    raiseAMarker();
+    const qsizetype requestsBefore = authorisedUsers().size();
+    printedLongAgo(QStringLiteral("old.ps"));
+    poll();
+    EXPECT_TRUE(notifications().contains(QStringLiteral(
+        "Process|Not sent, printed more than 3 minutes ago: old.ps. Retry it from the Quor "
+        "menu to print it.")));
+    pollWhileTheRetryComesDue();
+    EXPECT_EQ(authorisedUsers().size(), requestsBefore);
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+}
+
+TEST_F(LabSession, AFileFoundTooOldWhileChangePreferencesIsOpenIsNotSentOnItsOwn) {
+    findAFileTooOldWhile([] {
+        // What the panel's Change Preferences raises while its window is open.
+        SessionFlags::shared().changeSchool.setYes();
+    });
+}
+
+// A directory sign-in that failed at the service lowers the markers it raised; the file found
+// too old afterwards is not sent on its own.
+TEST_F(LabSession, AFileFoundTooOldAfterAFailedDirectorySignInIsNotSentOnItsOwn) {
+    findAFileTooOldWhile([this] {
+        const QString tool = env.root() + "/bin/fake-wbinfo";
+        ASSERT_TRUE(TestEnvironment::writeFile(
+            tool, "#!/bin/sh\necho 'S-1-5-21-1-2-3-512 SID_USER (1)'\n"));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        UserDefaults::setValue(DirectoryAccount::kToolPathKey, tool);
+        standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+        LoginController().loginForAD();
+        UserDefaults::remove(DirectoryAccount::kToolPathKey);
+        EXPECT_FALSE(SessionFlags::shared().changeSchool.isYes());
+        EXPECT_FALSE(SessionFlags::shared().statusLogin.isYes());
+        answerGood(4343);
+    });
+}
+
+// A hold longer than the poll's 180 s window: at 200 s a web sign-on ends the hold and its
+// sign-in is refused, so the job waits again with a file no poll finds fresh. It is held again
+// at once and cancelled at the hold's end; the next person's sign-in prints nothing of it.
+TEST_F(LabSession, AJobWaitingAgainAfterItsFileAgedIsHeldAgain) {
+    writePreferences({{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")},
+                      {QStringLiteral("TimeoutSession"), 2},
+                      {QStringLiteral("LabTimeout"), 300}});
+    const QString path = print(QStringLiteral("essay.ps"));
+    poll();
+    EXPECT_EQ(countdown(), "300");
+    advance(200);
+    // What the web sign-on's end page does before its sign-in starts.
+    window->controller().invalidateWindowTimer();
+    window->controller().hideTimer();
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
+    signIn(QStringLiteral("bob"), QStringLiteral("wrong"));
+    ASSERT_EQ(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).size(), 1u);
+
+    poll();
+    EXPECT_EQ(countdown(), "300");
+    advance(300);
+    EXPECT_EQ(countdown(), "hidden");
+    EXPECT_FALSE(QFile::exists(path));
+
+    nextPersonSignsInAndStays();
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
 }

@@ -15,6 +15,7 @@
 #include "client/state/ClientVersion.h"
 #include "client/state/JobCancel.h"
 #include "client/state/LoginModal.h"
+#include "client/state/SignInSession.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
@@ -29,6 +30,7 @@
 #include "platform/net/SoapClient.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QThread>
@@ -96,6 +98,62 @@ std::pair<QString, QString> sharedCredentials() {
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
     return modal ? std::pair{modal->getUserName(), modal->getPassword()}
                  : std::pair{QString(), QString()};
+}
+
+// A sign-in that signed nobody in lowers the markers it raised (a good one has lowered them
+// already): left up, they would keep every later job of the session from its tracking rows.
+void lowerSignInMarkers() {
+    SessionFlags::shared().statusLogin.set(QString());
+    SessionFlags::shared().changeSchool.set(QString());
+}
+
+// Ends the job in flight of a sign-in that was ended (a sign-out's cancel covers every job of
+// the session it ends): its rows and file go, and the user hears of it when they were still
+// there. False when the job still has its sign-in.
+bool cancelJobOfEndedSignIn() {
+    if (!SignInSession::workInFlightEnded()) {
+        return false;
+    }
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    Logger::log(QStringLiteral("LoginController:: the sign-in of job %1 was ended; the job is "
+                               "cancelled")
+                    .arg(uuid));
+    if (!uuid.isEmpty() && DatabaseController().deleteDocsId(uuid)) {
+        PipelineHost::shared()->showNotification(QStringLiteral("Print canceled"),
+                                                 QStringLiteral("Your print job is canceled"));
+    }
+    return true;
+}
+
+// On a lab computer a job a sign-in took is that person's print only once the sign-in
+// succeeded. When it failed (the service failed or could not be reached) the job waits again,
+// where the lab hold keeps it for the person at the computer or cancels it; left failed, it
+// would be nobody's and the next person's sign-in would print it.
+void giveBackToTheHold() {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    GeneralModel model;
+    if (SignInSession::forWorkInFlight() == SignInSession::kNone || uuid.isEmpty() ||
+        SessionFlags::shared().guestUploadActive.isYes() ||
+        plistText(model, "pcTypeSession") != QLatin1String("LABUSER") ||
+        !QFileInfo::exists(CurrentJob::shared().currentFilePath.get())) {
+        return;
+    }
+    DatabaseController().resetPrintJob(uuid);
+}
+
+// Whether a job a sign-in queued has nothing to go on for when its turn comes: its sign-in
+// was ended, or the job was removed while it waited (the hold's end, a cancel).
+bool signInJobEnded() {
+    if (cancelJobOfEndedSignIn()) {
+        return true;
+    }
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (DatabaseController().fetchFileDetails(uuid).empty()) {
+        Logger::log(
+            QStringLiteral("LoginController:: job %1 was removed while it waited").arg(uuid));
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -229,12 +287,18 @@ void LoginController::loginFlow() {
     if (running) {
         trace.log(QStringLiteral("the same sign-in is still running; not started again"));
     } else {
+        // A sign-out between this press and the sign-in's turn ends the sign-in as well.
+        const SignInSession::Generation signIn = SignInSession::current();
         PipelineExecutor::TicketPtr ticket =
-            PipelineExecutor::shared().submit(key, QStringLiteral("sign-in"), [modal, key] {
+            PipelineExecutor::shared().submit(key, QStringLiteral("sign-in"), [modal, key, signIn] {
+                if (SignInSession::ended(signIn)) {
+                    // Signed out before its turn: its credentials are not put back.
+                    return;
+                }
                 SharedInstances::shared().sharedLoginModal.set(modal);
                 // The sign-in counts as running until the jobs it queues have run.
                 const std::vector<PipelineExecutor::TicketPtr> jobs =
-                    LoginController().loadDataWithOperation();
+                    LoginController().loadDataWithOperation(signIn);
                 runningSignIn().update([&](RunningSignIn& held) {
                     if (held.key == key) {
                         held.tickets.insert(held.tickets.end(), jobs.begin(), jobs.end());
@@ -246,7 +310,8 @@ void LoginController::loginFlow() {
     flags.loginViewDrawn.store(0);
 }
 
-std::vector<PipelineExecutor::TicketPtr> LoginController::loadDataWithOperation() {
+std::vector<PipelineExecutor::TicketPtr>
+LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     ScopedTrace trace("LoginController", "loadDataWithOperation");
     auto store = newSharedStore();
     struct WaitingJob {
@@ -263,29 +328,38 @@ std::vector<PipelineExecutor::TicketPtr> LoginController::loadDataWithOperation(
         // A sign-in without a job is work of its own on the pipeline's thread, which starts it
         // with no job in flight; its marker is raised there, in its turn, so no job that runs
         // meanwhile takes it for its own.
-        auto signIn = [] {
+        auto work = [signIn] {
+            SignInSession::setForWorkInFlight(signIn);
+            if (SignInSession::ended(signIn)) {
+                return;
+            }
             const auto [userName, password] = sharedCredentials();
             SessionFlags::shared().statusLogin.setYes();
             LoginController().ws1Auth(userName, password);
+            lowerSignInMarkers();
         };
         PipelineExecutor& executor = PipelineExecutor::shared();
         if (executor.isCurrentThread()) {
-            signIn();
+            work();
         } else {
             static std::atomic<quint64> calls{0};
             executor
                 .submit(QStringLiteral("sign-in without a job %1").arg(++calls),
-                        QStringLiteral("sign-in"), signIn)
+                        QStringLiteral("sign-in"), work)
                 ->wait();
         }
         return {};
     }
     // Each job waits its turn on the pipeline's thread; it signs in with this sign-in's
-    // credentials whatever ran in between.
+    // credentials whatever ran in between, unless the sign-in was ended meanwhile.
     std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const WaitingJob& job : jobs) {
         tickets.push_back(PipelineExecutor::shared().submitJob(
-            job.uuid, job.path, QStringLiteral("sign-in"), [modal] {
+            job.uuid, job.path, QStringLiteral("sign-in"), [modal, signIn] {
+                SignInSession::setForWorkInFlight(signIn);
+                if (signInJobEnded()) {
+                    return;
+                }
                 SharedInstances::shared().sharedLoginModal.set(modal);
                 SessionFlags::shared().changeSchool.set(QString());
                 SessionFlags::shared().statusLogin.set(QString());
@@ -413,6 +487,7 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
                            "contact our support if it continues to fail."));
     }
     markGuestJobFailed();
+    giveBackToTheHold();
     flags.networkAlertCount.fetch_add(1);
     return false;
 }
@@ -525,6 +600,17 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         return;
     }
 
+    if (SignInSession::workInFlightEnded()) {
+        // Signed out while the service answered: nobody is signed in on this reply and its
+        // job goes with the sign-out; an id issued for it is given up.
+        if (!CurrentJob::shared().currentUuid.get().isEmpty() &&
+            AuthReply::shared().valid.get() != QLatin1String("false")) {
+            JobRoad::record(JobRoad::Step::IdIssued);
+            JobRoad::abandon(QStringLiteral("its sign-in ended before the reply"));
+        }
+        cancelJobOfEndedSignIn();
+        return;
+    }
     auto util = std::make_shared<LoginUtil>();
     SharedInstances::shared().sharedLoginUtil.set(util);
     if (AuthReply::shared().valid.get() == QLatin1String("false")) {
@@ -551,6 +637,7 @@ void LoginController::serviceFailure(const QString& reason, const QString& notif
     JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                        QStringLiteral("50"));
     markGuestJobFailed();
+    giveBackToTheHold();
 }
 
 void LoginController::delayRetry() {
@@ -593,11 +680,17 @@ void LoginController::loginForAD() {
         // never while a job runs.
         executor
             .submit(QStringLiteral("directory sign-in"), QStringLiteral("directory sign-in"),
-                    [this] { loginForAD(); })
+                    [this, signIn = SignInSession::current()] {
+                        SignInSession::setForWorkInFlight(signIn);
+                        loginForAD();
+                    })
             ->wait();
         return;
     }
     ScopedTrace trace("LoginController", "loginForAD");
+    if (SignInSession::workInFlightEnded()) {
+        return;
+    }
     SessionFlags::shared().changeSchool.setYes();
     SessionFlags::shared().statusLogin.setYes();
     const QString loginName = DirectoryAccount::currentLoginName();
@@ -611,4 +704,5 @@ void LoginController::loginForAD() {
     const QString password = QStringLiteral("OBJSID^%1^OBJSID").arg(lookup.sid);
     UserDefaults::setValue(QStringLiteral("displaynameSession"), userName);
     ws1Auth(userName, password);
+    lowerSignInMarkers();
 }

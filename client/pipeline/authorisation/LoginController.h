@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/pipeline/PipelineExecutor.h"
+#include "client/state/SignInSession.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QPointer>
@@ -42,7 +43,10 @@ public:
     // Takes every waiting job and queues each on the pipeline's thread, or authorises the user
     // alone when none waits. Off that thread it returns when the jobs have run.
     // Answers the tickets of the queued jobs.
-    std::vector<std::shared_ptr<PipelineExecutor::Ticket>> loadDataWithOperation();
+    // The jobs belong to the sign-in of generation `signIn` (asked for now by default): a
+    // sign-out ends them, queued or waiting for their reply.
+    std::vector<std::shared_ptr<PipelineExecutor::Ticket>>
+    loadDataWithOperation(SignInSession::Generation signIn = SignInSession::current());
     // Reads the job in flight and authorises it with the shared credentials (the argument is
     // not used).
     void initProcess(const QString& unused = QString());

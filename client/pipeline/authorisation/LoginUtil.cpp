@@ -172,11 +172,16 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
     if (!guest && !userId.isEmpty()) {
         // The spool folder and the store belong to this computer account: jobs stored before
         // any sign-in completed are this user's, and would otherwise be neither retried nor
-        // shown while their spool files stay.
+        // shown while their spool files stay. On a lab computer the account is shared: only
+        // the jobs still under way (the hold's, and those this sign-in took) are this
+        // person's; a job that failed or was finished for someone else stays theirs.
+        const bool lab = pcTypeSession == QLatin1String("LABUSER");
+        const QString inFlight = CurrentJob::shared().currentUuid.get();
         for (const char* statusIn : {"N", "Y"}) {
             for (const FileDetail& row :
                  store->fetchFileDetailsWithStatusIn(QString::fromLatin1(statusIn))) {
-                if (row.user_id.isEmpty()) {
+                if (row.user_id.isEmpty() && (!lab || row.uuid == inFlight ||
+                                              row.file_status == QLatin1String("PROCESSING"))) {
                     store->updateUUIDUserId(userId, row.uuid);
                 }
             }
@@ -398,8 +403,10 @@ void LoginUtil::loginFailure() {
             navigation->showNotification(QStringLiteral("Authentication"),
                                          QStringLiteral("Failed. Please try again"));
             Logger::log(QStringLiteral("Login Failed :) Please try again."));
-            putBack = QFileInfo::exists(job.currentFilePath.get());
         }
+        // Every job of the refused sign-in waits again, not only the first: one left failed
+        // and taken would be nobody's, and the next person's sign-in would print it.
+        putBack = QFileInfo::exists(job.currentFilePath.get());
         flags.loginFailureCount.fetch_add(1);
         UserDefaults::remove(QStringLiteral("usernameSession"));
         UserDefaults::remove(QStringLiteral("passwordSession"));
