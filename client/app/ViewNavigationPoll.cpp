@@ -109,7 +109,8 @@ bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid);
 
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
-    bool unfinished = false;
+    // A job whose record could not be read is still "PROCESSING" in its row.
+    bool unfinished = JobRoad::jobsLeftUnread();
     QString lastCompletion;
     for (const FileDetail& row : store.getAllTrackingDetailsId()) {
         if (row.file_status == QLatin1String("COMPLETED")) {
@@ -299,35 +300,37 @@ void ViewNavigation::startPrintJob() {
     QStringList processPaths;
     QStringList waitingPaths;
 
-    // 7. and 8. Every job file is judged by its own age, oldest first. One between 2 and 180
-    // seconds old is registered, however many there are; a younger one waits for the next poll
-    // (it may still be being written). An older one was printed long ago and is not sent on
-    // its own: it is registered once as a failed job the user is told of and can retry. A file
-    // dated after the present moment means the clock was stepped back: it counts as fresh.
+    // 7. and 8. Every job file is judged by its own age, oldest first. One that has not
+    // changed for 2 seconds and is younger than 180 seconds is registered, however many there
+    // are; one still changing waits for a later poll (the print system writes it in place). An
+    // older one was printed long ago and is not sent on its own: it is registered once as a
+    // failed job the user is told of and can retry. A file dated after the present moment
+    // means the clock was stepped back: once unchanged for 2 seconds it counts as fresh.
     bool fresh = false;
     QStringList tooOld;
     const QDateTime now = Clock::now();
     for (const SpoolScanner::Entry& entry : jobs) {
         const QString path = folder + QLatin1Char('/') + entry.name;
-        const double age = SpoolScanner::ageSeconds(now, entry.modified);
-        const QString modified =
-            entry.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const bool missedWhileBusy =
-            previousPollStart_ && age > 2.0 && entry.modified > *previousPollStart_;
-        const bool takeNow = SpoolScanner::withinAgeWindow(age) || missedWhileBusy || age < 0.0;
-        const bool stale = !takeNow && age >= 180.0;
+        const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
+        const bool settled = spoolSettling_.settled(path, entry, now);
+        const bool missedWhileBusy = previousPollStart_ && entry.modified > *previousPollStart_;
+        const bool takeNow = settled && (!SpoolScanner::tooOld(age) || missedWhileBusy);
+        const bool stale = settled && !takeNow;
         const bool newest = &entry == &jobs.last();
         // The newest file's verdict is logged, the others' are not: a folder of many old files
         // would otherwise fill the log.
         if (newest && (takeNow || (stale && listingChanged))) {
+            const QString modified =
+                entry.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
             Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
-        }
-        if (newest && stale && listingChanged) {
-            Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
-            Logger::log(QStringLiteral("%1, modified time is %2").arg(path, modified));
-            Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
-            Logger::log(QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
+            if (stale) {
+                Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
+                Logger::log(QStringLiteral("%1, modified time is %2").arg(path, modified));
+                Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
+                Logger::log(
+                    QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
+            }
         }
         if (flags.guestUploadActive.isYes() || (!takeNow && !stale)) {
             continue;
@@ -349,6 +352,7 @@ void ViewNavigation::startPrintJob() {
             tooOld << entry.name;
         }
     }
+    spoolSettling_.endPoll();
     if (!tooOld.isEmpty()) {
         showNotification(QStringLiteral("Process"), tooOldText(tooOld));
     }
