@@ -571,10 +571,18 @@ void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QStr
                                                  const QString& trackingStatus, const QString& uuid,
                                                  const QString&) {
     ScopedTrace trace(kClass, "insertFileTrackingEntry");
-    const SessionFlags& flags = SessionFlags::shared();
-    if (flags.changeSchool.isYes() || flags.statusLogin.isYes()) {
-        return;
+    if (tracksNow()) {
+        writeTrackingEntry(fileId, fileStatus, trackingStatus, uuid);
     }
+}
+
+bool DatabaseController::tracksNow() {
+    const SessionFlags& flags = SessionFlags::shared();
+    return !flags.changeSchool.isYes() && !flags.statusLogin.isYes();
+}
+
+void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                                            const QString& trackingStatus, const QString& uuid) {
     try {
         const auto db = managedObjectContext();
         if (!db) {

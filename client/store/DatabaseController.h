@@ -101,6 +101,11 @@ public:
     void insertFileTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                  const QString& trackingStatus, const QString& uuid,
                                  const QString& percentage) override;
+    // Whether tracking rows are written now: not while a sign-in without a job runs.
+    static bool tracksNow();
+    // The row alone, for a step whose tracksNow() was asked when it was recorded.
+    void writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                            const QString& trackingStatus, const QString& uuid);
 
     // --- The road of unfinished jobs ------------------------------------------------------------
 
