@@ -107,12 +107,22 @@ int secondsSetting(const char* key, int fallback) {
 
 bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid);
 
+// The jobs the retry of unfinished jobs looks at: the user's, and those taken before the stored
+// credentials had a user id (the retry's authorisation gives it, and the job with it).
+std::vector<FileDetail> retriedJobs(DatabaseController& store, bool withCompleted) {
+    std::vector<FileDetail> rows =
+        withCompleted ? store.getAllTrackingDetailsId() : store.getUnuploadedTrackingDetailsId();
+    std::vector<FileDetail> unowned = store.getUnownedUnuploadedDetails();
+    rows.insert(rows.end(), unowned.begin(), unowned.end());
+    return rows;
+}
+
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
     // A job whose record could not be read is still "PROCESSING" in its row.
     bool unfinished = JobRoad::jobsLeftUnread();
     QString lastCompletion;
-    for (const FileDetail& row : store.getAllTrackingDetailsId()) {
+    for (const FileDetail& row : retriedJobs(store, true)) {
         if (row.file_status == QLatin1String("COMPLETED")) {
             lastCompletion = std::max(lastCompletion, row.update_dt);
         } else if (row.file_status == QLatin1String("FAILED") &&
@@ -506,7 +516,7 @@ void ViewNavigation::doSyncingOperation() {
     JobRoad::removeTemporaries();
     JobRoad::removeCompleted();
     DatabaseController store;
-    const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
+    const std::vector<FileDetail> rows = retriedJobs(store, false);
     fetchedRecordsArray_.set(rows);
     std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const FileDetail& row : rows) {

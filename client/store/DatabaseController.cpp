@@ -838,6 +838,15 @@ std::vector<FileDetail> DatabaseController::getUnuploadedTrackingDetailsId() {
         storeFile_, QStringLiteral("AND (file_status IS NULL OR file_status <> 'COMPLETED')"));
 }
 
+std::vector<FileDetail> DatabaseController::getUnownedUnuploadedDetails() {
+    ScopedTrace trace(kClass, "getUnownedUnuploadedDetails");
+    return fetchQuietly(storeFile_,
+                        QStringLiteral("WHERE (user_id IS NULL OR user_id = '') AND status_in = "
+                                       "'Y' AND insert_dt > ? AND (file_status IS NULL OR "
+                                       "file_status <> 'COMPLETED') ORDER BY _pk DESC"),
+                        {windowStartText()});
+}
+
 std::vector<FileDetail> DatabaseController::getFailedTrackingDetailsId() {
     ScopedTrace trace(kClass, "getFailedTrackingDetailsId");
     return userRowsInWindow(storeFile_, QStringLiteral("AND file_status = 'FAILED'"));

@@ -140,6 +140,10 @@ public:
     std::vector<FileDetail> getAllTrackingDetailsId();
     // The user's jobs in the window that are not "COMPLETED", newest first.
     std::vector<FileDetail> getUnuploadedTrackingDetailsId();
+    // The jobs in the window taken by a road ("Y") that no user owns and that are not
+    // "COMPLETED", newest first: taken while the stored credentials had no user id yet (settings
+    // restored from the archive), they belong to this computer account as well.
+    std::vector<FileDetail> getUnownedUnuploadedDetails();
     // The user's jobs in the window that are "FAILED", newest first.
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.

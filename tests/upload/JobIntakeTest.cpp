@@ -245,31 +245,29 @@ TEST_F(JobIntake, AJobWhoseRoadCouldNotBeReadIsRetriedInTheSameRunOnceTheStoreAn
     EXPECT_EQ(field(registrations.front(), QStringLiteral("fileID")), "8500");
 }
 
-TEST_F(JobIntake, AJobFailedBeforeTheUserHadAnIdIsRetriedOnceTheSignInGivesIt) {
-    for (const char* key : {"usernameSession", "passwordSession", "userIdSession"}) {
-        UserDefaults::remove(QString::fromLatin1(key));
-    }
+TEST_F(JobIntake, AJobFailedBeforeTheUserHadAnIdIsRetriedAndTheRetryGivesIt) {
+    // Credentials restored from the settings archive carry no user id yet.
+    UserDefaults::remove(QStringLiteral("userIdSession"));
     Clock::setNowForTesting(QDateTime::currentDateTime());
     standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}, {"status", 500}});
     const QString path = spoolJob(QStringLiteral("before-id.ps"), 5);
     navigation_.startPollThread();
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return rowOf(path).has_value(); }, 30000));
-
-    // The sign-in takes the waiting job; the service fails it before any user id was given.
-    pressSignIn();
     ASSERT_TRUE(RunLoop::spinUntil(
-        [&] { return rowOf(path)->file_status == QLatin1String("FAILED"); }, 120000));
+        [&] {
+            const auto row = rowOf(path);
+            return row && row->file_status == QLatin1String("FAILED");
+        },
+        120000));
     ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
     EXPECT_TRUE(rowOf(path)->user_id.isEmpty());
 
-    // The service is back and the user signs in again: the retry takes the job on its own.
+    // The service is back; no other job, no restart: the retry's sign-in gives the user id.
     issueIds(8201, 5);
-    pressSignIn();
-    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
     RunLoop::spinUntil([] { return false; }, 500);
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
-        << rowOf(path)->file_status.toStdString() << " " << rowOf(path)->status_in.toStdString()
-        << " user " << rowOf(path)->user_id.toStdString();
+        << rowOf(path)->file_status.toStdString();
+    EXPECT_EQ(rowOf(path)->user_id, userId_);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("userIdSession")), userId_);
 }
