@@ -65,23 +65,22 @@ bool firstLookAtStaleFile(const QString& path) {
 // The tracking word of a job file found too old to be sent on its own.
 const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
 
-// A job file found too old: a failed job of the signed-in user (when one is), taken, so no
-// sign-in picks it up, and marked so that only the user's own Retry sends it.
-void markTooOld(DatabaseController& store, const QString& uuid) {
-    store.updateStatusIn(uuid, QStringLiteral("Y"));
-    const QString userId = userDefault("userIdSession");
-    if (!userId.isEmpty()) {
-        store.updateUUIDUserId(userId, uuid);
+// The names of the job files found too old, the first ten of a long list: a folder that kept
+// thousands of old jobs is told in one line.
+QString tooOldNames(const QStringList& names) {
+    constexpr qsizetype kShown = 10;
+    if (names.size() <= kShown) {
+        return names.join(QStringLiteral(", "));
     }
-    store.insertFileTrackingEntry(0, QStringLiteral("FAILED"), kTooOldWord, uuid,
-                                  QStringLiteral("0"));
-    store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+    return QStringLiteral("%1 and %2 more")
+        .arg(names.first(kShown).join(QStringLiteral(", ")))
+        .arg(names.size() - kShown);
 }
 
 QString tooOldText(const QStringList& names) {
     return QStringLiteral("Not sent, printed more than 3 minutes ago: %1. Retry it from the Quor "
                           "menu to print it.")
-        .arg(names.join(QStringLiteral(", ")));
+        .arg(tooOldNames(names));
 }
 
 // When the unfinished jobs are tried again on their own: a pause of "jobRetryFirstSeconds" (30)
@@ -259,7 +258,9 @@ void ViewNavigation::startPrintJob() {
         std::atomic<bool>& flag;
         ~Reset() { flag = false; }
     } reset{pollRunning_};
-    const QDateTime pollStart = Clock::now();
+    // In UTC: every file's date is compared with it, and a local time would look the zone up
+    // for each comparison.
+    const QDateTime pollStart = Clock::now().toUTC();
     // An idle client polls all day: a poll that found nothing new leaves no line.
     const LogQuietSection quiet(QStringLiteral("spool poll"));
 
@@ -317,8 +318,8 @@ void ViewNavigation::startPrintJob() {
     // failed job the user is told of and can retry. A file dated after the present moment
     // means the clock was stepped back: once unchanged for 2 seconds it counts as fresh.
     bool fresh = false;
-    QStringList tooOld;
-    const QDateTime now = Clock::now();
+    QStringList tooOldPaths;
+    const QDateTime now = Clock::now().toUTC();
     for (const SpoolScanner::Entry& entry : jobs) {
         const QString path = folder + QLatin1Char('/') + entry.name;
         const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
@@ -347,24 +348,36 @@ void ViewNavigation::startPrintJob() {
         }
         // An old file is looked at once per run: every poll would otherwise ask the store about
         // each file of a folder that keeps its old jobs.
-        if (stale && !firstLookAtStaleFile(path)) {
+        if (stale) {
+            if (firstLookAtStaleFile(path)) {
+                tooOldPaths << path;
+            }
             continue;
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
-        const QString uuid = store.registerFileDetails(path);
-        if (takeNow) {
-            fresh = true;
-            if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
-                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
-            }
-        } else if (!uuid.isEmpty()) {
-            markTooOld(store, uuid);
-            tooOld << entry.name;
+        store.registerFileDetails(path);
+        fresh = true;
+        if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
         }
     }
     spoolSettling_.endPoll();
-    if (!tooOld.isEmpty()) {
-        showNotification(QStringLiteral("Process"), tooOldText(tooOld));
+    // Too old to be sent on its own: a failed job of the signed-in user (when one is), taken, so
+    // no sign-in picks it up, and marked so that only the user's own Retry sends it. All of
+    // them at once, in one line of log.
+    if (!tooOldPaths.isEmpty()) {
+        QStringList tooOld;
+        for (const QString& path :
+             store.registerTooOldFiles(tooOldPaths, userDefault("userIdSession"), kTooOldWord)) {
+            tooOld << QFileInfo(path).fileName();
+        }
+        if (!tooOld.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
+                                       "than 3 minutes ago registered as failed: %2")
+                            .arg(tooOld.size())
+                            .arg(tooOldNames(tooOld)));
+            showNotification(QStringLiteral("Process"), tooOldText(tooOld));
+        }
     }
 
     if (fresh) {

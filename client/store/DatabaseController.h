@@ -65,6 +65,13 @@ public:
     // The same registration without touching the job in flight (the poll registers while a
     // job may run): answers the new uuid, empty when nothing was registered.
     QString registerFileDetails(const QString& filePath);
+    // Registers, in one transaction, each spool file not registered yet as a job found too old
+    // to be sent on its own: a failed job ("FAILED", taken "Y", percentage 0) of `userId` (none
+    // when empty) with the tracking words "PROCESS_START", "ARGUEMENT_VALID" and
+    // `trackingStatus`. A folder that kept thousands of old jobs is registered at once, not a
+    // store connection and a page of log per file. Answers the paths registered.
+    QStringList registerTooOldFiles(const QStringList& filePaths, const QString& userId,
+                                    const QString& trackingStatus);
     // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);

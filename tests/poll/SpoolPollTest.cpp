@@ -258,6 +258,13 @@ TEST_F(SpoolPoll, AFileTooOldIsAFailedJobThatStaysForTheUsersRetry) {
     EXPECT_EQ(DatabaseController().fetchFileDetailsWithStatusIn("Y").front().file_status, "FAILED");
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(nav.count("startOperation old.ps"), 0);
+    const FileDetail row = DatabaseController().fetchFileDetailsWithStatusIn("Y").front();
+    QStringList words;
+    for (const FileTracking& step : DatabaseController().fetchFileTracking(row.uuid)) {
+        words << step.file_status;
+    }
+    EXPECT_EQ(words, QStringList({"PROCESS_START", "ARGUEMENT_VALID", "PS_FILE_TOO_OLD"}));
+    EXPECT_EQ(row.file_status_percentage, "0");
 }
 
 TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
@@ -271,6 +278,16 @@ TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
     EXPECT_EQ(first.count("Sorted file list"), 1);
     EXPECT_EQ(first.count("ps fileName - stale-"), 50);
     EXPECT_EQ(first.count("Time difference is high"), 1);
+    // The stale files became failed jobs at once: one line for all of them, none per file.
+    QStringList firstTen;
+    for (int i = 49; i >= 40; --i) {
+        firstTen << QStringLiteral("stale-%1.ps").arg(i);
+    }
+    EXPECT_EQ(first.count("50 job files printed more than 3 minutes ago registered as failed: " +
+                          firstTen.join(", ") + " and 40 more"),
+              1);
+    EXPECT_EQ(first.count("registerFileDetails"), 0);
+    EXPECT_EQ(first.count("insertFileTrackingEntry"), 0);
 
     // The same folder three seconds later: no name, no verdict on the stale file again.
     now_ = now_.addSecs(3);

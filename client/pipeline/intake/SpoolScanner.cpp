@@ -22,6 +22,9 @@ struct DirClose {
 // lost. Such a file is renamed to the name its text gives, when that name is free; false when
 // it keeps a name no path of the client reaches.
 bool takesItsName(int folder, std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return true; // plain ASCII reads as itself in any file name encoding
+    }
     const QByteArray raw(name.data(), static_cast<qsizetype>(name.size()));
     const QByteArray readable = QFile::encodeName(QFile::decodeName(raw));
     if (readable == raw) {
