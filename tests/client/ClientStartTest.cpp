@@ -52,17 +52,22 @@ QStringList trackingWords(const QString& storeFile, qsizetype count) {
     return words;
 }
 
+// The client program as a user starts it, offscreen.
+bool startClient(QProcess& client) {
+    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
+    vars.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(vars);
+    client.start(TestEnvironment::binaryFolder() + "/quor-duzidudi", {});
+    return client.waitForStarted(10000);
+}
+
 } // namespace
 
 TEST(ClientStart, LeavesItsLinesInAPrivateLogFile) {
     TestEnvironment env;
     const QString log = env.applicationSupport() + "/QUOR/Quor.log";
     QProcess client;
-    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
-    vars.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(vars);
-    client.start(TestEnvironment::binaryFolder() + "/quor-duzidudi", {});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    ASSERT_TRUE(startClient(client));
 
     waitForLine(log, "QuorReadConfig:: readConfig: ends", 30000);
     const QByteArray content = TestEnvironment::readFile(log);
@@ -102,11 +107,7 @@ TEST(ClientStart, AStoreHeldByAnotherProcessDoesNotHoldUpTheStart) {
     holder.exec("BEGIN EXCLUSIVE");
 
     QProcess client;
-    QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
-    vars.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(vars);
-    client.start(TestEnvironment::binaryFolder() + "/quor-duzidudi", {});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    ASSERT_TRUE(startClient(client));
     // Well below the minute the four configuration steps took on the window's thread.
     const bool launched =
         waitForLine(log, "ViewNavigation:: applicationDidFinishLaunching: ends", 30000);

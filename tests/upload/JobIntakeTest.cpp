@@ -49,6 +49,22 @@ protected:
                    return row.file_status == QLatin1String("COMPLETED");
                });
     }
+    // A fresh job the poll takes while the service fails its authorisation, once "FAILED"
+    // (empty when it never was); the test clock is fixed from then on.
+    QString failedAtTheService(const QString& name) {
+        Clock::setNowForTesting(QDateTime::currentDateTime());
+        standIn.setReply(QStringLiteral("generateID"),
+                         QJsonObject{{"mode", "fault"}, {"status", 500}});
+        const QString path = spoolJob(name, 5);
+        navigation_.startPollThread();
+        const bool failed = RunLoop::spinUntil(
+            [&] {
+                const auto row = rowOf(path);
+                return row && row->file_status == QLatin1String("FAILED");
+            },
+            120000);
+        return failed && PipelineExecutor::shared().waitUntilIdle(120000) ? path : QString();
+    }
     std::optional<FileDetail> rowOf(const QString& path) const {
         for (const FileDetail& row : allRows()) {
             if (row.file_path == path) {
@@ -152,17 +168,8 @@ TEST_F(JobIntake, AJobFileWrittenInPlaceSlowlyIsTakenOnlyWhenWhole) {
 }
 
 TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
-    Clock::setNowForTesting(QDateTime::currentDateTime());
-    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}, {"status", 500}});
-    const QString path = spoolJob(QStringLiteral("outage.ps"), 5);
-    navigation_.startPollThread();
-    ASSERT_TRUE(RunLoop::spinUntil(
-        [&] {
-            const auto row = rowOf(path);
-            return row && row->file_status == QLatin1String("FAILED");
-        },
-        120000));
-    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    const QString path = failedAtTheService(QStringLiteral("outage.ps"));
+    ASSERT_FALSE(path.isEmpty());
 
     // The service is back; no new job and no restart: time alone brings the retry.
     standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"},
@@ -200,15 +207,7 @@ TEST_F(JobIntake, AJobWhoseRoadCouldNotBeReadIsRetriedInTheSameRunOnceTheStoreAn
     Clock::setNowForTesting(QDateTime::currentDateTime());
     // A client killed after it sent the registration left the job "PROCESSING" with its road.
     const QString job = storedJob(QStringLiteral("held.ps"), QStringLiteral("Y"), userId_);
-    JobRoadRecord record;
-    record.uuid = job;
-    record.step = JobRoadRecord::Step::RegistrationSent;
-    record.fileId = 8500;
-    record.releaseCode = QStringLiteral("123456");
-    record.printServers = QStringLiteral("127.0.0.1");
-    record.selectionLogic = QStringLiteral("FIRST");
-    record.uploadServer = QStringLiteral("127.0.0.1");
-    ASSERT_TRUE(DatabaseController().recordJobRoad(record));
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::RegistrationSent, 8500));
 
     DatabaseController::setBusyTimeoutMs(100);
     SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
@@ -248,17 +247,8 @@ TEST_F(JobIntake, AJobWhoseRoadCouldNotBeReadIsRetriedInTheSameRunOnceTheStoreAn
 TEST_F(JobIntake, AJobFailedBeforeTheUserHadAnIdIsRetriedAndTheRetryGivesIt) {
     // Credentials restored from the settings archive carry no user id yet.
     UserDefaults::remove(QStringLiteral("userIdSession"));
-    Clock::setNowForTesting(QDateTime::currentDateTime());
-    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}, {"status", 500}});
-    const QString path = spoolJob(QStringLiteral("before-id.ps"), 5);
-    navigation_.startPollThread();
-    ASSERT_TRUE(RunLoop::spinUntil(
-        [&] {
-            const auto row = rowOf(path);
-            return row && row->file_status == QLatin1String("FAILED");
-        },
-        120000));
-    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    const QString path = failedAtTheService(QStringLiteral("before-id.ps"));
+    ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(rowOf(path)->user_id.isEmpty());
 
     // The service is back; no other job, no restart: the retry's sign-in gives the user id.

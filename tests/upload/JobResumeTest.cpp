@@ -235,14 +235,7 @@ TEST_F(JobResume, ALaunchRemovesTheRecordAndCopyOfAJobCompletedBeforeItsRecordWe
 TEST_F(JobResume, AJobResumedFromItsIssuedIdCompletesWithItsIdAndReleaseCodeInItsRow) {
     // Killed between the record of its id and the stamp of its row.
     const QString job = storedJob(QStringLiteral("issued.ps"), QStringLiteral("Y"), userId_);
-    JobRoadRecord record;
-    record.uuid = job;
-    record.step = JobRoadRecord::Step::IdIssued;
-    record.fileId = 4600;
-    record.releaseCode = QStringLiteral("654321");
-    record.printServers = QStringLiteral("127.0.0.1");
-    record.selectionLogic = QStringLiteral("FIRST");
-    ASSERT_TRUE(DatabaseController().recordJobRoad(record));
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::IdIssued, 4600));
     ASSERT_TRUE(DatabaseController().fetchFileDetails(job).front().file_id.isEmpty());
 
     retry();
