@@ -258,9 +258,7 @@ void ViewNavigation::startPrintJob() {
         std::atomic<bool>& flag;
         ~Reset() { flag = false; }
     } reset{pollRunning_};
-    // In UTC: every file's date is compared with it, and a local time would look the zone up
-    // for each comparison.
-    const QDateTime pollStart = Clock::now().toUTC();
+    const QDateTime pollStart = Clock::now();
     // An idle client polls all day: a poll that found nothing new leaves no line.
     const LogQuietSection quiet(QStringLiteral("spool poll"));
 
@@ -319,20 +317,24 @@ void ViewNavigation::startPrintJob() {
     // means the clock was stepped back: once unchanged for 2 seconds it counts as fresh.
     bool fresh = false;
     QStringList tooOldPaths;
+    // In UTC: every file's age is measured from it, and a local time would look the zone up
+    // again for each file.
     const QDateTime now = Clock::now().toUTC();
+    const qint64 previousStartNs =
+        previousPollStart_ ? previousPollStart_->toMSecsSinceEpoch() * 1'000'000 : 0;
     for (const SpoolScanner::Entry& entry : jobs) {
         const QString path = folder + QLatin1Char('/') + entry.name;
         const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
         const bool settled = spoolSettling_.settled(path, entry, now);
-        const bool missedWhileBusy = previousPollStart_ && entry.modified > *previousPollStart_;
+        const bool missedWhileBusy = previousPollStart_ && entry.modifiedNs > previousStartNs;
         const bool takeNow = settled && (!SpoolScanner::tooOld(age) || missedWhileBusy);
         const bool stale = settled && !takeNow;
         const bool newest = &entry == &jobs.last();
         // The newest file's verdict is logged, the others' are not: a folder of many old files
         // would otherwise fill the log.
         if (newest && (takeNow || (stale && listingChanged))) {
-            const QString modified =
-                entry.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QString modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedNs / 1'000'000)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
             Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
             if (stale) {

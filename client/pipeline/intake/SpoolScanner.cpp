@@ -98,11 +98,7 @@ QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
     QList<Entry> entries;
     entries.reserve(static_cast<qsizetype>(found.size()));
     for (const Found& file : found) {
-        // UTC dates: building local-time dates for thousands of old files costs a time-zone
-        // look-up each, and only differences of these dates are used.
-        entries.append({QFile::decodeName(file.name.c_str()),
-                        QDateTime::fromMSecsSinceEpoch(file.modifiedNs / 1'000'000, Qt::UTC),
-                        file.modifiedNs, file.size});
+        entries.append({QFile::decodeName(file.name.c_str()), file.modifiedNs, file.size});
     }
     return entries;
 }

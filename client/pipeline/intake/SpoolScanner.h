@@ -11,8 +11,9 @@ class SpoolScanner {
 public:
     struct Entry {
         QString name;
-        QDateTime modified;    // in UTC; toLocalTime() for showing it
-        qint64 modifiedNs = 0; // the same, to the nanosecond
+        // Modification time in nanoseconds since the epoch: thousands of old files are listed
+        // at every poll, and a date object for each costs more than their comparison.
+        qint64 modifiedNs = 0;
         qint64 size = 0;
     };
 
