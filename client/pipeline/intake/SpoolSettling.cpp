@@ -1,5 +1,7 @@
 #include "client/pipeline/intake/SpoolSettling.h"
 
+#include <algorithm>
+
 bool SpoolSettling::settled(const QString& path, const SpoolScanner::Entry& entry,
                             const QDateTime& now) {
     const qint64 nowNs = now.toMSecsSinceEpoch() * 1'000'000;
