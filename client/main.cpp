@@ -3,8 +3,8 @@
 #include "client/app/UploadActivity.h"
 #include "client/app/ViewNavigation.h"
 #include "client/app/WebEngineLogging.h"
+#include "client/app/WindowTrackingRecorder.h"
 #include "client/pipeline/upload/CRUFile.h"
-#include "client/store/DatabaseController.h"
 #include "client/store/QuorReadConfig.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/TerminationSignals.h"
@@ -71,8 +71,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    // From here on every recorded step lands in the job store.
-    DatabaseController::installAsTrackingRecorder();
+    // From here on every recorded step lands in the job store, those of the window's thread
+    // without holding it up.
+    WindowTrackingRecorder::install();
     // Counted, so that a restart waits for an upload to end.
     UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
 

@@ -1,16 +1,22 @@
 // bench_compress [megabytes] [rounds]: the client's compressor against `gzip -6` and `pigz -6`
 // on one generated PostScript job (200 MB by default), then on as many bytes that do not
-// compress (at most 100 MB), the tools and ours in turn each round. Reports medians, ratios and
-// sizes beside the goals and the machine's load; asserts nothing.
+// compress (at most 100 MB), the tools and ours in turn each round, then the compressed copy's
+// SHA-256 as the client records it. Reports medians, ratios and sizes beside the goals and the
+// machine's load; asserts nothing.
 #include "BenchSupport.h"
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/WorkerPool.h"
+#include "platform/security/FileDigest.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
+
+bool digest(const QString& copy, double compressMs, int rounds);
 
 // Compresses `job` with gzip, ours and pigz in turn for `rounds` rounds and prints the figures.
 bool compare(const QTemporaryDir& dir, const QString& job, const char* what, int rounds) {
@@ -78,6 +84,45 @@ bool compare(const QTemporaryDir& dir, const QString& job, const char* what, int
         QStringLiteral("sh"),
         {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\" | cmp -s - \"$1\""), ours, job});
     std::printf("  gunzip gives the job back byte for byte: %s\n", same ? "yes" : "NO");
+    return digest(ours, oursMs, rounds);
+}
+
+// The compressed copy's SHA-256, recorded and checked again before a resumed upload: through
+// the crypto library (the client's) and through Qt's portable one, in turn, beside the
+// compression's own time.
+bool digest(const QString& copy, double compressMs, int rounds) {
+    QString ours;
+    QString portable;
+    std::vector<bench::Side> sides{
+        {"FileDigest",
+         [&] {
+             ours = FileDigest::sha256Hex(copy);
+             return !ours.isEmpty();
+         },
+         {}},
+        {"QCryptographicHash",
+         [&] {
+             QFile file(copy);
+             QCryptographicHash hash(QCryptographicHash::Sha256);
+             if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+                 return false;
+             }
+             portable = QString::fromLatin1(hash.result().toHex());
+             return true;
+         },
+         {}},
+    };
+    bench::LoadSpan load;
+    if (!bench::alternate(sides, rounds, &load)) {
+        return false;
+    }
+    const double oursMs = bench::median(sides[0].times);
+    const double portableMs = bench::median(sides[1].times);
+    std::printf("  SHA-256 of the copy (%.0f bytes): %.1f ms, %.2f of the compression's time; "
+                "Qt's portable hash %.1f ms (%.1fx); same digest: %s  [%s]\n",
+                static_cast<double>(QFileInfo(copy).size()), oursMs, oursMs / compressMs,
+                portableMs, portableMs / oursMs, ours == portable ? "yes" : "NO",
+                load.text().constData());
     return true;
 }
 

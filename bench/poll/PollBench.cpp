@@ -1,9 +1,10 @@
 // bench_poll [polls]: the poll of a spool folder that kept 1,000 and then 10,000 old job files
 // (none of them taken: all are older than the age window), in a private HOME and QUOR_ROOT.
-// Reports the median time of an idle poll and what it logs, beside the goals, and as the anchor
-// the same folder listed the way a plain QDir listing does it (sorted by time, a date per
-// file). The window operations a poll asks of the main thread are left out: they are the
-// same for any folder. Asserts nothing.
+// Reports the median time of an idle poll and what it logs, beside the goals, and as anchors
+// the floor of any poll (one readdir pass, a stat per job file, a sort) and the same folder
+// listed the way a plain QDir listing does it (sorted by time, a date per file); the first
+// poll, which registers every old file as a failed job, is timed once. The window operations a poll
+// asks of the main thread are left out: they are the same for any folder. Asserts nothing.
 #include "BenchSupport.h"
 #include "client/app/ViewNavigation.h"
 #include "client/state/ClientState.h"
@@ -19,8 +20,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 #include <utime.h>
+#include <vector>
 
 namespace {
 
@@ -66,6 +74,27 @@ qsizetype plainListing(const QString& folder) {
     return count;
 }
 
+// The floor under any poll: one readdir pass, one stat per job file, sorted by time.
+qsizetype readdirAndStat(const QString& folder) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return 0;
+    }
+    std::vector<std::pair<qint64, std::string>> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        struct stat info {};
+        if ((name.ends_with(".ps") || name.ends_with(".metadata")) &&
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.emplace_back(info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+                               std::string(name));
+        }
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return static_cast<qsizetype>(found.size());
+}
+
 // The message part of each line (after the time stamp and process prefix).
 QStringList messages(const QString& text) {
     QStringList result;
@@ -95,10 +124,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write the spool files\n");
             return 1;
         }
+        const int previous = filled;
         filled = files;
         QuietNavigation navigation;
         QString firstLog;
         QString idleLog;
+        double firstMs = 0;
         // The poll and the plain listing in turn, the one that starts turning with the rounds.
         std::vector<bench::Side> sides{
             {"poll",
@@ -108,30 +139,39 @@ int main(int argc, char** argv) {
              },
              {}},
             {"listing", [&] { return plainListing(folder) == files; }, {}},
+            {"readdir + stat", [&] { return readdirAndStat(folder) == files; }, {}},
         };
         bench::LoadSpan load;
         {
             LogCapture log;
-            navigation.startPrintJob(); // the first poll logs the listing once
+            // The first poll logs the listing once and registers the old files.
+            firstMs = bench::timeMs([&] {
+                navigation.startPrintJob();
+                return true;
+            });
             firstLog = log.text();
             bench::alternate(sides, polls, &load);
             idleLog = log.text().mid(firstLog.size());
         }
         const std::vector<double>& plain = sides[1].times;
         const double ms = bench::median(sides[0].times);
-        const double goal = files == 1000 ? 10 : 60;
+        const double goal = files == 1000 ? 10 : 30;
         const QStringList idle = messages(idleLog);
         qsizetype aboutFiles = 0;
         for (const QString& line : idle) {
             aboutFiles += line.contains(QLatin1String("job-")) ? 1 : 0;
         }
-        std::printf("  %5d files: %7.2f ms per poll (goal <= %.0f ms: %s); a sorted QDir listing "
-                    "alone takes %.2f ms  [%s]\n",
-                    files, ms, goal, bench::verdict(ms <= goal), bench::median(plain),
-                    load.text().constData());
-        std::printf("               first poll logs %lld bytes; an idle poll %lld bytes in %lld "
-                    "lines, %lld of them about the folder's files (goal 0: %s)\n",
+        const double floorMs = bench::median(sides[2].times);
+        std::printf("  %5d files: %7.2f ms per poll (goal <= %.0f ms: %s), %.2fx a bare readdir + "
+                    "stat + sort (%.2f ms); a sorted QDir listing alone takes %.2f ms  [%s]\n",
+                    files, ms, goal, bench::verdict(ms <= goal), ms / floorMs, floorMs,
+                    bench::median(plain), load.text().constData());
+        std::printf("               first poll %.0f ms (%d new files, %.3f ms each), logs %lld "
+                    "bytes (%.0f a file); an idle poll %lld bytes in %lld lines, %lld of them "
+                    "about the folder's files (goal 0: %s)\n",
+                    firstMs, files - previous, firstMs / (files - previous),
                     static_cast<long long>(firstLog.toUtf8().size()),
+                    static_cast<double>(firstLog.toUtf8().size()) / (files - previous),
                     static_cast<long long>(idleLog.toUtf8().size() / polls),
                     static_cast<long long>(idle.size() / polls), static_cast<long long>(aboutFiles),
                     bench::verdict(aboutFiles == 0));

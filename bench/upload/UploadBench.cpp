@@ -3,7 +3,8 @@
 // the same file (512 MB that does not compress, as a compressed job) to the private sshd of the
 // tests on loopback, the two in turn each round. Also the steady transfer rates: ours timed
 // around the transfer alone, sftp's from its whole time less that of a session that puts an
-// empty file. Reports medians and ratios beside the goal; asserts nothing. Needs root (sshd).
+// empty file. sftp uses the cipher and MAC the client agrees on. Reports medians and ratios
+// beside the goal; asserts nothing. Needs root (sshd).
 #include "BenchSupport.h"
 #include "peers/SshdFixture.h"
 #include "platform/net/SftpClient.h"
@@ -39,6 +40,21 @@ int main(int argc, char** argv) {
     std::printf("upload of %.0f bytes to a loopback sshd, median of %d rounds\n", size, rounds);
 
     const auto key = SshKey::fromPrivateKeyText(SshKey::loadText(sshd.clientKeyFile()));
+    // sftp is given the cipher and MAC the client's key exchange agrees on (its own default,
+    // chacha20-poly1305, costs another amount per byte).
+    QString cipher;
+    QString mac;
+    {
+        SftpClient probe;
+        probe.setKnownHostsFile(sshd.knownHostsFile());
+        if (!probe.connect(sshd.host(), sshd.port())) {
+            std::fprintf(stderr, "cannot connect: %s\n", qPrintable(probe.lastErrorText()));
+            return 1;
+        }
+        cipher = probe.cipher();
+        mac = probe.mac();
+    }
+    std::printf("  cipher %s, MAC %s on both sides\n", qPrintable(cipher), qPrintable(mac));
     std::vector<double> transferMs;
     auto ours = [&] {
         SftpClient client;
@@ -53,7 +69,7 @@ int main(int argc, char** argv) {
         transferMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         return ok;
     };
-    auto sftp = [&](const QString& local, const QString& remote) {
+    auto sftp = [&](const QString& local, const QString& remote, bool sameCipher = true) {
         const QString batch = dir.filePath(QStringLiteral("batch"));
         QFile batchFile(batch);
         if (!batchFile.open(QIODevice::WriteOnly)) {
@@ -61,20 +77,29 @@ int main(int argc, char** argv) {
         }
         batchFile.write(("put " + local + " " + remote + "\n").toUtf8());
         batchFile.close();
-        return bench::runTool(QStringLiteral("sftp"),
-                              {QStringLiteral("-q"), QStringLiteral("-b"), batch,
-                               QStringLiteral("-i"), sshd.clientKeyFile(), QStringLiteral("-o"),
-                               QStringLiteral("UserKnownHostsFile=") + sshd.knownHostsFile(),
-                               QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes"),
-                               QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
-                               QStringLiteral("-P"), QString::number(sshd.port()),
-                               sshd.userName() + QStringLiteral("@") + sshd.host()});
+        QStringList arguments{QStringLiteral("-q"), QStringLiteral("-b"), batch};
+        if (sameCipher) {
+            arguments << QStringLiteral("-c") << cipher << QStringLiteral("-o")
+                      << QStringLiteral("MACs=") + mac;
+        }
+        return bench::runTool(
+            QStringLiteral("sftp"),
+            arguments +
+                QStringList{QStringLiteral("-i"), sshd.clientKeyFile(), QStringLiteral("-o"),
+                            QStringLiteral("UserKnownHostsFile=") + sshd.knownHostsFile(),
+                            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes"),
+                            QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
+                            QStringLiteral("-P"), QString::number(sshd.port()),
+                            sshd.userName() + QStringLiteral("@") + sshd.host()});
     };
     std::vector<bench::Side> sides{
         {"sftp -b", [&] { return sftp(file, QStringLiteral("/uploadarea/sftp.prn.zip")); }, {}},
         {"SftpClient", ours, {}},
         {"sftp -b, empty file",
          [&] { return sftp(empty, QStringLiteral("/uploadarea/empty.prn.zip")); },
+         {}},
+        {"sftp -b, own cipher",
+         [&] { return sftp(file, QStringLiteral("/uploadarea/own.prn.zip"), false); },
          {}},
     };
     bench::LoadSpan load;
@@ -98,5 +123,7 @@ int main(int argc, char** argv) {
     const double uploaded =
         static_cast<double>(QFileInfo(sshd.uploadArea() + QStringLiteral("/ours.prn.zip")).size());
     std::printf("  the uploaded file is whole: %s\n", uploaded == size ? "yes" : "NO");
+    std::printf("  sftp with its own default cipher: %.2fx SftpClient's time\n",
+                bench::median(sides[3].times) / oursMs);
     return 0;
 }

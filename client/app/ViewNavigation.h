@@ -3,6 +3,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
+#include "client/pipeline/intake/SpoolSettling.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
 #include "client/shell/wizard/PageTransition.h"
 #include "client/store/FileDetail.h"
@@ -116,6 +117,7 @@ private:
     // poll away is still taken although it is older than the age window.
     std::optional<QDateTime> previousPollStart_;
     SpoolListingLog spoolListingLog_;
+    SpoolSettling spoolSettling_;
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
 public:

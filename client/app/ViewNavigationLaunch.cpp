@@ -2,6 +2,7 @@
 #include "client/app/UncaughtExceptionHandler.h"
 #include "client/app/ViewNavigation.h"
 #include "client/shell/panel/MenubarController.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
 #include "client/state/ClientVersion.h"
@@ -73,11 +74,16 @@ void appendHandOver(const QString& pathsKey, const QString& uuidsKey) {
     UserDefaults::synchronize();
 }
 
+// On the windows' store thread: a store another process holds must not hold up the window.
 void launchCleanUps() {
-    DatabaseController store;
-    store.deleteLaterFileDetail();
-    store.deleteLaterFileTracking();
-    store.deleteLaterUserDetail();
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::submit(nullptr, [storeFile] {
+        DatabaseController store(storeFile);
+        store.deleteLaterFileDetail();
+        store.deleteLaterFileTracking();
+        store.deleteLaterUserDetail();
+        return std::function<void()>();
+    });
 }
 
 } // namespace

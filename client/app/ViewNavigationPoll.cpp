@@ -65,18 +65,16 @@ bool firstLookAtStaleFile(const QString& path) {
 // The tracking word of a job file found too old to be sent on its own.
 const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
 
-// A job file found too old: a failed job of the signed-in user (when one is), taken, so no
-// sign-in picks it up, and marked so that only the user's own Retry sends it. The mark is
-// written whatever sign-in marker is up (a preferences window open, a sign-in under way):
-// without it the automatic retry would send the file the user was told was not sent.
-void markTooOld(DatabaseController& store, const QString& uuid) {
-    store.updateStatusIn(uuid, QStringLiteral("Y"));
-    const QString userId = userDefault("userIdSession");
-    if (!userId.isEmpty()) {
-        store.updateUUIDUserId(userId, uuid);
+// The names of the job files found too old, the first ten of a long list: a folder that kept
+// thousands of old jobs is told in one line.
+QString tooOldNames(const QStringList& names) {
+    constexpr qsizetype kShown = 10;
+    if (names.size() <= kShown) {
+        return names.join(QStringLiteral(", "));
     }
-    store.insertJobTrackingEntry(0, QStringLiteral("FAILED"), kTooOldWord, uuid);
-    store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+    return QStringLiteral("%1 and %2 more")
+        .arg(names.first(kShown).join(QStringLiteral(", ")))
+        .arg(names.size() - kShown);
 }
 
 // On a lab computer nobody is signed in on, every waiting job is in a running hold or
@@ -100,7 +98,7 @@ bool waitsOutsideAHold(DatabaseController& store, bool signedIn) {
 QString tooOldText(const QStringList& names) {
     return QStringLiteral("Not sent, printed more than 3 minutes ago: %1. Retry it from the Quor "
                           "menu to print it.")
-        .arg(names.join(QStringLiteral(", ")));
+        .arg(tooOldNames(names));
 }
 
 // When the unfinished jobs are tried again on their own: a pause of "jobRetryFirstSeconds" (30)
@@ -126,11 +124,26 @@ int secondsSetting(const char* key, int fallback) {
 
 bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid);
 
+// The jobs the retry of unfinished jobs looks at: the user's, and those taken before the stored
+// credentials had a user id (the retry's authorisation gives it, and the job with it). On a lab
+// computer a job without a user is another student's, left by a sign-in that ended: it never
+// goes under this user's account.
+std::vector<FileDetail> retriedJobs(DatabaseController& store, bool withCompleted) {
+    std::vector<FileDetail> rows =
+        withCompleted ? store.getAllTrackingDetailsId() : store.getUnuploadedTrackingDetailsId();
+    if (plistText("pcTypeSession") != QLatin1String("LABUSER")) {
+        std::vector<FileDetail> unowned = store.getUnownedUnuploadedDetails();
+        rows.insert(rows.end(), unowned.begin(), unowned.end());
+    }
+    return rows;
+}
+
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
-    bool unfinished = false;
+    // A job whose record could not be read is still "PROCESSING" in its row.
+    bool unfinished = JobRoad::jobsLeftUnread();
     QString lastCompletion;
-    for (const FileDetail& row : store.getAllTrackingDetailsId()) {
+    for (const FileDetail& row : retriedJobs(store, true)) {
         if (row.file_status == QLatin1String("COMPLETED")) {
             lastCompletion = std::max(lastCompletion, row.update_dt);
         } else if (row.file_status == QLatin1String("FAILED") &&
@@ -318,58 +331,78 @@ void ViewNavigation::startPrintJob() {
     QStringList processPaths;
     QStringList waitingPaths;
 
-    // 7. and 8. Every job file is judged by its own age, oldest first. One between 2 and 180
-    // seconds old is registered, however many there are; a younger one waits for the next poll
-    // (it may still be being written). An older one was printed long ago and is not sent on
-    // its own: it is registered once as a failed job the user is told of and can retry. A file
-    // dated after the present moment means the clock was stepped back: it counts as fresh.
+    // 7. and 8. Every job file is judged by its own age, oldest first. One that has not
+    // changed for 2 seconds and is younger than 180 seconds is registered, however many there
+    // are; one still changing waits for a later poll (the print system writes it in place). An
+    // older one was printed long ago and is not sent on its own: it is registered once as a
+    // failed job the user is told of and can retry. A file dated after the present moment
+    // means the clock was stepped back: once unchanged for 2 seconds it counts as fresh.
     bool fresh = false;
-    QStringList tooOld;
-    const QDateTime now = Clock::now();
+    QStringList tooOldPaths;
+    // In UTC: every file's age is measured from it, and a local time would look the zone up
+    // again for each file.
+    const QDateTime now = Clock::now().toUTC();
+    const qint64 previousStartNs =
+        previousPollStart_ ? previousPollStart_->toMSecsSinceEpoch() * 1'000'000 : 0;
     for (const SpoolScanner::Entry& entry : jobs) {
         const QString path = folder + QLatin1Char('/') + entry.name;
-        const double age = SpoolScanner::ageSeconds(now, entry.modified);
-        const QString modified =
-            entry.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const bool missedWhileBusy =
-            previousPollStart_ && age > 2.0 && entry.modified > *previousPollStart_;
-        const bool takeNow = SpoolScanner::withinAgeWindow(age) || missedWhileBusy || age < 0.0;
-        const bool stale = !takeNow && age >= 180.0;
+        const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
+        const bool settled = spoolSettling_.settled(path, entry, now);
+        const bool missedWhileBusy = previousPollStart_ && entry.modifiedNs > previousStartNs;
+        const bool takeNow = settled && (!SpoolScanner::tooOld(age) || missedWhileBusy);
+        const bool stale = settled && !takeNow;
         const bool newest = &entry == &jobs.last();
         // The newest file's verdict is logged, the others' are not: a folder of many old files
         // would otherwise fill the log.
         if (newest && (takeNow || (stale && listingChanged))) {
+            const QString modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedNs / 1'000'000)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             Logger::log(QStringLiteral("%1, modified time %2").arg(path, modified));
             Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
-        }
-        if (newest && stale && listingChanged) {
-            Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
-            Logger::log(QStringLiteral("%1, modified time is %2").arg(path, modified));
-            Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
-            Logger::log(QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
+            if (stale) {
+                Logger::log(QStringLiteral("Time difference is high. Fail to process the file "));
+                Logger::log(QStringLiteral("%1, modified time is %2").arg(path, modified));
+                Logger::log(QStringLiteral("Seconds difference is - %1").arg(age, 0, 'f', 6));
+                Logger::log(
+                    QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
+            }
         }
         if (flags.guestUploadActive.isYes() || (!takeNow && !stale)) {
             continue;
         }
         // An old file is looked at once per run: every poll would otherwise ask the store about
         // each file of a folder that keeps its old jobs.
-        if (stale && !firstLookAtStaleFile(path)) {
+        if (stale) {
+            if (firstLookAtStaleFile(path)) {
+                tooOldPaths << path;
+            }
             continue;
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
-        const QString uuid = store.registerFileDetails(path);
-        if (takeNow) {
-            fresh = true;
-            if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
-                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
-            }
-        } else if (!uuid.isEmpty()) {
-            markTooOld(store, uuid);
-            tooOld << entry.name;
+        store.registerFileDetails(path);
+        fresh = true;
+        if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
         }
     }
-    if (!tooOld.isEmpty()) {
-        showNotification(QStringLiteral("Process"), tooOldText(tooOld));
+    spoolSettling_.endPoll();
+    // Too old to be sent on its own: a failed job of the signed-in user (when one is), taken, so
+    // no sign-in picks it up, and marked so that only the user's own Retry sends it. The mark is
+    // written whatever sign-in marker is up: without it the automatic retry would send the file
+    // the user was told was not sent. All of them at once, in one line of log.
+    if (!tooOldPaths.isEmpty()) {
+        QStringList tooOld;
+        for (const QString& path :
+             store.registerTooOldFiles(tooOldPaths, userDefault("userIdSession"), kTooOldWord)) {
+            tooOld << QFileInfo(path).fileName();
+        }
+        if (!tooOld.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
+                                       "than 3 minutes ago registered as failed: %2")
+                            .arg(tooOld.size())
+                            .arg(tooOldNames(tooOld)));
+            showNotification(QStringLiteral("Process"), tooOldText(tooOld));
+        }
     }
 
     if (fresh || waitsOutsideAHold(store, signedIn)) {
@@ -521,7 +554,7 @@ void ViewNavigation::doSyncingOperation() {
     JobRoad::removeTemporaries();
     JobRoad::removeCompleted();
     DatabaseController store;
-    const std::vector<FileDetail> rows = store.getUnuploadedTrackingDetailsId();
+    const std::vector<FileDetail> rows = retriedJobs(store, false);
     fetchedRecordsArray_.set(rows);
     std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const FileDetail& row : rows) {

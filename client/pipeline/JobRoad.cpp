@@ -9,6 +9,7 @@
 #include "client/service/ServiceErrorReport.h"
 #include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
@@ -16,12 +17,14 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/security/FileDigest.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
@@ -34,17 +37,10 @@ const char* const kClass = "JobRoad";
 constexpr int kRecordReadTries = 4;
 constexpr int kRecordReadPauseMs = 2000;
 
-// SHA-256 of a file, in hex; empty when it cannot be read.
-QString digestOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        return QString();
-    }
-    return QString::fromLatin1(hash.result().toHex());
+// The jobs whose record could not be read at their last try, until a try reads it.
+Guarded<QSet<QString>>& leftUnread() {
+    static Guarded<QSet<QString>> jobs;
+    return jobs;
 }
 
 // Whether the compressed copy is still the one the job recorded: a copy changed or replaced
@@ -60,7 +56,7 @@ bool copyIsRecorded(const JobRoadRecord& record) {
         return false;
     }
     if (record.compressedDigest.isEmpty() ||
-        digestOf(record.compressedPath) != record.compressedDigest) {
+        FileDigest::sha256Hex(record.compressedPath) != record.compressedDigest) {
         Logger::log(QStringLiteral("JobRoad:: the compressed copy %1 is not the recorded one")
                         .arg(record.compressedPath));
         return false;
@@ -104,7 +100,7 @@ void JobRoad::record(Step step) {
             record.compressedPath = job.compressedFilePath.get();
             record.sizeBefore = job.sizeBefore.load();
             record.sizeAfter = job.sizeAfter.load();
-            record.compressedDigest = digestOf(record.compressedPath);
+            record.compressedDigest = FileDigest::sha256Hex(record.compressedPath);
             break;
         case Step::Uploaded:
             record.uploadServer = PrintServerList::shared().ftpServer.get().trimmed();
@@ -183,8 +179,10 @@ bool JobRoad::resume(const QString& uuid) {
         Logger::log(QStringLiteral("JobRoad:: resume: the record of job %1 could not be read; "
                                    "the job is left for a later retry")
                         .arg(uuid));
+        leftUnread().update([&uuid](QSet<QString>& jobs) { jobs.insert(uuid); });
         return true;
     }
+    leftUnread().update([&uuid](QSet<QString>& jobs) { jobs.remove(uuid); });
     if (!found || found->step == Step::None || found->fileId <= 0) {
         return false;
     }
@@ -209,6 +207,14 @@ bool JobRoad::resume(const QString& uuid) {
     servers.ftpServer.set(record.uploadServer);
     servers.resumeServer.set(record.uploadServer);
     store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
+    // A client stopped between the record of the id and the row's stamp left a row without
+    // its id: it is stamped as the authorisation stamps it, so the completed row shows it.
+    if (const std::vector<FileDetail> rows = store.fetchFileDetails(uuid);
+        !rows.empty() && rows.front().file_id.isEmpty()) {
+        store.updateFileId(record.fileId, uuid, JobSettings::shared().docName.get(),
+                           job.currentFilePath.get());
+        store.updateUUIDFileId(record.fileId, uuid);
+    }
 
     switch (record.step) {
     case Step::IdIssued:
@@ -241,6 +247,10 @@ bool JobRoad::resume(const QString& uuid) {
         break;
     }
     return true;
+}
+
+bool JobRoad::jobsLeftUnread() {
+    return !leftUnread().get().isEmpty();
 }
 
 void JobRoad::reportAbandoned() {

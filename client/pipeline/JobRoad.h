@@ -37,6 +37,10 @@ public:
     // also when the store could not be read, tried again: the job is left as it is for a
     // later retry rather than authorised a second time.
     static bool resume(const QString& uuid);
+    // Whether a job was left for a later retry because its record could not be read: its row
+    // still says "PROCESSING", so only this tells the retry of unfinished jobs that it is due.
+    // Any thread.
+    static bool jobsLeftUnread();
 
     // Reports each file id whose job was removed before its registration (by the user, a
     // clean-up, a vanished spool file) to the service, and forgets those records.

@@ -228,8 +228,17 @@ QString newUuid(SQLite::Database& db) {
     return uuid;
 }
 
+void insertTrackingRow(SQLite::Database& db, std::int64_t fileId, const QString& trackingStatus,
+                       const QString& uuid, const QString& now) {
+    execute(db,
+            QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
+                           "start_time, end_time, status_in, uuid) "
+                           "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
+            {fileIdText(fileId), trackingStatus, now, now, now, uuid});
+}
+
 void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& filePath,
-                      const QString& uuid) {
+                      const QString& uuid, const QString& deviceAddress) {
     const QString now = DatabaseController::currentTimeText();
     execute(db,
             QStringLiteral(
@@ -239,7 +248,18 @@ void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& 
                 "insert_dt, file_upload_starttime) "
                 "VALUES (?, ?, ?, '', '', '', '', '', '', 'PROCESSING', '1', 'N', '', '', ?, ?, "
                 "?)"),
-            {uuid, filePath, fileIdText(fileId), DatabaseController::deviceAddress(), now, now});
+            {uuid, filePath, fileIdText(fileId), deviceAddress, now, now});
+}
+
+void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& filePath,
+                      const QString& uuid) {
+    insertFileDetail(db, fileId, filePath, uuid, DatabaseController::deviceAddress());
+}
+
+bool isRegistered(SQLite::Database& db, const QString& filePath) {
+    SQLite::Statement existing(db, "SELECT 1 FROM FileDetail WHERE file_path = ? LIMIT 1");
+    bindText(existing, 1, filePath);
+    return existing.executeStep();
 }
 
 bool removeFile(const QString& path, QString* error) {
@@ -395,9 +415,7 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
         // The check and the insert are one transaction, so two threads that find the same
         // spool file register it once.
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement existing(*db, "SELECT 1 FROM FileDetail WHERE file_path = ? LIMIT 1");
-        bindText(existing, 1, filePath);
-        if (existing.executeStep()) {
+        if (isRegistered(*db, filePath)) {
             trace.log(QStringLiteral("already registered %1").arg(filePath));
             return QString();
         }
@@ -417,6 +435,44 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
     config.setTrackedJob(uuid);
     config.readConfig();
     return uuid;
+}
+
+QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths,
+                                                    const QString& userId,
+                                                    const QString& trackingStatus) {
+    ScopedTrace trace(kClass, "registerTooOldFiles");
+    QStringList registered;
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return {};
+        }
+        const QString device = deviceAddress();
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const QString& filePath : filePaths) {
+            if (isRegistered(*db, filePath)) {
+                continue;
+            }
+            const QString uuid = newUuid(*db);
+            insertFileDetail(*db, 0, filePath, uuid, device);
+            const QString now = currentTimeText();
+            insertTrackingRow(*db, 0, QStringLiteral("PROCESS_START"), uuid, now);
+            insertTrackingRow(*db, 0, QStringLiteral("ARGUEMENT_VALID"), uuid, now);
+            insertTrackingRow(*db, 0, trackingStatus, uuid, now);
+            execute(*db,
+                    QStringLiteral("UPDATE FileDetail SET status_in = 'Y', user_id = ?, "
+                                   "file_status = 'FAILED', file_status_percentage = '0', "
+                                   "update_dt = ? WHERE uuid = ?"),
+                    {userId.isEmpty() ? QString() : userId, now, uuid});
+            registered << filePath;
+        }
+        transaction.commit();
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+        return {};
+    }
+    trace.log(QStringLiteral("%1 of %2 registered").arg(registered.size()).arg(filePaths.size()));
+    return registered;
 }
 
 void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QString& emailId,
@@ -571,27 +627,24 @@ void DatabaseController::insertFileTrackingEntry(std::int64_t fileId, const QStr
                                                  const QString& trackingStatus, const QString& uuid,
                                                  const QString&) {
     ScopedTrace trace(kClass, "insertFileTrackingEntry");
-    const SessionFlags& flags = SessionFlags::shared();
-    if (flags.changeSchool.isYes() || flags.statusLogin.isYes()) {
-        return;
+    if (tracksNow()) {
+        writeTrackingEntry(fileId, fileStatus, trackingStatus, uuid);
     }
-    insertJobTrackingEntry(fileId, fileStatus, trackingStatus, uuid);
 }
 
-void DatabaseController::insertJobTrackingEntry(std::int64_t fileId, const QString& fileStatus,
-                                                const QString& trackingStatus,
-                                                const QString& uuid) {
+bool DatabaseController::tracksNow() {
+    const SessionFlags& flags = SessionFlags::shared();
+    return !flags.changeSchool.isYes() && !flags.statusLogin.isYes();
+}
+
+void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                                            const QString& trackingStatus, const QString& uuid) {
     try {
         const auto db = managedObjectContext();
         if (!db) {
             throw std::runtime_error("the store could not be opened");
         }
-        const QString now = currentTimeText();
-        execute(*db,
-                QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
-                               "start_time, end_time, status_in, uuid) "
-                               "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
-                {fileIdText(fileId), trackingStatus, now, now, now, uuid});
+        insertTrackingRow(*db, fileId, trackingStatus, uuid, currentTimeText());
     } catch (const std::exception& error) {
         logSaveFailure(error);
     }
@@ -834,6 +887,15 @@ std::vector<FileDetail> DatabaseController::getUnuploadedTrackingDetailsId() {
     ScopedTrace trace(kClass, "getUnuploadedTrackingDetailsId");
     return userRowsInWindow(
         storeFile_, QStringLiteral("AND (file_status IS NULL OR file_status <> 'COMPLETED')"));
+}
+
+std::vector<FileDetail> DatabaseController::getUnownedUnuploadedDetails() {
+    ScopedTrace trace(kClass, "getUnownedUnuploadedDetails");
+    return fetchQuietly(storeFile_,
+                        QStringLiteral("WHERE (user_id IS NULL OR user_id = '') AND status_in = "
+                                       "'Y' AND insert_dt > ? AND (file_status IS NULL OR "
+                                       "file_status <> 'COMPLETED') ORDER BY _pk DESC"),
+                        {windowStartText()});
 }
 
 std::vector<FileDetail> DatabaseController::getFailedTrackingDetailsId() {

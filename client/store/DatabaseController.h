@@ -65,6 +65,13 @@ public:
     // The same registration without touching the job in flight (the poll registers while a
     // job may run): answers the new uuid, empty when nothing was registered.
     QString registerFileDetails(const QString& filePath);
+    // Registers, in one transaction, each spool file not registered yet as a job found too old
+    // to be sent on its own: a failed job ("FAILED", taken "Y", percentage 0) of `userId` (none
+    // when empty) with the tracking words "PROCESS_START", "ARGUEMENT_VALID" and
+    // `trackingStatus`. A folder that kept thousands of old jobs is registered at once, not a
+    // store connection and a page of log per file. Answers the paths registered.
+    QStringList registerTooOldFiles(const QStringList& filePaths, const QString& userId,
+                                    const QString& trackingStatus);
     // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);
@@ -101,10 +108,12 @@ public:
     void insertFileTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                  const QString& trackingStatus, const QString& uuid,
                                  const QString& percentage) override;
-    // The same for a road that names its job itself (not the job in flight): written whatever
-    // sign-in marker is up.
-    void insertJobTrackingEntry(std::int64_t fileId, const QString& fileStatus,
-                                const QString& trackingStatus, const QString& uuid);
+    // Whether tracking rows are written now: not while a sign-in without a job runs.
+    static bool tracksNow();
+    // The row alone, whatever sign-in marker is up: for a step whose tracksNow() was asked
+    // when it was recorded, or a road that names its job itself (not the job in flight).
+    void writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
+                            const QString& trackingStatus, const QString& uuid);
 
     // --- The road of unfinished jobs ------------------------------------------------------------
 
@@ -139,6 +148,10 @@ public:
     std::vector<FileDetail> getAllTrackingDetailsId();
     // The user's jobs in the window that are not "COMPLETED", newest first.
     std::vector<FileDetail> getUnuploadedTrackingDetailsId();
+    // The jobs in the window taken by a road ("Y") that no user owns and that are not
+    // "COMPLETED", newest first: taken while the stored credentials had no user id yet (settings
+    // restored from the archive), they belong to this computer account as well.
+    std::vector<FileDetail> getUnownedUnuploadedDetails();
     // The user's jobs in the window that are "FAILED", newest first.
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.

@@ -379,8 +379,23 @@ bool SftpClient::connect(const QString& host, int port) {
         return false;
     }
     libssh2_keepalive_config(session, 1, static_cast<unsigned>(std::max(1, heartbeatMs_ / 1000)));
-    verbose(QStringLiteral("connected to %1").arg(hostLabel_));
+    verbose(QStringLiteral("connected to %1 (%2, %3)").arg(hostLabel_, cipher(), mac()));
     return true;
+}
+
+QString SftpClient::cipher() const {
+    return agreedMethod(LIBSSH2_METHOD_CRYPT_CS);
+}
+
+QString SftpClient::mac() const {
+    return agreedMethod(LIBSSH2_METHOD_MAC_CS);
+}
+
+QString SftpClient::agreedMethod(int methodType) const {
+    const char* method = handles_ && handles_->session
+                             ? libssh2_session_methods(handles_->session.get(), methodType)
+                             : nullptr;
+    return method != nullptr ? QString::fromLatin1(method) : QString();
 }
 
 bool SftpClient::checkHostKey(const QString& host, int port) {

@@ -56,6 +56,10 @@ public:
     // The server key's SHA-256 fingerprint ("SHA256:<base64>"), once connected.
     QString hostKeyFingerprint() const { return hostKeyFingerprint_; }
     std::uint64_t bytesUploaded() const { return bytesUploaded_; }
+    // The cipher and the MAC the key exchange agreed on for what this client sends ("aes128-ctr",
+    // "hmac-sha2-256"), once connected; empty before.
+    QString cipher() const;
+    QString mac() const;
 
 private:
     struct Handles;
@@ -63,6 +67,7 @@ private:
     bool fail(const QString& why, bool withSessionError = false);
     void verbose(const QString& line) const;
     bool checkHostKey(const QString& host, int port);
+    QString agreedMethod(int methodType) const;
     QString sessionError() const;
     QString sftpError() const;
     void markBrokenIfTransportFailed();

@@ -1,3 +1,4 @@
+#include "client/store/DatabaseController.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -12,25 +13,66 @@
 
 #include <sys/stat.h>
 
-TEST(ClientStart, LeavesItsLinesInAPrivateLogFile) {
-    TestEnvironment env;
-    const QString log = env.applicationSupport() + "/QUOR/Quor.log";
-    QProcess client;
+namespace {
+
+const QStringList kConfigurationWords{"PROPERTY_FILE_EXIST", "PROPERTY_FILE_CAN_READ",
+                                      "LOCAL_CONFIG_FILE_EXIST", "LOCAL_CONFIG_CAN_READ"};
+
+bool waitForLine(const QString& log, const char* line, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (TestEnvironment::readFile(log).contains(line)) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The tracking words in the store once it holds `count` of them (or when the time ran out).
+QStringList trackingWords(const QString& storeFile, qsizetype count) {
+    QDeadlineTimer deadline(30000);
+    QStringList words;
+    do {
+        words.clear();
+        try {
+            SQLite::Database db(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READONLY,
+                                1000);
+            SQLite::Statement rows(db, "SELECT file_status FROM FileTracking ORDER BY _pk");
+            while (rows.executeStep()) {
+                words << QString::fromStdString(rows.getColumn(0).getString());
+            }
+        } catch (const std::exception&) {
+        }
+        if (words.size() >= count) {
+            break;
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return words;
+}
+
+// The client program as a user starts it, offscreen.
+bool startClient(QProcess& client) {
     QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
     vars.insert("QT_QPA_PLATFORM", "offscreen");
     client.setProcessEnvironment(vars);
     client.start(TestEnvironment::binaryFolder() + "/quor-duzidudi", {});
-    ASSERT_TRUE(client.waitForStarted(10000));
+    return client.waitForStarted(10000);
+}
 
-    QDeadlineTimer deadline(30000);
-    QByteArray content;
-    while (!deadline.hasExpired()) {
-        content = TestEnvironment::readFile(log);
-        if (content.contains("QuorReadConfig:: readConfig: ends")) {
-            break;
-        }
-        QThread::msleep(50);
-    }
+} // namespace
+
+TEST(ClientStart, LeavesItsLinesInAPrivateLogFile) {
+    TestEnvironment env;
+    const QString log = env.applicationSupport() + "/QUOR/Quor.log";
+    QProcess client;
+    ASSERT_TRUE(startClient(client));
+
+    waitForLine(log, "QuorReadConfig:: readConfig: ends", 30000);
+    const QByteArray content = TestEnvironment::readFile(log);
+    const QString storeFile = env.applicationSupport() + "/FileTracking.sqlite";
+    const QStringList words = trackingWords(storeFile, 4);
     client.kill();
     client.waitForFinished(5000);
 
@@ -42,7 +84,6 @@ TEST(ClientStart, LeavesItsLinesInAPrivateLogFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600);
 
     // The configuration's steps were recorded in the job store with its three tables.
-    const QString storeFile = env.applicationSupport() + "/FileTracking.sqlite";
     ASSERT_TRUE(QFileInfo::exists(storeFile));
     SQLite::Database db(QFile::encodeName(storeFile).toStdString());
     SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name "
@@ -52,11 +93,28 @@ TEST(ClientStart, LeavesItsLinesInAPrivateLogFile) {
         names << QString::fromStdString(tables.getColumn(0).getString());
     }
     EXPECT_EQ(names, (QStringList{"FileDetail", "FileTracking", "UserDetail"}));
-    SQLite::Statement rows(db, "SELECT file_status FROM FileTracking ORDER BY _pk");
-    QStringList words;
-    while (rows.executeStep()) {
-        words << QString::fromStdString(rows.getColumn(0).getString());
-    }
-    EXPECT_EQ(words, (QStringList{"PROPERTY_FILE_EXIST", "PROPERTY_FILE_CAN_READ",
-                                  "LOCAL_CONFIG_FILE_EXIST", "LOCAL_CONFIG_CAN_READ"}));
+    EXPECT_EQ(words, kConfigurationWords);
+}
+
+// Another process holds the job store locked as the client starts: the window's thread never
+// waits out the store's busy time-out (15 s a write), and the steps land once the store is free.
+TEST(ClientStart, AStoreHeldByAnotherProcessDoesNotHoldUpTheStart) {
+    TestEnvironment env;
+    const QString log = env.applicationSupport() + "/QUOR/Quor.log";
+    const QString storeFile = env.applicationSupport() + "/FileTracking.sqlite";
+    ASSERT_TRUE(DatabaseController(storeFile).managedObjectContext());
+    SQLite::Database holder(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN EXCLUSIVE");
+
+    QProcess client;
+    ASSERT_TRUE(startClient(client));
+    // Well below the minute the four configuration steps took on the window's thread.
+    const bool launched =
+        waitForLine(log, "ViewNavigation:: applicationDidFinishLaunching: ends", 30000);
+    holder.exec("COMMIT");
+    const QStringList words = trackingWords(storeFile, 4);
+    client.kill();
+    client.waitForFinished(5000);
+    EXPECT_TRUE(launched) << TestEnvironment::readFile(log).toStdString();
+    EXPECT_EQ(words, kConfigurationWords);
 }

@@ -1,5 +1,6 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/intake/SpoolScanner.h"
+#include "client/pipeline/intake/SpoolSettling.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
@@ -117,17 +118,63 @@ TEST(SpoolScannerTest, JobFilesAreKnownByTheirExactSuffixes) {
     EXPECT_EQ(SpoolScanner::kindOf("a.ps.txt"), K::Other);
 }
 
-TEST(SpoolScannerTest, AgeWindowExcludesBothBounds) {
-    const struct {
-        double age;
-        bool taken;
-    } cases[] = {{1.0, false},  {2.0, false},   {2.5, true},
-                 {179.0, true}, {180.0, false}, {400.0, false}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(SpoolScanner::withinAgeWindow(c.age), c.taken) << c.age;
-    }
+TEST(SpoolScannerTest, AgeIsMeasuredToTheNanosecond) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(100'900);
-    EXPECT_DOUBLE_EQ(SpoolScanner::ageSeconds(now, QDateTime::fromMSecsSinceEpoch(98'000)), 2.0);
+    EXPECT_DOUBLE_EQ(SpoolScanner::ageSeconds(now, 98'000'000'000), 2.9);
+    EXPECT_DOUBLE_EQ(SpoolScanner::ageSeconds(now, 100'900'000'001), -0.000000001);
+    EXPECT_FALSE(SpoolScanner::tooOld(179.9));
+    EXPECT_TRUE(SpoolScanner::tooOld(180.0));
+}
+
+// A file is whole once neither its size nor its date changed for 2 seconds, whatever the
+// clock does. Each row is one poll's look at the file "a.ps".
+TEST(SpoolSettlingTest, AFileIsWholeOnceUnchangedForTwoSecondsWhateverTheClockDoes) {
+    struct Look {
+        double now;      // seconds of the poll's clock
+        double modified; // the file's date, seconds
+        qint64 size;
+        bool settled;
+    };
+    const struct {
+        const char* what;
+        std::vector<Look> looks;
+    } cases[] = {
+        {"dated 2.5 s ago", {{100, 97.5, 10, true}}},
+        {"dated 1.9 s ago, then quiet", {{100, 98.1, 10, false}, {100.2, 98.1, 10, true}}},
+        {"written within the poll's second", {{100.9, 100.1, 10, false}}},
+        {"still being written",
+         {{100, 99.9, 10, false},
+          {101, 100.9, 20, false},
+          {102, 101.9, 30, false},
+          {103.8, 101.9, 30, false},
+          {103.9, 101.9, 30, true}}},
+        {"dated after the present (clock stepped back)",
+         {{100, 700, 10, false}, {101, 700, 10, false}, {102, 700, 10, true}}},
+        {"clock stepped back while watched",
+         {{100, 700, 10, false},
+          {10, 700, 10, false},
+          {11.9, 700, 10, false},
+          {12, 700, 10, true}}},
+        {"size changed without a new date",
+         {{100, 700, 10, false},
+          {101, 700, 20, false},
+          {102.5, 700, 20, false},
+          {103, 700, 20, true}}},
+    };
+    for (const auto& c : cases) {
+        SpoolSettling settling;
+        for (const Look& look : c.looks) {
+            SpoolScanner::Entry entry;
+            entry.name = QStringLiteral("a.ps");
+            entry.modifiedNs = static_cast<qint64>(look.modified * 1000) * 1'000'000;
+            entry.size = look.size;
+            const QDateTime now =
+                QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(look.now * 1000));
+            EXPECT_EQ(settling.settled(QStringLiteral("/spool/a.ps"), entry, now), look.settled)
+                << c.what << " at " << look.now;
+            settling.endPoll();
+        }
+    }
 }
 
 TEST_F(SpoolPoll, ListsOnlyRegularFilesDirectlyInsideTheFolder) {
@@ -211,6 +258,13 @@ TEST_F(SpoolPoll, AFileTooOldIsAFailedJobThatStaysForTheUsersRetry) {
     EXPECT_EQ(DatabaseController().fetchFileDetailsWithStatusIn("Y").front().file_status, "FAILED");
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(nav.count("startOperation old.ps"), 0);
+    const FileDetail row = DatabaseController().fetchFileDetailsWithStatusIn("Y").front();
+    QStringList words;
+    for (const FileTracking& step : DatabaseController().fetchFileTracking(row.uuid)) {
+        words << step.file_status;
+    }
+    EXPECT_EQ(words, QStringList({"PROCESS_START", "ARGUEMENT_VALID", "PS_FILE_TOO_OLD"}));
+    EXPECT_EQ(row.file_status_percentage, "0");
 }
 
 TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
@@ -224,6 +278,16 @@ TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
     EXPECT_EQ(first.count("Sorted file list"), 1);
     EXPECT_EQ(first.count("ps fileName - stale-"), 50);
     EXPECT_EQ(first.count("Time difference is high"), 1);
+    // The stale files became failed jobs at once: one line for all of them, none per file.
+    QStringList firstTen;
+    for (int i = 49; i >= 40; --i) {
+        firstTen << QStringLiteral("stale-%1.ps").arg(i);
+    }
+    EXPECT_EQ(first.count("50 job files printed more than 3 minutes ago registered as failed: " +
+                          firstTen.join(", ") + " and 40 more"),
+              1);
+    EXPECT_EQ(first.count("registerFileDetails"), 0);
+    EXPECT_EQ(first.count("insertFileTrackingEntry"), 0);
 
     // The same folder three seconds later: no name, no verdict on the stale file again.
     now_ = now_.addSecs(3);

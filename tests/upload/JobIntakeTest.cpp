@@ -5,14 +5,24 @@
 #include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/TrackingRecorder.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 
 // Every document printed reaches the service, or the user hears why: the real poll thread, the
 // real upload to the private sshd and the service stand-in.
@@ -38,6 +48,22 @@ protected:
                std::all_of(rows.begin(), rows.end(), [](const FileDetail& row) {
                    return row.file_status == QLatin1String("COMPLETED");
                });
+    }
+    // A fresh job the poll takes while the service fails its authorisation, once "FAILED"
+    // (empty when it never was); the test clock is fixed from then on.
+    QString failedAtTheService(const QString& name) {
+        Clock::setNowForTesting(QDateTime::currentDateTime());
+        standIn.setReply(QStringLiteral("generateID"),
+                         QJsonObject{{"mode", "fault"}, {"status", 500}});
+        const QString path = spoolJob(name, 5);
+        navigation_.startPollThread();
+        const bool failed = RunLoop::spinUntil(
+            [&] {
+                const auto row = rowOf(path);
+                return row && row->file_status == QLatin1String("FAILED");
+            },
+            120000);
+        return failed && PipelineExecutor::shared().waitUntilIdle(120000) ? path : QString();
     }
     std::optional<FileDetail> rowOf(const QString& path) const {
         for (const FileDetail& row : allRows()) {
@@ -98,21 +124,52 @@ TEST_F(JobIntake, AClockSteppedBackDoesNotStopThePoll) {
     Clock::setNowForTesting(QDateTime::currentDateTime().addSecs(-600));
     spoolJob(QStringLiteral("future.ps"), 5);
     navigation_.startPollThread();
+    // Dated after the present moment, the file is watched until it has not changed for 2 s.
+    RunLoop::spinUntil([] { return false; }, 500);
+    EXPECT_TRUE(allRows().empty());
+    Clock::advanceForTesting(std::chrono::seconds(2));
     EXPECT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000));
 }
 
-TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
+TEST_F(JobIntake, AJobFileWrittenInPlaceSlowlyIsTakenOnlyWhenWhole) {
+    // The print system writes the document under its final name, a piece at a time, while the
+    // poll runs; the test clock follows the real one as each piece lands.
+    const QString path = spool_ + QStringLiteral("/slow.ps");
+    const QByteArray content = template_ + "%% slow job\n";
     Clock::setNowForTesting(QDateTime::currentDateTime());
-    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}, {"status", 500}});
-    const QString path = spoolJob(QStringLiteral("outage.ps"), 5);
     navigation_.startPollThread();
-    ASSERT_TRUE(RunLoop::spinUntil(
-        [&] {
-            const auto row = rowOf(path);
-            return row && row->file_status == QLatin1String("FAILED");
-        },
-        120000));
-    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            written = true;
+            return;
+        }
+        constexpr qsizetype kPiece = 512;
+        for (qsizetype at = 0; at < content.size(); at += kPiece) {
+            file.write(content.mid(at, kPiece));
+            file.flush();
+            Clock::setNowForTesting(QDateTime::currentDateTime());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Clock::setNowForTesting(QDateTime::currentDateTime());
+        }
+        written = true;
+    });
+    RunLoop::spinUntil([&] { return written.load(); }, 60000);
+    writer.join();
+    EXPECT_TRUE(allRows().empty()) << "taken while it was being written";
+    Clock::advanceForTesting(std::chrono::seconds(2));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000))
+        << allRows().size() << " rows";
+    bool ok = false;
+    EXPECT_EQ(GzipCompressor::gunzip(
+                  TestEnvironment::readFile(uploaded(QStringLiteral("8001.prn.zip"))), &ok),
+              content);
+}
+
+TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
+    const QString path = failedAtTheService(QStringLiteral("outage.ps"));
+    ASSERT_FALSE(path.isEmpty());
 
     // The service is back; no new job and no restart: time alone brings the retry.
     standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"},
@@ -124,4 +181,83 @@ TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 120000));
+}
+
+namespace {
+// Takes the job store from the job's road once its spool file was checked, just before the job
+// reads its recorded road: another process holding the store as long as those reads last.
+class StoreTaker : public TrackingRecorder {
+public:
+    StoreTaker(std::function<void()> take, QString uuid)
+        : take_(std::move(take)), uuid_(std::move(uuid)) {}
+    void insertFileTrackingEntry(std::int64_t, const QString&, const QString& trackingStatus,
+                                 const QString& uuid, const QString&) override {
+        if (uuid == uuid_ && trackingStatus == QLatin1String("PS_FILE_PATH_VALID")) {
+            take_();
+        }
+    }
+
+private:
+    std::function<void()> take_;
+    QString uuid_;
+};
+} // namespace
+
+TEST_F(JobIntake, AJobWhoseRoadCouldNotBeReadIsRetriedInTheSameRunOnceTheStoreAnswers) {
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    // A client killed after it sent the registration left the job "PROCESSING" with its road.
+    const QString job = storedJob(QStringLiteral("held.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::RegistrationSent, 8500));
+
+    DatabaseController::setBusyTimeoutMs(100);
+    SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                            SQLite::OPEN_READWRITE);
+    std::atomic<bool> held{false};
+    TrackingRecorder::setFactory([&] {
+        return std::make_unique<StoreTaker>(
+            [&] {
+                if (!held.exchange(true)) {
+                    holder.exec("BEGIN EXCLUSIVE");
+                }
+            },
+            job);
+    });
+    navigation_.syncing();
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    TrackingRecorder::setFactory(nullptr);
+    ASSERT_TRUE(held.load());
+    holder.exec("COMMIT");
+    DatabaseController::setBusyTimeoutMs(15000);
+    ASSERT_EQ(rowOf(spool_ + QStringLiteral("/held.ps"))->file_status, "PROCESSING");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+
+    // The store answers again; no restart, no new job: the retry of unfinished jobs takes it.
+    navigation_.startPollThread();
+    RunLoop::spinUntil([] { return false; }, 500);
+    Clock::advanceForTesting(std::chrono::seconds(31));
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] { return rowOf(spool_ + QStringLiteral("/held.ps"))->file_status == "COMPLETED"; },
+        60000));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    const auto registrations = standIn.requestsFor(QStringLiteral("finalizeFileUpload"));
+    ASSERT_EQ(registrations.size(), 1);
+    EXPECT_EQ(field(registrations.front(), QStringLiteral("fileID")), "8500");
+}
+
+TEST_F(JobIntake, AJobFailedBeforeTheUserHadAnIdIsRetriedAndTheRetryGivesIt) {
+    // Credentials restored from the settings archive carry no user id yet.
+    UserDefaults::remove(QStringLiteral("userIdSession"));
+    const QString path = failedAtTheService(QStringLiteral("before-id.ps"));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(rowOf(path)->user_id.isEmpty());
+
+    // The service is back; no other job, no restart: the retry's sign-in gives the user id.
+    issueIds(8201, 5);
+    RunLoop::spinUntil([] { return false; }, 500);
+    Clock::advanceForTesting(std::chrono::seconds(31));
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
+        << rowOf(path)->file_status.toStdString();
+    EXPECT_EQ(rowOf(path)->user_id, userId_);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("userIdSession")), userId_);
 }

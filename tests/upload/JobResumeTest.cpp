@@ -231,3 +231,19 @@ TEST_F(JobResume, ALaunchRemovesTheRecordAndCopyOfAJobCompletedBeforeItsRecordWe
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("reportError")).isEmpty());
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
 }
+
+TEST_F(JobResume, AJobResumedFromItsIssuedIdCompletesWithItsIdAndReleaseCodeInItsRow) {
+    // Killed between the record of its id and the stamp of its row.
+    const QString job = storedJob(QStringLiteral("issued.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::IdIssued, 4600));
+    ASSERT_TRUE(DatabaseController().fetchFileDetails(job).front().file_id.isEmpty());
+
+    retry();
+    const FileDetail row = DatabaseController().fetchFileDetails(job).front();
+    EXPECT_EQ(row.file_status, "COMPLETED");
+    EXPECT_EQ(row.file_id, "4600");
+    EXPECT_FALSE(row.release_code.isEmpty());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
+              QList<QString>{QStringLiteral("4600")});
+}

@@ -73,6 +73,19 @@ QString WholeRoadFixture::storedJob(const QString& name, const QString& statusIn
     return uuid;
 }
 
+void WholeRoadFixture::recordRoad(const QString& uuid, JobRoadRecord::Step step,
+                                  std::int64_t fileId) {
+    JobRoadRecord record;
+    record.uuid = uuid;
+    record.step = step;
+    record.fileId = fileId;
+    record.releaseCode = QStringLiteral("123456");
+    record.printServers = QStringLiteral("127.0.0.1");
+    record.selectionLogic = QStringLiteral("FIRST");
+    record.uploadServer = QStringLiteral("127.0.0.1");
+    ASSERT_TRUE(DatabaseController().recordJobRoad(record));
+}
+
 QString WholeRoadFixture::signedInUser() {
     DatabaseController store;
     store.insertUserDetailEntry(QStringLiteral("ann@school.edu"));

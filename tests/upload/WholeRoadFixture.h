@@ -2,9 +2,13 @@
 
 #include "UploadFixture.h"
 
+#include "client/store/JobRoadRecord.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+
+#include <cstdint>
 
 #include <vector>
 
@@ -21,6 +25,9 @@ protected:
     QString spoolJob(const QString& name, int age);
     // A job registered earlier: "Y" with the user's id (not uploaded), or "N" (waiting).
     QString storedJob(const QString& name, const QString& statusIn, const QString& userId);
+    // The job's road as a client stopped after `step` left it: file id `fileId`, the print
+    // server "127.0.0.1" (also the upload server), release code "123456".
+    static void recordRoad(const QString& uuid, JobRoadRecord::Step step, std::int64_t fileId);
     // "ann@school.edu" signed in at launch (stored credentials and user id); answers the id.
     QString signedInUser();
     // Every job row, waiting ("N") or taken ("Y").

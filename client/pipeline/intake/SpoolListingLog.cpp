@@ -10,7 +10,7 @@ bool SpoolListingLog::writeIfChanged(const QList<SpoolScanner::Entry>& entries) 
     const bool same =
         written_ && std::equal(entries.begin(), entries.end(), previous_.begin(), previous_.end(),
                                [](const auto& a, const auto& b) {
-                                   return a.name == b.name && a.modified == b.modified;
+                                   return a.name == b.name && a.modifiedNs == b.modifiedNs;
                                });
     if (same) {
         return false;

@@ -22,6 +22,9 @@ struct DirClose {
 // lost. Such a file is renamed to the name its text gives, when that name is free; false when
 // it keeps a name no path of the client reaches.
 bool takesItsName(int folder, std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return true; // plain ASCII reads as itself in any file name encoding
+    }
     const QByteArray raw(name.data(), static_cast<qsizetype>(name.size()));
     const QByteArray readable = QFile::encodeName(QFile::decodeName(raw));
     if (readable == raw) {
@@ -58,6 +61,7 @@ QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
     }
     struct Found {
         qint64 modifiedNs;
+        qint64 size;
         std::string name;
     };
     std::vector<Found> found;
@@ -84,7 +88,7 @@ QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
         }
         found.push_back(
             {static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-             std::move(kept)});
+             static_cast<qint64>(info.st_size), std::move(kept)});
     }
     // Ties (files written within the same instant) go by name, so the order never depends on
     // where the file system keeps an entry.
@@ -94,10 +98,7 @@ QList<SpoolScanner::Entry> SpoolScanner::listEntries(const QString& folder) {
     QList<Entry> entries;
     entries.reserve(static_cast<qsizetype>(found.size()));
     for (const Found& file : found) {
-        // UTC dates: building local-time dates for thousands of old files costs a time-zone
-        // look-up each, and only differences of these dates are used.
-        entries.append({QFile::decodeName(file.name.c_str()),
-                        QDateTime::fromMSecsSinceEpoch(file.modifiedNs / 1'000'000, Qt::UTC)});
+        entries.append({QFile::decodeName(file.name.c_str()), file.modifiedNs, file.size});
     }
     return entries;
 }
@@ -113,11 +114,10 @@ QList<SpoolScanner::Entry> SpoolScanner::jobFiles(const QList<Entry>& entries) {
     return jobs;
 }
 
-double SpoolScanner::ageSeconds(const QDateTime& now, const QDateTime& modified) {
-    const QDateTime wholeSecond = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch());
-    return static_cast<double>(modified.msecsTo(wholeSecond)) / 1000.0;
+double SpoolScanner::ageSeconds(const QDateTime& now, qint64 modifiedNs) {
+    return static_cast<double>(now.toMSecsSinceEpoch() * 1'000'000 - modifiedNs) / 1e9;
 }
 
-bool SpoolScanner::withinAgeWindow(double ageSeconds) {
-    return ageSeconds > 2.0 && ageSeconds < 180.0;
+bool SpoolScanner::tooOld(double ageSeconds) {
+    return ageSeconds >= 180.0;
 }

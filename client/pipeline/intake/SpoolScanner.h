@@ -11,7 +11,10 @@ class SpoolScanner {
 public:
     struct Entry {
         QString name;
-        QDateTime modified; // in UTC; toLocalTime() for showing it
+        // Modification time in nanoseconds since the epoch: thousands of old files are listed
+        // at every poll, and a date object for each costs more than their comparison.
+        qint64 modifiedNs = 0;
+        qint64 size = 0;
     };
 
     enum class Kind {
@@ -32,8 +35,9 @@ public:
     // The job files among the entries (PostScript jobs and PDF metadata files), in order.
     static QList<Entry> jobFiles(const QList<Entry>& entries);
 
-    // Age in seconds of a file modified at `modified`, seen at `now` taken to the whole second.
-    static double ageSeconds(const QDateTime& now, const QDateTime& modified);
-    // The newest job file is taken only while strictly between 2.0 and 180.0 seconds old.
-    static bool withinAgeWindow(double ageSeconds);
+    // Age in seconds of a file modified at `modifiedNs` (nanoseconds since the epoch), seen at
+    // `now`; negative for a file dated after it.
+    static double ageSeconds(const QDateTime& now, qint64 modifiedNs);
+    // A job file older than this was printed long ago and is not sent on its own.
+    static bool tooOld(double ageSeconds);
 };
