@@ -447,3 +447,20 @@ TEST_F(LabSession, AJobWaitingAgainAfterItsFileAgedIsHeldAgain) {
     nextPersonSignsInAndStays();
     EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
 }
+
+// The retry of unfinished jobs also takes a job that has no user yet (credentials restored
+// without their user id); on a lab computer such a job is another student's and never goes
+// under the next person's account.
+TEST_F(LabSession, TheRetryLeavesAnotherStudentsJobWithoutAUserAlone) {
+    const QString path = print(QStringLiteral("left.ps"));
+    DatabaseController store;
+    const QString uuid = store.registerFileDetails(path);
+    ASSERT_FALSE(uuid.isEmpty());
+    store.updateStatusIn(uuid, QStringLiteral("Y"));
+    store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+
+    nextPersonSignsInAndStays();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers().count("carol@school.edu"), 1);
+}
