@@ -100,8 +100,9 @@ std::pair<QString, QString> sharedCredentials() {
                  : std::pair{QString(), QString()};
 }
 
-// A sign-in that signed nobody in lowers the markers it raised (a good one has lowered them
-// already): left up, they would keep every later job of the session from its tracking rows.
+// Lowered before a sign-in's job runs, and by a sign-in that signed nobody in (a good one has
+// lowered them already): left up, they would keep every later job of the session from its
+// tracking rows.
 void lowerSignInMarkers() {
     SessionFlags::shared().statusLogin.set(QString());
     SessionFlags::shared().changeSchool.set(QString());
@@ -361,8 +362,7 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
                     return;
                 }
                 SharedInstances::shared().sharedLoginModal.set(modal);
-                SessionFlags::shared().changeSchool.set(QString());
-                SessionFlags::shared().statusLogin.set(QString());
+                lowerSignInMarkers();
                 LoginController().initProcess();
             }));
     }
