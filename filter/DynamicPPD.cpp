@@ -56,6 +56,28 @@ bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value) {
     return true;
 }
 
+bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& value,
+                    std::string& why) {
+    why.clear();
+    if (!ValueChecks::isPpdKeyword(key)) {
+        why = "the user name cannot be part of a PPD keyword (at most " +
+              std::to_string(ValueChecks::kPpdMaxKeyword) +
+              " printable characters in all, without blanks, '/', ':', '=', quotes, '\\' or ',')";
+        return false;
+    }
+    if (const OptionalText twin = getPpdAttributeCaseTwin(ppd, key)) {
+        why = "the queue's PPD holds \"" + Utility::printable(*twin) +
+              "\" of a user whose name differs only in case, which the print system would "
+              "remove with it";
+        return false;
+    }
+    if (!writeToDynamicPPD(key, value)) {
+        why = "the value does not fit a PPD line";
+        return false;
+    }
+    return true;
+}
+
 bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
                    const user_auth_data_t& data, const UserAuthSecretStore& store,
                    std::string& error) {
@@ -82,7 +104,9 @@ bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string&
     const std::string placeholder(UserAuthSecretStore::kPlaceholder);
     for (const std::string& key : {"UAData" + user, "ZEAuthType-" + user}) {
         const OptionalText earlier = getPpdAttributeValue(ppd, key);
-        if (earlier && *earlier != placeholder) {
+        // Not where the print system would take a user's record whose name differs only in
+        // case with it.
+        if (earlier && *earlier != placeholder && !getPpdAttributeCaseTwin(ppd, key)) {
             writeToDynamicPPD(key, placeholder);
         }
     }

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -158,20 +160,31 @@ void printJobSpool(bool printerFlag, CopyFile* copyFile, const OptionalText& job
           copyFile);
 }
 
+OptionalText heldJobName(const secure_print_data_t& data) {
+    OptionalText name = cleaned(data.jobName);
+    if (!name || name->empty()) {
+        name = data.title;
+    }
+    if (!name || name->empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_t& data) {
     const bool secure = !isNormalPrint(&data);
     // The PIN stands unquoted in its line; filterMain has refused a held job whose PIN could
-    // end the line or the value early.
+    // end the line or the value early, or that has no name to be found by.
     const bool pinFits = data.password && ValueChecks::isPjlToken(*data.password);
-    if (secure && data.jobName && pinFits) {
+    const OptionalText heldName = heldJobName(data);
+    if (secure && heldName && pinFits) {
         print("@PJL ZEPSECURE PASSWORD=", printerFlag, copyFile);
         printSecret(data.password, printerFlag, copyFile);
         if (*data.printType == "Spool") {
             print(" PERMANENT=ON", printerFlag, copyFile);
         }
         print("\n@PJL JOB NAME=\"", printerFlag, copyFile);
-        printOptional(escaped(data.jobName->empty() ? data.title : cleaned(data.jobName)),
-                      printerFlag, copyFile);
+        printOptional(escaped(heldName), printerFlag, copyFile);
         print("\"\n", printerFlag, copyFile);
         return;
     }
@@ -271,7 +284,6 @@ int filterMain(int argc, char* argv[]) {
     // 2. The queue, the user and the per-user keys.
     const std::string queue = argv[0] != nullptr ? argv[0] : "";
     const std::string user = argv[2] != nullptr ? argv[2] : "";
-    const std::string uaDataKey = "UAData" + user;
     const std::string posAdjKey = "PosAdj" + user;
     const std::string whiteAdjKey = "WhiteAdj" + user;
 
@@ -317,16 +329,39 @@ int filterMain(int argc, char* argv[]) {
 
     // 5. The job options.
     const JobOptions options(argv[5]);
-    {
+    // The secrets, under their exact names only: the queue policy hides no other spelling from
+    // other users, so a secret given under one must not serve the job either.
+    std::vector<std::string> otherSpellings;
+    const OptionalText securePin =
+        options.exactValue("com.zepwork.print.SecurePrint.Password", &otherSpellings);
+    const OptionalText uaUserName = options.exactValue("ZEUAUserName", &otherSpellings);
+    const OptionalText uaPassword = options.exactValue("ZEUAPassword", &otherSpellings);
+    const OptionalText uaType =
+        options.exactValue("com.zepwork.print.pde.UserAuth.type", &otherSpellings);
+    for (const std::string& name : otherSpellings) {
+        std::fprintf(stderr,
+                     "WARNING: job option \"%s\" ignored: a secret option is read only under its "
+                     "exact name, which the queue policy keeps private\n",
+                     Utility::printable(name).c_str());
+    }
+    secure_print_data_t secure;
+    secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
+    secure.title = Utility::replaceControlCharacter(argument(argc, argv, 3));
+    secure.jobName = options.value("com.zepwork.print.SecurePrint.Name");
+    secure.password = securePin;
+    if (!isNormalPrint(&secure)) {
         // A secure or spool job is held at the printer until its PIN is typed there. Without a
-        // PIN that its line can carry it would print unheld, so it is refused before anything
-        // reaches the printer.
-        secure_print_data_t held;
-        held.printType = options.value("com.zepwork.print.SecurePrint.Type");
-        held.password = options.value("com.zepwork.print.SecurePrint.Password");
-        if (!isNormalPrint(&held) && (!held.password || !ValueChecks::isPjlToken(*held.password))) {
+        // PIN that its line can carry, or without a name to find it by, it would print unheld,
+        // so it is refused before anything reaches the printer.
+        if (!secure.password || !ValueChecks::isPjlToken(*secure.password)) {
             std::fputs("ERROR: secure print job refused: its PIN is empty or holds blanks, "
                        "quotes or control characters; nothing was printed\n",
+                       stderr);
+            return 1;
+        }
+        if (!heldJobName(secure)) {
+            std::fputs("ERROR: secure print job refused: it has neither a job name nor a title "
+                       "to find it by at the printer; nothing was printed\n",
                        stderr);
             return 1;
         }
@@ -345,8 +380,14 @@ int filterMain(int argc, char* argv[]) {
     const OptionalText posAdjValue = composePosAdjValue(options);
     const OptionalText whiteAdjValue = composeWhiteAdjValue(options);
     if (userAuthenticated) {
-        writeToDynamicPPD(posAdjKey, posAdjValue);
-        writeToDynamicPPD(whiteAdjKey, whiteAdjValue);
+        for (const auto& [key, value, what] :
+             {std::tuple{posAdjKey, posAdjValue, "position adjustment"},
+              std::tuple{whiteAdjKey, whiteAdjValue, "white adjustment"}}) {
+            std::string why;
+            if (value && !storeUserValue(ppd.get(), key, *value, why)) {
+                std::fprintf(stderr, "WARNING: %s values not kept - %s\n", what, why.c_str());
+            }
+        }
     } else if (posAdjValue || whiteAdjValue) {
         std::fputs("INFO: adjustment values not kept: the print system did not authenticate the "
                    "job's user\n",
@@ -409,29 +450,24 @@ int filterMain(int argc, char* argv[]) {
     userAuth.outputManagement = outputManagement;
     int eojCount = 1;
     const OptionalText useUserAuth = options.value("ZEUseUserAuth");
-    const OptionalText uaUserName = options.value("ZEUAUserName");
-    const OptionalText uaPassword = options.value("ZEUAPassword");
     const UserAuthSecretStore secretStore;
     bool writeBlock = false;
     if (useUserAuth && uaUserName && uaPassword) {
         userAuth.useFlag = useUserAuth;
         userAuth.userName = uaUserName;
         userAuth.password = uaPassword;
-        userAuth.authType = options.value("com.zepwork.print.pde.UserAuth.type");
+        userAuth.authType = uaType;
         // The account never goes into the PPD, which every client may fetch: it is kept in the
         // filter's private store for this queue. The job's own account serves this job whoever
         // sent it, but is kept for later jobs only for an authenticated user.
         std::string error;
-        if (!ValueChecks::isPpdKeyword(uaDataKey)) {
-            // The user cannot be named in a PPD keyword; nothing is stored.
-        } else if (!userAuthenticated) {
+        if (!userAuthenticated) {
             std::fputs("INFO: user authentication data not kept: the print system did not "
                        "authenticate the job's user\n",
                        stderr);
-        } else if (!storeUserAuth(ppd.get(), queue, user, userAuth, secretStore, error) &&
-                   !error.empty()) {
-            std::fprintf(stderr, "ERROR: unable to store the user authentication data - %s\n",
-                         error.c_str());
+        } else if (!storeUserAuth(ppd.get(), queue, user, userAuth, secretStore, error)) {
+            std::fprintf(stderr, "WARNING: user authentication data not kept - %s\n",
+                         error.empty() ? "its fields are not of their kinds" : error.c_str());
         }
         writeBlock = true;
     } else if (zeType == "USERAUTH") {
@@ -457,11 +493,6 @@ int filterMain(int argc, char* argv[]) {
 
     // 11. and 12. The job-settings lines.
     print(kUEL, printerFlag, copy);
-    secure_print_data_t secure;
-    secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
-    secure.title = Utility::replaceControlCharacter(argument(argc, argv, 3));
-    secure.jobName = options.value("com.zepwork.print.SecurePrint.Name");
-    secure.password = options.value("com.zepwork.print.SecurePrint.Password");
     if (isNormalPrint(&secure)) {
         printJobSpool(printerFlag, copy, jobSpool);
     }

@@ -1,6 +1,7 @@
 // Direct runs of ZEPPS under the CUPS filter convention: the job stream byte for byte, the
 // option tables of the header and the prolog, the outputs and the failures.
 #include "filter/FilterSandbox.h"
+#include "filter/UserAuthScrambler.h"
 
 #include <algorithm>
 #include <csignal>
@@ -244,6 +245,72 @@ TEST_F(FilterStreamTest, AHeldJobWithoutAUsablePinIsRefusedAndNothingPrints) {
         EXPECT_TRUE(result.out.empty()) << options;
         EXPECT_NE(result.err.find("ERROR: secure print job refused"), std::string::npos) << options;
     }
+}
+
+TEST_F(FilterStreamTest, AHeldJobWithoutItsOwnNameIsHeldUnderTheTitle) {
+    // A PIN and no name (or one with nothing printable) still holds the job at the printer.
+    const struct {
+        const char* options;
+        const char* title;
+        std::string header;
+    } held[] = {
+        {"com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Password=1234",
+         "Quarterly report", "@PJL ZEPSECURE PASSWORD=1234\n@PJL JOB NAME=\"Quarterly report\"\n"},
+        {"com.zepwork.print.SecurePrint.Type=Spool com.zepwork.print.SecurePrint.Password=1234",
+         "Plan", "@PJL ZEPSECURE PASSWORD=1234 PERMANENT=ON\n@PJL JOB NAME=\"Plan\"\n"},
+        {"com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Password=1234 "
+         "com.zepwork.print.SecurePrint.Name=\"\x01x\"",
+         "Plan", "@PJL ZEPSECURE PASSWORD=1234\n@PJL JOB NAME=\"Plan\"\n"},
+    };
+    for (const auto& c : held) {
+        SCOPED_TRACE(c.options);
+        const ChildProcessResult result = runJob(c.options, c.title);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out.find(uel() + "@PJL\n"), std::string::npos);
+        EXPECT_NE(result.out.find(uel() + c.header), std::string::npos)
+            << result.out.substr(0, 300);
+    }
+    // Neither a name nor a title: nothing to find it by, so it is refused, never printed openly.
+    const ChildProcessResult nameless = runJob(
+        "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Password=1234",
+        "");
+    EXPECT_EQ(nameless.exitStatus, 1);
+    EXPECT_TRUE(nameless.out.empty());
+    EXPECT_NE(nameless.err.find("ERROR: secure print job refused"), std::string::npos);
+}
+
+TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
+    // The queue policy hides only the exact names from other users; a secret spelled otherwise
+    // is left unused, and the job log says so.
+    const struct {
+        std::string options;
+        std::string secret;
+        std::string ignored;
+    } cases[] = {
+        {"com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans "
+         "com.zepwork.print.securePrint.password=9876",
+         "9876", "com.zepwork.print.securePrint.password"},
+        {"ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") + " zeuapassword=s3cret",
+         "s3cret", "zeuapassword"},
+        {"ZEUseUserAuth=1 zeuausername=" + obfuscateStrType2("alice") + " ZEUAPassword=s3cret",
+         obfuscateStrType2("alice"), "zeuausername"},
+        {"ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") +
+             " ZEUAPassword=s3cret com.zepwork.print.pde.userauth.type=Badge",
+         "Badge", "com.zepwork.print.pde.userauth.type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ChildProcessResult result = runJob(c.options);
+        EXPECT_EQ(result.out.find(c.secret), std::string::npos) << result.out.substr(0, 600);
+        EXPECT_NE(result.err.find("WARNING: job option \"" + c.ignored + "\" ignored"),
+                  std::string::npos)
+            << result.err;
+    }
+    // The exact names still serve.
+    const ChildProcessResult exact = runJob(
+        "ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") + " ZEUAPassword=s3cret");
+    EXPECT_NE(exact.out.find("PASSWORD=\"s3cret\" TYPE=2\n"), std::string::npos);
+    EXPECT_EQ(exact.err.find("ignored"), std::string::npos) << exact.err;
 }
 
 TEST_F(FilterStreamTest, AccountingLineCarriesTheTableEntry) {

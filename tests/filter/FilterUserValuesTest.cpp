@@ -314,6 +314,70 @@ TEST_F(FilterUserValuesTest, AnotherUsersKeysDifferingOnlyInCaseAreNotTheUsers) 
         std::string::npos);
 }
 
+TEST_F(FilterUserValuesTest, UsersAPpdKeywordCannotNameStillKeepTheirAccount) {
+    // Directory users and long names: the account lives in the private store, not in the PPD.
+    const std::string name = obfuscateStrType2("s.tanaka");
+    const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
+    for (const std::string& user :
+         {std::string("SCHOOL\\s.tanaka"), std::string(40, 'u'), std::string("ann lee")}) {
+        SCOPED_TRACE(user);
+        const ChildProcessResult kept =
+            runJob(user, "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=k33p " +
+                             "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
+        EXPECT_EQ(kept.exitStatus, 0);
+        EXPECT_EQ(kept.err.find("user authentication data not kept"), std::string::npos)
+            << kept.err;
+        // What cannot be kept is named in the job log, with the reason.
+        EXPECT_NE(kept.err.find("WARNING: white adjustment values not kept - the user name "
+                                "cannot be part of a PPD keyword"),
+                  std::string::npos)
+            << kept.err;
+        const ChildProcessResult later = runJob(user, "", userAuthPpd);
+        EXPECT_NE(later.out.find("ACCOUNT=\"" + name + "\" PASSWORD=\"k33p\" TYPE=2\n"),
+                  std::string::npos)
+            << later.out.substr(0, 500) << later.err;
+    }
+    // A name that cannot name a file keeps nothing, and says why.
+    const ChildProcessResult refused = runJob(
+        std::string(300, 'v'), "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=k33p");
+    EXPECT_NE(refused.err.find("WARNING: user authentication data not kept - the queue and user "
+                               "names cannot name a file"),
+              std::string::npos)
+        << refused.err;
+}
+
+TEST_F(FilterUserValuesTest, AJobNeverWritesOverAValueOfAUserNamedAlikeButForCase) {
+    // The print system replaces "PPD:" keywords without regard to case: daemon's line would
+    // take Daemon's away.
+    const fs::path ppd =
+        ppdWith("orvale-ps-userauth.ppd",
+                "*PosAdjDaemon: true\n*WhiteAdjDaemon: 101,101\n*UADataDaemon: STORED\n"
+                "*UADatadaemon: " +
+                    obfuscateStrType2("old") + ",STORED,30,1\n");
+    const std::string name = obfuscateStrType2("daemon.acc");
+    const ChildProcessResult result = runJob("daemon",
+                                             allPositionOptions() +
+                                                 " ZEWhiteAdjX=99 ZEWhiteAdjY=98 ZEUseUserAuth=1 "
+                                                 "ZEUAUserName=" +
+                                                 name + " ZEUAPassword=pa55",
+                                             ppd);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
+    for (const char* what : {"position adjustment", "white adjustment"}) {
+        EXPECT_NE(result.err.find(std::string("WARNING: ") + what +
+                                  " values not kept - the queue's PPD holds \""),
+                  std::string::npos)
+            << result.err;
+    }
+    // The account itself is kept where no other user's is touched.
+    const ChildProcessResult later = runJob("daemon", "", ppd);
+    EXPECT_NE(later.out.find("ACCOUNT=\"" + name + "\" PASSWORD=\"pa55\" TYPE=2\n"),
+              std::string::npos);
+    // Without a user named alike the values are written as before.
+    EXPECT_EQ(ppdLines(runJob("daemon", "ZEWhiteAdjX=99 ZEWhiteAdjY=98").err),
+              std::vector<std::string>{"PPD:WhiteAdjdaemon=99,98"});
+}
+
 TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUsesNorKeeps) {
     const std::string name = obfuscateStrType2("erin");
     const std::string accountOptions =
