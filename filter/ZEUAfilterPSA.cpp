@@ -1,6 +1,7 @@
 #include "filter/ZEUAfilterPSA.h"
 
 #include "filter/DocumentCopy.h"
+#include "filter/DocumentHead.h"
 #include "filter/DynamicPPD.h"
 #include "filter/JobAccounting.h"
 #include "filter/JobCancel.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -70,16 +72,33 @@ OptionalText argument(int argc, char* argv[], int index) {
     return std::string(argv[index]);
 }
 
-// The copies the printer is asked for. The print system's PostScript filter makes the copies
-// itself (repeated pages, or a NumCopies request in the PostScript) before a document reaches
-// the printer's filter as "application/vnd.cups-postscript"; the printer then makes one of
-// what it gets. Only a document that skipped that filter leaves the copies to the printer.
-OptionalText printerCopies(int argc, char* argv[]) {
-    const char* type = std::getenv("FINAL_CONTENT_TYPE");
-    if (type != nullptr && std::string_view(type) == "application/vnd.cups-postscript") {
+// The copies a rotate-sort job asks the printer for, decided from what the print system did to
+// the document (its mark at the head), not from how the PPD names the filter: the filter's
+// type and the way it is declared say nothing of the copies. A stream that already holds every
+// copy asks for 1, so the printer cannot rotate between sets; a stream of one set that asks
+// for n copies is made to ask for one, and the printer makes the n copies itself, rotating
+// them. A document the print system's PostScript filter never saw leaves the copies (argument
+// 4) to the printer.
+OptionalText rotateSortCopies(DocumentHead& head, const OptionalText& requested) {
+    const std::optional<int> marked = head.copiesMarked();
+    if (!marked) {
+        return requested;
+    }
+    if (*marked == 1) {
+        if (requested && ValueChecks::isDigits(*requested) && *requested != "1") {
+            std::fputs("INFO: rotate sort: the print system made every copy itself (the queue's "
+                       "PPD offers no Collate option), so the printer gets them as one set\n",
+                       stderr);
+        }
         return std::string("1");
     }
-    return argument(argc, argv, 4);
+    if (head.askForOneCopy()) {
+        return std::to_string(*marked);
+    }
+    std::fputs("INFO: rotate sort: the document's request for its copies was not found; the "
+               "printer makes them without rotating them\n",
+               stderr);
+    return std::string("1");
 }
 
 bool isJapaneseModel(const std::string& zeUser) {
@@ -517,7 +536,15 @@ int filterMain(int argc, char* argv[]) {
         account.accountId = Utility::utf8ToSjis(account.accountId);
     }
     printJAInfo(printerFlag, copy, account);
-    printRotateSortable(printerFlag, copy, rotateSort, printerCopies(argc, argv));
+    // Only a rotate-sort job asks for copies in its header; only it reads the document's head
+    // before the header is written.
+    std::optional<DocumentHead> head;
+    OptionalText copies = argument(argc, argv, 4);
+    if (rotateSort && *rotateSort == "true" && (printerFlag || copy != nullptr)) {
+        head.emplace(::fileno(document.get()));
+        copies = rotateSortCopies(*head, copies);
+    }
+    printRotateSortable(printerFlag, copy, rotateSort, copies);
     printDrumCleaning(printerFlag, copy, drumClean);
 
     // 13. and 14. PostScript and the settings prolog.
@@ -525,10 +552,17 @@ int filterMain(int argc, char* argv[]) {
     print("%!PS-Adobe-3.0\n", printerFlag, copy);
     printSettingsProlog(printerFlag, copy, options, landscape, nupText);
 
-    // 15. The document, unchanged (nothing of it has been read through its stream yet).
-    const DocumentCopy::Result copied = DocumentCopy::copy(document.get(), printerFlag, copy);
-    const bool readFailed = copied.readFailed;
-    const int readError = copied.readError;
+    // 15. The document, unchanged but for a copies request turned to one (nothing of it has
+    // been read through its stream; the head read before goes first).
+    if (head) {
+        print(head->bytes(), printerFlag, copy);
+    }
+    DocumentCopy::Result copied;
+    if (!head || !head->readFailed()) {
+        copied = DocumentCopy::copy(document.get(), printerFlag, copy);
+    }
+    const bool readFailed = copied.readFailed || (head && head->readFailed());
+    const int readError = head && head->readFailed() ? head->readError() : copied.readError;
 
     // 16. The trailer; the last UEL reaches the printer stream in every case.
     print("\x04", printerFlag, copy);

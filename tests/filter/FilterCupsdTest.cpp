@@ -82,6 +82,24 @@ protected:
         ASSERT_TRUE(
             cupsd_->addQueue("orvd", sandbox_->writeFile("orvale-driver.ppd", driver), error))
             << error;
+        // The newer form of naming the filter, with and without a Collate option, and the older
+        // form with one.
+        ASSERT_TRUE(
+            cupsd_->addQueue("orv2", FilterSandbox::fixturePpd("orvale-ps-filter2.ppd"), error))
+            << error;
+        ASSERT_TRUE(
+            cupsd_->addQueue("orvc", FilterSandbox::fixturePpd("orvale-ps-collate.ppd"), error))
+            << error;
+        std::string collate =
+            sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-collate.ppd"));
+        const std::string filter2 =
+            "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.zepws-pjl 0 ZEPPS\"\n";
+        ASSERT_NE(collate.find(filter2), std::string::npos);
+        collate.replace(collate.find(filter2), filter2.size(),
+                        "*cupsFilter: \"application/vnd.cups-postscript 0 ZEPPS\"\n");
+        ASSERT_TRUE(
+            cupsd_->addQueue("orvc1", sandbox_->writeFile("orvale-collate1.ppd", collate), error))
+            << error;
     }
 
     static void TearDownTestSuite() {
@@ -231,7 +249,43 @@ TEST_F(FilterCupsdTest, AccountingIdServesOnlyTheUserThePrintSystemAuthenticated
         << own.output.substr(0, 800);
 }
 
-TEST_F(FilterCupsdTest, ThePrinterIsAskedForCopiesOnlyWhenThePrintSystemLeftThemToIt) {
+// The PostScript part of a printer stream: from the language switch to the end-of-file byte.
+std::string postScriptOf(const std::string& stream) {
+    const std::string enter = "@PJL ENTER LANGUAGE=POSTSCRIPT\n";
+    const std::size_t begin = stream.find(enter);
+    const std::size_t end = stream.rfind('\x04');
+    if (begin == std::string::npos || end == std::string::npos || end < begin) {
+        return {};
+    }
+    return stream.substr(begin + enter.size(), end - begin - enter.size());
+}
+
+std::size_t pagesOf(const std::string& stream) {
+    std::size_t count = 0;
+    for (std::size_t at = stream.find("\n%%Page:"); at != std::string::npos;
+         at = stream.find("\n%%Page:", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Ghostscript, as a PostScript printer would, runs the PostScript the printer gets; the answer
+// is empty when it ran clean, else what it said.
+std::string ghostscriptFault(const FilterSandbox& sandbox, const std::string& stream) {
+    const fs::path file = sandbox.writeFile("to-printer.ps", postScriptOf(stream));
+    ChildProcessSpec gs;
+    gs.program = "/usr/bin/gs";
+    gs.arguments = {"gs",         "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
+                    file.string()};
+    gs.environment = ChildProcess::environment({});
+    const ChildProcessResult result = ChildProcess::run(gs);
+    if (result.exitStatus == 0 && result.err.find("Error") == std::string::npos) {
+        return {};
+    }
+    return "status " + std::to_string(result.exitStatus) + ": " + result.out + result.err;
+}
+
+TEST_F(FilterCupsdTest, CopiesReachThePrinterOnceWhateverFormThePpdNamesTheFilterIn) {
     std::string document = "%!PS-Adobe-3.0\n%%Pages: 5\n%%EndComments\n";
     for (int page = 1; page <= 5; ++page) {
         document += "%%Page: " + std::to_string(page) + " " + std::to_string(page) +
@@ -241,37 +295,83 @@ TEST_F(FilterCupsdTest, ThePrinterIsAskedForCopiesOnlyWhenThePrintSystemLeftThem
     document += "%%EOF\n";
     const fs::path five = sandbox_->writeFile("five.ps", document);
     ::chmod(five.c_str(), 0644);
-    const auto pages = [](const std::string& out) {
-        std::size_t count = 0;
-        for (std::size_t at = out.find("%%Page:"); at != std::string::npos;
-             at = out.find("%%Page:", at + 1)) {
-            ++count;
-        }
-        return count;
+    // The same five pages as PDF, which reaches the filter through the print system's PDF and
+    // PostScript filters.
+    const fs::path pdf = sandbox_->root() / "five.pdf";
+    ChildProcessSpec convert;
+    convert.program = "/usr/bin/gs";
+    convert.arguments = {"gs",
+                         "-q",
+                         "-dSAFER",
+                         "-dBATCH",
+                         "-dNOPAUSE",
+                         "-sDEVICE=pdfwrite",
+                         "-sOutputFile=" + pdf.string(),
+                         five.string()};
+    convert.environment = ChildProcess::environment({});
+    ASSERT_EQ(ChildProcess::run(convert).exitStatus, 0);
+    ::chmod(pdf.c_str(), 0644);
+
+    const std::vector<std::pair<std::string, std::string>> rotated = {
+        {"copies", "3"}, {"collate", "true"}, {"ZERotateSort", "true"}};
+    const struct {
+        const char* queue;
+        const char* form;
+        std::vector<std::pair<std::string, std::string>> options;
+        std::size_t pages;         // in the PostScript the printer gets
+        const char* quantity;      // the rotate-sort lines' QTY, or nothing
+        const char* copiesRequest; // what the PostScript asks the printer for, or nothing
+    } cases[] = {
+        // No Collate option: the print system repeats the pages for every copy; the printer
+        // makes one of what it gets, whichever way the PPD names the filter.
+        {"orvd", "cupsFilter, no Collate", rotated, 15, "1", nullptr},
+        {"orv2", "cupsFilter2, no Collate", rotated, 15, "1", nullptr},
+        // A Collate option leaves collated copies to the printer: one set, and the printer is
+        // asked for the copies once, by QTY, so it can rotate between them.
+        {"orvc", "cupsFilter2, Collate", rotated, 5, "3", "*NumCopies 1"},
+        {"orvc1", "cupsFilter, Collate", rotated, 5, "3", "*NumCopies 1"},
+        // Without rotate sort the print system's request for the copies stands alone.
+        {"orvc",
+         "cupsFilter2, Collate, no rotate sort",
+         {{"copies", "3"}, {"collate", "true"}},
+         5,
+         nullptr,
+         "*NumCopies 3"},
+        // Straight to the filter (test queues only): the printer makes the copies.
+        {"orvq", "direct", rotated, 5, "3", nullptr},
     };
-    const std::vector<std::pair<std::string, std::string>> options = {
-        {"copies", "3"}, {"ZERotateSort", "true"}, {"collate", "true"}};
-    std::string error;
-
-    // Through the print system's PostScript filter: it made the three copies (repeated pages or
-    // a NumCopies request), so the printer makes one of what it gets.
-    const CupsdFixture::JobResult made =
-        completed(cupsd_->print("orvd", five, options, "alice", "Five", error), error);
-    const bool copiesInStream = pages(made.output) == 15 ||
-                                made.output.find("NumCopies 3") != std::string::npos ||
-                                made.output.find("/NumCopies 3") != std::string::npos;
-    EXPECT_TRUE(copiesInStream) << made.output.substr(0, 3000);
-    EXPECT_NE(made.output.find("@PJL SET ZEPROTATESORTABLE=ENABLE\n"), std::string::npos);
-    EXPECT_NE(made.output.find("@PJL SET QTY=1\n@PJL SET COPIES=1\n"), std::string::npos)
-        << made.output.substr(0, 1500);
-    EXPECT_EQ(made.output.find("QTY=3"), std::string::npos);
-
-    // The document straight to the filter (test queues only): the printer makes the copies.
-    const CupsdFixture::JobResult left =
-        completed(cupsd_->print("orvq", five, options, "alice", "Five", error), error);
-    EXPECT_EQ(pages(left.output), 5u);
-    EXPECT_NE(left.output.find("@PJL SET QTY=3\n@PJL SET COPIES=1\n"), std::string::npos)
-        << left.output.substr(0, 1500);
+    for (const auto& c : cases) {
+        for (const fs::path& input : {five, pdf}) {
+            if (std::string(c.queue) == "orvq" && input == pdf) {
+                continue; // PDF never reaches the filter unconverted
+            }
+            SCOPED_TRACE(std::string(c.queue) + " (" + c.form + "), " + input.filename().string());
+            std::string error;
+            const CupsdFixture::JobResult job =
+                completed(cupsd_->print(c.queue, input, c.options, "alice", "Five", error), error);
+            const std::string ps = postScriptOf(job.output);
+            EXPECT_EQ(pagesOf(ps), c.pages) << job.output.substr(0, 1500);
+            if (c.quantity != nullptr) {
+                EXPECT_NE(job.output.find("@PJL SET ZEPROTATESORTABLE=ENABLE\n"
+                                          "@PJL SET ZEPROTATESORTMODE=TRANCEMITONCE\n"
+                                          "@PJL SET QTY=" +
+                                          std::string(c.quantity) + "\n@PJL SET COPIES=1\n"),
+                          std::string::npos)
+                    << job.output.substr(0, 1500);
+            } else {
+                EXPECT_EQ(job.output.find("QTY="), std::string::npos);
+            }
+            // At most one of the two ways asks for more than one copy.
+            if (c.copiesRequest != nullptr) {
+                EXPECT_NE(ps.find(std::string("%RBIBeginNonPPDFeature: ") + c.copiesRequest + "\n"),
+                          std::string::npos);
+            }
+            if (c.quantity != nullptr) {
+                EXPECT_EQ(ps.find("NumCopies 3"), std::string::npos);
+            }
+            EXPECT_EQ(ghostscriptFault(*sandbox_, job.output), "");
+        }
+    }
 }
 
 TEST_F(FilterCupsdTest, AJobThatPrintedWithoutItsCopyIsCompleted) {

@@ -313,6 +313,63 @@ TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
     EXPECT_EQ(exact.err.find("ignored"), std::string::npos) << exact.err;
 }
 
+TEST_F(FilterStreamTest, RotateSortAsksForTheCopiesTheDocumentDoesNotHold) {
+    const std::string request = "%RBIBeginNonPPDFeature: *NumCopies 4\n"
+                                "4/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+                                "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+                                "{userdict/#copies 3 -1 roll put}ifelse\n"
+                                "%RBIEndNonPPDFeature\n";
+    const std::string oneCopy = "%RBIBeginNonPPDFeature: *NumCopies 1\n"
+                                "1/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+                                "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+                                "{userdict/#copies 3 -1 roll put}ifelse\n"
+                                "%RBIEndNonPPDFeature\n";
+    const std::string head = "%!PS-Adobe-3.0\n%%Title: (x)\n";
+    const std::string page = "%%Page: 1 1\nshowpage\n%%EOF\n";
+    // A setup bigger than one read, so the request lies beyond the first.
+    const std::string prolog = "%%BeginProlog\n" + std::string(200000, ' ') + "\n%%EndProlog\n";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string quantity;
+        std::string printed; // the document as the printer gets it
+        const char* log;
+    } cases[] = {
+        {"one set asking for 4",
+         head + "%RBINumCopies: 4\n%%EndComments\n" + prolog + "%%BeginSetup\n" + request +
+             "%%EndSetup\n" + page,
+         "4",
+         head + "%RBINumCopies: 1\n%%EndComments\n" + prolog + "%%BeginSetup\n" + oneCopy +
+             "%%EndSetup\n" + page,
+         nullptr},
+        {"every copy made", head + "%RBINumCopies: 1\n%%EndComments\n" + page, "1",
+         head + "%RBINumCopies: 1\n%%EndComments\n" + page, "every copy itself"},
+        {"a request not found", head + "%RBINumCopies: 4\n%%EndComments\n" + page, "1",
+         head + "%RBINumCopies: 4\n%%EndComments\n" + page, "request for its copies was not"},
+        {"no mark", head + "%%EndComments\n" + page, "4", head + "%%EndComments\n" + page, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", standard input"));
+            const fs::path file = sandbox_.writeFile("marked.ps", c.document);
+            std::vector<std::string> arguments = {"ORVQ", "7", "alice",
+                                                  "T",    "4", "ZERotateSort=true"};
+            if (fromFile) {
+                arguments.push_back(file.string());
+            }
+            const ChildProcessResult result =
+                sandbox_.run(arguments, ppd_, fromFile ? std::string() : c.document);
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_NE(result.out.find("@PJL SET QTY=" + c.quantity + "\n"), std::string::npos);
+            EXPECT_NE(result.out.find("} stopped cleartomark\n" + c.printed + "\x04"),
+                      std::string::npos);
+            if (c.log != nullptr) {
+                EXPECT_NE(result.err.find(c.log), std::string::npos) << result.err;
+            }
+        }
+    }
+}
+
 TEST_F(FilterStreamTest, AccountingLineCarriesTheTableEntry) {
     sandbox_.writeAccountingTable("alice2,7,Bob\nalice,42,Alice Smith\nalice,9,Second\n");
     const ChildProcessResult result = runJob("");
