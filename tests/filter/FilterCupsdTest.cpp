@@ -5,14 +5,23 @@
 #include "filter/UserAuthScrambler.h"
 #include "peers/cupsd/CupsdFixture.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pwd.h>
+#include <regex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -700,3 +709,193 @@ TEST_F(FilterQueuePolicyTest, AnotherUserCannotPrintUnderTheOwnersStoredAccount)
 }
 
 } // namespace
+
+namespace {
+
+// What `as` reads, in a child process, of the command lines of running processes: the command
+// line of `pid` ("read=<text>" or "read=failed"), and how many processes' command lines hold
+// `secret` ("found=<n>"). With hidepid the child first mounts a fresh /proc with hidepid=2 in a
+// private mount namespace, leaving the machine's own mounts alone; "skip=<reason>" when this
+// machine does not allow that.
+std::string readCommandLines(uid_t uid, gid_t gid, pid_t pid, const std::string& secret,
+                             bool hidepid) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "skip=no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string text;
+        const auto finish = [&](const std::string& answer) {
+            const ssize_t ignored = ::write(fds[1], answer.data(), answer.size());
+            (void)ignored;
+            ::_exit(0);
+        };
+        if (hidepid) {
+            if (::unshare(CLONE_NEWNS) != 0) {
+                finish(std::string("skip=no private mount namespace: ") + std::strerror(errno));
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") !=
+                    0) {
+                finish(std::string("skip=cannot mount /proc with hidepid=2: ") +
+                       std::strerror(errno));
+            }
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            finish("skip=cannot become the other user");
+        }
+        const auto commandLine = [](const fs::path& file) -> std::optional<std::string> {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                return std::nullopt;
+            }
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::optional<std::string> own =
+            commandLine(fs::path("/proc") / std::to_string(pid) / "cmdline");
+        text = "read=" + (own ? *own : std::string("failed")) + "\n";
+        int found = 0;
+        std::error_code code;
+        for (const auto& entry : fs::directory_iterator("/proc", code)) {
+            const std::optional<std::string> line = commandLine(entry.path() / "cmdline");
+            if (line && line->find(secret) != std::string::npos) {
+                ++found;
+            }
+        }
+        finish(text + "found=" + std::to_string(found) + "\n");
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return text;
+}
+
+// The running ZEPPS process whose command line holds the text, or 0.
+pid_t runningFilter(const std::string& text) {
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator("/proc", code)) {
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", code);
+        if (code || exe.filename() != "ZEPPS") {
+            code.clear();
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line(std::istreambuf_iterator<char>(in), {});
+        if (line.find(text) != std::string::npos) {
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(FilterProcessListTest, UnderHidepidAnotherUserCannotReadAFiltersCommandLine) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root and the local user nobody";
+    }
+    const uid_t otherUid = nobody->pw_uid;
+    const gid_t otherGid = nobody->pw_gid;
+    FilterSandbox sandbox;
+    ::chmod(sandbox.root().c_str(), 0755);
+    // The printer holds the job until the test lets it go, so the filter is still running.
+    const fs::path gate = sandbox.root() / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    CupsdFixture::Options options;
+    options.filters = {ZEPPS_PROGRAM};
+    options.backends = {QUOR_TEST_SOURCE_DIR "/peers/cupsd/quorgate"};
+    options.filterEnvironment = sandbox.environment();
+    options.filterEnvironment["QUOR_GATE"] = gate.string();
+    CupsdFixture cupsd(options);
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    ASSERT_TRUE(
+        cupsd.addQueue("orvg", FilterSandbox::fixturePpd("orvale-ps.ppd"), error, "quorgate:/"))
+        << error;
+    // More than the pipe to the printer holds, so the filter waits on it.
+    std::string document = "%!PS-Adobe-3.0\n";
+    while (document.size() < 1024 * 1024) {
+        document += "% " + std::string(78, 'x') + "\n";
+    }
+    document += "showpage\n";
+    const fs::path file = sandbox.writeFile("held.ps", document);
+    ::chmod(file.c_str(), 0644);
+
+    const std::string pin = "73519";
+    ChildProcessSpec lp;
+    lp.program = "/usr/bin/lp";
+    lp.arguments = {"lp",
+                    "-h",
+                    cupsd.server(),
+                    "-d",
+                    "orvg",
+                    "-U",
+                    "alice",
+                    "-o",
+                    "com.zepwork.print.SecurePrint.Type=Secure",
+                    "-o",
+                    "com.zepwork.print.SecurePrint.Password=" + pin,
+                    file.string()};
+    lp.environment = cupsd.clientEnvironment();
+    const ChildProcessResult submitted = ChildProcess::run(lp);
+    ASSERT_EQ(submitted.exitStatus, 0) << submitted.out << submitted.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(submitted.out, match, std::regex("orvg-(\\d+)")))
+        << submitted.out;
+    const int jobId = std::stoi(match[1].str());
+
+    pid_t filter = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((filter = runningFilter(pin)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Whatever happens below, the printer lets the job go at the end.
+    struct Release {
+        fs::path gate;
+        ~Release() {
+            const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const ssize_t ignored = ::write(fd, "go\n", 3);
+                (void)ignored;
+                ::close(fd);
+            }
+        }
+    } release{gate};
+    ASSERT_GT(filter, 0) << "the filter never ran\n" << cupsd.errorLog();
+
+    // As the machine mounts /proc here, another user reads the PIN from the filter's command
+    // line: what the README's mount option is for.
+    const std::string open = readCommandLines(otherUid, otherGid, filter, pin, false);
+    ASSERT_NE(open.find("read="), std::string::npos) << open;
+    EXPECT_NE(open.find(pin), std::string::npos) << open;
+
+    const std::string hidden = readCommandLines(otherUid, otherGid, filter, pin, true);
+    if (hidden.rfind("skip=", 0) == 0) {
+        GTEST_SKIP() << hidden.substr(5);
+    }
+    EXPECT_NE(hidden.find("read=failed\n"), std::string::npos) << hidden;
+    EXPECT_NE(hidden.find("found=0\n"), std::string::npos) << hidden;
+    EXPECT_EQ(hidden.find(pin), std::string::npos) << hidden;
+
+    // Let the job go; it ends as an ordinary job.
+    {
+        const int fd = ::open(gate.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    const auto ended = cupsd.waitForJob(jobId, error);
+    ASSERT_TRUE(ended) << error;
+    EXPECT_EQ(ended->stateText, "completed") << ended->stateMessage;
+}
