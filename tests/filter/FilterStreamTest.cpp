@@ -4,13 +4,17 @@
 #include "filter/UserAuthScrambler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -712,6 +716,84 @@ TEST_F(FilterStreamTest, ACancelledJobEndsWithItsTrailerAndKeepsNoCopy) {
         EXPECT_NE(result.err.find("INFO: job cancelled"), std::string::npos) << result.err;
         // A copy of part of the document would pass for the job's copy.
         EXPECT_TRUE(sandbox_.copyFiles().empty());
+    }
+}
+
+TEST_F(FilterStreamTest, ACancelOnAStalledPrinterSendsItNothingMoreOfTheDocument) {
+    // The printer stops taking data; the job is cancelled; later the printer takes what is left.
+    // It must get the trailer, and nothing of the document that had not left before the cancel.
+    std::string document = "%!PS-Adobe-3.0\n%%Page: 1 1\n";
+    while (document.size() < 2 * 1024 * 1024) {
+        document += "% " + std::string(97, 'd') + "\n";
+    }
+    const fs::path file = sandbox_.writeFile("large.ps", document);
+    for (const std::string options : {"ZEFileOutput=On", ""}) {
+        SCOPED_TRACE(options);
+        const fs::path printer = sandbox_.root() / "printer.fifo";
+        fs::remove(printer);
+        ASSERT_EQ(::mkfifo(printer.c_str(), 0600), 0);
+        const int reader = ::open(printer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ChildProcessSpec job = sandbox_.spec(args(options, false), ppd_);
+        job.arguments.push_back(file.string());
+        job.stdoutPath = printer.string();
+        std::string received;
+        std::size_t leftBeforeCancel = 0;
+        job.whileRunning = [&](pid_t pid, int) {
+            ::fcntl(reader, F_SETFL, 0);
+            char buffer[65536];
+            const auto readSome = [&] {
+                const ssize_t got = ::read(reader, buffer, sizeof buffer);
+                if (got > 0) {
+                    received.append(buffer, static_cast<std::size_t>(got));
+                }
+                return got > 0;
+            };
+            while (received.find("%%Page: 1 1") == std::string::npos && readSome()) {
+            }
+            // Until the filter waits for the printer, with the pipe holding what it could.
+            const fs::path wchan = fs::path("/proc") / std::to_string(pid) / "wchan";
+            int pending = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < deadline) {
+                ::ioctl(reader, FIONREAD, &pending);
+                if (pending > 0 && sandbox_.readFile(wchan).find("pipe") != std::string::npos) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            leftBeforeCancel = received.size() + static_cast<std::size_t>(pending);
+            ::kill(pid, SIGTERM);
+            // Nothing is read until the filter has taken the signal, so what it sends from then
+            // on is what it chose to send after the cancel.
+            const fs::path status = fs::path("/proc") / std::to_string(pid) / "status";
+            const auto termPending = [&] {
+                const std::string text = sandbox_.readFile(status);
+                for (const char* field : {"\nSigPnd:\t", "\nShdPnd:\t"}) {
+                    const std::size_t at = text.find(field);
+                    if (at != std::string::npos &&
+                        (std::stoull(text.substr(at + std::strlen(field), 16), nullptr, 16) &
+                         (1ULL << (SIGTERM - 1))) != 0) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            while (termPending() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            while (readSome()) {
+            }
+        };
+        const ChildProcessResult result = ChildProcess::run(job);
+        ::close(reader);
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        const std::string trailer = plainTrailer();
+        ASSERT_GE(received.size(), trailer.size());
+        EXPECT_EQ(received.substr(received.size() - trailer.size()), trailer);
+        EXPECT_LE(received.size() - trailer.size(), leftBeforeCancel)
+            << "document bytes sent after the cancel";
+        EXPECT_LT(received.size(), document.size());
     }
 }
 
