@@ -685,6 +685,56 @@ TEST_F(FilterStreamTest, ALostPrintAndSaveCopyIsAWarningOfAJobThatPrinted) {
     EXPECT_EQ(result.out.size(), plainHeader().size() + 200000 + plainTrailer().size());
 }
 
+TEST_F(FilterStreamTest, ACopyCutShortLeavesNothingUnderTheJobsName) {
+    const fs::path folder = sandbox_.root() / "var/cache/ZEPWORK";
+    const auto entries = [&] {
+        std::size_t count = 0;
+        std::error_code code;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder, code)) {
+            ++count;
+        }
+        return count;
+    };
+    const std::string big(200000, 'x');
+    std::vector<std::string> arguments = args("ZEFileOutput=On");
+    arguments.back() = sandbox_.writeFile("big.ps", big).string();
+
+    // The disk fills: the job prints, and no copy of part of it stands under its name...
+    ChildProcessResult result = sandbox_.run(arguments, ppd_, {}, std::nullopt, rlim_t(64 * 1024));
+    EXPECT_NE(result.err.find("WARNING: unable to write the job copy"), std::string::npos);
+    EXPECT_EQ(entries(), 0u);
+    // ...so printing it again makes its one copy, whole.
+    result = sandbox_.run(arguments, ppd_);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<fs::path> copies = sandbox_.copyFiles();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), "2026-12-13 08.20.00.ps");
+    EXPECT_EQ(sandbox_.readFile(copies[0]), result.out);
+    fs::remove(copies[0]);
+
+    // Killed while the printer takes nothing (the print system's last word on a cancelled job
+    // whose filter cannot finish): nothing is left either.
+    const fs::path printer = sandbox_.root() / "stalled.fifo";
+    ASSERT_EQ(::mkfifo(printer.c_str(), 0600), 0);
+    const int reader = ::open(printer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ChildProcessSpec job = sandbox_.spec(arguments, ppd_);
+    job.stdoutPath = printer.string();
+    job.whileRunning = [&](pid_t pid, int) {
+        const fs::path wchan = fs::path("/proc") / std::to_string(pid) / "wchan";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sandbox_.readFile(wchan).find("pipe") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(pid, SIGKILL);
+    };
+    result = ChildProcess::run(job);
+    ::close(reader);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(entries(), 0u);
+}
+
 TEST_F(FilterStreamTest, ACancelledJobEndsWithItsTrailerAndKeepsNoCopy) {
     // The print system ends a cancelled job's filters with SIGTERM while the document is still
     // coming; the printer's connection may outlive the filter.
