@@ -4,6 +4,7 @@
 #include "filter/ValueChecks.h"
 
 #include <cstdio>
+#include <sys/random.h>
 #include <vector>
 
 namespace {
@@ -78,6 +79,34 @@ bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& 
     return true;
 }
 
+OptionalText queueAccountName(ppd_file_t* ppd, const std::string& queue, bool make) {
+    if (ppd == nullptr) {
+        return std::nullopt;
+    }
+    constexpr std::size_t kKeyBytes = 16;
+    const OptionalText key = getPpdAttributeValue(ppd, "ZEQueueKey");
+    if (key && key->size() == 2 * kKeyBytes && ValueChecks::isHexText(*key)) {
+        return queue + "#" + *key;
+    }
+    if (!make) {
+        return std::nullopt;
+    }
+    unsigned char bytes[kKeyBytes];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        return std::nullopt;
+    }
+    std::string made;
+    for (const unsigned char byte : bytes) {
+        constexpr char kDigits[] = "0123456789abcdef";
+        made += kDigits[byte >> 4];
+        made += kDigits[byte & 0x0F];
+    }
+    if (!writeToDynamicPPD(std::string("ZEQueueKey"), made)) {
+        return std::nullopt;
+    }
+    return queue + "#" + made;
+}
+
 bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
                    const user_auth_data_t& data, const UserAuthSecretStore& store,
                    std::string& error) {
@@ -98,7 +127,12 @@ bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string&
         account.authType = data.authType;
     }
     account.password = *data.password;
-    if (!store.store(queue, user, account, error)) {
+    const OptionalText storeQueue = queueAccountName(ppd, queue, true);
+    if (!storeQueue) {
+        error = "the queue's PPD cannot be read or cannot keep the key of its accounts";
+        return false;
+    }
+    if (!store.store(*storeQueue, user, account, error)) {
         return false;
     }
     const std::string placeholder(UserAuthSecretStore::kPlaceholder);
@@ -143,7 +177,9 @@ OptionalText composeWhiteAdjValue(const JobOptions& options) {
 
 bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
                         const UserAuthSecretStore& store, user_auth_data_t& data) {
-    if (const std::optional<StoredAccount> account = store.load(queue, user)) {
+    const OptionalText storeQueue = queueAccountName(ppd, queue, false);
+    if (const std::optional<StoredAccount> account =
+            storeQueue ? store.load(*storeQueue, user) : std::nullopt) {
         data.userName = account->userName;
         data.password = account->password;
         data.scrambledAccountId = account->scrambledAccountId;

@@ -34,7 +34,7 @@ bool isFileNamePart(std::string_view name) {
 // are not PPD keywords here: a directory user such as "SCHOOL\s.tanaka" or a long one keeps its
 // account too.
 std::optional<std::string> accountFileName(std::string_view queue, std::string_view user) {
-    if (user.empty() || !isFileNamePart(user) || queue.empty() || queue.size() > 127 ||
+    if (user.empty() || !isFileNamePart(user) || queue.empty() || queue.size() > 127 + 33 ||
         !isFileNamePart(queue) || queue.find('@') != std::string_view::npos) {
         return std::nullopt;
     }

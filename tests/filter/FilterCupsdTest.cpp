@@ -426,6 +426,39 @@ TEST_F(FilterCupsdTest, AJobRestartedFromTheHistoryGoesWithoutTheKeptAccount) {
               std::string::npos);
 }
 
+TEST_F(FilterCupsdTest, AQueueMadeAgainUnderTheOldNameNeverSendsTheOldQueuesAccount) {
+    // A queue's PPD as an administrator installs it: without the key the filter leaves in it.
+    std::string ppd = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
+    const std::size_t key = ppd.find("*ZEQueueKey:");
+    ASSERT_NE(key, std::string::npos);
+    ppd.erase(key, ppd.find('\n', key) + 1 - key);
+    const fs::path fresh = sandbox_->writeFile("orvale-fresh.ppd", ppd);
+    std::string error;
+    ASSERT_TRUE(cupsd_->addQueue("orvn", fresh, error, {}, "zepps")) << error;
+    const std::string name = obfuscateStrType2("erin.n");
+    printAuthenticated(
+        "orvn",
+        {{"ZEUseUserAuth", "1"}, {"ZEUAUserName", name}, {"ZEUAPassword", "old-queue-pa55"}});
+    ASSERT_NE(printAuthenticated("orvn", {}).output.find("PASSWORD=\"old-queue-pa55\" TYPE=2\n"),
+              std::string::npos);
+
+    // The administrator deletes the queue and makes a new one of the same name, perhaps for
+    // another printer.
+    ChildProcessSpec remove;
+    remove.program = "/usr/sbin/lpadmin";
+    remove.arguments = {"lpadmin", "-h", cupsd_->server(), "-x", "orvn"};
+    remove.environment = cupsd_->clientEnvironment();
+    const ChildProcessResult removed = ChildProcess::run(remove);
+    ASSERT_EQ(removed.exitStatus, 0) << removed.out << removed.err;
+    ASSERT_TRUE(cupsd_->addQueue("orvn", fresh, error, {}, "zepps")) << error;
+    const CupsdFixture::JobResult job = printAuthenticated("orvn", {});
+    EXPECT_EQ(job.output.find("old-queue-pa55"), std::string::npos) << job.output.substr(0, 600);
+    EXPECT_NE(job.output.find("@PJL ZEPACCESSCONTROL ID=\""), std::string::npos);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] no printer account kept for the job"),
+              std::string::npos);
+}
+
 // The shipped queue policy on a scheduler that uses it as its default, with two real local
 // users: "daemon" prints with a secure-print PIN and a printer account, "nobody" tries to learn
 // them or to print under them.

@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The key the test PPDs hold for the queue's accounts.
+const std::string kQueueKey = "5e7a0c1d9b2f48e6a3d1c0f7b8e92a41";
+
 std::string allPositionOptions(const std::string& mode = "true") {
     std::string options = "ZEAdjMode=" + mode + " ZENoPrtAdj=false ZEAPResetAdj=true";
     int i = 0;
@@ -114,8 +117,9 @@ TEST_F(FilterUserValuesTest, ValuesAndKeysThatCouldBreakThePpdAreNotStored) {
         runJob("carol", "ZEUseUserAuth=1 ZEUAUserName=" + name +
                             " ZEUAPassword=s3cret com.zepwork.print.pde.UserAuth.type=");
     EXPECT_TRUE(ppdLines(empty.err).empty()) << empty.err;
-    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ"),
-              name + "\n" + obfuscateStrType2("0") + "\n1\n\ns3cret");
+    EXPECT_EQ(
+        sandbox_.readFile(sandbox_.root() / ("var/lib/ZEPWORK/UAAccount-carol@ORVQ#" + kQueueKey)),
+        name + "\n" + obfuscateStrType2("0") + "\n1\n\ns3cret");
     // The longest user a "WhiteAdj" keyword can hold (40 characters in all) is still stored.
     const ChildProcessResult fits = runJob(std::string(32, 'u'), "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
     EXPECT_EQ(ppdLines(fits.err).size(), 1u);
@@ -148,7 +152,7 @@ TEST_F(FilterUserValuesTest, UserAuthenticationFromTheOptions) {
     // account: it is kept where only the filter's user can read it, for this queue.
     EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
     EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
-    const fs::path secret = sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ";
+    const fs::path secret = sandbox_.root() / ("var/lib/ZEPWORK/UAAccount-carol@ORVQ#" + kQueueKey);
     EXPECT_EQ(sandbox_.readFile(secret), name + "\n" + account + "\n1\nCard\ns3cret");
     struct stat info {};
     ASSERT_EQ(::stat(secret.c_str(), &info), 0);
@@ -384,7 +388,7 @@ TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUse
         "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=pa55";
     sandbox_.writeAccountingTable("erin,77,Erin Park\n");
     const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
-    const fs::path kept = sandbox_.root() / "var/lib/ZEPWORK/UAAccount-erin@ORVQ";
+    const fs::path kept = sandbox_.root() / ("var/lib/ZEPWORK/UAAccount-erin@ORVQ#" + kQueueKey);
     // erin's own, authenticated job keeps her account.
     runJob("erin", accountOptions + " com.zepwork.print.pde.UserAuth.type=Card");
     const std::string keptAccount = sandbox_.readFile(kept);

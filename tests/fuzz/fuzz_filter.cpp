@@ -221,6 +221,30 @@ bool isPrologLine(std::string_view line) {
     return false;
 }
 
+// The one change the filter makes to a document: a rotate-sort job whose document, as the print
+// system's PostScript filter left it, asks the printer for n copies asks for one instead. The
+// head's mark and the request's block are the only parts that differ.
+bool isOneCopyRequest(std::string_view printed, std::string_view document) {
+    constexpr std::string_view mark = "%RBINumCopies:";
+    constexpr std::string_view end = "\n%RBIEndNonPPDFeature";
+    constexpr std::string_view request =
+        "%RBIBeginNonPPDFeature: *NumCopies 1\n"
+        "1/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+        "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+        "{userdict/#copies 3 -1 roll put}ifelse";
+    const std::size_t at = document.find(mark);
+    if (at == std::string_view::npos ||
+        printed.substr(0, at + mark.size()) != document.substr(0, at + mark.size()) ||
+        printed.substr(at + mark.size(), 3) != " 1\n") {
+        return false;
+    }
+    const std::size_t printedEnd = printed.find(end, at);
+    const std::size_t documentEnd = document.find(end, at);
+    return printedEnd != std::string_view::npos && documentEnd != std::string_view::npos &&
+           printed.substr(printedEnd) == document.substr(documentEnd) &&
+           printed.substr(0, printedEnd).ends_with(request);
+}
+
 void checkPrinterStream(std::string_view out, std::string_view document, bool shiftJis) {
     // No stream (refused, or no argument list), or the closing UEL alone (nothing printed).
     if (out.empty() || out == kUEL) {
@@ -249,9 +273,11 @@ void checkPrinterStream(std::string_view out, std::string_view document, bool sh
     }
     trailer += kUEL;
     const std::size_t documentBegin = prologStop + prologEnd.size();
-    require(out.size() == documentBegin + document.size() + trailer.size());
-    require(out.substr(documentBegin, document.size()) == document);
-    require(out.substr(documentBegin + document.size()) == trailer);
+    require(out.size() >= documentBegin + trailer.size());
+    const std::string_view printed =
+        out.substr(documentBegin, out.size() - documentBegin - trailer.size());
+    require(printed == document || isOneCopyRequest(printed, document));
+    require(out.substr(out.size() - trailer.size()) == trailer);
 }
 
 // Lines for the print system: its own errors, the usage line, and "PPD:" lines that store
@@ -267,7 +293,7 @@ void checkJobLog(std::string_view log, const std::string& user) {
         require(equals != std::string_view::npos);
         const std::string_view key = line.substr(4, equals - 4);
         require(key == "PosAdj" + user || key == "WhiteAdj" + user || key == "UAData" + user ||
-                key == "ZEAuthType-" + user);
+                key == "ZEAuthType-" + user || key == "ZEQueueKey");
         const std::string_view value = line.substr(equals + 1);
         require(!value.empty());
         for (char c : value) {
