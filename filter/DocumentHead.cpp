@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
-constexpr std::string_view kCopiesMark = "%RBINumCopies:";
+constexpr std::string_view kCopiesMark = "%RBINumCopies: ";
 constexpr std::string_view kRequestBegin = "%RBIBeginNonPPDFeature: *NumCopies ";
 constexpr std::string_view kRequestEnd = "%RBIEndNonPPDFeature";
 // The print system's own way of asking for the copies, asking for one.
@@ -31,8 +31,8 @@ std::string_view withoutLineEnd(std::string_view line) {
 }
 
 std::optional<int> wholeNumber(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
+    if (text.empty() || text.front() < '1' || text.front() > '9') {
+        return std::nullopt;
     }
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -54,16 +54,23 @@ DocumentHead::DocumentHead(int fd) : fd_(fd) {
             }
             continue;
         }
-        const std::string_view line =
-            withoutLineEnd(std::string_view(bytes_).substr(offset, end - offset));
-        // The header comments end at "%%EndComments" or at the first line that is no comment.
-        if (line.empty() || line.front() != '%' || line == "%%EndComments") {
+        // Only lines that end within the limit are read as the header.
+        if (end >= kHeaderLimit) {
             return;
         }
-        if (startsWith(line, kCopiesMark) && !copiesMarked_) {
-            copiesMarked_ = wholeNumber(line.substr(kCopiesMark.size()));
+        const std::string_view raw = std::string_view(bytes_).substr(offset, end - offset);
+        const std::string_view line = withoutLineEnd(raw);
+        // The header comments end at "%%EndComments" or at the first line that is no comment.
+        if (line.empty() || line.front() != '%' || line == "%%EndComments") {
+            headerEnd_ = end + 1;
+            return;
+        }
+        // Only the print system's own form of the mark counts, and only its first line.
+        if (!markSeen_ && startsWith(raw, kCopiesMark)) {
+            markSeen_ = true;
+            copiesMarked_ = wholeNumber(raw.substr(kCopiesMark.size()));
             markOffset_ = offset + kCopiesMark.size();
-            markLength_ = line.size() - kCopiesMark.size();
+            markLength_ = raw.size() - kCopiesMark.size();
         }
         offset = end + 1;
     }
@@ -103,12 +110,16 @@ bool DocumentHead::wholeLine(std::size_t offset, std::size_t& end) const {
 }
 
 bool DocumentHead::askForOneCopy() {
-    if (!copiesMarked_ || *copiesMarked_ < 2) {
+    if (!copiesMarked_ || *copiesMarked_ < 2 || headerEnd_ == 0) {
         return false;
     }
     const std::string count = std::to_string(*copiesMarked_);
-    std::size_t offset = 0;
-    std::optional<std::size_t> bodyStart;
+    const std::string begin = std::string(kRequestBegin) + count;
+    // The request stands in the setup, after the header and ahead of every page; nothing
+    // changes until its whole block is found.
+    std::size_t offset = headerEnd_;
+    std::optional<std::size_t> beginLine;
+    std::size_t bodyStart = 0;
     while (true) {
         std::size_t end = 0;
         if (!wholeLine(offset, end)) {
@@ -117,23 +128,20 @@ bool DocumentHead::askForOneCopy() {
             }
             continue;
         }
-        const std::string_view line =
-            withoutLineEnd(std::string_view(bytes_).substr(offset, end - offset));
-        if (!bodyStart) {
-            // The request stands in the setup, ahead of every page.
-            if (startsWith(line, "%%EndSetup") || startsWith(line, "%%Page:")) {
-                return false;
-            }
-            if (line.size() == kRequestBegin.size() + count.size() &&
-                startsWith(line, kRequestBegin) && line.substr(kRequestBegin.size()) == count) {
-                // Its own comment names the count too.
-                bytes_.replace(offset + kRequestBegin.size(), count.size(), "1");
-                end = end - count.size() + 1;
+        const std::string_view raw = std::string_view(bytes_).substr(offset, end - offset);
+        if (startsWith(raw, "%%EndSetup") || startsWith(raw, "%%Page:")) {
+            return false;
+        }
+        if (!beginLine) {
+            if (raw == begin) {
+                beginLine = offset;
                 bodyStart = end + 1;
             }
-        } else if (line == kRequestEnd) {
-            bytes_.replace(*bodyStart, offset - *bodyStart, kOneCopyRequest);
-            bytes_.replace(markOffset_, markLength_, " 1");
+        } else if (raw == kRequestEnd) {
+            // From the back, so the earlier places stay where they were found.
+            bytes_.replace(bodyStart, offset - bodyStart, kOneCopyRequest);
+            bytes_.replace(*beginLine + kRequestBegin.size(), count.size(), "1");
+            bytes_.replace(markOffset_, markLength_, "1");
             return true;
         }
         offset = end + 1;

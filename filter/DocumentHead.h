@@ -17,7 +17,9 @@
 class DocumentHead {
 public:
     // Reads the header comments from the descriptor: up to "%%EndComments", the first line that
-    // is no comment, the end of the document or kHeaderLimit bytes.
+    // is no comment, the end of the document or the first line that does not end within
+    // kHeaderLimit bytes. The mark counts only in the print system's own form, "%RBINumCopies: "
+    // and a whole number, and only on its first line.
     explicit DocumentHead(int fd);
 
     // The copies the stream asks for by the print system's mark, or nothing without one.
@@ -47,6 +49,9 @@ private:
     bool ended_ = false;
     int readError_ = 0;
     std::optional<int> copiesMarked_;
+    bool markSeen_ = false;
+    // Where the header comments end; 0 while their end was not found.
+    std::size_t headerEnd_ = 0;
     std::size_t markOffset_ = 0;
     std::size_t markLength_ = 0;
 };

@@ -351,6 +351,14 @@ TEST_F(FilterStreamTest, RotateSortAsksForTheCopiesTheDocumentDoesNotHold) {
         {"a request not found", head + "%RBINumCopies: 4\n%%EndComments\n" + page, "1",
          head + "%RBINumCopies: 4\n%%EndComments\n" + page, "request for its copies was not"},
         {"no mark", head + "%%EndComments\n" + page, "4", head + "%%EndComments\n" + page, nullptr},
+        // A block cut short is left as it came, its first line too.
+        {"a request without its end",
+         head + "%RBINumCopies: 4\n%%EndComments\n%%BeginSetup\n" +
+             request.substr(0, request.rfind("%RBIEnd")) + "%%EndSetup\n" + page,
+         "1",
+         head + "%RBINumCopies: 4\n%%EndComments\n%%BeginSetup\n" +
+             request.substr(0, request.rfind("%RBIEnd")) + "%%EndSetup\n" + page,
+         "request for its copies was not"},
     };
     for (const auto& c : cases) {
         for (const bool fromFile : {true, false}) {

@@ -12,11 +12,13 @@
 #include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -222,27 +224,74 @@ bool isPrologLine(std::string_view line) {
 }
 
 // The one change the filter makes to a document: a rotate-sort job whose document, as the print
-// system's PostScript filter left it, asks the printer for n copies asks for one instead. The
-// head's mark and the request's block are the only parts that differ.
-bool isOneCopyRequest(std::string_view printed, std::string_view document) {
-    constexpr std::string_view mark = "%RBINumCopies:";
-    constexpr std::string_view end = "\n%RBIEndNonPPDFeature";
+// system's PostScript filter left it, marks n copies in its header ("%RBINumCopies: n" on the
+// first such line, within the first 64 KiB) and asks for them in a block of its setup asks for
+// one instead. The document as it must then read, or nothing when it holds no such request.
+std::optional<std::string> oneCopyForm(std::string_view document) {
+    constexpr std::size_t kHeaderLimit = 64 * 1024;
+    constexpr std::string_view mark = "%RBINumCopies: ";
+    constexpr std::string_view begin = "%RBIBeginNonPPDFeature: *NumCopies ";
     constexpr std::string_view request =
-        "%RBIBeginNonPPDFeature: *NumCopies 1\n"
         "1/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
         "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
-        "{userdict/#copies 3 -1 roll put}ifelse";
-    const std::size_t at = document.find(mark);
-    if (at == std::string_view::npos ||
-        printed.substr(0, at + mark.size()) != document.substr(0, at + mark.size()) ||
-        printed.substr(at + mark.size(), 3) != " 1\n") {
-        return false;
+        "{userdict/#copies 3 -1 roll put}ifelse\n";
+    const auto stripped = [](std::string_view line) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.remove_suffix(1);
+        }
+        return line;
+    };
+    std::size_t offset = 0;
+    std::size_t markAt = std::string_view::npos;
+    std::string_view count;
+    while (true) {
+        const std::size_t end = document.find('\n', offset);
+        if (end == std::string_view::npos || end >= kHeaderLimit) {
+            return std::nullopt;
+        }
+        const std::string_view raw = document.substr(offset, end - offset);
+        const std::string_view line = stripped(raw);
+        if (line.empty() || line.front() != '%' || line == "%%EndComments") {
+            offset = end + 1;
+            break;
+        }
+        if (markAt == std::string_view::npos && raw.substr(0, mark.size()) == mark) {
+            markAt = offset;
+            count = raw.substr(mark.size());
+        }
+        offset = end + 1;
     }
-    const std::size_t printedEnd = printed.find(end, at);
-    const std::size_t documentEnd = document.find(end, at);
-    return printedEnd != std::string_view::npos && documentEnd != std::string_view::npos &&
-           printed.substr(printedEnd) == document.substr(documentEnd) &&
-           printed.substr(0, printedEnd).ends_with(request);
+    int copies = 0;
+    const auto [rest, error] = std::from_chars(count.data(), count.data() + count.size(), copies);
+    if (markAt == std::string_view::npos || count.empty() || count.front() < '1' ||
+        count.front() > '9' || error != std::errc() || rest != count.data() + count.size() ||
+        copies < 2) {
+        return std::nullopt;
+    }
+    std::size_t beginAt = std::string_view::npos;
+    while (true) {
+        const std::size_t end = document.find('\n', offset);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view raw = document.substr(offset, end - offset);
+        if (raw.substr(0, 10) == "%%EndSetup" || raw.substr(0, 7) == "%%Page:") {
+            return std::nullopt;
+        }
+        if (beginAt == std::string_view::npos) {
+            if (raw.size() == begin.size() + count.size() && raw.substr(0, begin.size()) == begin &&
+                raw.substr(begin.size()) == count) {
+                beginAt = offset;
+            }
+        } else if (raw == "%RBIEndNonPPDFeature") {
+            return std::string(document.substr(0, markAt + mark.size())) + "1" +
+                   std::string(document.substr(markAt + mark.size() + count.size(),
+                                               beginAt + begin.size() -
+                                                   (markAt + mark.size() + count.size()))) +
+                   "1\n" + std::string(request) + std::string(document.substr(offset));
+        }
+        offset = end + 1;
+    }
 }
 
 void checkPrinterStream(std::string_view out, std::string_view document, bool shiftJis) {
@@ -276,7 +325,7 @@ void checkPrinterStream(std::string_view out, std::string_view document, bool sh
     require(out.size() >= documentBegin + trailer.size());
     const std::string_view printed =
         out.substr(documentBegin, out.size() - documentBegin - trailer.size());
-    require(printed == document || isOneCopyRequest(printed, document));
+    require(printed == document || printed == oneCopyForm(document));
     require(out.substr(out.size() - trailer.size()) == trailer);
 }
 
