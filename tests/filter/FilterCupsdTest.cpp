@@ -5,6 +5,7 @@
 #include "filter/UserAuthScrambler.h"
 #include "peers/cupsd/CupsdFixture.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -423,6 +424,35 @@ TEST_F(FilterCupsdTest, AJobRestartedFromTheHistoryGoesWithoutTheKeptAccount) {
     EXPECT_EQ(again.output.find("r3start"), std::string::npos);
     EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
                                       "] stored user authentication data not used"),
+              std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, AUsersValuesNeverTakeThoseOfAUserNamedAlikeButForCase) {
+    // The queue holds the values of a user whose name differs from the job's user only in case.
+    std::string other = currentUser();
+    ASSERT_FALSE(other.empty());
+    other[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(other[0])));
+    ASSERT_NE(other, currentUser());
+    const std::string kept = "*WhiteAdj" + other + ": 101.50,102.50\n*PosAdj" + other + ": true\n";
+    const fs::path ppd = sandbox_->writeFile(
+        "orvale-alike.ppd",
+        sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd")) + kept);
+    std::string error;
+    ASSERT_TRUE(cupsd_->addQueue("orva", ppd, error, {}, "zepps")) << error;
+    std::vector<std::pair<std::string, std::string>> options = {{"ZEAdjMode", "true"},
+                                                                {"ZENoPrtAdj", "false"},
+                                                                {"ZEAPResetAdj", "true"},
+                                                                {"ZEWhiteAdjX", "99.50"},
+                                                                {"ZEWhiteAdjY", "99.75"}};
+    for (const AdjustmentEntry& entry : kAdjustmentEntries) {
+        options.emplace_back(std::string(entry.optionKey), "0.5");
+    }
+    const CupsdFixture::JobResult job = printAuthenticated("orva", options);
+    const std::string stored = sandbox_->readFile(cupsd_->queuePpd("orva"));
+    EXPECT_NE(stored.find("*WhiteAdj" + other + ": 101.50,102.50\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("*PosAdj" + other + ": true"), std::string::npos) << stored;
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] white adjustment values not kept"),
               std::string::npos);
 }
 
