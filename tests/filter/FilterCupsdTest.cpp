@@ -489,6 +489,52 @@ TEST_F(FilterCupsdTest, AQueueMadeAgainUnderTheOldNameNeverSendsTheOldQueuesAcco
               std::string::npos);
 }
 
+TEST_F(FilterCupsdTest, EveryPpdPassesCupstestppdAlsoAfterTheFilterWroteIntoIt) {
+    // cupstestppd looks for the filter the PPD names under its root.
+    const fs::path root = sandbox_->root() / "cupstestppd-root";
+    fs::create_directories(root / "usr/lib/cups/filter");
+    fs::copy_file(ZEPPS_PROGRAM, root / "usr/lib/cups/filter/ZEPPS",
+                  fs::copy_options::overwrite_existing);
+    const auto fault = [&](const fs::path& ppd) -> std::string {
+        ChildProcessSpec test;
+        test.program = "/usr/sbin/cupstestppd";
+        test.arguments = {"cupstestppd", "-R", root.string(), ppd.string()};
+        test.environment = ChildProcess::environment({});
+        const ChildProcessResult result = ChildProcess::run(test);
+        return result.exitStatus == 0 ? std::string() : result.out + result.err;
+    };
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(FilterSandbox::fixturePpd(""), code)) {
+        if (entry.path().extension() == ".ppd") {
+            EXPECT_EQ(fault(entry.path()), "") << entry.path();
+        }
+    }
+
+    // A queue whose PPD the print system changed from the filter's "PPD:" lines: the values
+    // of the adjustments and the key of the queue's accounts.
+    std::string ppd = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
+    const std::size_t key = ppd.find("*ZEQueueKey:");
+    ASSERT_NE(key, std::string::npos);
+    ppd.erase(key, ppd.find('\n', key) + 1 - key);
+    std::string error;
+    ASSERT_TRUE(
+        cupsd_->addQueue("orvt", sandbox_->writeFile("orvale-tested.ppd", ppd), error, {}, "zepps"))
+        << error;
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"ZEAdjMode", "true"},    {"ZENoPrtAdj", "false"},
+        {"ZEAPResetAdj", "true"}, {"ZEWhiteAdjX", "99.50"},
+        {"ZEWhiteAdjY", "99.75"}, {"ZEUseUserAuth", "1"},
+        {"ZEUAPassword", "t3st"}, {"ZEUAUserName", obfuscateStrType2("erin.t")}};
+    for (const AdjustmentEntry& entry : kAdjustmentEntries) {
+        options.emplace_back(std::string(entry.optionKey), "0.5");
+    }
+    printAuthenticated("orvt", options);
+    const std::string changed = sandbox_->readFile(cupsd_->queuePpd("orvt"));
+    EXPECT_NE(changed.find("*ZEQueueKey: "), std::string::npos);
+    EXPECT_NE(changed.find("*WhiteAdj" + currentUser() + ": 99.50,99.75"), std::string::npos);
+    EXPECT_EQ(fault(cupsd_->queuePpd("orvt")), "");
+}
+
 // The shipped queue policy on a scheduler that uses it as its default, with two real local
 // users: "daemon" prints with a secure-print PIN and a printer account, "nobody" tries to learn
 // them or to print under them.
