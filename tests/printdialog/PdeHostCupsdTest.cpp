@@ -224,8 +224,21 @@ TEST(PdeHostCupsd, TheRequestBuilderRefusesOptionsThePrintSystemCannotCarry) {
         EXPECT_THAT(fault.toStdString(), HasSubstr("job not sent to queue tessel"));
     }
 
-    // Options within every limit print.
+    // Options just within the limits print: the print system hands them all to the filter.
+    QList<QPair<QString, QString>> large;
+    for (int i = 0; i < 3; ++i) {
+        large.append({QStringLiteral("ZENote%1").arg(i), QString(31000, QLatin1Char('n'))});
+    }
+    ASSERT_TRUE(CupsConnection::optionsFault(large).isEmpty());
     QString fault;
+    const int largeJob = connection->printFile(QStringLiteral("tessel"), file,
+                                               QStringLiteral("Large"), large, &fault);
+    ASSERT_GT(largeJob, 0) << fault.toStdString();
+    const auto largePrinted = cupsd.waitForJob(largeJob, error);
+    ASSERT_TRUE(largePrinted) << error;
+    EXPECT_EQ(largePrinted->stateText, "completed") << largePrinted->stateMessage;
+
+    // Options within every limit print.
     const int job = connection->printFile(
         QStringLiteral("tessel"), file, QStringLiteral("Accepted"),
         {{QStringLiteral("ZEDrumClean"), QStringLiteral("true")},
