@@ -131,13 +131,24 @@ void CopyFile::write(std::string_view data) {
 
 bool CopyFile::publish() {
     // The file is reached through its descriptor's entry in /proc/self: naming it from its
-    // descriptor directly needs a privilege the filter's user lacks.
-    const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file_));
+    // descriptor directly needs a privilege the filter's user lacks. Without /proc (a print
+    // system in a confined tree), a filter that has the privilege still names it directly.
+    const int fd = ::fileno(file_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    bool throughProc = true;
     for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
         const std::string name = nameFor(baseName_, attempt);
-        if (::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const int linked = throughProc ? ::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(),
+                                                  AT_SYMLINK_FOLLOW)
+                                       : ::linkat(fd, "", folderFd_, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
             path_ = folder_ / name;
             return true;
+        }
+        if (errno == ENOENT && throughProc) {
+            throughProc = false;
+            --attempt;
+            continue;
         }
         if (errno != EEXIST) {
             return false;
