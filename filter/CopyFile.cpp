@@ -53,6 +53,10 @@ bool letReaderIn(int fd, uid_t reader, std::string* why) {
     return true;
 }
 
+std::string nameFor(const std::string& baseName, int attempt) {
+    return attempt == 0 ? baseName + ".ps" : baseName + " - " + std::to_string(attempt) + ".ps";
+}
+
 } // namespace
 
 std::unique_ptr<CopyFile> CopyFile::create(const std::filesystem::path& folder,
@@ -65,18 +69,22 @@ std::unique_ptr<CopyFile> CopyFile::create(const std::filesystem::path& folder,
     if (folderFd < 0) {
         return nullptr;
     }
-    int fd = -1;
-    std::string name;
-    for (int attempt = 0; attempt < kMaxNameTries && fd < 0; ++attempt) {
-        name = attempt == 0 ? baseName + ".ps" : baseName + " - " + std::to_string(attempt) + ".ps";
-        fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
-        if (fd < 0 && errno != EEXIST) {
-            break;
+    std::string name = nameFor(baseName, 0);
+    bool named = false;
+    int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        named = true;
+        for (int attempt = 0; attempt < kMaxNameTries && fd < 0; ++attempt) {
+            name = nameFor(baseName, attempt);
+            fd = ::openat(folderFd, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) {
+                break;
+            }
         }
     }
-    ::close(folderFd);
     if (fd < 0) {
+        ::close(folderFd);
         return nullptr;
     }
     if (reader && *reader != ::geteuid()) {
@@ -85,19 +93,31 @@ std::unique_ptr<CopyFile> CopyFile::create(const std::filesystem::path& folder,
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         ::close(fd);
+        if (named) {
+            ::unlinkat(folderFd, name.c_str(), 0);
+        }
+        ::close(folderFd);
         return nullptr;
     }
-    return std::unique_ptr<CopyFile>(new CopyFile(file, folder / name));
+    std::unique_ptr<CopyFile> copy(new CopyFile(file, folderFd, folder, baseName, named));
+    copy->path_ = folder / name;
+    return copy;
 }
 
-CopyFile::CopyFile(std::FILE* file, std::filesystem::path path)
+CopyFile::CopyFile(std::FILE* file, int folderFd, std::filesystem::path folder,
+                   std::string baseName, bool named)
     : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)), file_(file),
-      path_(std::move(path)) {
+      folderFd_(folderFd), folder_(std::move(folder)), baseName_(std::move(baseName)),
+      named_(named) {
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 CopyFile::~CopyFile() {
-    close();
+    // A copy never closed on purpose is one of a job that did not end.
+    discard();
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+    }
 }
 
 void CopyFile::write(std::string_view data) {
@@ -109,6 +129,34 @@ void CopyFile::write(std::string_view data) {
     }
 }
 
+bool CopyFile::publish() {
+    // The file is reached through its descriptor's entry in /proc/self: naming it from its
+    // descriptor directly needs a privilege the filter's user lacks. Without /proc (a print
+    // system in a confined tree), a filter that has the privilege still names it directly.
+    const int fd = ::fileno(file_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    bool throughProc = true;
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        const std::string name = nameFor(baseName_, attempt);
+        const int linked = throughProc ? ::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(),
+                                                  AT_SYMLINK_FOLLOW)
+                                       : ::linkat(fd, "", folderFd_, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            path_ = folder_ / name;
+            return true;
+        }
+        if (errno == ENOENT && throughProc) {
+            throughProc = false;
+            --attempt;
+            continue;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
 bool CopyFile::close() {
     if (file_ == nullptr) {
         return !failed_;
@@ -116,14 +164,26 @@ bool CopyFile::close() {
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
         failed_ = true;
     }
+    if (!failed_ && !named_ && !publish()) {
+        failed_ = true;
+    }
     if (std::fclose(file_) != 0) {
         failed_ = true;
     }
     file_ = nullptr;
+    if (failed_ && named_) {
+        ::unlinkat(folderFd_, path_.filename().c_str(), 0);
+    }
     return !failed_;
 }
 
 void CopyFile::discard() {
-    close();
-    ::unlink(path_.c_str());
+    if (file_ == nullptr) {
+        return;
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    if (named_) {
+        ::unlinkat(folderFd_, path_.filename().c_str(), 0);
+    }
 }

@@ -65,8 +65,13 @@ template <typename Step> bool kernelCopy(Step step) {
     }
 }
 
+// A cancel ends the write where it stands: a stalled printer that takes the rest later must not
+// get more of a cancelled job than it had.
 bool writeAll(int fd, const char* data, std::size_t size, int* error) {
     while (size > 0) {
+        if (JobCancel::requested()) {
+            return true;
+        }
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) {

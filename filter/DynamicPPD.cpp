@@ -4,6 +4,7 @@
 #include "filter/ValueChecks.h"
 
 #include <cstdio>
+#include <sys/random.h>
 #include <vector>
 
 namespace {
@@ -56,6 +57,56 @@ bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value) {
     return true;
 }
 
+bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& value,
+                    std::string& why) {
+    why.clear();
+    if (!ValueChecks::isPpdKeyword(key)) {
+        why = "the user name cannot be part of a PPD keyword (at most " +
+              std::to_string(ValueChecks::kPpdMaxKeyword) +
+              " printable characters in all, without blanks, '/', ':', '=', quotes, '\\' or ',')";
+        return false;
+    }
+    if (const OptionalText twin = getPpdAttributeCaseTwin(ppd, key)) {
+        why = "the queue's PPD holds \"" + Utility::printable(*twin) +
+              "\" of a user whose name differs only in case, which the print system would "
+              "remove with it";
+        return false;
+    }
+    if (!writeToDynamicPPD(key, value)) {
+        why = "the value does not fit a PPD line";
+        return false;
+    }
+    return true;
+}
+
+OptionalText queueAccountName(ppd_file_t* ppd, const std::string& queue, bool make) {
+    if (ppd == nullptr) {
+        return std::nullopt;
+    }
+    constexpr std::size_t kKeyBytes = 16;
+    const OptionalText key = getPpdAttributeValue(ppd, "ZEQueueKey");
+    if (key && key->size() == 2 * kKeyBytes && ValueChecks::isHexText(*key)) {
+        return queue + "#" + *key;
+    }
+    if (!make) {
+        return std::nullopt;
+    }
+    unsigned char bytes[kKeyBytes];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        return std::nullopt;
+    }
+    std::string made;
+    for (const unsigned char byte : bytes) {
+        constexpr char kDigits[] = "0123456789abcdef";
+        made += kDigits[byte >> 4];
+        made += kDigits[byte & 0x0F];
+    }
+    if (!writeToDynamicPPD(std::string("ZEQueueKey"), made)) {
+        return std::nullopt;
+    }
+    return queue + "#" + made;
+}
+
 bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
                    const user_auth_data_t& data, const UserAuthSecretStore& store,
                    std::string& error) {
@@ -76,13 +127,20 @@ bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string&
         account.authType = data.authType;
     }
     account.password = *data.password;
-    if (!store.store(queue, user, account, error)) {
+    const OptionalText storeQueue = queueAccountName(ppd, queue, true);
+    if (!storeQueue) {
+        error = "the queue's PPD cannot be read or cannot keep the key of its accounts";
+        return false;
+    }
+    if (!store.store(*storeQueue, user, account, error)) {
         return false;
     }
     const std::string placeholder(UserAuthSecretStore::kPlaceholder);
     for (const std::string& key : {"UAData" + user, "ZEAuthType-" + user}) {
         const OptionalText earlier = getPpdAttributeValue(ppd, key);
-        if (earlier && *earlier != placeholder) {
+        // Not where the print system would take a user's record whose name differs only in
+        // case with it.
+        if (earlier && *earlier != placeholder && !getPpdAttributeCaseTwin(ppd, key)) {
             writeToDynamicPPD(key, placeholder);
         }
     }
@@ -119,7 +177,9 @@ OptionalText composeWhiteAdjValue(const JobOptions& options) {
 
 bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
                         const UserAuthSecretStore& store, user_auth_data_t& data) {
-    if (const std::optional<StoredAccount> account = store.load(queue, user)) {
+    const OptionalText storeQueue = queueAccountName(ppd, queue, false);
+    if (const std::optional<StoredAccount> account =
+            storeQueue ? store.load(*storeQueue, user) : std::nullopt) {
         data.userName = account->userName;
         data.password = account->password;
         data.scrambledAccountId = account->scrambledAccountId;

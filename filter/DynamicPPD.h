@@ -13,6 +13,18 @@
 
 // Writes "PPD:<key>=<value>\n" when both are given and fit. Answers whether it was written.
 bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value);
+// Writes a per-user value ("PosAdj<user>", "WhiteAdj<user>") as writeToDynamicPPD does, but
+// only where it removes nothing of another user's: the print system replaces every attribute
+// whose keyword equals the key ignoring case. Answers whether it was written; otherwise why
+// says, for the job log, why the value cannot be kept.
+bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& value,
+                    std::string& why);
+// The name the queue's printer accounts are kept under: "<queue>#<key>", the key being the one
+// the filter left in the queue's PPD ("ZEQueueKey"). A queue deleted and made again under its
+// name starts from a PPD without it, so the accounts kept for the old queue are never sent to
+// the new one's printer. With make set, a PPD without a key gets a new random one (a "PPD:"
+// line); otherwise, and without a PPD, there is no name.
+OptionalText queueAccountName(ppd_file_t* ppd, const std::string& queue, bool make);
 // Keeps the job's printer account (user name, password, account id, use flag and type) for the
 // user's later jobs on this queue, in the secret store: the PPD, which every client of the print
 // system can fetch, gets none of it. A record an earlier version kept in the queue's PPD

@@ -21,6 +21,26 @@ bool JobOptions::is(std::string_view name, std::string_view expected) const {
     return found && *found == expected;
 }
 
+OptionalText JobOptions::exactValue(std::string_view name,
+                                    std::vector<std::string>* otherSpellings) const {
+    OptionalText found;
+    for (int i = 0; i < count_; ++i) {
+        if (options_[i].name == nullptr) {
+            continue;
+        }
+        const std::string_view optionName(options_[i].name);
+        if (optionName == name) {
+            if (!found) {
+                found = std::string(options_[i].value != nullptr ? options_[i].value : "");
+            }
+        } else if (otherSpellings != nullptr && optionName.size() == name.size() &&
+                   strncasecmp(options_[i].name, std::string(name).c_str(), name.size()) == 0) {
+            otherSpellings->emplace_back(optionName);
+        }
+    }
+    return found;
+}
+
 OptionalText getCupsOptionValue(const cups_option_t* options, int count, std::string_view name) {
     if (options == nullptr || count <= 0) {
         return std::nullopt;
@@ -55,6 +75,19 @@ OptionalText getPpdAttributeValue(ppd_file_t* ppd, const std::string& name) {
          attr = ppdFindNextAttr(ppd, name.c_str(), nullptr)) {
         if (name == attr->name) {
             return attr->value != nullptr ? OptionalText(attr->value) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+OptionalText getPpdAttributeCaseTwin(ppd_file_t* ppd, const std::string& name) {
+    if (ppd == nullptr) {
+        return std::nullopt;
+    }
+    for (const ppd_attr_t* attr = ppdFindAttr(ppd, name.c_str(), nullptr); attr != nullptr;
+         attr = ppdFindNextAttr(ppd, name.c_str(), nullptr)) {
+        if (name != attr->name) {
+            return std::string(attr->name);
         }
     }
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct PpdCloser {
     void operator()(ppd_file_t* ppd) const { ppdClose(ppd); }
@@ -28,6 +29,11 @@ public:
     bool has(std::string_view name) const { return value(name).has_value(); }
     // Whether the option is present with exactly this value.
     bool is(std::string_view name, std::string_view expected) const;
+    // The value of the option named exactly name. The print system's queue policy keeps a secret
+    // option from other users only under its exact name, so a secret is read under no other
+    // spelling; the names of options spelled otherwise go to otherSpellings.
+    OptionalText exactValue(std::string_view name,
+                            std::vector<std::string>* otherSpellings = nullptr) const;
 
     int count() const { return count_; }
     const cups_option_t* options() const { return options_; }
@@ -43,3 +49,7 @@ OptionalText getCupsOptionValue(const cups_option_t* options, int count, std::st
 OptionalText getMarkedChoiceStr(ppd_file_t* ppd, const char* keyword);
 // The value of the PPD attribute whose keyword is exactly name (any specifier), or nothing.
 OptionalText getPpdAttributeValue(ppd_file_t* ppd, const std::string& name);
+// The keyword of a PPD attribute that equals name ignoring case but is spelled otherwise, or
+// nothing. The print system replaces a PPD attribute from a "PPD:" line without regard to case,
+// so writing name would remove that attribute.
+OptionalText getPpdAttributeCaseTwin(ppd_file_t* ppd, const std::string& name);

@@ -4,6 +4,7 @@
 #include "platform/foundation/SystemFolders.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -17,20 +18,32 @@ constexpr std::size_t kMaxFields = 4096;
 
 constexpr std::string_view kAccountPrefix = "UAAccount-";
 
-// "UAAccount-<user>@<queue>": a queue name holds no '@' (the print system ends a queue name at
-// one), so each pair of names has a file of its own.
-std::optional<std::string> accountFileName(std::string_view queue, std::string_view user) {
-    if (user.empty() || !ValueChecks::isKeywordUserName(user) || queue.empty() ||
-        queue.size() > 127) {
-        return std::nullopt;
-    }
-    for (char c : queue) {
+// A name that can stand in a file name: no '/', no control byte.
+bool isFileNamePart(std::string_view name) {
+    for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '@') {
-            return std::nullopt;
+        if (byte < 0x20 || byte == 0x7F || c == '/') {
+            return false;
         }
     }
-    return std::string(kAccountPrefix) + std::string(user) + "@" + std::string(queue);
+    return true;
+}
+
+// "UAAccount-<user>@<queue>": a queue name holds no '@' (the print system ends a queue name at
+// one), so each pair of names has a file of its own even when the user's holds one. User names
+// are not PPD keywords here: a directory user such as "SCHOOL\s.tanaka" or a long one keeps its
+// account too.
+std::optional<std::string> accountFileName(std::string_view queue, std::string_view user) {
+    if (user.empty() || !isFileNamePart(user) || queue.empty() || queue.size() > 127 + 33 ||
+        !isFileNamePart(queue) || queue.find('@') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string name = std::string(kAccountPrefix) + std::string(user) + "@" + std::string(queue);
+    // Room for the temporary name the file is written under.
+    if (name.size() + 32 > NAME_MAX) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 bool holdsLineBreak(std::string_view text) {
@@ -135,7 +148,8 @@ bool UserAuthSecretStore::store(std::string_view queue, std::string_view user,
                                 const StoredAccount& account, std::string& error) const {
     const std::optional<std::string> name = accountFileName(queue, user);
     if (!name) {
-        error = "queue or user name not usable as a file name";
+        error = "the queue and user names cannot name a file (too long, or holding '/' or "
+                "control characters)";
         return false;
     }
     if (account.password.size() > kMaxPassword) {

@@ -24,6 +24,8 @@ public:
     // The store in SystemFolders::filterPrivateFolder().
     UserAuthSecretStore();
 
+    // The queue is named as the caller keeps its accounts apart (the filter: the queue's name
+    // and the key in its PPD, see queueAccountName).
     // Replaces the user's account on the queue. Refused, with error saying why: a queue or user
     // name that cannot name the file, a password longer than 4096 bytes (it could never be read
     // back), a field holding a line break.

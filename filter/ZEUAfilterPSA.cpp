@@ -1,6 +1,7 @@
 #include "filter/ZEUAfilterPSA.h"
 
 #include "filter/DocumentCopy.h"
+#include "filter/DocumentHead.h"
 #include "filter/DynamicPPD.h"
 #include "filter/JobAccounting.h"
 #include "filter/JobCancel.h"
@@ -19,6 +20,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -68,16 +72,33 @@ OptionalText argument(int argc, char* argv[], int index) {
     return std::string(argv[index]);
 }
 
-// The copies the printer is asked for. The print system's PostScript filter makes the copies
-// itself (repeated pages, or a NumCopies request in the PostScript) before a document reaches
-// the printer's filter as "application/vnd.cups-postscript"; the printer then makes one of
-// what it gets. Only a document that skipped that filter leaves the copies to the printer.
-OptionalText printerCopies(int argc, char* argv[]) {
-    const char* type = std::getenv("FINAL_CONTENT_TYPE");
-    if (type != nullptr && std::string_view(type) == "application/vnd.cups-postscript") {
+// The copies a rotate-sort job asks the printer for, decided from what the print system did to
+// the document (its mark at the head), not from how the PPD names the filter: the filter's
+// type and the way it is declared say nothing of the copies. A stream that already holds every
+// copy asks for 1, so the printer cannot rotate between sets; a stream of one set that asks
+// for n copies is made to ask for one, and the printer makes the n copies itself, rotating
+// them. A document the print system's PostScript filter never saw leaves the copies (argument
+// 4) to the printer.
+OptionalText rotateSortCopies(DocumentHead& head, const OptionalText& requested) {
+    const std::optional<int> marked = head.copiesMarked();
+    if (!marked) {
+        return requested;
+    }
+    if (*marked == 1) {
+        if (requested && ValueChecks::isDigits(*requested) && *requested != "1") {
+            std::fputs("INFO: rotate sort: the print system made every copy itself (the queue's "
+                       "PPD offers no Collate option), so the printer gets them as one set\n",
+                       stderr);
+        }
         return std::string("1");
     }
-    return argument(argc, argv, 4);
+    if (head.askForOneCopy()) {
+        return std::to_string(*marked);
+    }
+    std::fputs("INFO: rotate sort: the document's request for its copies was not found; the "
+               "printer makes them without rotating them\n",
+               stderr);
+    return std::string("1");
 }
 
 bool isJapaneseModel(const std::string& zeUser) {
@@ -158,20 +179,31 @@ void printJobSpool(bool printerFlag, CopyFile* copyFile, const OptionalText& job
           copyFile);
 }
 
+OptionalText heldJobName(const secure_print_data_t& data) {
+    OptionalText name = cleaned(data.jobName);
+    if (!name || name->empty()) {
+        name = data.title;
+    }
+    if (!name || name->empty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_t& data) {
     const bool secure = !isNormalPrint(&data);
     // The PIN stands unquoted in its line; filterMain has refused a held job whose PIN could
-    // end the line or the value early.
+    // end the line or the value early, or that has no name to be found by.
     const bool pinFits = data.password && ValueChecks::isPjlToken(*data.password);
-    if (secure && data.jobName && pinFits) {
+    const OptionalText heldName = heldJobName(data);
+    if (secure && heldName && pinFits) {
         print("@PJL ZEPSECURE PASSWORD=", printerFlag, copyFile);
         printSecret(data.password, printerFlag, copyFile);
         if (*data.printType == "Spool") {
             print(" PERMANENT=ON", printerFlag, copyFile);
         }
         print("\n@PJL JOB NAME=\"", printerFlag, copyFile);
-        printOptional(escaped(data.jobName->empty() ? data.title : cleaned(data.jobName)),
-                      printerFlag, copyFile);
+        printOptional(escaped(heldName), printerFlag, copyFile);
         print("\"\n", printerFlag, copyFile);
         return;
     }
@@ -271,7 +303,6 @@ int filterMain(int argc, char* argv[]) {
     // 2. The queue, the user and the per-user keys.
     const std::string queue = argv[0] != nullptr ? argv[0] : "";
     const std::string user = argv[2] != nullptr ? argv[2] : "";
-    const std::string uaDataKey = "UAData" + user;
     const std::string posAdjKey = "PosAdj" + user;
     const std::string whiteAdjKey = "WhiteAdj" + user;
 
@@ -317,16 +348,39 @@ int filterMain(int argc, char* argv[]) {
 
     // 5. The job options.
     const JobOptions options(argv[5]);
-    {
+    // The secrets, under their exact names only: the queue policy hides no other spelling from
+    // other users, so a secret given under one must not serve the job either.
+    std::vector<std::string> otherSpellings;
+    const OptionalText securePin =
+        options.exactValue("com.zepwork.print.SecurePrint.Password", &otherSpellings);
+    const OptionalText uaUserName = options.exactValue("ZEUAUserName", &otherSpellings);
+    const OptionalText uaPassword = options.exactValue("ZEUAPassword", &otherSpellings);
+    const OptionalText uaType =
+        options.exactValue("com.zepwork.print.pde.UserAuth.type", &otherSpellings);
+    for (const std::string& name : otherSpellings) {
+        std::fprintf(stderr,
+                     "WARNING: job option \"%s\" ignored: a secret option is read only under its "
+                     "exact name, which the queue policy keeps private\n",
+                     Utility::printable(name).c_str());
+    }
+    secure_print_data_t secure;
+    secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
+    secure.title = Utility::replaceControlCharacter(argument(argc, argv, 3));
+    secure.jobName = options.value("com.zepwork.print.SecurePrint.Name");
+    secure.password = securePin;
+    if (!isNormalPrint(&secure)) {
         // A secure or spool job is held at the printer until its PIN is typed there. Without a
-        // PIN that its line can carry it would print unheld, so it is refused before anything
-        // reaches the printer.
-        secure_print_data_t held;
-        held.printType = options.value("com.zepwork.print.SecurePrint.Type");
-        held.password = options.value("com.zepwork.print.SecurePrint.Password");
-        if (!isNormalPrint(&held) && (!held.password || !ValueChecks::isPjlToken(*held.password))) {
+        // PIN that its line can carry, or without a name to find it by, it would print unheld,
+        // so it is refused before anything reaches the printer.
+        if (!secure.password || !ValueChecks::isPjlToken(*secure.password)) {
             std::fputs("ERROR: secure print job refused: its PIN is empty or holds blanks, "
                        "quotes or control characters; nothing was printed\n",
+                       stderr);
+            return 1;
+        }
+        if (!heldJobName(secure)) {
+            std::fputs("ERROR: secure print job refused: it has neither a job name nor a title "
+                       "to find it by at the printer; nothing was printed\n",
                        stderr);
             return 1;
         }
@@ -345,8 +399,14 @@ int filterMain(int argc, char* argv[]) {
     const OptionalText posAdjValue = composePosAdjValue(options);
     const OptionalText whiteAdjValue = composeWhiteAdjValue(options);
     if (userAuthenticated) {
-        writeToDynamicPPD(posAdjKey, posAdjValue);
-        writeToDynamicPPD(whiteAdjKey, whiteAdjValue);
+        for (const auto& [key, value, what] :
+             {std::tuple{posAdjKey, posAdjValue, "position adjustment"},
+              std::tuple{whiteAdjKey, whiteAdjValue, "white adjustment"}}) {
+            std::string why;
+            if (value && !storeUserValue(ppd.get(), key, *value, why)) {
+                std::fprintf(stderr, "WARNING: %s values not kept - %s\n", what, why.c_str());
+            }
+        }
     } else if (posAdjValue || whiteAdjValue) {
         std::fputs("INFO: adjustment values not kept: the print system did not authenticate the "
                    "job's user\n",
@@ -409,29 +469,24 @@ int filterMain(int argc, char* argv[]) {
     userAuth.outputManagement = outputManagement;
     int eojCount = 1;
     const OptionalText useUserAuth = options.value("ZEUseUserAuth");
-    const OptionalText uaUserName = options.value("ZEUAUserName");
-    const OptionalText uaPassword = options.value("ZEUAPassword");
     const UserAuthSecretStore secretStore;
     bool writeBlock = false;
     if (useUserAuth && uaUserName && uaPassword) {
         userAuth.useFlag = useUserAuth;
         userAuth.userName = uaUserName;
         userAuth.password = uaPassword;
-        userAuth.authType = options.value("com.zepwork.print.pde.UserAuth.type");
+        userAuth.authType = uaType;
         // The account never goes into the PPD, which every client may fetch: it is kept in the
         // filter's private store for this queue. The job's own account serves this job whoever
         // sent it, but is kept for later jobs only for an authenticated user.
         std::string error;
-        if (!ValueChecks::isPpdKeyword(uaDataKey)) {
-            // The user cannot be named in a PPD keyword; nothing is stored.
-        } else if (!userAuthenticated) {
+        if (!userAuthenticated) {
             std::fputs("INFO: user authentication data not kept: the print system did not "
                        "authenticate the job's user\n",
                        stderr);
-        } else if (!storeUserAuth(ppd.get(), queue, user, userAuth, secretStore, error) &&
-                   !error.empty()) {
-            std::fprintf(stderr, "ERROR: unable to store the user authentication data - %s\n",
-                         error.c_str());
+        } else if (!storeUserAuth(ppd.get(), queue, user, userAuth, secretStore, error)) {
+            std::fprintf(stderr, "WARNING: user authentication data not kept - %s\n",
+                         error.empty() ? "its fields are not of their kinds" : error.c_str());
         }
         writeBlock = true;
     } else if (zeType == "USERAUTH") {
@@ -457,11 +512,6 @@ int filterMain(int argc, char* argv[]) {
 
     // 11. and 12. The job-settings lines.
     print(kUEL, printerFlag, copy);
-    secure_print_data_t secure;
-    secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
-    secure.title = Utility::replaceControlCharacter(argument(argc, argv, 3));
-    secure.jobName = options.value("com.zepwork.print.SecurePrint.Name");
-    secure.password = options.value("com.zepwork.print.SecurePrint.Password");
     if (isNormalPrint(&secure)) {
         printJobSpool(printerFlag, copy, jobSpool);
     }
@@ -486,7 +536,15 @@ int filterMain(int argc, char* argv[]) {
         account.accountId = Utility::utf8ToSjis(account.accountId);
     }
     printJAInfo(printerFlag, copy, account);
-    printRotateSortable(printerFlag, copy, rotateSort, printerCopies(argc, argv));
+    // Only a rotate-sort job asks for copies in its header; only it reads the document's head
+    // before the header is written.
+    std::optional<DocumentHead> head;
+    OptionalText copies = argument(argc, argv, 4);
+    if (rotateSort && *rotateSort == "true" && (printerFlag || copy != nullptr)) {
+        head.emplace(::fileno(document.get()));
+        copies = rotateSortCopies(*head, copies);
+    }
+    printRotateSortable(printerFlag, copy, rotateSort, copies);
     printDrumCleaning(printerFlag, copy, drumClean);
 
     // 13. and 14. PostScript and the settings prolog.
@@ -494,10 +552,17 @@ int filterMain(int argc, char* argv[]) {
     print("%!PS-Adobe-3.0\n", printerFlag, copy);
     printSettingsProlog(printerFlag, copy, options, landscape, nupText);
 
-    // 15. The document, unchanged (nothing of it has been read through its stream yet).
-    const DocumentCopy::Result copied = DocumentCopy::copy(document.get(), printerFlag, copy);
-    const bool readFailed = copied.readFailed;
-    const int readError = copied.readError;
+    // 15. The document, unchanged but for a copies request turned to one (nothing of it has
+    // been read through its stream; the head read before goes first).
+    if (head) {
+        print(head->bytes(), printerFlag, copy);
+    }
+    DocumentCopy::Result copied;
+    if (!head || !head->readFailed()) {
+        copied = DocumentCopy::copy(document.get(), printerFlag, copy);
+    }
+    const bool readFailed = copied.readFailed || (head && head->readFailed());
+    const int readError = head && head->readFailed() ? head->readError() : copied.readError;
 
     // 16. The trailer; the last UEL reaches the printer stream in every case.
     print("\x04", printerFlag, copy);

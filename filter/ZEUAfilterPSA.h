@@ -47,6 +47,9 @@ void printOptional(const OptionalText& text, bool printerFlag, CopyFile* copyFil
 void printUAInfo(bool printerFlag, CopyFile* copyFile, const user_auth_data_t& data);
 bool isNormalPrint(const secure_print_data_t* data);
 void printJobSpool(bool printerFlag, CopyFile* copyFile, const OptionalText& jobSpool);
+// The name a held job is found by at the printer: its own name, else the job's title; nothing
+// when neither holds a character.
+OptionalText heldJobName(const secure_print_data_t& data);
 void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_t& data);
 void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t& data);
 void printRotateSortable(bool printerFlag, CopyFile* copyFile, const OptionalText& rotateSort,

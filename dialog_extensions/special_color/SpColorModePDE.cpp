@@ -428,7 +428,10 @@ PanelSummary SpColorModePDE::summaryInfo() {
     PDE_TRACE("SpColorModePDE", "summaryInfo");
     PanelSummary summary = PPDBackedPanel::summaryInfo();
     PDEPluginCallback* host = pdePluginCallbackObject();
-    if (host && host->printSettings()) {
+    // The quantity goes out with the colour control only (saveValuesAndReturnError): a printer
+    // without that control is sent none, and the summary shows none.
+    if (host && host->printSettings() && optionHandle(Row::SpecialColorControl) &&
+        choice(Row::SpecialColorControl)) {
         summary.insert(pdeBundle().localizedString(QString::fromLatin1(kQuantityKey),
                                                    QString::fromLatin1(kQuantityKey)),
                        storedQuantity());

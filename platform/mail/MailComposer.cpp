@@ -299,7 +299,8 @@ QString MailComposer::present(const OutgoingMessage& message) {
                             "a control character."));
         return {};
     }
-    if (!QDir().mkpath(draftFolder_)) {
+    // The folder lists the user's support mails and holds their logs: the user's alone.
+    if (!Folders::makePrivateFolder(draftFolder_)) {
         fail(QStringLiteral("The draft folder \"%1\" could not be made.").arg(draftFolder_));
         return {};
     }

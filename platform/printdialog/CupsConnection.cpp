@@ -73,9 +73,66 @@ std::unique_ptr<CupsConnection> CupsConnection::connect(const QString& server, Q
     return connection;
 }
 
+QString CupsConnection::optionsFault(const QList<QPair<QString, QString>>& options) {
+    qsizetype text = 0;
+    for (const auto& [name, value] : options) {
+        const QByteArray nameBytes = name.toUtf8();
+        if (nameBytes.isEmpty()) {
+            return QStringLiteral("a job option has no name");
+        }
+        for (const char c : nameBytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte <= 0x20 || byte >= 0x7F || c == '=') {
+                return QStringLiteral("the job option name \"%1\" holds a blank, '=', a control "
+                                      "or a non-ASCII character")
+                    .arg(name);
+            }
+        }
+        if (value.contains(QChar(u'\0'))) {
+            return QStringLiteral("the value of the job option \"%1\" holds a NUL character")
+                .arg(name);
+        }
+        if (value.startsWith(QLatin1Char('{'))) {
+            return QStringLiteral("the value of the job option \"%1\" starts with \"{\", which "
+                                  "the print library would take for a collection")
+                .arg(name);
+        }
+        const QByteArray valueBytes = value.toUtf8();
+        if (valueBytes.size() > kMaxValueBytes) {
+            return QStringLiteral("the value of the job option \"%1\" is %2 bytes; the print "
+                                  "system takes at most %3")
+                .arg(name)
+                .arg(valueBytes.size())
+                .arg(kMaxValueBytes);
+        }
+        // "name=value " as the print system writes it, a backslash before each blank, quote or
+        // backslash.
+        text += nameBytes.size() + valueBytes.size() + 2;
+        for (const char c : valueBytes) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\\' || c == '\'' || c == '"') {
+                ++text;
+            }
+        }
+    }
+    if (text > kMaxOptionsText) {
+        return QStringLiteral("the %1 job options come to %2 bytes; the print system hands the "
+                              "printer's filter at most %3")
+            .arg(options.size())
+            .arg(text)
+            .arg(kMaxOptionsText);
+    }
+    return {};
+}
+
 int CupsConnection::printFile(const QString& queue, const QString& file, const QString& title,
                               const QList<QPair<QString, QString>>& options, QString* error) const {
     PDE_TRACE("CupsConnection", "printFile");
+    if (const QString fault = optionsFault(options); !fault.isEmpty()) {
+        if (error) {
+            *error = QStringLiteral("job not sent to queue %1: %2").arg(queue, fault);
+        }
+        return 0;
+    }
     CupsOptionList encoded;
     QList<QPair<QByteArray, QByteArray>> texts;
     for (const auto& [name, value] : options) {

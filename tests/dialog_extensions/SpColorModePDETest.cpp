@@ -291,6 +291,9 @@ TEST(SpColorModePDE, APrinterWithoutTheColourControlSavesNothingAndLetsThePrintG
     EXPECT_TRUE(p.panel->saveValuesAndReturnError());
     EXPECT_EQ(p.setting("ZESpecialColorControl"), "<none>");
     EXPECT_EQ(p.setting(kQuantityKey), "<none>");
+    // Nor does the summary show a quantity that is never sent.
+    p.host->settings.setValue(kQuantityKey, "40");
+    EXPECT_FALSE(p.panel->summaryInfo().contains("Special Colour Quantity"));
 }
 
 TEST(SpColorModePDE, WithoutPrintSettingsRestoreAndSaveAnswerNo) {

@@ -5,14 +5,24 @@
 #include "filter/UserAuthScrambler.h"
 #include "peers/cupsd/CupsdFixture.h"
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pwd.h>
+#include <regex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -81,6 +91,24 @@ protected:
         driver.erase(driver.find(direct), direct.size());
         ASSERT_TRUE(
             cupsd_->addQueue("orvd", sandbox_->writeFile("orvale-driver.ppd", driver), error))
+            << error;
+        // The newer form of naming the filter, with and without a Collate option, and the older
+        // form with one.
+        ASSERT_TRUE(
+            cupsd_->addQueue("orv2", FilterSandbox::fixturePpd("orvale-ps-filter2.ppd"), error))
+            << error;
+        ASSERT_TRUE(
+            cupsd_->addQueue("orvc", FilterSandbox::fixturePpd("orvale-ps-collate.ppd"), error))
+            << error;
+        std::string collate =
+            sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-collate.ppd"));
+        const std::string filter2 =
+            "*cupsFilter2: \"application/vnd.cups-postscript application/vnd.zepws-pjl 0 ZEPPS\"\n";
+        ASSERT_NE(collate.find(filter2), std::string::npos);
+        collate.replace(collate.find(filter2), filter2.size(),
+                        "*cupsFilter: \"application/vnd.cups-postscript 0 ZEPPS\"\n");
+        ASSERT_TRUE(
+            cupsd_->addQueue("orvc1", sandbox_->writeFile("orvale-collate1.ppd", collate), error))
             << error;
     }
 
@@ -231,7 +259,43 @@ TEST_F(FilterCupsdTest, AccountingIdServesOnlyTheUserThePrintSystemAuthenticated
         << own.output.substr(0, 800);
 }
 
-TEST_F(FilterCupsdTest, ThePrinterIsAskedForCopiesOnlyWhenThePrintSystemLeftThemToIt) {
+// The PostScript part of a printer stream: from the language switch to the end-of-file byte.
+std::string postScriptOf(const std::string& stream) {
+    const std::string enter = "@PJL ENTER LANGUAGE=POSTSCRIPT\n";
+    const std::size_t begin = stream.find(enter);
+    const std::size_t end = stream.rfind('\x04');
+    if (begin == std::string::npos || end == std::string::npos || end < begin) {
+        return {};
+    }
+    return stream.substr(begin + enter.size(), end - begin - enter.size());
+}
+
+std::size_t pagesOf(const std::string& stream) {
+    std::size_t count = 0;
+    for (std::size_t at = stream.find("\n%%Page:"); at != std::string::npos;
+         at = stream.find("\n%%Page:", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Ghostscript, as a PostScript printer would, runs the PostScript the printer gets; the answer
+// is empty when it ran clean, else what it said.
+std::string ghostscriptFault(const FilterSandbox& sandbox, const std::string& stream) {
+    const fs::path file = sandbox.writeFile("to-printer.ps", postScriptOf(stream));
+    ChildProcessSpec gs;
+    gs.program = "/usr/bin/gs";
+    gs.arguments = {"gs",         "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
+                    file.string()};
+    gs.environment = ChildProcess::environment({});
+    const ChildProcessResult result = ChildProcess::run(gs);
+    if (result.exitStatus == 0 && result.err.find("Error") == std::string::npos) {
+        return {};
+    }
+    return "status " + std::to_string(result.exitStatus) + ": " + result.out + result.err;
+}
+
+TEST_F(FilterCupsdTest, CopiesReachThePrinterOnceWhateverFormThePpdNamesTheFilterIn) {
     std::string document = "%!PS-Adobe-3.0\n%%Pages: 5\n%%EndComments\n";
     for (int page = 1; page <= 5; ++page) {
         document += "%%Page: " + std::to_string(page) + " " + std::to_string(page) +
@@ -241,37 +305,83 @@ TEST_F(FilterCupsdTest, ThePrinterIsAskedForCopiesOnlyWhenThePrintSystemLeftThem
     document += "%%EOF\n";
     const fs::path five = sandbox_->writeFile("five.ps", document);
     ::chmod(five.c_str(), 0644);
-    const auto pages = [](const std::string& out) {
-        std::size_t count = 0;
-        for (std::size_t at = out.find("%%Page:"); at != std::string::npos;
-             at = out.find("%%Page:", at + 1)) {
-            ++count;
-        }
-        return count;
+    // The same five pages as PDF, which reaches the filter through the print system's PDF and
+    // PostScript filters.
+    const fs::path pdf = sandbox_->root() / "five.pdf";
+    ChildProcessSpec convert;
+    convert.program = "/usr/bin/gs";
+    convert.arguments = {"gs",
+                         "-q",
+                         "-dSAFER",
+                         "-dBATCH",
+                         "-dNOPAUSE",
+                         "-sDEVICE=pdfwrite",
+                         "-sOutputFile=" + pdf.string(),
+                         five.string()};
+    convert.environment = ChildProcess::environment({});
+    ASSERT_EQ(ChildProcess::run(convert).exitStatus, 0);
+    ::chmod(pdf.c_str(), 0644);
+
+    const std::vector<std::pair<std::string, std::string>> rotated = {
+        {"copies", "3"}, {"collate", "true"}, {"ZERotateSort", "true"}};
+    const struct {
+        const char* queue;
+        const char* form;
+        std::vector<std::pair<std::string, std::string>> options;
+        std::size_t pages;         // in the PostScript the printer gets
+        const char* quantity;      // the rotate-sort lines' QTY, or nothing
+        const char* copiesRequest; // what the PostScript asks the printer for, or nothing
+    } cases[] = {
+        // No Collate option: the print system repeats the pages for every copy; the printer
+        // makes one of what it gets, whichever way the PPD names the filter.
+        {"orvd", "cupsFilter, no Collate", rotated, 15, "1", nullptr},
+        {"orv2", "cupsFilter2, no Collate", rotated, 15, "1", nullptr},
+        // A Collate option leaves collated copies to the printer: one set, and the printer is
+        // asked for the copies once, by QTY, so it can rotate between them.
+        {"orvc", "cupsFilter2, Collate", rotated, 5, "3", "*NumCopies 1"},
+        {"orvc1", "cupsFilter, Collate", rotated, 5, "3", "*NumCopies 1"},
+        // Without rotate sort the print system's request for the copies stands alone.
+        {"orvc",
+         "cupsFilter2, Collate, no rotate sort",
+         {{"copies", "3"}, {"collate", "true"}},
+         5,
+         nullptr,
+         "*NumCopies 3"},
+        // Straight to the filter (test queues only): the printer makes the copies.
+        {"orvq", "direct", rotated, 5, "3", nullptr},
     };
-    const std::vector<std::pair<std::string, std::string>> options = {
-        {"copies", "3"}, {"ZERotateSort", "true"}, {"collate", "true"}};
-    std::string error;
-
-    // Through the print system's PostScript filter: it made the three copies (repeated pages or
-    // a NumCopies request), so the printer makes one of what it gets.
-    const CupsdFixture::JobResult made =
-        completed(cupsd_->print("orvd", five, options, "alice", "Five", error), error);
-    const bool copiesInStream = pages(made.output) == 15 ||
-                                made.output.find("NumCopies 3") != std::string::npos ||
-                                made.output.find("/NumCopies 3") != std::string::npos;
-    EXPECT_TRUE(copiesInStream) << made.output.substr(0, 3000);
-    EXPECT_NE(made.output.find("@PJL SET ZEPROTATESORTABLE=ENABLE\n"), std::string::npos);
-    EXPECT_NE(made.output.find("@PJL SET QTY=1\n@PJL SET COPIES=1\n"), std::string::npos)
-        << made.output.substr(0, 1500);
-    EXPECT_EQ(made.output.find("QTY=3"), std::string::npos);
-
-    // The document straight to the filter (test queues only): the printer makes the copies.
-    const CupsdFixture::JobResult left =
-        completed(cupsd_->print("orvq", five, options, "alice", "Five", error), error);
-    EXPECT_EQ(pages(left.output), 5u);
-    EXPECT_NE(left.output.find("@PJL SET QTY=3\n@PJL SET COPIES=1\n"), std::string::npos)
-        << left.output.substr(0, 1500);
+    for (const auto& c : cases) {
+        for (const fs::path& input : {five, pdf}) {
+            if (std::string(c.queue) == "orvq" && input == pdf) {
+                continue; // PDF never reaches the filter unconverted
+            }
+            SCOPED_TRACE(std::string(c.queue) + " (" + c.form + "), " + input.filename().string());
+            std::string error;
+            const CupsdFixture::JobResult job =
+                completed(cupsd_->print(c.queue, input, c.options, "alice", "Five", error), error);
+            const std::string ps = postScriptOf(job.output);
+            EXPECT_EQ(pagesOf(ps), c.pages) << job.output.substr(0, 1500);
+            if (c.quantity != nullptr) {
+                EXPECT_NE(job.output.find("@PJL SET ZEPROTATESORTABLE=ENABLE\n"
+                                          "@PJL SET ZEPROTATESORTMODE=TRANCEMITONCE\n"
+                                          "@PJL SET QTY=" +
+                                          std::string(c.quantity) + "\n@PJL SET COPIES=1\n"),
+                          std::string::npos)
+                    << job.output.substr(0, 1500);
+            } else {
+                EXPECT_EQ(job.output.find("QTY="), std::string::npos);
+            }
+            // At most one of the two ways asks for more than one copy.
+            if (c.copiesRequest != nullptr) {
+                EXPECT_NE(ps.find(std::string("%RBIBeginNonPPDFeature: ") + c.copiesRequest + "\n"),
+                          std::string::npos);
+            }
+            if (c.quantity != nullptr) {
+                EXPECT_EQ(ps.find("NumCopies 3"), std::string::npos);
+            }
+            EXPECT_EQ(ghostscriptFault(*sandbox_, job.output), "");
+        }
+    }
 }
 
 TEST_F(FilterCupsdTest, AJobThatPrintedWithoutItsCopyIsCompleted) {
@@ -315,6 +425,114 @@ TEST_F(FilterCupsdTest, AJobRestartedFromTheHistoryGoesWithoutTheKeptAccount) {
     EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
                                       "] stored user authentication data not used"),
               std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, AUsersValuesNeverTakeThoseOfAUserNamedAlikeButForCase) {
+    // The queue holds the values of a user whose name differs from the job's user only in case.
+    std::string other = currentUser();
+    ASSERT_FALSE(other.empty());
+    other[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(other[0])));
+    ASSERT_NE(other, currentUser());
+    const std::string kept = "*WhiteAdj" + other + ": 101.50,102.50\n*PosAdj" + other + ": true\n";
+    const fs::path ppd = sandbox_->writeFile(
+        "orvale-alike.ppd",
+        sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd")) + kept);
+    std::string error;
+    ASSERT_TRUE(cupsd_->addQueue("orva", ppd, error, {}, "zepps")) << error;
+    std::vector<std::pair<std::string, std::string>> options = {{"ZEAdjMode", "true"},
+                                                                {"ZENoPrtAdj", "false"},
+                                                                {"ZEAPResetAdj", "true"},
+                                                                {"ZEWhiteAdjX", "99.50"},
+                                                                {"ZEWhiteAdjY", "99.75"}};
+    for (const AdjustmentEntry& entry : kAdjustmentEntries) {
+        options.emplace_back(std::string(entry.optionKey), "0.5");
+    }
+    const CupsdFixture::JobResult job = printAuthenticated("orva", options);
+    const std::string stored = sandbox_->readFile(cupsd_->queuePpd("orva"));
+    EXPECT_NE(stored.find("*WhiteAdj" + other + ": 101.50,102.50\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("*PosAdj" + other + ": true"), std::string::npos) << stored;
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] white adjustment values not kept"),
+              std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, AQueueMadeAgainUnderTheOldNameNeverSendsTheOldQueuesAccount) {
+    // A queue's PPD as an administrator installs it: without the key the filter leaves in it.
+    std::string ppd = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
+    const std::size_t key = ppd.find("*ZEQueueKey:");
+    ASSERT_NE(key, std::string::npos);
+    ppd.erase(key, ppd.find('\n', key) + 1 - key);
+    const fs::path fresh = sandbox_->writeFile("orvale-fresh.ppd", ppd);
+    std::string error;
+    ASSERT_TRUE(cupsd_->addQueue("orvn", fresh, error, {}, "zepps")) << error;
+    const std::string name = obfuscateStrType2("erin.n");
+    printAuthenticated(
+        "orvn",
+        {{"ZEUseUserAuth", "1"}, {"ZEUAUserName", name}, {"ZEUAPassword", "old-queue-pa55"}});
+    ASSERT_NE(printAuthenticated("orvn", {}).output.find("PASSWORD=\"old-queue-pa55\" TYPE=2\n"),
+              std::string::npos);
+
+    // The administrator deletes the queue and makes a new one of the same name, perhaps for
+    // another printer.
+    ChildProcessSpec remove;
+    remove.program = "/usr/sbin/lpadmin";
+    remove.arguments = {"lpadmin", "-h", cupsd_->server(), "-x", "orvn"};
+    remove.environment = cupsd_->clientEnvironment();
+    const ChildProcessResult removed = ChildProcess::run(remove);
+    ASSERT_EQ(removed.exitStatus, 0) << removed.out << removed.err;
+    ASSERT_TRUE(cupsd_->addQueue("orvn", fresh, error, {}, "zepps")) << error;
+    const CupsdFixture::JobResult job = printAuthenticated("orvn", {});
+    EXPECT_EQ(job.output.find("old-queue-pa55"), std::string::npos) << job.output.substr(0, 600);
+    EXPECT_NE(job.output.find("@PJL ZEPACCESSCONTROL ID=\""), std::string::npos);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job.id) +
+                                      "] no printer account kept for the job"),
+              std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, EveryPpdPassesCupstestppdAlsoAfterTheFilterWroteIntoIt) {
+    // cupstestppd looks for the filter the PPD names under its root.
+    const fs::path root = sandbox_->root() / "cupstestppd-root";
+    fs::create_directories(root / "usr/lib/cups/filter");
+    fs::copy_file(ZEPPS_PROGRAM, root / "usr/lib/cups/filter/ZEPPS",
+                  fs::copy_options::overwrite_existing);
+    const auto fault = [&](const fs::path& ppd) -> std::string {
+        ChildProcessSpec test;
+        test.program = "/usr/sbin/cupstestppd";
+        test.arguments = {"cupstestppd", "-R", root.string(), ppd.string()};
+        test.environment = ChildProcess::environment({});
+        const ChildProcessResult result = ChildProcess::run(test);
+        return result.exitStatus == 0 ? std::string() : result.out + result.err;
+    };
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(FilterSandbox::fixturePpd(""), code)) {
+        if (entry.path().extension() == ".ppd") {
+            EXPECT_EQ(fault(entry.path()), "") << entry.path();
+        }
+    }
+
+    // A queue whose PPD the print system changed from the filter's "PPD:" lines: the values
+    // of the adjustments and the key of the queue's accounts.
+    std::string ppd = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
+    const std::size_t key = ppd.find("*ZEQueueKey:");
+    ASSERT_NE(key, std::string::npos);
+    ppd.erase(key, ppd.find('\n', key) + 1 - key);
+    std::string error;
+    ASSERT_TRUE(
+        cupsd_->addQueue("orvt", sandbox_->writeFile("orvale-tested.ppd", ppd), error, {}, "zepps"))
+        << error;
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"ZEAdjMode", "true"},    {"ZENoPrtAdj", "false"},
+        {"ZEAPResetAdj", "true"}, {"ZEWhiteAdjX", "99.50"},
+        {"ZEWhiteAdjY", "99.75"}, {"ZEUseUserAuth", "1"},
+        {"ZEUAPassword", "t3st"}, {"ZEUAUserName", obfuscateStrType2("erin.t")}};
+    for (const AdjustmentEntry& entry : kAdjustmentEntries) {
+        options.emplace_back(std::string(entry.optionKey), "0.5");
+    }
+    printAuthenticated("orvt", options);
+    const std::string changed = sandbox_->readFile(cupsd_->queuePpd("orvt"));
+    EXPECT_NE(changed.find("*ZEQueueKey: "), std::string::npos);
+    EXPECT_NE(changed.find("*WhiteAdj" + currentUser() + ": 99.50,99.75"), std::string::npos);
+    EXPECT_EQ(fault(cupsd_->queuePpd("orvt")), "");
 }
 
 // The shipped queue policy on a scheduler that uses it as its default, with two real local
@@ -600,3 +818,193 @@ TEST_F(FilterQueuePolicyTest, AnotherUserCannotPrintUnderTheOwnersStoredAccount)
 }
 
 } // namespace
+
+namespace {
+
+// What `as` reads, in a child process, of the command lines of running processes: the command
+// line of `pid` ("read=<text>" or "read=failed"), and how many processes' command lines hold
+// `secret` ("found=<n>"). With hidepid the child first mounts a fresh /proc with hidepid=2 in a
+// private mount namespace, leaving the machine's own mounts alone; "skip=<reason>" when this
+// machine does not allow that.
+std::string readCommandLines(uid_t uid, gid_t gid, pid_t pid, const std::string& secret,
+                             bool hidepid) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "skip=no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string text;
+        const auto finish = [&](const std::string& answer) {
+            const ssize_t ignored = ::write(fds[1], answer.data(), answer.size());
+            (void)ignored;
+            ::_exit(0);
+        };
+        if (hidepid) {
+            if (::unshare(CLONE_NEWNS) != 0) {
+                finish(std::string("skip=no private mount namespace: ") + std::strerror(errno));
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") !=
+                    0) {
+                finish(std::string("skip=cannot mount /proc with hidepid=2: ") +
+                       std::strerror(errno));
+            }
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            finish("skip=cannot become the other user");
+        }
+        const auto commandLine = [](const fs::path& file) -> std::optional<std::string> {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                return std::nullopt;
+            }
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::optional<std::string> own =
+            commandLine(fs::path("/proc") / std::to_string(pid) / "cmdline");
+        text = "read=" + (own ? *own : std::string("failed")) + "\n";
+        int found = 0;
+        std::error_code code;
+        for (const auto& entry : fs::directory_iterator("/proc", code)) {
+            const std::optional<std::string> line = commandLine(entry.path() / "cmdline");
+            if (line && line->find(secret) != std::string::npos) {
+                ++found;
+            }
+        }
+        finish(text + "found=" + std::to_string(found) + "\n");
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return text;
+}
+
+// The running ZEPPS process whose command line holds the text, or 0.
+pid_t runningFilter(const std::string& text) {
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator("/proc", code)) {
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", code);
+        if (code || exe.filename() != "ZEPPS") {
+            code.clear();
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line(std::istreambuf_iterator<char>(in), {});
+        if (line.find(text) != std::string::npos) {
+            return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(FilterProcessListTest, UnderHidepidAnotherUserCannotReadAFiltersCommandLine) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) {
+        GTEST_SKIP() << "needs root and the local user nobody";
+    }
+    const uid_t otherUid = nobody->pw_uid;
+    const gid_t otherGid = nobody->pw_gid;
+    FilterSandbox sandbox;
+    ::chmod(sandbox.root().c_str(), 0755);
+    // The printer holds the job until the test lets it go, so the filter is still running.
+    const fs::path gate = sandbox.root() / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    CupsdFixture::Options options;
+    options.filters = {ZEPPS_PROGRAM};
+    options.backends = {QUOR_TEST_SOURCE_DIR "/peers/cupsd/quorgate"};
+    options.filterEnvironment = sandbox.environment();
+    options.filterEnvironment["QUOR_GATE"] = gate.string();
+    CupsdFixture cupsd(options);
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    ASSERT_TRUE(
+        cupsd.addQueue("orvg", FilterSandbox::fixturePpd("orvale-ps.ppd"), error, "quorgate:/"))
+        << error;
+    // More than the pipe to the printer holds, so the filter waits on it.
+    std::string document = "%!PS-Adobe-3.0\n";
+    while (document.size() < 1024 * 1024) {
+        document += "% " + std::string(78, 'x') + "\n";
+    }
+    document += "showpage\n";
+    const fs::path file = sandbox.writeFile("held.ps", document);
+    ::chmod(file.c_str(), 0644);
+
+    const std::string pin = "73519";
+    ChildProcessSpec lp;
+    lp.program = "/usr/bin/lp";
+    lp.arguments = {"lp",
+                    "-h",
+                    cupsd.server(),
+                    "-d",
+                    "orvg",
+                    "-U",
+                    "alice",
+                    "-o",
+                    "com.zepwork.print.SecurePrint.Type=Secure",
+                    "-o",
+                    "com.zepwork.print.SecurePrint.Password=" + pin,
+                    file.string()};
+    lp.environment = cupsd.clientEnvironment();
+    const ChildProcessResult submitted = ChildProcess::run(lp);
+    ASSERT_EQ(submitted.exitStatus, 0) << submitted.out << submitted.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(submitted.out, match, std::regex("orvg-(\\d+)")))
+        << submitted.out;
+    const int jobId = std::stoi(match[1].str());
+
+    pid_t filter = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((filter = runningFilter(pin)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Whatever happens below, the printer lets the job go at the end.
+    struct Release {
+        fs::path gate;
+        ~Release() {
+            const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                const ssize_t ignored = ::write(fd, "go\n", 3);
+                (void)ignored;
+                ::close(fd);
+            }
+        }
+    } release{gate};
+    ASSERT_GT(filter, 0) << "the filter never ran\n" << cupsd.errorLog();
+
+    // As the machine mounts /proc here, another user reads the PIN from the filter's command
+    // line: what the README's mount option is for.
+    const std::string open = readCommandLines(otherUid, otherGid, filter, pin, false);
+    ASSERT_NE(open.find("read="), std::string::npos) << open;
+    EXPECT_NE(open.find(pin), std::string::npos) << open;
+
+    const std::string hidden = readCommandLines(otherUid, otherGid, filter, pin, true);
+    if (hidden.rfind("skip=", 0) == 0) {
+        GTEST_SKIP() << hidden.substr(5);
+    }
+    EXPECT_NE(hidden.find("read=failed\n"), std::string::npos) << hidden;
+    EXPECT_NE(hidden.find("found=0\n"), std::string::npos) << hidden;
+    EXPECT_EQ(hidden.find(pin), std::string::npos) << hidden;
+
+    // Let the job go; it ends as an ordinary job.
+    {
+        const int fd = ::open(gate.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    const auto ended = cupsd.waitForJob(jobId, error);
+    ASSERT_TRUE(ended) << error;
+    EXPECT_EQ(ended->stateText, "completed") << ended->stateMessage;
+}

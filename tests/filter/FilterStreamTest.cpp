@@ -1,15 +1,20 @@
 // Direct runs of ZEPPS under the CUPS filter convention: the job stream byte for byte, the
 // option tables of the header and the prolog, the outputs and the failures.
 #include "filter/FilterSandbox.h"
+#include "filter/UserAuthScrambler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -243,6 +248,137 @@ TEST_F(FilterStreamTest, AHeldJobWithoutAUsablePinIsRefusedAndNothingPrints) {
         EXPECT_EQ(result.exitStatus, 1) << options;
         EXPECT_TRUE(result.out.empty()) << options;
         EXPECT_NE(result.err.find("ERROR: secure print job refused"), std::string::npos) << options;
+    }
+}
+
+TEST_F(FilterStreamTest, AHeldJobWithoutItsOwnNameIsHeldUnderTheTitle) {
+    // A PIN and no name (or one with nothing printable) still holds the job at the printer.
+    const struct {
+        const char* options;
+        const char* title;
+        std::string header;
+    } held[] = {
+        {"com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Password=1234",
+         "Quarterly report", "@PJL ZEPSECURE PASSWORD=1234\n@PJL JOB NAME=\"Quarterly report\"\n"},
+        {"com.zepwork.print.SecurePrint.Type=Spool com.zepwork.print.SecurePrint.Password=1234",
+         "Plan", "@PJL ZEPSECURE PASSWORD=1234 PERMANENT=ON\n@PJL JOB NAME=\"Plan\"\n"},
+        {"com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Password=1234 "
+         "com.zepwork.print.SecurePrint.Name=\"\x01x\"",
+         "Plan", "@PJL ZEPSECURE PASSWORD=1234\n@PJL JOB NAME=\"Plan\"\n"},
+    };
+    for (const auto& c : held) {
+        SCOPED_TRACE(c.options);
+        const ChildProcessResult result = runJob(c.options, c.title);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out.find(uel() + "@PJL\n"), std::string::npos);
+        EXPECT_NE(result.out.find(uel() + c.header), std::string::npos)
+            << result.out.substr(0, 300);
+    }
+    // Neither a name nor a title: nothing to find it by, so it is refused, never printed openly.
+    const ChildProcessResult nameless = runJob(
+        "com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Password=1234",
+        "");
+    EXPECT_EQ(nameless.exitStatus, 1);
+    EXPECT_TRUE(nameless.out.empty());
+    EXPECT_NE(nameless.err.find("ERROR: secure print job refused"), std::string::npos);
+}
+
+TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
+    // The queue policy hides only the exact names from other users; a secret spelled otherwise
+    // is left unused, and the job log says so.
+    const struct {
+        std::string options;
+        std::string secret;
+        std::string ignored;
+    } cases[] = {
+        {"com.zepwork.print.SecurePrint.Type=Secure com.zepwork.print.SecurePrint.Name=Plans "
+         "com.zepwork.print.securePrint.password=9876",
+         "9876", "com.zepwork.print.securePrint.password"},
+        {"ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") + " zeuapassword=s3cret",
+         "s3cret", "zeuapassword"},
+        {"ZEUseUserAuth=1 zeuausername=" + obfuscateStrType2("alice") + " ZEUAPassword=s3cret",
+         obfuscateStrType2("alice"), "zeuausername"},
+        {"ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") +
+             " ZEUAPassword=s3cret com.zepwork.print.pde.userauth.type=Badge",
+         "Badge", "com.zepwork.print.pde.userauth.type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ChildProcessResult result = runJob(c.options);
+        EXPECT_EQ(result.out.find(c.secret), std::string::npos) << result.out.substr(0, 600);
+        EXPECT_NE(result.err.find("WARNING: job option \"" + c.ignored + "\" ignored"),
+                  std::string::npos)
+            << result.err;
+    }
+    // The exact names still serve.
+    const ChildProcessResult exact = runJob(
+        "ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") + " ZEUAPassword=s3cret");
+    EXPECT_NE(exact.out.find("PASSWORD=\"s3cret\" TYPE=2\n"), std::string::npos);
+    EXPECT_EQ(exact.err.find("ignored"), std::string::npos) << exact.err;
+}
+
+TEST_F(FilterStreamTest, RotateSortAsksForTheCopiesTheDocumentDoesNotHold) {
+    const std::string request = "%RBIBeginNonPPDFeature: *NumCopies 4\n"
+                                "4/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+                                "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+                                "{userdict/#copies 3 -1 roll put}ifelse\n"
+                                "%RBIEndNonPPDFeature\n";
+    const std::string oneCopy = "%RBIBeginNonPPDFeature: *NumCopies 1\n"
+                                "1/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+                                "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+                                "{userdict/#copies 3 -1 roll put}ifelse\n"
+                                "%RBIEndNonPPDFeature\n";
+    const std::string head = "%!PS-Adobe-3.0\n%%Title: (x)\n";
+    const std::string page = "%%Page: 1 1\nshowpage\n%%EOF\n";
+    // A setup bigger than one read, so the request lies beyond the first.
+    const std::string prolog = "%%BeginProlog\n" + std::string(200000, ' ') + "\n%%EndProlog\n";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string quantity;
+        std::string printed; // the document as the printer gets it
+        const char* log;
+    } cases[] = {
+        {"one set asking for 4",
+         head + "%RBINumCopies: 4\n%%EndComments\n" + prolog + "%%BeginSetup\n" + request +
+             "%%EndSetup\n" + page,
+         "4",
+         head + "%RBINumCopies: 1\n%%EndComments\n" + prolog + "%%BeginSetup\n" + oneCopy +
+             "%%EndSetup\n" + page,
+         nullptr},
+        {"every copy made", head + "%RBINumCopies: 1\n%%EndComments\n" + page, "1",
+         head + "%RBINumCopies: 1\n%%EndComments\n" + page, "every copy itself"},
+        {"a request not found", head + "%RBINumCopies: 4\n%%EndComments\n" + page, "1",
+         head + "%RBINumCopies: 4\n%%EndComments\n" + page, "request for its copies was not"},
+        {"no mark", head + "%%EndComments\n" + page, "4", head + "%%EndComments\n" + page, nullptr},
+        // A block cut short is left as it came, its first line too.
+        {"a request without its end",
+         head + "%RBINumCopies: 4\n%%EndComments\n%%BeginSetup\n" +
+             request.substr(0, request.rfind("%RBIEnd")) + "%%EndSetup\n" + page,
+         "1",
+         head + "%RBINumCopies: 4\n%%EndComments\n%%BeginSetup\n" +
+             request.substr(0, request.rfind("%RBIEnd")) + "%%EndSetup\n" + page,
+         "request for its copies was not"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", file" : ", standard input"));
+            const fs::path file = sandbox_.writeFile("marked.ps", c.document);
+            std::vector<std::string> arguments = {"ORVQ", "7", "alice",
+                                                  "T",    "4", "ZERotateSort=true"};
+            if (fromFile) {
+                arguments.push_back(file.string());
+            }
+            const ChildProcessResult result =
+                sandbox_.run(arguments, ppd_, fromFile ? std::string() : c.document);
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_NE(result.out.find("@PJL SET QTY=" + c.quantity + "\n"), std::string::npos);
+            EXPECT_NE(result.out.find("} stopped cleartomark\n" + c.printed + "\x04"),
+                      std::string::npos);
+            if (c.log != nullptr) {
+                EXPECT_NE(result.err.find(c.log), std::string::npos) << result.err;
+            }
+        }
     }
 }
 
@@ -557,6 +693,56 @@ TEST_F(FilterStreamTest, ALostPrintAndSaveCopyIsAWarningOfAJobThatPrinted) {
     EXPECT_EQ(result.out.size(), plainHeader().size() + 200000 + plainTrailer().size());
 }
 
+TEST_F(FilterStreamTest, ACopyCutShortLeavesNothingUnderTheJobsName) {
+    const fs::path folder = sandbox_.root() / "var/cache/ZEPWORK";
+    const auto entries = [&] {
+        std::size_t count = 0;
+        std::error_code code;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder, code)) {
+            ++count;
+        }
+        return count;
+    };
+    const std::string big(200000, 'x');
+    std::vector<std::string> arguments = args("ZEFileOutput=On");
+    arguments.back() = sandbox_.writeFile("big.ps", big).string();
+
+    // The disk fills: the job prints, and no copy of part of it stands under its name...
+    ChildProcessResult result = sandbox_.run(arguments, ppd_, {}, std::nullopt, rlim_t(64 * 1024));
+    EXPECT_NE(result.err.find("WARNING: unable to write the job copy"), std::string::npos);
+    EXPECT_EQ(entries(), 0u);
+    // ...so printing it again makes its one copy, whole.
+    result = sandbox_.run(arguments, ppd_);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<fs::path> copies = sandbox_.copyFiles();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), "2026-12-13 08.20.00.ps");
+    EXPECT_EQ(sandbox_.readFile(copies[0]), result.out);
+    fs::remove(copies[0]);
+
+    // Killed while the printer takes nothing (the print system's last word on a cancelled job
+    // whose filter cannot finish): nothing is left either.
+    const fs::path printer = sandbox_.root() / "stalled.fifo";
+    ASSERT_EQ(::mkfifo(printer.c_str(), 0600), 0);
+    const int reader = ::open(printer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ChildProcessSpec job = sandbox_.spec(arguments, ppd_);
+    job.stdoutPath = printer.string();
+    job.whileRunning = [&](pid_t pid, int) {
+        const fs::path wchan = fs::path("/proc") / std::to_string(pid) / "wchan";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sandbox_.readFile(wchan).find("pipe") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(pid, SIGKILL);
+    };
+    result = ChildProcess::run(job);
+    ::close(reader);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(entries(), 0u);
+}
+
 TEST_F(FilterStreamTest, ACancelledJobEndsWithItsTrailerAndKeepsNoCopy) {
     // The print system ends a cancelled job's filters with SIGTERM while the document is still
     // coming; the printer's connection may outlive the filter.
@@ -588,6 +774,84 @@ TEST_F(FilterStreamTest, ACancelledJobEndsWithItsTrailerAndKeepsNoCopy) {
         EXPECT_NE(result.err.find("INFO: job cancelled"), std::string::npos) << result.err;
         // A copy of part of the document would pass for the job's copy.
         EXPECT_TRUE(sandbox_.copyFiles().empty());
+    }
+}
+
+TEST_F(FilterStreamTest, ACancelOnAStalledPrinterSendsItNothingMoreOfTheDocument) {
+    // The printer stops taking data; the job is cancelled; later the printer takes what is left.
+    // It must get the trailer, and nothing of the document that had not left before the cancel.
+    std::string document = "%!PS-Adobe-3.0\n%%Page: 1 1\n";
+    while (document.size() < 2 * 1024 * 1024) {
+        document += "% " + std::string(97, 'd') + "\n";
+    }
+    const fs::path file = sandbox_.writeFile("large.ps", document);
+    for (const std::string options : {"ZEFileOutput=On", ""}) {
+        SCOPED_TRACE(options);
+        const fs::path printer = sandbox_.root() / "printer.fifo";
+        fs::remove(printer);
+        ASSERT_EQ(::mkfifo(printer.c_str(), 0600), 0);
+        const int reader = ::open(printer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ChildProcessSpec job = sandbox_.spec(args(options, false), ppd_);
+        job.arguments.push_back(file.string());
+        job.stdoutPath = printer.string();
+        std::string received;
+        std::size_t leftBeforeCancel = 0;
+        job.whileRunning = [&](pid_t pid, int) {
+            ::fcntl(reader, F_SETFL, 0);
+            char buffer[65536];
+            const auto readSome = [&] {
+                const ssize_t got = ::read(reader, buffer, sizeof buffer);
+                if (got > 0) {
+                    received.append(buffer, static_cast<std::size_t>(got));
+                }
+                return got > 0;
+            };
+            while (received.find("%%Page: 1 1") == std::string::npos && readSome()) {
+            }
+            // Until the filter waits for the printer, with the pipe holding what it could.
+            const fs::path wchan = fs::path("/proc") / std::to_string(pid) / "wchan";
+            int pending = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < deadline) {
+                ::ioctl(reader, FIONREAD, &pending);
+                if (pending > 0 && sandbox_.readFile(wchan).find("pipe") != std::string::npos) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            leftBeforeCancel = received.size() + static_cast<std::size_t>(pending);
+            ::kill(pid, SIGTERM);
+            // Nothing is read until the filter has taken the signal, so what it sends from then
+            // on is what it chose to send after the cancel.
+            const fs::path status = fs::path("/proc") / std::to_string(pid) / "status";
+            const auto termPending = [&] {
+                const std::string text = sandbox_.readFile(status);
+                for (const char* field : {"\nSigPnd:\t", "\nShdPnd:\t"}) {
+                    const std::size_t at = text.find(field);
+                    if (at != std::string::npos &&
+                        (std::stoull(text.substr(at + std::strlen(field), 16), nullptr, 16) &
+                         (1ULL << (SIGTERM - 1))) != 0) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            while (termPending() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            while (readSome()) {
+            }
+        };
+        const ChildProcessResult result = ChildProcess::run(job);
+        ::close(reader);
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        const std::string trailer = plainTrailer();
+        ASSERT_GE(received.size(), trailer.size());
+        EXPECT_EQ(received.substr(received.size() - trailer.size()), trailer);
+        EXPECT_LE(received.size() - trailer.size(), leftBeforeCancel)
+            << "document bytes sent after the cancel";
+        EXPECT_LT(received.size(), document.size());
     }
 }
 

@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The key the test PPDs hold for the queue's accounts.
+const std::string kQueueKey = "5e7a0c1d9b2f48e6a3d1c0f7b8e92a41";
+
 std::string allPositionOptions(const std::string& mode = "true") {
     std::string options = "ZEAdjMode=" + mode + " ZENoPrtAdj=false ZEAPResetAdj=true";
     int i = 0;
@@ -114,8 +117,9 @@ TEST_F(FilterUserValuesTest, ValuesAndKeysThatCouldBreakThePpdAreNotStored) {
         runJob("carol", "ZEUseUserAuth=1 ZEUAUserName=" + name +
                             " ZEUAPassword=s3cret com.zepwork.print.pde.UserAuth.type=");
     EXPECT_TRUE(ppdLines(empty.err).empty()) << empty.err;
-    EXPECT_EQ(sandbox_.readFile(sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ"),
-              name + "\n" + obfuscateStrType2("0") + "\n1\n\ns3cret");
+    EXPECT_EQ(
+        sandbox_.readFile(sandbox_.root() / ("var/lib/ZEPWORK/UAAccount-carol@ORVQ#" + kQueueKey)),
+        name + "\n" + obfuscateStrType2("0") + "\n1\n\ns3cret");
     // The longest user a "WhiteAdj" keyword can hold (40 characters in all) is still stored.
     const ChildProcessResult fits = runJob(std::string(32, 'u'), "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
     EXPECT_EQ(ppdLines(fits.err).size(), 1u);
@@ -148,7 +152,7 @@ TEST_F(FilterUserValuesTest, UserAuthenticationFromTheOptions) {
     // account: it is kept where only the filter's user can read it, for this queue.
     EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
     EXPECT_EQ(result.err.find("s3cret"), std::string::npos);
-    const fs::path secret = sandbox_.root() / "var/lib/ZEPWORK/UAAccount-carol@ORVQ";
+    const fs::path secret = sandbox_.root() / ("var/lib/ZEPWORK/UAAccount-carol@ORVQ#" + kQueueKey);
     EXPECT_EQ(sandbox_.readFile(secret), name + "\n" + account + "\n1\nCard\ns3cret");
     struct stat info {};
     ASSERT_EQ(::stat(secret.c_str(), &info), 0);
@@ -314,13 +318,77 @@ TEST_F(FilterUserValuesTest, AnotherUsersKeysDifferingOnlyInCaseAreNotTheUsers) 
         std::string::npos);
 }
 
+TEST_F(FilterUserValuesTest, UsersAPpdKeywordCannotNameStillKeepTheirAccount) {
+    // Directory users and long names: the account lives in the private store, not in the PPD.
+    const std::string name = obfuscateStrType2("s.tanaka");
+    const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
+    for (const std::string& user :
+         {std::string("SCHOOL\\s.tanaka"), std::string(40, 'u'), std::string("ann lee")}) {
+        SCOPED_TRACE(user);
+        const ChildProcessResult kept =
+            runJob(user, "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=k33p " +
+                             "ZEWhiteAdjX=99 ZEWhiteAdjY=99");
+        EXPECT_EQ(kept.exitStatus, 0);
+        EXPECT_EQ(kept.err.find("user authentication data not kept"), std::string::npos)
+            << kept.err;
+        // What cannot be kept is named in the job log, with the reason.
+        EXPECT_NE(kept.err.find("WARNING: white adjustment values not kept - the user name "
+                                "cannot be part of a PPD keyword"),
+                  std::string::npos)
+            << kept.err;
+        const ChildProcessResult later = runJob(user, "", userAuthPpd);
+        EXPECT_NE(later.out.find("ACCOUNT=\"" + name + "\" PASSWORD=\"k33p\" TYPE=2\n"),
+                  std::string::npos)
+            << later.out.substr(0, 500) << later.err;
+    }
+    // A name that cannot name a file keeps nothing, and says why.
+    const ChildProcessResult refused = runJob(
+        std::string(300, 'v'), "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=k33p");
+    EXPECT_NE(refused.err.find("WARNING: user authentication data not kept - the queue and user "
+                               "names cannot name a file"),
+              std::string::npos)
+        << refused.err;
+}
+
+TEST_F(FilterUserValuesTest, AJobNeverWritesOverAValueOfAUserNamedAlikeButForCase) {
+    // The print system replaces "PPD:" keywords without regard to case: daemon's line would
+    // take Daemon's away.
+    const fs::path ppd =
+        ppdWith("orvale-ps-userauth.ppd",
+                "*PosAdjDaemon: true\n*WhiteAdjDaemon: 101,101\n*UADataDaemon: STORED\n"
+                "*UADatadaemon: " +
+                    obfuscateStrType2("old") + ",STORED,30,1\n");
+    const std::string name = obfuscateStrType2("daemon.acc");
+    const ChildProcessResult result = runJob("daemon",
+                                             allPositionOptions() +
+                                                 " ZEWhiteAdjX=99 ZEWhiteAdjY=98 ZEUseUserAuth=1 "
+                                                 "ZEUAUserName=" +
+                                                 name + " ZEUAPassword=pa55",
+                                             ppd);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(ppdLines(result.err).empty()) << result.err;
+    for (const char* what : {"position adjustment", "white adjustment"}) {
+        EXPECT_NE(result.err.find(std::string("WARNING: ") + what +
+                                  " values not kept - the queue's PPD holds \""),
+                  std::string::npos)
+            << result.err;
+    }
+    // The account itself is kept where no other user's is touched.
+    const ChildProcessResult later = runJob("daemon", "", ppd);
+    EXPECT_NE(later.out.find("ACCOUNT=\"" + name + "\" PASSWORD=\"pa55\" TYPE=2\n"),
+              std::string::npos);
+    // Without a user named alike the values are written as before.
+    EXPECT_EQ(ppdLines(runJob("daemon", "ZEWhiteAdjX=99 ZEWhiteAdjY=98").err),
+              std::vector<std::string>{"PPD:WhiteAdjdaemon=99,98"});
+}
+
 TEST_F(FilterUserValuesTest, AJobWhoseUserThePrintSystemDidNotVouchForNeitherUsesNorKeeps) {
     const std::string name = obfuscateStrType2("erin");
     const std::string accountOptions =
         "ZEUseUserAuth=1 ZEUAUserName=" + name + " ZEUAPassword=pa55";
     sandbox_.writeAccountingTable("erin,77,Erin Park\n");
     const fs::path userAuthPpd = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
-    const fs::path kept = sandbox_.root() / "var/lib/ZEPWORK/UAAccount-erin@ORVQ";
+    const fs::path kept = sandbox_.root() / ("var/lib/ZEPWORK/UAAccount-erin@ORVQ#" + kQueueKey);
     // erin's own, authenticated job keeps her account.
     runJob("erin", accountOptions + " com.zepwork.print.pde.UserAuth.type=Card");
     const std::string keptAccount = sandbox_.readFile(kept);

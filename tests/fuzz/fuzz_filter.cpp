@@ -12,11 +12,13 @@
 #include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -221,6 +223,77 @@ bool isPrologLine(std::string_view line) {
     return false;
 }
 
+// The one change the filter makes to a document: a rotate-sort job whose document, as the print
+// system's PostScript filter left it, marks n copies in its header ("%RBINumCopies: n" on the
+// first such line, within the first 64 KiB) and asks for them in a block of its setup asks for
+// one instead. The document as it must then read, or nothing when it holds no such request.
+std::optional<std::string> oneCopyForm(std::string_view document) {
+    constexpr std::size_t kHeaderLimit = 64 * 1024;
+    constexpr std::string_view mark = "%RBINumCopies: ";
+    constexpr std::string_view begin = "%RBIBeginNonPPDFeature: *NumCopies ";
+    constexpr std::string_view request =
+        "1/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+        "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+        "{userdict/#copies 3 -1 roll put}ifelse\n";
+    const auto stripped = [](std::string_view line) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.remove_suffix(1);
+        }
+        return line;
+    };
+    std::size_t offset = 0;
+    std::size_t markAt = std::string_view::npos;
+    std::string_view count;
+    while (true) {
+        const std::size_t end = document.find('\n', offset);
+        if (end == std::string_view::npos || end >= kHeaderLimit) {
+            return std::nullopt;
+        }
+        const std::string_view raw = document.substr(offset, end - offset);
+        const std::string_view line = stripped(raw);
+        if (line.empty() || line.front() != '%' || line == "%%EndComments") {
+            offset = end + 1;
+            break;
+        }
+        if (markAt == std::string_view::npos && raw.substr(0, mark.size()) == mark) {
+            markAt = offset;
+            count = raw.substr(mark.size());
+        }
+        offset = end + 1;
+    }
+    int copies = 0;
+    const auto [rest, error] = std::from_chars(count.data(), count.data() + count.size(), copies);
+    if (markAt == std::string_view::npos || count.empty() || count.front() < '1' ||
+        count.front() > '9' || error != std::errc() || rest != count.data() + count.size() ||
+        copies < 2) {
+        return std::nullopt;
+    }
+    std::size_t beginAt = std::string_view::npos;
+    while (true) {
+        const std::size_t end = document.find('\n', offset);
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view raw = document.substr(offset, end - offset);
+        if (raw.substr(0, 10) == "%%EndSetup" || raw.substr(0, 7) == "%%Page:") {
+            return std::nullopt;
+        }
+        if (beginAt == std::string_view::npos) {
+            if (raw.size() == begin.size() + count.size() && raw.substr(0, begin.size()) == begin &&
+                raw.substr(begin.size()) == count) {
+                beginAt = offset;
+            }
+        } else if (raw == "%RBIEndNonPPDFeature") {
+            return std::string(document.substr(0, markAt + mark.size())) + "1" +
+                   std::string(document.substr(markAt + mark.size() + count.size(),
+                                               beginAt + begin.size() -
+                                                   (markAt + mark.size() + count.size()))) +
+                   "1\n" + std::string(request) + std::string(document.substr(offset));
+        }
+        offset = end + 1;
+    }
+}
+
 void checkPrinterStream(std::string_view out, std::string_view document, bool shiftJis) {
     // No stream (refused, or no argument list), or the closing UEL alone (nothing printed).
     if (out.empty() || out == kUEL) {
@@ -249,9 +322,11 @@ void checkPrinterStream(std::string_view out, std::string_view document, bool sh
     }
     trailer += kUEL;
     const std::size_t documentBegin = prologStop + prologEnd.size();
-    require(out.size() == documentBegin + document.size() + trailer.size());
-    require(out.substr(documentBegin, document.size()) == document);
-    require(out.substr(documentBegin + document.size()) == trailer);
+    require(out.size() >= documentBegin + trailer.size());
+    const std::string_view printed =
+        out.substr(documentBegin, out.size() - documentBegin - trailer.size());
+    require(printed == document || printed == oneCopyForm(document));
+    require(out.substr(out.size() - trailer.size()) == trailer);
 }
 
 // Lines for the print system: its own errors, the usage line, and "PPD:" lines that store
@@ -267,7 +342,7 @@ void checkJobLog(std::string_view log, const std::string& user) {
         require(equals != std::string_view::npos);
         const std::string_view key = line.substr(4, equals - 4);
         require(key == "PosAdj" + user || key == "WhiteAdj" + user || key == "UAData" + user ||
-                key == "ZEAuthType-" + user);
+                key == "ZEAuthType-" + user || key == "ZEQueueKey");
         const std::string_view value = line.substr(equals + 1);
         require(!value.empty());
         for (char c : value) {

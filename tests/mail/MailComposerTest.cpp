@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,6 +95,18 @@ TEST_F(MailComposerTest, DraftHoldsRecipientSubjectTextAndAttachmentsInOrder) {
                            "--attach", path.chopped(4) + "/b.zip", "--attach",
                            path.chopped(4) + "/a.log", "mailto:support@quor.example"}));
     EXPECT_EQ(TestEnvironment::readFile(path.chopped(4) + "/b.zip"), binary);
+}
+
+TEST_F(MailComposerTest, TheDraftFolderIsTheUsersAlone) {
+    const QString folder = env.home() + QStringLiteral("/drafts");
+    MailComposer composer(folder);
+    OutgoingMessage message{QStringLiteral("Logs"), QStringLiteral("Team"), {}, {}, {}};
+    ASSERT_TRUE(composer.addToRecipient(message, QStringLiteral("support@quor.example")));
+    ASSERT_TRUE(composer.addAttachment(message, file(QStringLiteral("a.log"), "line\n")));
+    ASSERT_FALSE(composer.present(message).isEmpty()) << composer.lastError().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 // The mail program is handed copies kept with the draft; two attachments of one name stay apart

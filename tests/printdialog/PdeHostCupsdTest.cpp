@@ -1,5 +1,6 @@
 #include "peers/cupsd/ChildProcess.h"
 #include "peers/cupsd/CupsdFixture.h"
+#include "platform/printdialog/CupsConnection.h"
 #include "printdialog/PpdFixtures.h"
 
 #include <filesystem>
@@ -173,4 +174,79 @@ TEST(PdeHostCupsd, ReportsAQueueTheServerDoesNotHave) {
                                {}, &said),
               0);
     EXPECT_THAT(said, HasSubstr("no-such-queue"));
+}
+
+TEST(PdeHostCupsd, TheRequestBuilderRefusesOptionsThePrintSystemCannotCarry) {
+    CupsdFixture::Options options;
+    options.filters = {ZEPPS_PROGRAM};
+    CupsdFixture cupsd(options);
+    std::string error;
+    ASSERT_TRUE(cupsd.start(error)) << error;
+    ASSERT_TRUE(cupsd.addQueue("tessel", pdeFixturePpd(kFullPpd).toStdString(), error)) << error;
+    const std::filesystem::path document = cupsd.base() / "document.ps";
+    std::ofstream(document) << kDocument;
+    QString why;
+    const auto connection = CupsConnection::connect(QString::fromStdString(cupsd.server()), &why);
+    ASSERT_TRUE(connection) << why.toStdString();
+    const QString file = QString::fromStdString(document.string());
+
+    QList<QPair<QString, QString>> many;
+    for (int i = 0; i < 10000; ++i) {
+        many.append({QStringLiteral("ZEOption%1").arg(i), QStringLiteral("value")});
+    }
+    const struct {
+        const char* name;
+        QList<QPair<QString, QString>> options;
+        const char* reason;
+    } refused[] = {
+        {"a blank in a name", {{QStringLiteral("ZE Drum"), QStringLiteral("true")}}, "blank"},
+        {"'=' in a name", {{QStringLiteral("ZEDrum=x"), QStringLiteral("true")}}, "blank, '='"},
+        {"an empty name", {{QString(), QStringLiteral("true")}}, "no name"},
+        {"a value starting with {",
+         {{QStringLiteral("com.zepwork.print.SecurePrint.Name"), QStringLiteral("{Plans}")}},
+         "collection"},
+        {"a NUL in a value",
+         {{QStringLiteral("com.zepwork.print.SecurePrint.Name"),
+           QStringLiteral("Pl") + QChar(u'\0') + QStringLiteral("ans")}},
+         "NUL"},
+        {"a value over one IPP value",
+         {{QStringLiteral("ZEComment"), QString(40000, QLatin1Char('x'))}},
+         "40000 bytes"},
+        {"10,000 options", many, "10000 job options"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QString fault;
+        EXPECT_EQ(connection->printFile(QStringLiteral("tessel"), file, QStringLiteral("Refused"),
+                                        c.options, &fault),
+                  0);
+        EXPECT_THAT(fault.toStdString(), HasSubstr(c.reason));
+        EXPECT_THAT(fault.toStdString(), HasSubstr("job not sent to queue tessel"));
+    }
+
+    // Options just within the limits print: the print system hands them all to the filter.
+    QList<QPair<QString, QString>> large;
+    for (int i = 0; i < 3; ++i) {
+        large.append({QStringLiteral("ZENote%1").arg(i), QString(31000, QLatin1Char('n'))});
+    }
+    ASSERT_TRUE(CupsConnection::optionsFault(large).isEmpty());
+    QString fault;
+    const int largeJob = connection->printFile(QStringLiteral("tessel"), file,
+                                               QStringLiteral("Large"), large, &fault);
+    ASSERT_GT(largeJob, 0) << fault.toStdString();
+    const auto largePrinted = cupsd.waitForJob(largeJob, error);
+    ASSERT_TRUE(largePrinted) << error;
+    EXPECT_EQ(largePrinted->stateText, "completed") << largePrinted->stateMessage;
+
+    // Options within every limit print.
+    const int job = connection->printFile(
+        QStringLiteral("tessel"), file, QStringLiteral("Accepted"),
+        {{QStringLiteral("ZEDrumClean"), QStringLiteral("true")},
+         {QStringLiteral("com.zepwork.print.SecurePrint.Name"), QStringLiteral("a {b} c")}},
+        &fault);
+    ASSERT_GT(job, 0) << fault.toStdString();
+    const auto printed = cupsd.waitForJob(job, error);
+    ASSERT_TRUE(printed) << error;
+    EXPECT_EQ(printed->stateText, "completed") << printed->stateMessage;
+    EXPECT_THAT(printed->output, HasSubstr("@PJL SET ZEPDRUMCLEANINGMODE = ON\n"));
 }

@@ -116,3 +116,13 @@ TEST(PdeHostTool, SpecialColourPanelPrintsOnPrintersLackingSomeOfItsOptions) {
         }
     }
 }
+
+TEST(PdeHostTool, ABatchRunEndsOnAPanelAlertAndSaysWhatItSaid) {
+    // A held job without a PIN: the secure-print panel alerts. No one is there to answer it.
+    const HostRun run =
+        runPdeHost({"--batch", "--ppd", pdeFixturePpd("pde-secure-classic.ppd"), "--control",
+                    "jobTypeCell2=on", "--control", "_jobNameTextField=Report7"});
+    EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("pde-host: alert dismissed: ")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("option: ")) << run.out.toStdString();
+}

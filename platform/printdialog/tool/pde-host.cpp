@@ -3,6 +3,7 @@
 // --batch it runs without a person: choices and control settings come from the command line,
 // and the document may be left out when only the panels' own jobs are wanted.
 
+#include "platform/printdialog/BatchAlerts.h"
 #include "platform/printdialog/PanelControls.h"
 #include "platform/printdialog/PluginFolder.h"
 #include "platform/printdialog/PrintDialogHost.h"
@@ -12,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
+#include <functional>
 
 namespace {
 
@@ -31,6 +33,18 @@ int runBatch(PrintDialogHost& host, const QStringList& choices, const QStringLis
              const QString& document, const QString& title) {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // No one answers a panel's alert here: each is reported and dismissed.
+    const BatchAlerts alerts;
+    const auto reportAlerts = [&] {
+        for (const QString& alert : alerts.closed()) {
+            err << "pde-host: alert dismissed: " << alert << "\n";
+        }
+        err.flush();
+    };
+    struct Reporter {
+        std::function<void()> report;
+        ~Reporter() { report(); }
+    } reporter{reportAlerts};
     host.openPanels();
     for (const QString& pair : choices) {
         QString key;
