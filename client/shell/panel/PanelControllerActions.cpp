@@ -14,6 +14,7 @@
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/UrlOpener.h"
@@ -183,6 +184,8 @@ void PanelController::retryUpload(QAbstractButton* sender) {
     const QString path = identifier(sender);
     Logger::log(QStringLiteral("Retry uniqueid%1").arg(uuid));
     Logger::log(QStringLiteral("Retry filepath%1").arg(path));
+    // The user asked for this try: its failure is told again.
+    JobRetryWatch::forget(uuid);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         // The job takes its turn on the pipeline's thread like every other job; that thread
         // makes it the job in flight (CurrentJob's uuid and path) when it starts, so a job

@@ -6,6 +6,7 @@
 #include "client/shell/panel/PanelJobListModel.h"
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
 #include "platform/foundation/LogQuietSection.h"
@@ -39,6 +40,8 @@ const QString kUuid = QStringLiteral("uuid");
 const QString kFilePath = QStringLiteral("filepath");
 const QString kPercentage = QStringLiteral("file_status_percentage");
 const QString kGroupMark = QStringLiteral("Type");
+// A failed job the client sends again on its own: it is still on its way.
+const QString kRetrying = QStringLiteral("retrying");
 
 Guarded<QList<QVariantMap>> jobRows;
 
@@ -217,7 +220,13 @@ void PanelController::buildJobRows() {
     if (!session.panelPreviewActive.isYes() && !session.guestSession.isYes() && someSignIn) {
         for (const FileDetail& detail : fetchedRecordsArray_) {
             if (detail.file_status == QLatin1String("FAILED")) {
-                failed_.append(storeRow(detail));
+                QVariantMap row = storeRow(detail);
+                if (JobRetryWatch::isRetrying(detail.uuid)) {
+                    row.insert(kRetrying, true);
+                    (uploadedWhole(row) ? finishing : uploading_).append(row);
+                } else {
+                    failed_.append(row);
+                }
             } else if (detail.file_status == QLatin1String("PROCESSING")) {
                 const QVariantMap row = storeRow(detail);
                 (uploadedWhole(row) ? finishing : uploading_).append(row);
@@ -414,6 +423,17 @@ QWidget* PanelController::viewForRow(int r) {
         cell->cancelPrint->setToolTip(QStringLiteral("Cancel the print"));
         connect(cell->cancelPrint, &QPushButton::clicked, this,
                 [this, button = cell->cancelPrint] { cancelPrinting(button); });
+        setShown(details, false);
+    } else if (status == QLatin1String("FAILED") && row.value(kRetrying).toBool()) {
+        cell->releaseCode->setText(QStringLiteral("Retrying"));
+        cell->releaseCode->setEnabled(false);
+        cell->releaseCode->setFlat(true);
+        cell->releaseCode->setToolTip(
+            QStringLiteral("Not through yet: Quor sends it again on its own"));
+        NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
+        cell->theCopyPrintboard->hide();
+        cell->progressBar->hide();
+        cell->cancelPrint->hide();
         setShown(details, false);
     } else if (status == QLatin1String("FAILED")) {
         cell->releaseCode->setText(QString());
