@@ -596,14 +596,14 @@ void PanelController::loginQUOR() {
 
 void PanelController::showSigninPanel() {
     ScopedTrace trace(kClass, "showSigninPanel");
-    if (!GeneralModel().getPSfile().isEmpty()) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("forceSignout"));
-        return;
-    }
-    // The store is asked on the window's store thread; the answer comes back to this one.
+    // A sign-out is always asked first. Where it would cancel a job of this session, the
+    // application's sign-out asks that question ("cancel your print and logout?") and this one
+    // is left out; it asks it for exactly the jobs this read finds. A failed job's file kept for
+    // its retry, or another user's row, is nothing the sign-out cancels.
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<bool>(
-        this, [storeFile] { return !DatabaseController(storeFile).checkProcessingFile().empty(); },
+        this,
+        [storeFile] { return !DatabaseController(storeFile).getLiveProcessingDetails().empty(); },
         [this](bool jobRunning) {
             if (jobRunning) {
                 NotificationCenter::defaultCenter().post(QStringLiteral("forceSignout"));
