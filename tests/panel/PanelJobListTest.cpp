@@ -7,6 +7,7 @@
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelJobListModel.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "platform/appkit/NamedImage.h"
 #include "support/LogCapture.h"
 
@@ -430,6 +431,37 @@ TEST_F(PanelJobListTest, AJobUploadedWholeIsNoLongerReadyToUpload) {
     fetchRows(panel);
     EXPECT_EQ(column(PanelController::panelJobRows(), "filestatus"),
               (QStringList{"Ready to Upload", "PROCESSING"}));
+}
+
+// A failed job the client sends again on its own is still on its way: it stands with the jobs
+// being sent, says it is retrying and offers no Retry; only a job the client gave up on is
+// listed under "Failed Documents".
+TEST_F(PanelJobListTest, AJobTheClientRetriesOnItsOwnIsNotListedAsFailed) {
+    signIn();
+    const QString retrying = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                                    QStringLiteral("Essay.doc"), QStringLiteral("100"));
+    const QString failed = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                                  QStringLiteral("Slides.pptx"), QStringLiteral("60"));
+    JobRetryWatch::markRetrying(retrying);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    fetchRows(panel);
+    drain();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    EXPECT_EQ(column(rows, "filestatus"),
+              (QStringList{"Finishing Upload", "FAILED", "Failed Documents", "FAILED"}));
+    EXPECT_EQ(column(rows, "uuid"), (QStringList{"", retrying, "", failed}));
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->releaseCode->text(), "Retrying");
+    EXPECT_FALSE(row->releaseCode->isEnabled());
+    auto* given =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(3, 0)));
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->releaseCode->text(), "Retry");
+    EXPECT_TRUE(given->releaseCode->isEnabled());
+    JobRetryWatch::reset();
 }
 
 TEST_F(PanelJobListTest, ALongListMakesViewsForTheRowsInViewAndTheRestAsTheyScrollIn) {
