@@ -165,14 +165,16 @@ TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     EXPECT_TRUE(waitFor([&] { return serviceRefreshes() == 2; }));
     EXPECT_TRUE(SessionFlags::shared().uploadCompleted.isNo());
 
+    // Closed while a read of the list is under way and another is asked for after it: nothing
+    // refreshes any more, neither the read asked for again nor the answer of the one under way.
+    panel.fetchFileArray();
+    panel.fetchFileArray();
+    ASSERT_TRUE(panel.isReadingStore());
     panel.setHasActivePanel(false);
     EXPECT_EQ(panel.panelTimer(), nullptr);
-    // Closed: nothing refreshes any more.
     addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab.pdf"));
-    QTimer settle;
-    settle.setSingleShot(true);
-    settle.start(150);
-    waitFor([&] { return !settle.isActive(); });
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(panel.isReadingStore());
     EXPECT_EQ(PanelController::panelJobRows().size(), 2);
     // A second close changes nothing.
     panel.setHasActivePanel(false);

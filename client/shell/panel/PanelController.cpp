@@ -199,6 +199,9 @@ void PanelController::setHasActivePanel(bool flag) {
                 panelTimer_->deleteLater();
                 panelTimer_ = nullptr;
             }
+            // A read still under way, or asked for again, would refresh the closed panel.
+            ++listReadGeneration_;
+            listReadAgain_ = false;
             closePanel();
         }
     }

@@ -226,6 +226,9 @@ private:
     std::vector<FileDetail> fetchedRecordsArray_;
     bool listReadRunning_ = false;
     bool listReadAgain_ = false;
+    // Raised at every close: a list read asked for while the panel was open and answered
+    // after it closed changes nothing (a closed panel does not refresh).
+    quint64 listReadGeneration_ = 0;
     bool listReadFailed_ = false;
     std::optional<QVariantList> readyForPrintFiles_;
     QPointer<QTimer> panelTimer_;

@@ -178,7 +178,18 @@ void PanelController::fetchFileArray() {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
             return readJobRows(storeFile);
         },
-        [this](std::optional<std::vector<FileDetail>> rows) { takeStoreRows(std::move(rows)); });
+        [this, generation = listReadGeneration_](std::optional<std::vector<FileDetail>> rows) {
+            if (generation != listReadGeneration_) {
+                listReadRunning_ = false;
+                if (listReadAgain_) {
+                    // Asked for since the panel opened again.
+                    listReadAgain_ = false;
+                    fetchFileArray();
+                }
+                return;
+            }
+            takeStoreRows(std::move(rows));
+        });
 }
 
 void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows) {
