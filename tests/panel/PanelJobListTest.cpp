@@ -433,6 +433,64 @@ TEST_F(PanelJobListTest, AJobUploadedWholeIsNoLongerReadyToUpload) {
               (QStringList{"Ready to Upload", "PROCESSING"}));
 }
 
+// Every control of the panel is reached by Tab, the row buttons too (Retry, delete, cancel),
+// and a push button with the focus looks different from one without it.
+TEST_F(PanelJobListTest, TabReachesEveryRowButtonAndTheFocusedButtonIsMarked) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"),
+           QStringLiteral("37"));
+    addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Slides.pptx"),
+           QStringLiteral("60"));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 4; }));
+    drain();
+    const auto rowView = [&](int r) {
+        return qobject_cast<DeskNSTableView*>(
+            panel.tableView()->indexWidget(panel.model()->index(r, 0)));
+    };
+    DeskNSTableView* sendingRow = rowView(1);
+    DeskNSTableView* failedRow = rowView(3);
+    ASSERT_NE(sendingRow, nullptr);
+    ASSERT_NE(failedRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return failedRow->isVisible(); }));
+    const QList<QPushButton*> wanted = {sendingRow->cancelPrint, sendingRow->deleteDoc,
+                                        failedRow->releaseCode, failedRow->deleteDoc};
+
+    QWidget* window = panel.window();
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    QList<QWidget*> reached;
+    for (int i = 0; i < 60; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused != nullptr ? focused : window, &tab);
+        if (QWidget* now = QApplication::focusWidget(); now != nullptr && !reached.contains(now)) {
+            reached << now;
+        }
+    }
+    for (QPushButton* button : wanted) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        EXPECT_TRUE(reached.contains(button));
+    }
+    EXPECT_EQ(failedRow->releaseCode->accessibleName(), "Retry Slides.pptx");
+    EXPECT_EQ(sendingRow->cancelPrint->accessibleName(), "Cancel the print of Essay.doc");
+
+    for (QWidget* widget : reached) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button == nullptr || !button->isVisible()) {
+            continue;
+        }
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return button->hasFocus(); }));
+        const QImage marked = button->grab().toImage();
+        button->clearFocus();
+        ASSERT_TRUE(waitFor([&] { return !button->hasFocus(); }));
+        EXPECT_NE(button->grab().toImage(), marked);
+    }
+}
+
 // A failed job the client sends again on its own is still on its way: it stands with the jobs
 // being sent, says it is retrying and offers no Retry; only a job the client gave up on is
 // listed under "Failed Documents".

@@ -110,6 +110,7 @@ void styleReleaseCode(QPushButton* button) {
             "QPushButton { color: #1f7ad6; background: white; border: 1px solid #1f7ad6;"
             " border-radius: 4px; font-size: 11px; font-weight: 600; }"
             "QPushButton:hover { background: #eaf3fc; }"
+            "QPushButton:focus { border: 2px solid #1f7ad6; background: #eaf3fc; }"
             "QPushButton:disabled { color: #9dbfe3; border-color: #9dbfe3; }"));
     } else {
         button->setStyleSheet(
@@ -370,6 +371,8 @@ QWidget* PanelController::viewForRow(int r) {
     setRowData(cell->deleteDoc, row.value(kUuid).toString());
     cell->deleteDoc->setToolTip(
         QStringLiteral("File Name: %1 \n Pages: %2 \n Color: %3 ").arg(name, pages, colour));
+    cell->deleteDoc->setAccessibleName(QStringLiteral("Delete %1").arg(name));
+    cell->cancelPrint->setAccessibleName(QStringLiteral("Cancel the print of %1").arg(name));
     connect(cell->deleteDoc, &QPushButton::clicked, this,
             [this, button = cell->deleteDoc] { deleteDocuments(button); });
 
@@ -451,6 +454,7 @@ QWidget* PanelController::viewForRow(int r) {
         setRowData(cell->releaseCode, row.value(kUuid).toString(), row.value(kFilePath).toString());
         cell->releaseCode->setText(QStringLiteral("Retry"));
         cell->releaseCode->setToolTip(QStringLiteral("Retry Upload"));
+        cell->releaseCode->setAccessibleName(QStringLiteral("Retry %1").arg(name));
         cell->releaseCode->setEnabled(true);
         cell->releaseCode->setFlat(false);
         cell->releaseCode->setCursor(Qt::PointingHandCursor);

@@ -134,7 +134,8 @@ void PanelController::buildHeaderAndFooter() {
     quorWeb_->setToolTip(QStringLiteral("Open Quor on the web"));
     quorWeb_->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: #1c2024;"
-                       " font-size: 15px; font-weight: 700; text-align: left; padding: 0; }"));
+                       " font-size: 15px; font-weight: 700; text-align: left; padding: 0; }"
+                       "QPushButton:focus { color: #1f7ad6; text-decoration: underline; }"));
     quorWeb_->setGeometry(kInnerLeft + 36, kBodyTop + 8, 60, 18);
     connect(quorWeb_, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("gotoQUOR")); });
