@@ -184,6 +184,10 @@ void ViewNavigation::showQuitNotice(const QString& document) {
         auto* layout = new QVBoxLayout(notice);
         layout->setContentsMargins(20, 18, 20, 18);
         layout->setSpacing(12);
+        auto* heading = new QLabel(QStringLiteral("Finishing an upload before quitting"), notice);
+        heading->setObjectName(QStringLiteral("quitNoticeHeading"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+        layout->addWidget(heading);
         auto* text = new QLabel(notice);
         text->setObjectName(QStringLiteral("quitNoticeText"));
         text->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "login/LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
 #include "client/session/SchoolSelectionUtil.h"
@@ -15,6 +16,8 @@
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
+#include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/PanelTheme.h"
 #include "platform/appkit/ProgressIndicator.h"
@@ -45,7 +48,9 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -509,6 +514,77 @@ TEST_F(WindowScreens, TabReachesEveryControlOfThePanel) {
     EXPECT_NE(gear->grab().toImage(), unfocused) << "the gear looks the same with the focus";
     look(window, QStringLiteral("panel-focus-on-gear"));
     panel.setHasActivePanel(false);
+}
+
+// The signed-in panel with a job being sent, one the client retries on its own and one it
+// gave up on, the keyboard's focus on that one's Retry.
+TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    DatabaseController store;
+    const auto addJob = [&](const char* name, const char* state, const char* percentage) {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        store.insertFileDetailEntry(0, QString(), env.root() + QStringLiteral("/") + uuid, uuid);
+        store.updateUUIDUserId(QStringLiteral("u-1"), uuid);
+        store.fileNameUpdate(0, uuid, QString::fromLatin1(name), QStringLiteral("Color"),
+                             QStringLiteral("3"));
+        store.updateFilePercentage(QString::fromLatin1(state), uuid,
+                                   QString::fromLatin1(percentage));
+        return uuid;
+    };
+    addJob("Field trip permission slip.pdf", "PROCESSING", "42");
+    JobRetryWatch::markRetrying(addJob("History essay - final draft.docx", "FAILED", "100"));
+    addJob("Science poster.pptx", "FAILED", "60");
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 6; }, 5000));
+    QWidget* window = panel.window();
+    window->activateWindow();
+    RunLoop::spinUntil([] { return false; }, 50);
+    QAbstractButton* retry = nullptr;
+    for (auto* button : window->findChildren<QAbstractButton*>(QStringLiteral("releaseCode"))) {
+        if (button->isVisible() && button->text() == QLatin1String("Retry")) {
+            retry = button;
+        }
+    }
+    ASSERT_NE(retry, nullptr);
+    retry->setFocus(Qt::TabFocusReason);
+    RunLoop::spinUntil([&] { return retry->hasFocus(); }, 2000);
+    look(window, QStringLiteral("panel-jobs-retrying-and-failed"));
+    panel.setHasActivePanel(false);
+    JobRetryWatch::reset();
+}
+
+// The window a quit shows while the job being sent ends.
+TEST_F(WindowScreens, QuitWhileAJobIsSent) {
+    class QuitProbe : public ViewNavigation {
+    public:
+        void quitApplication() override { ++quits; }
+        std::atomic<int> quits{0};
+    } controller;
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    PipelineExecutor::shared().submit(
+        QStringLiteral("screens: running"), QStringLiteral("test"), [&] {
+            JobSettings::shared().docName.set(QStringLiteral("History essay - final draft.docx"));
+            started = true;
+            while (!release.load()) {
+                QThread::msleep(2);
+            }
+        });
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return started.load(); }, 5000));
+    controller.terminate();
+    QWidget* notice = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("quitNotice") && widget->isVisible()) {
+            notice = widget;
+        }
+    }
+    ASSERT_NE(notice, nullptr);
+    lookClosely(notice, QStringLiteral("quit-while-a-job-is-sent"));
+    release = true;
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return controller.quits.load() == 1; }, 10000));
+    PipelineExecutor::shared().acceptWorkAgainForTesting();
 }
 
 // The gear menu and the sign-out question of a panel at the screen's right edge stay whole on
