@@ -150,6 +150,8 @@ public:
     void setUserNameAndPasswordLabel();
     void hideGuest();
     void labLogToUser();
+    // The login window, when it shows, says what went wrong with a sign-in at the service.
+    void showSignInProblem(const QString& text);
     void hideProgressbarAtLogin();
 
     // User-name and password layouts and the account buttons.

@@ -427,8 +427,18 @@ QString SchoolListController::messageFor(bool tokenStage, const QVariantMap& fai
         return lead + QStringLiteral("the service gave this application an unusable access "
                                      "token.");
     }
+    if (kind == QLatin1String(SharedUtil::kFailureCertificate)) {
+        const QString detail =
+            failure.value(QString::fromLatin1(SharedUtil::kDetailKey)).toString().trimmed();
+        return lead +
+               QStringLiteral("the service's security certificate was refused%1. Check that this "
+                              "computer's date and time are right, then try again; if it still "
+                              "fails, tell your school's IT support.")
+                   .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
+    }
     // No answer at all: the network, or the service, is out of reach.
-    return QStringLiteral("Please connect to the Internet to get school list");
+    return lead + QStringLiteral("the service did not answer. Check this computer's Internet "
+                                 "connection, then try again.");
 }
 
 void SchoolListController::showFailure(const QString& message) {

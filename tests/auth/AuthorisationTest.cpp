@@ -237,11 +237,13 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
          2,
          "Login Failed|The print service could not be reached.",
          "EXC01-"},
+        // An answer that is no reply is the service failing, as an unreadable reply is: not
+        // tried again as a service out of reach.
         {"not XML",
          {{"mode", "notxml"}},
-         2,
-         "Login Failed|The print service could not be reached.",
-         "EXC01-"},
+         1,
+         "Login Failed|The print service sent a reply that could not be read.",
+         "is not XML"},
         {"no valid element",
          {{"mode", "good"}, {"valid", QJsonValue::Null}},
          1,

@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -300,7 +301,8 @@ TEST_F(SchoolListPage, AListThatCouldNotBeLoadedSaysWhatFailedAndOffersToTryAgai
          lead + "the service's answer could not be read."},
         {"connection dropped",
          {{"mode", "drop"}},
-         QStringLiteral("Please connect to the Internet to get school list")},
+         lead + "the service did not answer. Check this computer's Internet connection, then "
+                "try again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +327,20 @@ TEST_F(SchoolListPage, AListThatCouldNotBeLoadedSaysWhatFailedAndOffersToTryAgai
     EXPECT_TRUE(failureShown().isEmpty());
     EXPECT_TRUE(page.findChild<QAbstractButton*>("schoolListRetryButton")->isHidden());
     EXPECT_FALSE(page.findChild<QTableView*>("tableView")->isHidden());
+}
+
+// A certificate this computer does not trust is no missing connection: the page says what was
+// refused and what to check.
+TEST_F(SchoolListPage, ARefusedCertificateIsToldAsSuchNotAsAMissingConnection) {
+    UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kCaFileKey), QString());
+    page.show();
+    const QString refused = waitForFailure();
+    EXPECT_TRUE(refused.startsWith("The school list could not be loaded: the service's security "
+                                   "certificate was refused ("))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains("date and time")) << refused.toStdString();
+    EXPECT_FALSE(refused.contains("Internet")) << refused.toStdString();
+    EXPECT_TRUE(standIn.requests().isEmpty());
 }
 
 TEST_F(SchoolListPage, ARefusedTokenIsRenewedOnceBeforeThePageGivesUp) {

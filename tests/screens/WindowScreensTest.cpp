@@ -6,6 +6,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
+#include "client/session/SchoolListController.h"
 #include "client/session/SchoolSelectionUtil.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/MessagePopover.h"
@@ -205,7 +206,28 @@ TEST_F(WindowScreens, SchoolPageWithoutItsList) {
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(RunLoop::spinUntil([message] { return message->isVisible(); }, 20000));
     lookClosely(&w.window(), QStringLiteral("school-page-without-list"));
+    // The longest message the page says: a certificate refused, with what was wrong with it.
+    message->setText(SchoolListController::messageFor(
+        false, {{QString::fromLatin1(SharedUtil::kFailureKey),
+                 QString::fromLatin1(SharedUtil::kFailureCertificate)},
+                {QString::fromLatin1(SharedUtil::kDetailKey),
+                 QStringLiteral("The certificate has expired; The host name did not match any of "
+                                "the valid hosts for this certificate")}}));
+    lookClosely(&w.window(), QStringLiteral("school-page-certificate-refused"));
     SharedUtil::instance().resetForTesting();
+}
+
+// A sign-in the service could not answer says so on the login page, on two lines.
+TEST_F(WindowScreens, LoginPageWithAServiceProblem) {
+    LoginWindow::writePreferences("STUDENT", "INTERNAL");
+    LoginWindow w;
+    w.controller().initialNormalFlow();
+    w.window().finishMovesNow();
+    w.window().show();
+    w.controller().showSignInProblem(
+        QStringLiteral("This computer is not connected to the Internet. Connect it, then sign in "
+                       "again."));
+    look(&w.window(), QStringLiteral("login-service-problem"));
 }
 
 // Every page of the set-up wizard as it first shows.
