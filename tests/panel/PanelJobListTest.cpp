@@ -2,6 +2,7 @@
 
 #include "platform/appkit/Alerts.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/shell/panel/BackgroundView.h"
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/Panel.h"
@@ -21,7 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include <map>
 
@@ -488,6 +491,46 @@ TEST_F(PanelJobListTest, TabReachesEveryRowButtonAndTheFocusedButtonIsMarked) {
         button->clearFocus();
         ASSERT_TRUE(waitFor([&] { return !button->hasFocus(); }));
         EXPECT_NE(button->grab().toImage(), marked);
+    }
+}
+
+// Jobs queued on the pipeline behind a slow one are the user's jobs on their way before their
+// turn gives them their user and their name: they are listed, by when they were printed, as
+// waiting, not as nameless rows at "1 %".
+TEST_F(PanelJobListTest, JobsQueuedBehindASlowJobShowAsWaiting) {
+    signIn();
+    const QString unread =
+        addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QString(), QStringLiteral("1"));
+    const QString queued = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    store_->insertFileDetailEntry(0, QString(), env_->root() + QStringLiteral("/spool/q.ps"),
+                                  queued);
+    store_->updateStatusIn(queued, QStringLiteral("Y"));
+    std::atomic<bool> release{false};
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    executor.submit(QStringLiteral("slow job"), QStringLiteral("test"), [&] {
+        while (!release.load()) {
+            QThread::msleep(2);
+        }
+    });
+    executor.submitJob(queued, env_->root() + QStringLiteral("/spool/q.ps"), QStringLiteral("test"),
+                       [] {});
+    ASSERT_TRUE(executor.isQueuedOrRunning(queued));
+
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    fetchRows(panel);
+    drain();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    release = true;
+    ASSERT_TRUE(executor.waitUntilIdle(20000));
+    EXPECT_EQ(column(rows, "uuid"), (QStringList{"", queued, unread}));
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(rows.at(r).value("filename").toString().startsWith("Document printed at "));
+        auto* row = qobject_cast<DeskNSTableView*>(
+            panel.tableView()->indexWidget(panel.model()->index(r, 0)));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->releaseCode->text(), "Waiting");
     }
 }
 

@@ -538,8 +538,8 @@ TEST_F(WindowScreens, TabReachesEveryControlOfThePanel) {
     panel.setHasActivePanel(false);
 }
 
-// The signed-in panel with a job being sent, one the client retries on its own and one it
-// gave up on, the keyboard's focus on that one's Retry.
+// The signed-in panel with a job waiting for its turn, one being sent, one the client retries
+// on its own and one it gave up on, the keyboard's focus on that one's Retry.
 TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
     signInForPanel();
     PanelController::setAnimationsEnabledForTesting(false);
@@ -554,12 +554,13 @@ TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
                                    QString::fromLatin1(percentage));
         return uuid;
     };
+    addJob("", "PROCESSING", "1");
     addJob("Field trip permission slip.pdf", "PROCESSING", "42");
     JobRetryWatch::markRetrying(addJob("History essay - final draft.docx", "FAILED", "100"));
     addJob("Science poster.pptx", "FAILED", "60");
     PanelController panel;
     panel.setHasActivePanel(true);
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 6; }, 5000));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 7; }, 5000));
     QWidget* window = panel.window();
     window->activateWindow();
     RunLoop::spinUntil([] { return false; }, 50);
@@ -572,6 +573,14 @@ TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
     ASSERT_NE(retry, nullptr);
     retry->setFocus(Qt::TabFocusReason);
     RunLoop::spinUntil([&] { return retry->hasFocus(); }, 2000);
+    // The keyboard's button is scrolled into view.
+    QWidget* viewport = panel.tableView()->viewport();
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] {
+            return viewport->rect().contains(
+                QRect(retry->mapTo(viewport, QPoint(0, 0)), retry->size()));
+        },
+        2000));
     look(window, QStringLiteral("panel-jobs-retrying-and-failed"));
     panel.setHasActivePanel(false);
     JobRetryWatch::reset();

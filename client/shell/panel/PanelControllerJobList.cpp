@@ -1,5 +1,6 @@
 // The panel's job list: the rows from the store and the service, and their views.
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/service/PanelAnswers.h"
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/PanelController.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,6 +44,8 @@ const QString kPercentage = QStringLiteral("file_status_percentage");
 const QString kGroupMark = QStringLiteral("Type");
 // A failed job the client sends again on its own: it is still on its way.
 const QString kRetrying = QStringLiteral("retrying");
+// A job not read yet: it waits for its turn (the job before it is being sent).
+const QString kWaiting = QStringLiteral("waiting");
 
 Guarded<QList<QVariantMap>> jobRows;
 
@@ -53,8 +57,12 @@ QVariantMap groupRow(const QString& title) {
             {kPercentage, QString()}};
 }
 
+QString shownName(const FileDetail& detail);
+
 QVariantMap storeRow(const FileDetail& detail) {
-    return {{kFileName, detail.file_name},
+    return {{kFileName, shownName(detail)},
+            {kWaiting, detail.file_status == QLatin1String("PROCESSING") &&
+                           detail.file_name.trimmed().isEmpty()},
             {kFileStatus, detail.file_status},
             {kReleaseCode, detail.release_code},
             {kPages, detail.file_tot_page},
@@ -138,11 +146,36 @@ bool storeAnswersAtOnce(const QString& storeFile) {
 // failed read with no rows; an empty answer from a store that cannot be read at once (held
 // locked by another process, or no store at all) is taken for a failure.
 std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
-    std::vector<FileDetail> rows = DatabaseController(storeFile).getAllTrackingDetailsId();
+    DatabaseController store(storeFile);
+    std::vector<FileDetail> rows = store.getAllTrackingDetailsId();
     if (rows.empty() && !storeAnswersAtOnce(storeFile)) {
         return std::nullopt;
     }
+    // A job taken for this sign-in gets its user when its turn on the pipeline comes; until
+    // then, queued behind another job, it is still this user's job on its way.
+    if (!rows.empty() || UserDefaults::value(QStringLiteral("userIdSession")).isValid()) {
+        const PipelineExecutor& executor = PipelineExecutor::shared();
+        for (FileDetail& row : store.getUnownedUnuploadedDetails()) {
+            if (executor.isQueuedOrRunning(row.uuid)) {
+                rows.push_back(std::move(row));
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const FileDetail& a, const FileDetail& b) { return a._pk > b._pk; });
+    }
     return rows;
+}
+
+// The name a job shows: its document's, or, before the job was read, when it was printed.
+QString shownName(const FileDetail& detail) {
+    if (!detail.file_name.trimmed().isEmpty()) {
+        return detail.file_name;
+    }
+    const QDateTime printed =
+        QDateTime::fromString(detail.insert_dt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return printed.isValid() ? QStringLiteral("Document printed at %1")
+                                   .arg(printed.toString(QStringLiteral("HH:mm")))
+                             : QStringLiteral("Document waiting to be sent");
 }
 
 } // namespace
@@ -421,12 +454,16 @@ QWidget* PanelController::viewForRow(int r) {
         cell->cancelPrint->hide();
     } else if (status == QLatin1String("PROCESSING")) {
         const QString percentage = row.value(kPercentage).toString();
-        cell->releaseCode->setText(percentage + QStringLiteral(" %"));
+        const bool waiting = row.value(kWaiting).toBool();
+        cell->releaseCode->setText(waiting ? QStringLiteral("Waiting")
+                                           : percentage + QStringLiteral(" %"));
         cell->releaseCode->setEnabled(false);
         cell->releaseCode->setFlat(true);
         cell->releaseCode->setToolTip(
-            uploadedWhole(row) ? QStringLiteral("Uploaded; the print service is registering it")
-                               : QStringLiteral("Upload Percentage"));
+            waiting ? QStringLiteral("Waiting for its turn: it is sent after the documents "
+                                     "before it")
+            : uploadedWhole(row) ? QStringLiteral("Uploaded; the print service is registering it")
+                                 : QStringLiteral("Upload Percentage"));
         cell->theCopyPrintboard->hide();
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
         cell->progressBar->show();
