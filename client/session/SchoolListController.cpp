@@ -378,6 +378,13 @@ void SchoolListController::receiveRows(const QList<SchoolRow>& rows) {
     ScopedTrace trace(kClass, "parseSchoolsWS");
     stopObserving();
     model_->setRows(rows);
+    // The list shows as searched for now.
+    lastSearch_.clear();
+    if (searchField_ && !searchField_->text().isEmpty()) {
+        keyUp();
+    } else {
+        showNoMatchNote(tableView_, false);
+    }
     stopSpinner();
 }
 
@@ -493,8 +500,14 @@ void SchoolListController::stopSpinner() {
 
 void SchoolListController::keyUp() {
     ScopedTrace trace(kClass, "keyUp");
-    model_->search(searchField_ ? searchField_->text() : QString());
-    const bool found = model_->rowCount() > 0;
+    const QString text = searchField_ ? searchField_->text() : QString();
+    if (text == lastSearch_) {
+        return;
+    }
+    lastSearch_ = text;
+    model_->search(text);
+    // Before the list came there is nothing to search: no school is "not found".
+    const bool found = model_->rowCount() > 0 || model_->fullList().isEmpty();
     showNoMatchNote(tableView_, !found);
     QPointer<QWidget> page = page_;
     Announcer::announceLater(

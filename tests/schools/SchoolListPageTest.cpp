@@ -14,9 +14,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -147,6 +149,31 @@ TEST_F(SchoolListPage, SearchOnKeyReleaseAnnouncesWhatItFound) {
     search->clear();
     QTest::keyClick(search, Qt::Key_Shift);
     EXPECT_EQ(controller->model()->rowCount(), 6);
+}
+
+// Return that left the page before lands its key release in the search field before the list
+// came: no "No matching schools" over the list that then shows. Tab back into the field keeps
+// the school chosen.
+TEST_F(SchoolListPage, AKeyThatChangesNoSearchTextSearchesNothing) {
+    page.show();
+    auto* search = page.findChild<QLineEdit*>("searchField");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(search, &release);
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return controller->model()->rowCount() > 0; }, 20000));
+    auto* table = page.findChild<QTableView*>("tableView");
+    for (QLabel* label : table->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->isVisible() &&
+                     label->text().contains(QLatin1String("No matching schools found")));
+    }
+    EXPECT_FALSE(announcements.contains("No matching schools found, Please try again"));
+
+    select("South University");
+    ASSERT_EQ(SelectedSchool::shared().schoolDesc.get(), "South University");
+    search->setFocus(Qt::BacktabFocusReason);
+    QKeyEvent tab(QEvent::KeyRelease, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(search, &tab);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "South University");
+    EXPECT_FALSE(table->selectionModel()->selectedRows().isEmpty());
 }
 
 // A search that finds nothing says so where the list was, not only to a screen reader.
