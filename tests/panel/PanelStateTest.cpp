@@ -181,6 +181,40 @@ TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     EXPECT_EQ(announced, (QList<bool>{true, false}));
 }
 
+// On a shared computer a print waits only for the lab time-out, then it is cancelled: the
+// sign-in form says how long, not that jobs wait until a sign-in.
+TEST_F(PanelStateTest, TheLabSignInFormSaysHowLongAPrintWaits) {
+    const struct {
+        const char* pcType;
+        int labTimeout;
+        const char* note;
+    } cases[] = {
+        {"LABUSER", 60,
+         "Use your school account. A print waits 1 minute for you to sign in; then it is "
+         "cancelled."},
+        {"LABUSER", 90,
+         "Use your school account. A print waits 1 min 30 s for you to sign in; then it is "
+         "cancelled."},
+        {"LABUSER", 45,
+         "Use your school account. A print waits 45 seconds for you to sign in; then it is "
+         "cancelled."},
+        {"STUDENT", 60, "Use your school account. Your print jobs wait here until you sign in."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labTimeout);
+        setPlist({{"pcTypeSession", c.pcType},
+                  {"schoolTypeSession", "INTERNAL"},
+                  {"LabTimeout", c.labTimeout}});
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        auto* note = qobject_cast<QLabel*>(outlet(panel, "loginText"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(note->text(), QLatin1String(c.note));
+        panel.setHasActivePanel(false);
+    }
+}
+
 TEST_F(PanelStateTest, LosingTheKeyStatusClosesAnOpenPanel) {
     signIn();
     PanelController panel;

@@ -412,6 +412,13 @@ TEST_F(WindowScreens, PanelInEachState) {
         {"panel-signed-in", [&] { signIn(); }},
         {"panel-guest", [] { SessionFlags::shared().guestSession.setYes(); }},
         {"panel-preview", [] { SessionFlags::shared().panelPreviewActive.setYes(); }},
+        // Last: the computer type stays in the plist.
+        {"panel-lab-sign-in-form",
+         [&] {
+             ASSERT_TRUE(GeneralModel().updatePlistValues(
+                 {{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")},
+                  {QStringLiteral("LabTimeout"), 90}}));
+         }},
     };
     PanelController::setAnimationsEnabledForTesting(false);
     for (const auto& state : states) {

@@ -284,6 +284,31 @@ void PanelController::applyLayout() {
         usernameField_->clear();
         passwordField_->clear();
     }
+    loginText_->setText(signInNote(pcType));
+}
+
+QString PanelController::signInNote(const QString& pcType) {
+    // On a shared computer a print is held only for the lab time-out and then cancelled; the
+    // student must know how long it waits.
+    const int seconds =
+        pcType == QLatin1String("LABUSER") ? plistText(QStringLiteral("LabTimeout")).toInt() : 0;
+    if (seconds <= 0) {
+        return QStringLiteral("Use your school account. Your print jobs wait here until you sign "
+                              "in.");
+    }
+    QString wait;
+    if (seconds % 60 == 0) {
+        const int minutes = seconds / 60;
+        wait =
+            minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    } else if (seconds < 60) {
+        wait = QStringLiteral("%1 seconds").arg(seconds);
+    } else {
+        wait = QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    }
+    return QStringLiteral("Use your school account. A print waits %1 for you to sign in; then "
+                          "it is cancelled.")
+        .arg(wait);
 }
 
 void PanelController::showProcessBar() {
@@ -417,7 +442,8 @@ void PanelController::openPanel() {
         panel->raise();
         panel->activateWindow();
         windowDidResize();
-        searchField_->setFocus();
+        // After the layout the open is part of is applied.
+        QTimer::singleShot(0, this, [this] { focusOnOpen(); });
         return;
     }
     panel->setWindowOpacity(0.0);
@@ -436,7 +462,17 @@ void PanelController::openPanel() {
     animation_->addAnimation(move);
     animation_->addAnimation(fade);
     animation_->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(duration, searchField_, [this] { searchField_->setFocus(); });
+    QTimer::singleShot(duration, this, [this] { focusOnOpen(); });
+}
+
+void PanelController::focusOnOpen() {
+    // The sign-in form starts at its user name, as a sign-in form does; otherwise the focus
+    // goes where it always went.
+    if (usernameField_->isVisibleTo(window_.get())) {
+        usernameField_->setFocus();
+    } else {
+        searchField_->setFocus();
+    }
 }
 
 void PanelController::waitForTheItem(StatusItemView* view) {
