@@ -32,7 +32,6 @@ const char* const kReadPageScript =
     "  var r = { href: window.location.href };"
     "  try { r.email = document.getElementById(\"u-email\").innerText; } catch (e) {}"
     "  try { r.cookie = document.getElementById(\"u-cookie\").innerText; } catch (e) {}"
-    "  document.documentElement.style.zoom = \"0.5\";"
     "  return r;"
     "})()";
 
