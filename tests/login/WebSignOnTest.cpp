@@ -400,6 +400,35 @@ TEST_F(WebSignOn, RestartAfterTheIntervalWhileTheWindowShows) {
     EXPECT_TRUE(w.controller().cookieClearTimer.isNull());
 }
 
+// The restart takes the page from nobody: while a student types into it, it waits.
+TEST_F(WebSignOn, TheRestartWaitsWhileTheStudentTypesIntoThePage) {
+    LogCapture log;
+    const QString postponed =
+        QStringLiteral("the user is typing into the page; the restart is postponed");
+    UserDefaults::setValue(QStringLiteral("webSignOnRestartSeconds"), QStringLiteral("1"));
+    UserDefaults::setValue(QStringLiteral("webSignOnReloadSeconds"), QStringLiteral("1"));
+    int starts = 0;
+    ApplicationRelaunch::setStarter(
+        [&](const QString&, const QStringList&, const QProcessEnvironment&) {
+            ++starts;
+            return true;
+        });
+    LoginWindow w;
+    openSignOnPage(w);
+    w.window().activateWindow();
+    web(w)->engineView()->setFocus();
+    inPage(w, "var u = document.getElementById('user'); u.focus(); u.value = 'ad'; true");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return log.text().count(postponed) >= 2; }, kWebWaitMs));
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(w.controller().terminationRequested());
+    EXPECT_EQ(inPage(w, "document.getElementById('user').value").toString(), "ad");
+
+    // Once the field is empty again, the restart comes.
+    inPage(w, "document.getElementById('user').value = ''; true");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return starts == 1; }, kWebWaitMs));
+    EXPECT_TRUE(w.controller().terminationRequested());
+}
+
 TEST_F(WebSignOn, RestartWaitsUntilTheUploadHasEnded) {
     int starts = 0;
     ApplicationRelaunch::setStarter(
