@@ -534,6 +534,30 @@ TEST_F(PanelJobListTest, JobsQueuedBehindASlowJobShowAsWaiting) {
     }
 }
 
+// The cancel question names the document it cancels.
+TEST_F(PanelJobListTest, TheCancelQuestionNamesTheDocument) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"),
+           QStringLiteral("37"));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+    drain();
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
+    ASSERT_NE(row, nullptr);
+    QList<Alert> asked;
+    Alerts::setAnswerer([&](const Alert& alert) {
+        asked << alert;
+        return 1; // "No"
+    });
+    row->cancelPrint->click();
+    Alerts::setAnswerer({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().messageText, "Are you sure you want to cancel this print?");
+    EXPECT_EQ(asked.first().informativeText, "\u201cEssay.doc\u201d will not be printed.");
+}
+
 // A failed job the client sends again on its own is still on its way: it stands with the jobs
 // being sent, says it is retrying and offers no Retry; only a job the client gave up on is
 // listed under "Failed Documents".

@@ -54,9 +54,10 @@ void notify(const QString& title, const QString& text) {
 }
 
 // Asks before a job is thrown away; only "Yes" goes on.
-bool userConfirms(const QString& question) {
+bool userConfirms(const QString& question, const QString& informative = QString()) {
     Alert alert;
     alert.messageText = question;
+    alert.informativeText = informative;
     alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
     return Alerts::runModal(alert) == 0;
 }
@@ -134,7 +135,14 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     SessionFlags::shared().changeSchool.setNo();
     const QString uuid = alternateTitle(sender);
     trace.log(QStringLiteral("uuid - %1").arg(uuid));
-    if (!userConfirms(QStringLiteral("Are you sure you want to cancel this print?"))) {
+    // The question names the document: a student with several jobs on their way must know
+    // which one the answer cancels.
+    const QString document =
+        sender != nullptr ? sender->property("documentName").toString() : QString();
+    if (!userConfirms(QStringLiteral("Are you sure you want to cancel this print?"),
+                      document.isEmpty()
+                          ? QString()
+                          : QStringLiteral("\u201c%1\u201d will not be printed.").arg(document))) {
         return;
     }
     // The store's calls run on the window's store thread, in order: the list is read again

@@ -406,6 +406,7 @@ QWidget* PanelController::viewForRow(int r) {
         QStringLiteral("File Name: %1 \n Pages: %2 \n Color: %3 ").arg(name, pages, colour));
     cell->deleteDoc->setAccessibleName(QStringLiteral("Delete %1").arg(name));
     cell->cancelPrint->setAccessibleName(QStringLiteral("Cancel the print of %1").arg(name));
+    cell->cancelPrint->setProperty("documentName", name);
     connect(cell->deleteDoc, &QPushButton::clicked, this,
             [this, button = cell->deleteDoc] { deleteDocuments(button); });
 
