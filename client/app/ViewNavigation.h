@@ -150,6 +150,8 @@ public:
     void setUserNameAndPasswordLabel();
     void hideGuest();
     void labLogToUser();
+    // The login window, when it shows, says what went wrong with a sign-in at the service.
+    void showSignInProblem(const QString& text);
     void hideProgressbarAtLogin();
 
     // User-name and password layouts and the account buttons.
@@ -320,8 +322,13 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed();
     // The launch: may end the process (status 0) when another client is running.
     void applicationDidFinishLaunching();
-    // The wizard window's close button: closing it this way ends the client.
+    // The wizard window's close button: closing it this way ends the client, except while it
+    // shows "Change Preferences", which it only closes.
     void closeThisWindow();
+    // Closes "Change Preferences" without a change (its close button, Escape): the client runs
+    // on in its status item.
+    void closePreferences();
+    bool preferencesOpen() const { return preferencesOpen_; }
     // The status item's click: flips its highlight and opens or closes the panel.
     void togglePanel() override;
 
@@ -341,6 +348,9 @@ public:
     bool terminationRequested() const { return terminationRequested_.load(); }
     // Ends the process at once with the status (the launch's exits).
     virtual void exitProcess(int status);
+    // Ends the event loop at its next turn (or at once when it starts), so
+    // applicationWillTerminate runs.
+    virtual void quitApplication();
 
     // The 30 notification handlers, in registration order.
     void selctionScreenToSchoolSelection(const QString& name, const QVariantMap& userInfo);
@@ -452,6 +462,13 @@ public:
     void clickButton() override;
     // "Change Preferences" of the preferences popover.
     void openWindow() override;
+    // The end of a quit the user agreed to: queued work is dropped at once; a job still
+    // running is finished first, with a window saying so, and the application ends when it is
+    // done. The running client's window comes back when a later start is turned away.
+    void quitWhenWorkEnds();
+    // A later start of the client was turned away: show this one (the quit's notice while it
+    // quits, else the panel or the window).
+    void showRunningClient();
     void callQuorNow();
     void windowWillClose();
     // Rebuilds the panel's job list from the store.
@@ -481,6 +498,11 @@ private:
     std::unique_ptr<ConsoleSession> consoleSession_;
     std::vector<NotificationObserver> observers_;
     std::atomic<bool> terminationRequested_{false};
+    // "Change Preferences" shows in the wizard window.
+    bool preferencesOpen_ = false;
+    // While a quit waits for the running job: the window that says so.
+    QPointer<QWidget> quitNotice_;
+    void showQuitNotice(const QString& document);
     // The job the launch found in hand, run on the pipeline's thread.
     Guarded<std::shared_ptr<PipelineExecutor::Ticket>> launchJobTicket_;
     // Waits, serving the main thread's events, until that job has run.

@@ -2,6 +2,7 @@
 // handling of the application controller.
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/service/ServiceWebPages.h"
 #include "client/shell/panel/MenubarController.h"
@@ -19,7 +20,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -77,7 +84,19 @@ void ViewNavigation::openWindow() {
     SessionFlags::shared().changeSchool.setYes();
     MainThread::run([this] {
         QWidget* window = wizardWindow();
+        preferencesOpen_ = true;
         if (window != nullptr) {
+            if (window->findChild<QShortcut*>(QStringLiteral("closePreferencesShortcut")) ==
+                nullptr) {
+                auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+                escape->setObjectName(QStringLiteral("closePreferencesShortcut"));
+                escape->setContext(Qt::WindowShortcut);
+                connect(escape, &QShortcut::activated, this, [this] {
+                    if (preferencesOpen_) {
+                        closePreferences();
+                    }
+                });
+            }
             window->show();
             window->raise();
             window->activateWindow();
@@ -106,6 +125,112 @@ void ViewNavigation::openWindow() {
                        QStringLiteral("%1 is trying to change the preferences")
                            .arg(UserDefaults::string(QStringLiteral("usernameSession"))),
                        QStringLiteral("Change preference screen"));
+}
+
+void ViewNavigation::closePreferences() {
+    ScopedTrace trace("ViewNavigation", "closePreferences");
+    // Nothing was changed: the sign-in markers go down, so the jobs are tracked again.
+    SessionFlags::shared().changeSchool.setNo();
+    SessionFlags::shared().preferenceFromSession.setNo();
+    MainThread::run([this] { closeWizardWindow(); });
+}
+
+void ViewNavigation::quitWhenWorkEnds() {
+    ScopedTrace trace("ViewNavigation", "quitWhenWorkEnds");
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    // A client the user quit sends nothing more: what waits is left for the next start.
+    executor.dropQueuedWork();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return;
+    }
+    if (!executor.busy()) {
+        quitApplication();
+        return;
+    }
+    const QString document = JobSettings::shared().docName.get();
+    trace.log(QStringLiteral("a job is running; the client ends when it is done"));
+    MainThread::run([this, document] { showQuitNotice(document); });
+    auto* watch = new QTimer(app);
+    watch->setInterval(200);
+    connect(watch, &QTimer::timeout, app, [this, watch] {
+        if (PipelineExecutor::shared().busy()) {
+            return;
+        }
+        watch->stop();
+        watch->deleteLater();
+        if (quitNotice_ != nullptr) {
+            quitNotice_->close();
+        }
+        Logger::log(QStringLiteral("ViewNavigation:: quitWhenWorkEnds: the running job ended"));
+        quitApplication();
+    });
+    watch->start();
+}
+
+void ViewNavigation::quitApplication() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        // Queued, so it also works before the event loop runs: the loop ends at its first turn.
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+}
+
+void ViewNavigation::showQuitNotice(const QString& document) {
+    if (quitNotice_ == nullptr) {
+        auto* notice = new QWidget(nullptr, Qt::Window);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setObjectName(QStringLiteral("quitNotice"));
+        notice->setWindowTitle(QStringLiteral("Quor is quitting"));
+        auto* layout = new QVBoxLayout(notice);
+        layout->setContentsMargins(20, 18, 20, 18);
+        layout->setSpacing(12);
+        auto* heading = new QLabel(QStringLiteral("Finishing an upload before quitting"), notice);
+        heading->setObjectName(QStringLiteral("quitNoticeHeading"));
+        heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+        layout->addWidget(heading);
+        auto* text = new QLabel(notice);
+        text->setObjectName(QStringLiteral("quitNoticeText"));
+        text->setWordWrap(true);
+        text->setMinimumWidth(340);
+        text->setText(
+            document.trimmed().isEmpty()
+                ? QStringLiteral("Quor quits as soon as the document it is sending now is sent. "
+                                 "Documents still waiting are sent at the next start.")
+                : QStringLiteral("Quor quits as soon as \u201c%1\u201d is sent. Documents still "
+                                 "waiting are sent at the next start.")
+                      .arg(document));
+        text->setTextFormat(Qt::PlainText);
+        layout->addWidget(text);
+        auto* progress = new QProgressBar(notice);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        layout->addWidget(progress);
+        notice->adjustSize();
+        quitNotice_ = notice;
+    }
+    quitNotice_->show();
+    quitNotice_->raise();
+    quitNotice_->activateWindow();
+}
+
+void ViewNavigation::showRunningClient() {
+    ScopedTrace trace("ViewNavigation", "showRunningClient");
+    if (quitNotice_ != nullptr) {
+        quitNotice_->show();
+        quitNotice_->raise();
+        quitNotice_->activateWindow();
+        return;
+    }
+    if (terminationRequested_.load()) {
+        return;
+    }
+    if (menubarController_ != nullptr) {
+        if (!menubarController_->hasActiveIcon()) {
+            togglePanel();
+        }
+        return;
+    }
+    bringWindowForward();
 }
 
 void ViewNavigation::callQuorNow() {

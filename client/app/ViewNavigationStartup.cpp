@@ -109,6 +109,14 @@ const QStringList& ViewNavigation::observedNotificationNames() {
 SingleInstance& ViewNavigation::singleInstance() {
     if (!singleInstance_) {
         singleInstance_ = std::make_unique<SingleInstance>();
+        // A start turned away shows nothing itself: this client comes forward instead.
+        connect(singleInstance_.get(), &SingleInstance::secondStartTurnedAway, this,
+                [this](qint64 processId) {
+                    Logger::log(QStringLiteral("ViewNavigation:: a later start (process %1) was "
+                                               "turned away; this client comes forward")
+                                    .arg(processId));
+                    showRunningClient();
+                });
     }
     return *singleInstance_;
 }
@@ -220,6 +228,10 @@ bool ViewNavigation::applicationShouldTerminateAfterLastWindowClosed() {
 
 void ViewNavigation::closeThisWindow() {
     ScopedTrace trace("ViewNavigation", "closeThisWindow");
+    if (preferencesOpen_) {
+        closePreferences();
+        return;
+    }
     SessionFlags::shared().windowClosedByButton = 1;
     closeWizardWindow();
 }
@@ -233,11 +245,7 @@ void ViewNavigation::terminate() {
     }
     Logger::log(QStringLiteral("ViewNavigation:: terminate: the application ends"));
     terminationRequested_ = true;
-    if (QCoreApplication::instance() != nullptr) {
-        // Queued, so it also works before the event loop runs: the loop ends at its first turn.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
-    }
+    quitWhenWorkEnds();
 }
 
 void ViewNavigation::exitProcess(int status) {

@@ -21,8 +21,8 @@ bool ViewNavigation::isWizardWindowVisible() {
 }
 
 void ViewNavigation::closeWizardWindow() {
+    preferencesOpen_ = false;
     if (wizardWindow_ != nullptr) {
         wizardWindow_->close();
     }
 }
-

@@ -3,9 +3,9 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/service/ServiceWebPages.h"
+#include "client/shell/TooltipView.h"
 #include "client/shell/wizard/PageTransition.h"
 #include "client/shell/wizard/ThirdIntroScreen.h"
-#include "client/shell/TooltipView.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
@@ -35,6 +35,45 @@ void ViewNavigation::showHelpToolTip() {
         QWidget* help =
             window != nullptr ? window->findChild<QWidget*>(QStringLiteral("helpButton")) : nullptr;
         optionPopover_ = std::make_unique<TooltipView>();
+        // The help names only what the page shows: the school's web sign-on page has no
+        // "Forgot password?" or "Register".
+        const auto shown = [window](const char* name) {
+            QWidget* control =
+                window != nullptr ? window->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+            return control != nullptr && control->isVisible();
+        };
+        if (shown("webview")) {
+            QString text = QStringLiteral(
+                "Sign in on your school's own sign-in page, shown here, with your school "
+                "account. Quor signs you in when the page says you are signed in.");
+            if (shown("exitBut")) {
+                text += QStringLiteral(" If the page went astray, <b>Exit</b> starts it again.");
+            }
+            if (shown("backButtonStudent")) {
+                text += QStringLiteral(" <b>Back</b> returns to the choice of your school.");
+            }
+            text += QStringLiteral("<br><br>Forgotten your password? Reset it on your school's "
+                                   "page, or ask your school's IT help desk.");
+            optionPopover_->setContent(QStringLiteral("Signing in with your school"), text);
+        } else {
+            QString text =
+                QStringLiteral("Sign in with the user name and password of your school account.");
+            QStringList more;
+            if (shown("forgotPassword")) {
+                more << QStringLiteral("Forgotten your password? Choose <b>Forgot password?</b>.");
+            }
+            if (shown("noAccountSession") || shown("guestRegistration")) {
+                more << QStringLiteral("No account yet? Choose <b>Register</b>.");
+            }
+            if (shown("shibLogin")) {
+                more << QStringLiteral("Your school's own page: choose <b>Sign in with your "
+                                       "school</b>.");
+            }
+            if (!more.isEmpty()) {
+                text += QStringLiteral("<br><br>") + more.join(QLatin1Char(' '));
+            }
+            optionPopover_->setContent(QStringLiteral("Signing in"), text);
+        }
         optionPopover_->showPopup(help);
     });
 }

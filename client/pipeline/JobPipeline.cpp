@@ -1,10 +1,14 @@
 #include "client/pipeline/JobPipeline.h"
 
+#include "client/pipeline/PipelineHost.h"
 #include "client/state/AuthReply.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobRetryWatch.h"
+#include "client/state/JobSettings.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Logger.h"
 #include "platform/net/SoapRequest.h"
 
 #include <algorithm>
@@ -12,6 +16,33 @@
 QString JobPipeline::uploadFailedText() {
     return QStringLiteral(
         "Upload failed. Please try again, or contact our support if it continues to fail.");
+}
+
+QString JobPipeline::uploadFailedText(const QString& document) {
+    if (document.trimmed().isEmpty()) {
+        return uploadFailedText();
+    }
+    return QStringLiteral(
+               "Upload failed: \u201c%1\u201d was not sent. Please try again, or contact "
+               "our support if it continues to fail.")
+        .arg(document);
+}
+
+void JobPipeline::notThrough(PipelineHost& host, bool passing) {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (passing && !uuid.isEmpty() && JobRetryWatch::retriesOnItsOwn()) {
+        JobRetryWatch::markRetrying(uuid);
+        Logger::log(QStringLiteral("JobPipeline:: job %1 not through yet; the retry of "
+                                   "unfinished jobs sends it again")
+                        .arg(uuid));
+        return;
+    }
+    if (!JobRetryWatch::takeFailureToTell(uuid)) {
+        Logger::log(QStringLiteral("JobPipeline:: job %1 failed again; already told").arg(uuid));
+        return;
+    }
+    host.showNotification(QStringLiteral("Process"),
+                          uploadFailedText(JobSettings::shared().docName.get()));
 }
 
 void JobPipeline::track(DatabaseController& store, const QString& state, const QString& word,

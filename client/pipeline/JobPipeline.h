@@ -5,6 +5,7 @@
 #include <atomic>
 
 class DatabaseController;
+class PipelineHost;
 class SoapRequest;
 
 // What the steps of a job's pipeline (the authorisation, compression and upload, the print
@@ -13,6 +14,14 @@ class JobPipeline {
 public:
     // The notification text of a failed upload or registration.
     static QString uploadFailedText();
+    // The same, naming the document (the plain text when there is no name).
+    static QString uploadFailedText(const QString& document);
+
+    // The job in flight did not get through this time. A failure the client gets over by
+    // trying later (`passing`: no answer, a fault, an interrupted upload) leaves the job to the
+    // retry of unfinished jobs when one runs, and the user is told nothing: the job is still
+    // on its way. Otherwise the failure is told, once per job, naming the document.
+    static void notThrough(PipelineHost& host, bool passing);
 
     // Records one step of the job in flight, stamped with the file id of the last reply and the
     // current job's uuid (on the given store, or on a store of its own); nothing without a job

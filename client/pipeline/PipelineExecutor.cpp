@@ -222,6 +222,33 @@ bool PipelineExecutor::waitForAll(const std::vector<TicketPtr>& tickets, int tim
     return all;
 }
 
+void PipelineExecutor::dropQueuedWork() {
+    std::deque<Item> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        dropped.swap(queue_);
+        for (const Item& item : dropped) {
+            keys_.erase(item.ticket->key());
+        }
+    }
+    for (Item& item : dropped) {
+        Logger::log(QStringLiteral("PipelineExecutor:: dropQueuedWork: not run: %1 %2")
+                        .arg(item.road, item.isJob ? item.uuid : QString()));
+        item.ticket->finish();
+    }
+}
+
+bool PipelineExecutor::busy() const {
+    std::lock_guard lock(mutex_);
+    return running_ != nullptr;
+}
+
+void PipelineExecutor::acceptWorkAgainForTesting() {
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+}
+
 void PipelineExecutor::shutdown() {
     std::unique_ptr<RunLoopThread> thread;
     std::deque<Item> dropped;

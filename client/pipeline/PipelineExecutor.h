@@ -70,6 +70,13 @@ public:
     bool waitUntilIdle(int timeoutMs);
     // Waits for every ticket (see Ticket::wait); false when one did not finish in time.
     static bool waitForAll(const std::vector<TicketPtr>& tickets, int timeoutMs = -1);
+    // A quit the user agreed to: queued work is dropped (its rows stay in the store for the
+    // next start) and nothing is queued afterwards; the running job goes on to its end.
+    void dropQueuedWork();
+    // Whether a piece of work is running.
+    bool busy() const;
+    // Tests go on after a quit they ran: work is queued again.
+    void acceptWorkAgainForTesting();
     // Ends the thread at process end: queued work is dropped (its rows stay in the store for
     // the next retry), the running job is waited for. Nothing is queued afterwards.
     void shutdown();

@@ -105,6 +105,9 @@ QVariantMap SharedUtil::failureOf(const SerialRequestQueue::Answer& answer) {
     };
     if (answer.tooLarge) {
         say(kFailureTooLarge);
+    } else if (!answer.answered() && !answer.certificateProblem.isEmpty()) {
+        say(kFailureCertificate);
+        failure.insert(QString::fromLatin1(kDetailKey), answer.certificateProblem);
     } else if (!answer.answered()) {
         say(kFailureUnreachable);
     } else if (!handleErrorCode(answer.status)) {

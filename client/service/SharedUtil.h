@@ -32,8 +32,11 @@ public:
     static constexpr const char* kObjectKey = "object";
     static constexpr const char* kFailureKey = "failure";
     static constexpr const char* kStatusKey = "status";
-    // No answer came (no connection, dropped, timed out, certificate refused).
+    // No answer came (no connection, dropped, timed out).
     static constexpr const char* kFailureUnreachable = "unreachable";
+    // The service's certificate was refused; kDetailKey says what was wrong with it.
+    static constexpr const char* kFailureCertificate = "certificate";
+    static constexpr const char* kDetailKey = "detail";
     // The service answered with a status other than 200.
     static constexpr const char* kFailureStatus = "status";
     // A 200 answer that is a web page, not JSON.

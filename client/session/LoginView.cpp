@@ -64,7 +64,7 @@ const Control kControls[] = {
     {"greenLockIcon", Kind::Image, {20, 334, 22, 22}, "green_lock.png", true},
     {"backBut", Kind::Button, {10, 386, 80, 26}, "Back", false},
     {"guestPrinting", Kind::Button, {440, 10, 140, 28}, "Guest Printing", true},
-    {"loginErrors", Kind::Label, {150, 124, 300, 20}, "", false},
+    {"loginErrors", Kind::Label, {150, 124, 300, 26}, "", false},
     {"SignBut", Kind::Button, {330, 150, 120, 30}, "Sign In", false},
     {"pwdImg", Kind::Label, {150, 212, 300, 18}, "Password", false},
     {"userIconImg", Kind::Image, {150, 241, 24, 24}, "user_icon.png", false},
@@ -166,7 +166,11 @@ void LoginView::buildControls() {
         widget->setHidden(control.hidden);
     }
     if (auto* label = child<QLabel>("loginErrors")) {
-        label->setStyleSheet(QStringLiteral("color: #c0392b;"));
+        label->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 11px;"));
+        // A sign-in the service failed says what happened and what to do: two lines between
+        // the password field and the links below it.
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     if (auto* label = child<QLabel>("noAccountImage")) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

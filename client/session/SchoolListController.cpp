@@ -378,6 +378,13 @@ void SchoolListController::receiveRows(const QList<SchoolRow>& rows) {
     ScopedTrace trace(kClass, "parseSchoolsWS");
     stopObserving();
     model_->setRows(rows);
+    // The list shows as searched for now.
+    lastSearch_.clear();
+    if (searchField_ && !searchField_->text().isEmpty()) {
+        keyUp();
+    } else {
+        showNoMatchNote(tableView_, false);
+    }
     stopSpinner();
 }
 
@@ -427,8 +434,18 @@ QString SchoolListController::messageFor(bool tokenStage, const QVariantMap& fai
         return lead + QStringLiteral("the service gave this application an unusable access "
                                      "token.");
     }
+    if (kind == QLatin1String(SharedUtil::kFailureCertificate)) {
+        const QString detail =
+            failure.value(QString::fromLatin1(SharedUtil::kDetailKey)).toString().trimmed();
+        return lead +
+               QStringLiteral("the service's security certificate was refused%1. Check that this "
+                              "computer's date and time are right, then try again; if it still "
+                              "fails, tell your school's IT support.")
+                   .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
+    }
     // No answer at all: the network, or the service, is out of reach.
-    return QStringLiteral("Please connect to the Internet to get school list");
+    return lead + QStringLiteral("the service did not answer. Check this computer's Internet "
+                                 "connection, then try again.");
 }
 
 void SchoolListController::showFailure(const QString& message) {
@@ -483,8 +500,14 @@ void SchoolListController::stopSpinner() {
 
 void SchoolListController::keyUp() {
     ScopedTrace trace(kClass, "keyUp");
-    model_->search(searchField_ ? searchField_->text() : QString());
-    const bool found = model_->rowCount() > 0;
+    const QString text = searchField_ ? searchField_->text() : QString();
+    if (text == lastSearch_) {
+        return;
+    }
+    lastSearch_ = text;
+    model_->search(text);
+    // Before the list came there is nothing to search: no school is "not found".
+    const bool found = model_->rowCount() > 0 || model_->fullList().isEmpty();
     showNoMatchNote(tableView_, !found);
     QPointer<QWidget> page = page_;
     Announcer::announceLater(

@@ -85,6 +85,9 @@ private:
     void windowWithPreview();
     void stopObserving();
 
+    // The text the list was last searched for: a key that leaves it as it is (Return that
+    // left the page before, Tab into the field) searches nothing and keeps the chosen school.
+    QString lastSearch_;
     QPointer<QWidget> page_;
     QPointer<QLineEdit> searchField_;
     QPointer<QTableView> tableView_;

@@ -177,13 +177,26 @@ QList<SchoolRow> SchoolListModel::sortSchooList(const QList<SchoolRow>& fullList
     if (text.isEmpty()) {
         return fullList;
     }
-    const QString needle = text.toLower();
+    // "Ecole" finds "École" and "zurich" finds "Zürich": letters are compared without their
+    // accents and case.
+    const auto folded = [](const QString& value) {
+        QString plain;
+        const QString decomposed = value.normalized(QString::NormalizationForm_KD);
+        plain.reserve(decomposed.size());
+        for (const QChar c : decomposed) {
+            if (c.category() != QChar::Mark_NonSpacing) {
+                plain.append(c);
+            }
+        }
+        return plain.toCaseFolded();
+    };
+    const QString needle = folded(text);
     QList<SchoolRow> found;
     QSet<QString> letters;
     for (const SchoolRow& row : fullList) {
         const QString name = row.value(QStringLiteral("schoolDesc"));
         // One-character names are the header rows (and a school so named is never found).
-        if (isHeader(row) || name.size() <= 1 || !name.toLower().contains(needle)) {
+        if (isHeader(row) || name.size() <= 1 || !folded(name).contains(needle)) {
             continue;
         }
         const QString letter = firstLetter(name);

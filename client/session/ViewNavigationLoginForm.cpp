@@ -8,6 +8,7 @@
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Logger.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -193,5 +194,29 @@ void ViewNavigation::hideProgressbarAtLogin() {
         o.stopSpinner("progressingBar");
         o.stopSpinner("loginProcess");
         o.enable({"backBut", "guestPrinting"});
+    });
+}
+
+// The sign-in went to the service and got no answer, or a failed one: the open login window
+// says so where the user looks, not only in a desktop notification.
+void ViewNavigation::showSignInProblem(const QString& text) {
+    ScopedTrace trace("ViewNavigation", "showSignInProblem");
+    QPointer<ViewNavigation> self(this);
+    MainThread::run([self, text] {
+        if (!self || !self->isWizardWindowVisible()) {
+            return;
+        }
+        self->onLoginWindow([&text](LoginOutlets& o) {
+            o.stopSpinner("progressingBar");
+            o.stopSpinner("loginProcess");
+            o.enable({"backBut", "guestPrinting"});
+            o.setText("loginErrors", text);
+            Announcer::announceLater(
+                kAnnouncementDelayMs,
+                [window = QPointer<QWidget>(o.window())]() -> QWidget* {
+                    return Announcer::focusedElement(window);
+                },
+                text);
+        });
     });
 }

@@ -164,6 +164,11 @@ WizardWindow* ViewNavigation::makeWizardWindow() {
             self->hideProgressbarAtLogin();
         }
     });
+    handOffs.showSignInProblem.set([self](const QString& text) {
+        if (self) {
+            self->showSignInProblem(text);
+        }
+    });
     handOffs.showWizardWindow.set([self] {
         if (self) {
             MainThread::run([self] {

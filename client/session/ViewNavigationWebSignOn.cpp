@@ -32,7 +32,6 @@ const char* const kReadPageScript =
     "  var r = { href: window.location.href };"
     "  try { r.email = document.getElementById(\"u-email\").innerText; } catch (e) {}"
     "  try { r.cookie = document.getElementById(\"u-cookie\").innerText; } catch (e) {}"
-    "  document.documentElement.style.zoom = \"0.5\";"
     "  return r;"
     "})()";
 
@@ -380,9 +379,52 @@ void ViewNavigation::reloadAfterInterval() {
 
 void ViewNavigation::clearCookieAfterInterval() {
     ScopedTrace trace("ViewNavigation", "clearCookieAfterInterval");
-    if (isWizardWindowVisible()) {
+    if (!isWizardWindowVisible()) {
+        forget(cookieClearTimer);
+        return;
+    }
+    WebSignOnView* web = wizardWindow_ != nullptr
+                             ? wizardWindow_->findChild<WebSignOnView*>(QStringLiteral("webview"))
+                             : nullptr;
+    const auto restart = [this] {
         GeneralModel().clearCookies();
         relaunchAfterDelay(1.0);
+        forget(cookieClearTimer);
+    };
+    if (web == nullptr) {
+        restart();
+        return;
     }
-    forget(cookieClearTimer);
+    // The restart clears a page nobody uses; it never takes the page from a student who is
+    // signing in on it (typing, or away at the school's identity provider): it comes one reload
+    // interval later.
+    const auto postpone = [this](const QString& why) {
+        Logger::log(QStringLiteral("ViewNavigation:: clearCookieAfterInterval: %1; the restart is "
+                                   "postponed")
+                        .arg(why));
+        forget(cookieClearTimer);
+        auto* later = new QTimer(this);
+        later->setSingleShot(true);
+        later->setInterval(reloadIntervalMs());
+        connect(later, &QTimer::timeout, this, &ViewNavigation::clearCookieAfterInterval);
+        later->start();
+        cookieClearTimer = later;
+    };
+    if (!WebSignOnValues::fromSignOnHost(web->url(), QUrl(signOnAddress()))) {
+        postpone(QStringLiteral("the user is on %1").arg(origin(web->url())));
+        return;
+    }
+    QPointer<ViewNavigation> self(this);
+    web->userIsTyping([self, restart, postpone](bool typing) {
+        if (!self) {
+            return;
+        }
+        if (typing) {
+            postpone(QStringLiteral("the user is typing into the page"));
+        } else if (self->isWizardWindowVisible()) {
+            restart();
+        } else {
+            forget(self->cookieClearTimer);
+        }
+    });
 }

@@ -12,6 +12,11 @@ TooltipView::~TooltipView() {
     delete popover_.data();
 }
 
+void TooltipView::setContent(const QString& heading, const QString& text) {
+    heading_ = heading;
+    text_ = text;
+}
+
 void TooltipView::makePopoverIfNeeded() {
     if (popover_ != nullptr) {
         return;
@@ -26,13 +31,12 @@ void TooltipView::makePopoverIfNeeded() {
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(16, 12, 16, 14);
     layout->setSpacing(6);
-    auto* heading = new QLabel(QStringLiteral("<b>Signing in</b>"), popover);
+    auto* heading = new QLabel(QStringLiteral("<b>%1</b>").arg(heading_.toHtmlEscaped()), popover);
     heading->setObjectName(QStringLiteral("tooltipHeading"));
     auto* text = new QLabel(
-        QStringLiteral("Sign in with the user name and password of your school account. "
-                       "Schools that sign in on their own web page show it here.<br><br>"
-                       "Forgotten your password? Choose <b>Forgot password?</b>. No account "
-                       "yet? Choose <b>Register</b>."),
+        text_.isEmpty()
+            ? QStringLiteral("Sign in with the user name and password of your school account.")
+            : text_,
         popover);
     text->setObjectName(QStringLiteral("tooltipText"));
     text->setWordWrap(true);

@@ -12,6 +12,8 @@ public:
     explicit TooltipView(QObject* parent = nullptr);
     ~TooltipView() override;
 
+    // What the help says (rich text): set before the popover is made or shown.
+    void setContent(const QString& heading, const QString& text);
     // The popover, made on first use; null before.
     QWidget* popover() const { return popover_; }
     void makePopoverIfNeeded();
@@ -19,5 +21,7 @@ public:
     void showPopup(QWidget* view);
 
 private:
+    QString heading_ = QStringLiteral("Signing in");
+    QString text_;
     QPointer<QWidget> popover_;
 };

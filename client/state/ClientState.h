@@ -4,6 +4,7 @@
 #include "client/state/AuthReply.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
 #include "client/state/SelectedSchool.h"
@@ -18,6 +19,7 @@ inline void resetClientState() {
     BundleConfig::shared().reset();
     CurrentJob::shared().reset();
     JobSettings::shared().reset();
+    JobRetryWatch::reset();
     PrintServerList::shared().reset();
     SelectedSchool::shared().reset();
     ServiceEndpoints::shared().reset();

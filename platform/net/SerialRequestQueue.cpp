@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslError>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -134,8 +136,19 @@ void SerialRequestQueue::State::send(const std::shared_ptr<State>& self,
     struct Reading {
         QByteArray body;
         bool tooLarge = false;
+        QString certificateProblem;
     };
     auto reading = std::make_shared<Reading>();
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [reading](const QList<QSslError>& errors) {
+                         QStringList texts;
+                         for (const QSslError& error : errors) {
+                             if (!texts.contains(error.errorString())) {
+                                 texts << error.errorString();
+                             }
+                         }
+                         reading->certificateProblem = texts.join(QStringLiteral("; "));
+                     });
     const qint64 maxBytes = r.maxBytes;
     const auto tooLarge = [reply, reading, maxBytes](qint64 size) {
         if (maxBytes > 0 && size > maxBytes && !reading->tooLarge) {
@@ -177,6 +190,11 @@ void SerialRequestQueue::State::send(const std::shared_ptr<State>& self,
                 }
             }
             const QNetworkReply::NetworkError error = reply->error();
+            if (error == QNetworkReply::SslHandshakeFailedError && answer.status == 0) {
+                answer.certificateProblem = reading->certificateProblem.isEmpty()
+                                                ? reply->errorString()
+                                                : reading->certificateProblem;
+            }
             reply->deleteLater();
             // Dropped before any answer: the connection went, not the request's answer.
             const bool dropped = answer.status == 0 && !answer.tooLarge &&

@@ -45,6 +45,9 @@ public:
         bool tooLarge = false;
         // How many times the request went out.
         int sends = 0;
+        // The service's certificate was refused (untrusted, expired, for another host): what
+        // was wrong with it. Empty when no certificate was refused.
+        QString certificateProblem;
         bool answered() const { return status > 0 && !tooLarge; }
     };
     using Completion = std::function<void(const Answer& answer)>;

@@ -215,13 +215,34 @@ void SoapRequest::onFinished() {
     deliver(SoapReply(decodedText(body, network->rawHeader("Content-Type"))));
 }
 
+namespace {
+
+// The release code prints the job at any print station: the log, which the support mail sends
+// out, never holds it, in the reply's elements or in its escaped form.
+QString withoutSecrets(const QString& text) {
+    static const QRegularExpression element(
+        QStringLiteral(
+            "(<(?:[\\w.-]+:)?releaseCode\\b[^>]*>)([^<]*)(</(?:[\\w.-]+:)?releaseCode>)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escaped(
+        QStringLiteral(
+            "(&lt;(?:[\\w.-]+:)?releaseCode&gt;)(.*?)(&lt;/(?:[\\w.-]+:)?releaseCode&gt;)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString shown = text;
+    shown.replace(element, QStringLiteral("\\1********\\3"));
+    shown.replace(escaped, QStringLiteral("\\1********\\3"));
+    return shown;
+}
+
+} // namespace
+
 void SoapRequest::deliver(SoapReply reply) {
     if (finished_.exchange(true)) {
         return;
     }
     if (logging_) {
         Logger::log(QStringLiteral("SoapRequest:: reply from %1: %2")
-                        .arg(url_.toString(), reply.description()));
+                        .arg(url_.toString(), withoutSecrets(reply.description())));
     }
     {
         std::lock_guard lock(mutex_);

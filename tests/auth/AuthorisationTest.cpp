@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,6 +42,9 @@ private:
 TEST_F(Authorisation, AGoodReplyFillsTheReplyAndStartsCompressionAndUpload) {
     for (const char* form : {"elements", "escaped"}) {
         SCOPED_TRACE(form);
+        // The release code prints the job at any print station: the log, which the support
+        // mail sends, never holds it.
+        LogCapture log;
         upload->compressed.clear();
         upload->uploads = 0;
         standIn.setReply(QStringLiteral("generateID"), good({{"fileId", 4242},
@@ -66,6 +70,8 @@ TEST_F(Authorisation, AGoodReplyFillsTheReplyAndStartsCompressionAndUpload) {
         const AuthReply& reply = AuthReply::shared();
         EXPECT_EQ(reply.fileId.load(), 4242);
         EXPECT_EQ(reply.releaseCode.get(), "RC77");
+        EXPECT_TRUE(log.text().contains(QStringLiteral("generateIDResponse")));
+        EXPECT_FALSE(log.text().contains(QStringLiteral("RC77")));
         EXPECT_EQ(reply.valid.get(), "true");
         EXPECT_EQ(reply.pSSelectionLogic.get(), "RANDOM");
         EXPECT_EQ(PrintServerList::shared().ips.get(), (QStringList{"127.0.0.1", "127.0.0.2"}));
@@ -237,11 +243,13 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
          2,
          "Login Failed|The print service could not be reached.",
          "EXC01-"},
+        // An answer that is no reply is the service failing, as an unreadable reply is: not
+        // tried again as a service out of reach.
         {"not XML",
          {{"mode", "notxml"}},
-         2,
-         "Login Failed|The print service could not be reached.",
-         "EXC01-"},
+         1,
+         "Login Failed|The print service sent a reply that could not be read.",
+         "is not XML"},
         {"no valid element",
          {{"mode", "good"}, {"valid", QJsonValue::Null}},
          1,

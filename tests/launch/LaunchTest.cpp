@@ -1,6 +1,7 @@
 #include "launch/HelperStandIn.h"
 #include "launch/LaunchProbe.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/service/StoredPassword.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/wizard/WizardWindow.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -481,4 +484,110 @@ TEST_F(LaunchTest, WizardWindowCloseButtonEndsTheClientAfterTheLaunch) {
     ASSERT_NE(releaseCode, nullptr);
     EXPECT_EQ(releaseCode->toolTip(),
               "Log in at the print station to release all of your jobs at once");
+}
+
+namespace {
+
+// The application controller with its own quit, only the end of the event loop recorded.
+class QuitProbe : public ViewNavigation {
+public:
+    void exitProcess(int status) override { exits.push_back(status); }
+    void quitApplication() override { ++quits; }
+    std::vector<int> exits;
+    std::atomic<int> quits{0};
+};
+
+QWidget* topLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A quit while a job is sending says so in a window that stays until the job ended; the jobs
+// still queued are not sent by a client the user quit (they stay for the next start).
+TEST_F(LaunchTest, AQuitWithAJobRunningSaysSoAndEndsWhenTheJobEnds) {
+    QuitProbe controller;
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> queuedRan{false};
+    executor.submit(QStringLiteral("quit test: running"), QStringLiteral("test"), [&] {
+        JobSettings::shared().docName.set(QStringLiteral("Essay.pdf"));
+        started = true;
+        while (!release.load()) {
+            QThread::msleep(2);
+        }
+    });
+    const auto queued = executor.submit(QStringLiteral("quit test: queued"), QStringLiteral("test"),
+                                        [&] { queuedRan = true; });
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+
+    controller.terminate();
+    EXPECT_TRUE(controller.terminationRequested());
+    EXPECT_TRUE(queued->finished());
+    QPointer<QWidget> notice = topLevel(QStringLiteral("quitNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    auto* text = notice->findChild<QLabel*>(QStringLiteral("quitNoticeText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("\u201cEssay.pdf\u201d")));
+    EXPECT_EQ(controller.quits.load(), 0);
+
+    release = true;
+    EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return notice == nullptr || !notice->isVisible(); }));
+    EXPECT_FALSE(queuedRan.load());
+    executor.acceptWorkAgainForTesting();
+}
+
+// "Change Preferences" is left by its close button or Escape: the window closes and the client
+// runs on (status item, jobs, notifications). Only the first-start window's close ends it.
+TEST_F(LaunchTest, ChangePreferencesClosesWithoutEndingTheClient) {
+    storePlist({{"schoolCodeSession", "S1"}, {"pcTypeSession", "STUDENT"}});
+    LaunchProbe controller;
+    QWidget* window = controller.makeWizardWindow();
+    controller.awakeFromNib();
+    controller.applicationDidFinishLaunching();
+    auto* close = window->findChild<QPushButton*>("closeButton");
+    ASSERT_NE(close, nullptr);
+
+    const std::function<void()> ways[] = {
+        [&] { close->click(); },
+        [&] {
+            window->activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+            QTest::keyClick(window, Qt::Key_Escape);
+        },
+    };
+    for (const auto& leave : ways) {
+        controller.openWindow();
+        ASSERT_TRUE(window->isVisible());
+        ASSERT_TRUE(SessionFlags::shared().changeSchool.isYes());
+        leave();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(controller.applicationShouldTerminateAfterLastWindowClosed());
+        EXPECT_TRUE(SessionFlags::shared().changeSchool.isNo());
+    }
+
+    window->show();
+    close->click();
+    EXPECT_TRUE(controller.applicationShouldTerminateAfterLastWindowClosed());
+}
+
+// A later start shows nothing itself; the running client comes forward instead.
+TEST_F(LaunchTest, ALaterStartBringsTheRunningClientForward) {
+    QuitProbe controller;
+    QWidget* window = controller.makeWizardWindow();
+    controller.awakeFromNib();
+    ASSERT_TRUE(controller.singleInstance().claim());
+    window->hide();
+
+    SingleInstance later;
+    EXPECT_EQ(later.runningInstances(), 2);
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
 }

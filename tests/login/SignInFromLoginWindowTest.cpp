@@ -158,6 +158,56 @@ TEST_F(SignInFromLoginWindow, AServiceThatCannotBeReachedEndsTheBusyStateSoTheUs
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
 }
 
+// A sign-in the service could not answer, or answered with a failure, says so in the login
+// window the user is looking at, with what to do, not only in a desktop notification.
+TEST_F(SignInFromLoginWindow, ASignInTheServiceFailedSaysWhatHappenedInTheWindow) {
+    const struct {
+        const char* name;
+        bool online;
+        QJsonObject reply;
+        int requests;
+        const char* text;
+    } cases[] = {
+        {"service down",
+         true,
+         {{"mode", "status"}, {"status", 503}},
+         3,
+         "The print service did not answer. Please try again in a few minutes."},
+        {"no network",
+         false,
+         {{"mode", "status"}, {"status", 503}},
+         3,
+         "This computer is not connected to the Internet. Connect it, then sign in again."},
+        {"fault",
+         true,
+         {{"mode", "fault"}},
+         1,
+         "The print service reported a problem. Please try again in a few minutes, or contact "
+         "our support."},
+        {"an answer that is no reply",
+         true,
+         {{"mode", "notxml"}},
+         1,
+         "The print service reported a problem. Please try again in a few minutes, or contact "
+         "our support."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool online = c.online;
+        LoginController::setNetworkCheck([online] { return online; });
+        standIn.setReply(QStringLiteral("generateID"), c.reply);
+        const int before = standIn.requestsFor(QStringLiteral("generateID")).size();
+        signIn(QStringLiteral("bob"), QStringLiteral("pw"));
+        EXPECT_EQ(standIn.requestsFor(QStringLiteral("generateID")).size() - before, c.requests);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return errorLine() == QLatin1String(c.text); }, 10000))
+            << errorLine().toStdString();
+        auto* label = qobject_cast<QLabel*>(window->outlet("loginErrors"));
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_TRUE(window->outlet("SignBut")->isEnabled());
+        EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    }
+}
+
 TEST_F(SignInFromLoginWindow, TheBusySpinnerStopsWhateverTheServiceAnswers) {
     auto* spinner = qobject_cast<ProgressIndicator*>(window->outlet("progressingBar"));
     ASSERT_NE(spinner, nullptr);

@@ -8,6 +8,7 @@
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/session/WebSignOnView.h"
+#include "client/shell/TooltipView.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -351,6 +353,33 @@ TEST_F(WebSignOn, ReloadWaitsWhileTheUserTypesIntoThePage) {
     ASSERT_TRUE(RunLoop::spinUntil([&] { return pagesServed("/sso/start") >= 2; }, kWebWaitMs));
 }
 
+// The school's page is drawn at its own size, readable at every display scale (it was shrunk
+// to half, about 7 px text), and the help names only what the page shows.
+TEST_F(WebSignOn, TheSchoolPageIsDrawnAtItsOwnSizeAndTheHelpFitsIt) {
+    LogCapture log;
+    LoginWindow w;
+    openSignOnPage(w);
+    ASSERT_TRUE(log.waitFor(QStringLiteral("ViewNavigation:: webView: page read: ends")));
+    const double shownFontPx =
+        inPage(w, "parseFloat(getComputedStyle(document.body).fontSize) * "
+                  "parseFloat(getComputedStyle(document.documentElement).zoom || '1')")
+            .toDouble();
+    EXPECT_GE(shownFontPx, 12.0);
+
+    auto* help = qobject_cast<QAbstractButton*>(w.outlet(QStringLiteral("helpButton")));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    TooltipView* tip = w.controller().optionPopover();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_NE(tip->popover(), nullptr);
+    auto* text = tip->popover()->findChild<QLabel*>(QStringLiteral("tooltipText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->text().contains("Forgot password?")) << text->text().toStdString();
+    EXPECT_FALSE(text->text().contains("Register")) << text->text().toStdString();
+    EXPECT_TRUE(text->text().contains("school's own sign-in page")) << text->text().toStdString();
+    tip->popover()->close();
+}
+
 TEST_F(WebSignOn, RestartAfterTheIntervalWhileTheWindowShows) {
     UserDefaults::setValue(QStringLiteral("webSignOnRestartSeconds"), QStringLiteral("0.5"));
     QList<QStringList> started;
@@ -369,6 +398,35 @@ TEST_F(WebSignOn, RestartAfterTheIntervalWhileTheWindowShows) {
     EXPECT_EQ(started.first().mid(2), QCoreApplication::arguments().mid(1));
     EXPECT_TRUE(w.controller().terminationRequested());
     EXPECT_TRUE(w.controller().cookieClearTimer.isNull());
+}
+
+// The restart takes the page from nobody: while a student types into it, it waits.
+TEST_F(WebSignOn, TheRestartWaitsWhileTheStudentTypesIntoThePage) {
+    LogCapture log;
+    const QString postponed =
+        QStringLiteral("the user is typing into the page; the restart is postponed");
+    UserDefaults::setValue(QStringLiteral("webSignOnRestartSeconds"), QStringLiteral("1"));
+    UserDefaults::setValue(QStringLiteral("webSignOnReloadSeconds"), QStringLiteral("1"));
+    int starts = 0;
+    ApplicationRelaunch::setStarter(
+        [&](const QString&, const QStringList&, const QProcessEnvironment&) {
+            ++starts;
+            return true;
+        });
+    LoginWindow w;
+    openSignOnPage(w);
+    w.window().activateWindow();
+    web(w)->engineView()->setFocus();
+    inPage(w, "var u = document.getElementById('user'); u.focus(); u.value = 'ad'; true");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return log.text().count(postponed) >= 2; }, kWebWaitMs));
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(w.controller().terminationRequested());
+    EXPECT_EQ(inPage(w, "document.getElementById('user').value").toString(), "ad");
+
+    // Once the field is empty again, the restart comes.
+    inPage(w, "document.getElementById('user').value = ''; true");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return starts == 1; }, kWebWaitMs));
+    EXPECT_TRUE(w.controller().terminationRequested());
 }
 
 TEST_F(WebSignOn, RestartWaitsUntilTheUploadHasEnded) {

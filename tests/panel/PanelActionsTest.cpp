@@ -157,8 +157,10 @@ TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
     EXPECT_FALSE(job.cancelUpload.isYes());
     EXPECT_EQ(job.jobCancelRequested.load(), 0);
 
-    // The removal's report of abandoned ids ran on the pipeline's thread meanwhile, as work
-    // without a job in flight; the upload is in flight again.
+    // The removal's report of abandoned ids runs on the pipeline's thread, as work without a
+    // job in flight (it clears the job in flight when it starts); once it ran, the upload is in
+    // flight again.
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(20000));
     job.currentUuid.set(inFlight);
     panel.cancelPrinting(rowButton(inFlight).get());
     ASSERT_TRUE(settle());

@@ -2,11 +2,13 @@
 
 #include "platform/appkit/Alerts.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/shell/panel/BackgroundView.h"
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelJobListModel.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "platform/appkit/NamedImage.h"
 #include "support/LogCapture.h"
 
@@ -20,7 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include <map>
 
@@ -430,6 +434,159 @@ TEST_F(PanelJobListTest, AJobUploadedWholeIsNoLongerReadyToUpload) {
     fetchRows(panel);
     EXPECT_EQ(column(PanelController::panelJobRows(), "filestatus"),
               (QStringList{"Ready to Upload", "PROCESSING"}));
+}
+
+// Every control of the panel is reached by Tab, the row buttons too (Retry, delete, cancel),
+// and a push button with the focus looks different from one without it.
+TEST_F(PanelJobListTest, TabReachesEveryRowButtonAndTheFocusedButtonIsMarked) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"),
+           QStringLiteral("37"));
+    addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Slides.pptx"),
+           QStringLiteral("60"));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 4; }));
+    drain();
+    const auto rowView = [&](int r) {
+        return qobject_cast<DeskNSTableView*>(
+            panel.tableView()->indexWidget(panel.model()->index(r, 0)));
+    };
+    DeskNSTableView* sendingRow = rowView(1);
+    DeskNSTableView* failedRow = rowView(3);
+    ASSERT_NE(sendingRow, nullptr);
+    ASSERT_NE(failedRow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return failedRow->isVisible(); }));
+    const QList<QPushButton*> wanted = {sendingRow->cancelPrint, sendingRow->deleteDoc,
+                                        failedRow->releaseCode, failedRow->deleteDoc};
+
+    QWidget* window = panel.window();
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    QList<QWidget*> reached;
+    for (int i = 0; i < 60; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused != nullptr ? focused : window, &tab);
+        if (QWidget* now = QApplication::focusWidget(); now != nullptr && !reached.contains(now)) {
+            reached << now;
+        }
+    }
+    for (QPushButton* button : wanted) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        EXPECT_TRUE(reached.contains(button));
+    }
+    EXPECT_EQ(failedRow->releaseCode->accessibleName(), "Retry Slides.pptx");
+    EXPECT_EQ(sendingRow->cancelPrint->accessibleName(), "Cancel the print of Essay.doc");
+
+    for (QWidget* widget : reached) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button == nullptr || !button->isVisible()) {
+            continue;
+        }
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return button->hasFocus(); }));
+        const QImage marked = button->grab().toImage();
+        button->clearFocus();
+        ASSERT_TRUE(waitFor([&] { return !button->hasFocus(); }));
+        EXPECT_NE(button->grab().toImage(), marked);
+    }
+}
+
+// Jobs queued on the pipeline behind a slow one are the user's jobs on their way before their
+// turn gives them their user and their name: they are listed, by when they were printed, as
+// waiting, not as nameless rows at "1 %".
+TEST_F(PanelJobListTest, JobsQueuedBehindASlowJobShowAsWaiting) {
+    signIn();
+    const QString unread =
+        addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QString(), QStringLiteral("1"));
+    const QString queued = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    store_->insertFileDetailEntry(0, QString(), env_->root() + QStringLiteral("/spool/q.ps"),
+                                  queued);
+    store_->updateStatusIn(queued, QStringLiteral("Y"));
+    std::atomic<bool> release{false};
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    executor.submit(QStringLiteral("slow job"), QStringLiteral("test"), [&] {
+        while (!release.load()) {
+            QThread::msleep(2);
+        }
+    });
+    executor.submitJob(queued, env_->root() + QStringLiteral("/spool/q.ps"), QStringLiteral("test"),
+                       [] {});
+    ASSERT_TRUE(executor.isQueuedOrRunning(queued));
+
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    fetchRows(panel);
+    drain();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    release = true;
+    ASSERT_TRUE(executor.waitUntilIdle(20000));
+    EXPECT_EQ(column(rows, "uuid"), (QStringList{"", queued, unread}));
+    for (int r = 1; r <= 2; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(rows.at(r).value("filename").toString().startsWith("Document printed at "));
+        auto* row = qobject_cast<DeskNSTableView*>(
+            panel.tableView()->indexWidget(panel.model()->index(r, 0)));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->releaseCode->text(), "Waiting");
+    }
+}
+
+// The cancel question names the document it cancels.
+TEST_F(PanelJobListTest, TheCancelQuestionNamesTheDocument) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"),
+           QStringLiteral("37"));
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.model()->rowCount() == 2; }));
+    drain();
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
+    ASSERT_NE(row, nullptr);
+    QList<Alert> asked;
+    Alerts::setAnswerer([&](const Alert& alert) {
+        asked << alert;
+        return 1; // "No"
+    });
+    row->cancelPrint->click();
+    Alerts::setAnswerer({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().messageText, "Are you sure you want to cancel this print?");
+    EXPECT_EQ(asked.first().informativeText, "\u201cEssay.doc\u201d will not be printed.");
+}
+
+// A failed job the client sends again on its own is still on its way: it stands with the jobs
+// being sent, says it is retrying and offers no Retry; only a job the client gave up on is
+// listed under "Failed Documents".
+TEST_F(PanelJobListTest, AJobTheClientRetriesOnItsOwnIsNotListedAsFailed) {
+    signIn();
+    const QString retrying = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                                    QStringLiteral("Essay.doc"), QStringLiteral("100"));
+    const QString failed = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                                  QStringLiteral("Slides.pptx"), QStringLiteral("60"));
+    JobRetryWatch::markRetrying(retrying);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    fetchRows(panel);
+    drain();
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    EXPECT_EQ(column(rows, "filestatus"),
+              (QStringList{"Finishing Upload", "FAILED", "Failed Documents", "FAILED"}));
+    EXPECT_EQ(column(rows, "uuid"), (QStringList{"", retrying, "", failed}));
+    auto* row =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(1, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->releaseCode->text(), "Retrying");
+    EXPECT_FALSE(row->releaseCode->isEnabled());
+    auto* given =
+        qobject_cast<DeskNSTableView*>(panel.tableView()->indexWidget(panel.model()->index(3, 0)));
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->releaseCode->text(), "Retry");
+    EXPECT_TRUE(given->releaseCode->isEnabled());
+    JobRetryWatch::reset();
 }
 
 TEST_F(PanelJobListTest, ALongListMakesViewsForTheRowsInViewAndTheRestAsTheyScrollIn) {

@@ -129,6 +129,25 @@ TEST_F(PanelSignInTest, SignOutButtonAsksFirstUnlessAJobIsPending) {
     EXPECT_EQ(forced, 0);
     popover->close();
 
+    // Nothing of this session would be lost: a failed job's file kept in the spool folder for
+    // its retry, another user's unfinished row. The question is asked (the sign-out asks none
+    // for them and would sign out at once).
+    const QString failed =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Kept.doc"));
+    const QString spool = Folders::spoolFolder(GeneralModel::userName());
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        spool + QStringLiteral("/") + failed + QStringLiteral(".ps"), "%!PS\n"));
+    ASSERT_FALSE(GeneralModel().getPSfile().isEmpty());
+    addJob(QStringLiteral("someone-else"), QStringLiteral("PROCESSING"),
+           QStringLiteral("Theirs.doc"));
+    panel.showSigninPanel();
+    ASSERT_TRUE(settle());
+    ASSERT_NE(MessagePopover::current(), nullptr);
+    EXPECT_NE(MessagePopover::current()->findChild<QLabel*>(QStringLiteral("signOutQuestion")),
+              nullptr);
+    EXPECT_EQ(forced, 0);
+    MessagePopover::current()->close();
+
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Essay.doc"));
     panel.showSigninPanel();
     ASSERT_TRUE(settle());

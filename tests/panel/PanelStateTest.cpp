@@ -165,18 +165,54 @@ TEST_F(PanelStateTest, RefreshTimerRunsOnlyWhileThePanelIsOpen) {
     EXPECT_TRUE(waitFor([&] { return serviceRefreshes() == 2; }));
     EXPECT_TRUE(SessionFlags::shared().uploadCompleted.isNo());
 
+    // Closed while a read of the list is under way and another is asked for after it: nothing
+    // refreshes any more, neither the read asked for again nor the answer of the one under way.
+    panel.fetchFileArray();
+    panel.fetchFileArray();
+    ASSERT_TRUE(panel.isReadingStore());
     panel.setHasActivePanel(false);
     EXPECT_EQ(panel.panelTimer(), nullptr);
-    // Closed: nothing refreshes any more.
     addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Lab.pdf"));
-    QTimer settle;
-    settle.setSingleShot(true);
-    settle.start(150);
-    waitFor([&] { return !settle.isActive(); });
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(panel.isReadingStore());
     EXPECT_EQ(PanelController::panelJobRows().size(), 2);
     // A second close changes nothing.
     panel.setHasActivePanel(false);
     EXPECT_EQ(announced, (QList<bool>{true, false}));
+}
+
+// On a shared computer a print waits only for the lab time-out, then it is cancelled: the
+// sign-in form says how long, not that jobs wait until a sign-in.
+TEST_F(PanelStateTest, TheLabSignInFormSaysHowLongAPrintWaits) {
+    const struct {
+        const char* pcType;
+        int labTimeout;
+        const char* note;
+    } cases[] = {
+        {"LABUSER", 60,
+         "Use your school account. A print waits 1 minute for you to sign in; then it is "
+         "cancelled."},
+        {"LABUSER", 90,
+         "Use your school account. A print waits 1 min 30 s for you to sign in; then it is "
+         "cancelled."},
+        {"LABUSER", 45,
+         "Use your school account. A print waits 45 seconds for you to sign in; then it is "
+         "cancelled."},
+        {"STUDENT", 60, "Use your school account. Your print jobs wait here until you sign in."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labTimeout);
+        setPlist({{"pcTypeSession", c.pcType},
+                  {"schoolTypeSession", "INTERNAL"},
+                  {"LabTimeout", c.labTimeout}});
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        auto* note = qobject_cast<QLabel*>(outlet(panel, "loginText"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isHidden());
+        EXPECT_EQ(note->text(), QLatin1String(c.note));
+        panel.setHasActivePanel(false);
+    }
 }
 
 TEST_F(PanelStateTest, LosingTheKeyStatusClosesAnOpenPanel) {

@@ -143,6 +143,28 @@ TEST(SchoolListModel, SearchIgnoresCaseAndShowsTheLettersHeader) {
     EXPECT_FALSE(header.contains("usernameLabel"));
 }
 
+// A student types the name as the keyboard gives it: accents and case do not stand in the way.
+TEST(SchoolListModel, SearchIgnoresAccents) {
+    SchoolListModel model;
+    model.setSchools({school(QStringLiteral("\u00c9cole Saint-Andr\u00e9")),
+                      school(QStringLiteral("Z\u00fcrich Gymnasium")),
+                      school("Zurich Day School")});
+    const struct {
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        {"ecole", {"[\u00c9]", "\u00c9cole Saint-Andr\u00e9"}},
+        {"ANDRE", {"[\u00c9]", "\u00c9cole Saint-Andr\u00e9"}},
+        {"zurich", {"[Z]", "Zurich Day School", "Z\u00fcrich Gymnasium"}},
+        {"z\u00fcrich", {"[Z]", "Zurich Day School", "Z\u00fcrich Gymnasium"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        model.search(c.text);
+        EXPECT_EQ(names(model.displayedRows()), c.expected);
+    }
+}
+
 TEST(SchoolListModel, NumbersReadAsTheServiceWroteThem) {
     const struct {
         double id;

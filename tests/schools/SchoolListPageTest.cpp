@@ -10,12 +10,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -146,6 +149,31 @@ TEST_F(SchoolListPage, SearchOnKeyReleaseAnnouncesWhatItFound) {
     search->clear();
     QTest::keyClick(search, Qt::Key_Shift);
     EXPECT_EQ(controller->model()->rowCount(), 6);
+}
+
+// Return that left the page before lands its key release in the search field before the list
+// came: no "No matching schools" over the list that then shows. Tab back into the field keeps
+// the school chosen.
+TEST_F(SchoolListPage, AKeyThatChangesNoSearchTextSearchesNothing) {
+    page.show();
+    auto* search = page.findChild<QLineEdit*>("searchField");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(search, &release);
+    ASSERT_TRUE(RunLoop::spinUntil([this] { return controller->model()->rowCount() > 0; }, 20000));
+    auto* table = page.findChild<QTableView*>("tableView");
+    for (QLabel* label : table->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->isVisible() &&
+                     label->text().contains(QLatin1String("No matching schools found")));
+    }
+    EXPECT_FALSE(announcements.contains("No matching schools found, Please try again"));
+
+    select("South University");
+    ASSERT_EQ(SelectedSchool::shared().schoolDesc.get(), "South University");
+    search->setFocus(Qt::BacktabFocusReason);
+    QKeyEvent tab(QEvent::KeyRelease, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(search, &tab);
+    EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "South University");
+    EXPECT_FALSE(table->selectionModel()->selectedRows().isEmpty());
 }
 
 // A search that finds nothing says so where the list was, not only to a screen reader.
@@ -300,7 +328,8 @@ TEST_F(SchoolListPage, AListThatCouldNotBeLoadedSaysWhatFailedAndOffersToTryAgai
          lead + "the service's answer could not be read."},
         {"connection dropped",
          {{"mode", "drop"}},
-         QStringLiteral("Please connect to the Internet to get school list")},
+         lead + "the service did not answer. Check this computer's Internet connection, then "
+                "try again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,6 +354,20 @@ TEST_F(SchoolListPage, AListThatCouldNotBeLoadedSaysWhatFailedAndOffersToTryAgai
     EXPECT_TRUE(failureShown().isEmpty());
     EXPECT_TRUE(page.findChild<QAbstractButton*>("schoolListRetryButton")->isHidden());
     EXPECT_FALSE(page.findChild<QTableView*>("tableView")->isHidden());
+}
+
+// A certificate this computer does not trust is no missing connection: the page says what was
+// refused and what to check.
+TEST_F(SchoolListPage, ARefusedCertificateIsToldAsSuchNotAsAMissingConnection) {
+    UserDefaults::setValue(QString::fromLatin1(NetworkSettings::kCaFileKey), QString());
+    page.show();
+    const QString refused = waitForFailure();
+    EXPECT_TRUE(refused.startsWith("The school list could not be loaded: the service's security "
+                                   "certificate was refused ("))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains("date and time")) << refused.toStdString();
+    EXPECT_FALSE(refused.contains("Internet")) << refused.toStdString();
+    EXPECT_TRUE(standIn.requests().isEmpty());
 }
 
 TEST_F(SchoolListPage, ARefusedTokenIsRenewedOnceBeforeThePageGivesUp) {

@@ -3,8 +3,10 @@
 #include "login/LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/service/SharedUtil.h"
 #include "client/session/LoginView.h"
+#include "client/session/SchoolListController.h"
 #include "client/session/SchoolSelectionUtil.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/MessagePopover.h"
@@ -15,6 +17,8 @@
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
+#include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/PanelTheme.h"
 #include "platform/appkit/ProgressIndicator.h"
@@ -45,7 +49,9 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -200,7 +206,28 @@ TEST_F(WindowScreens, SchoolPageWithoutItsList) {
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(RunLoop::spinUntil([message] { return message->isVisible(); }, 20000));
     lookClosely(&w.window(), QStringLiteral("school-page-without-list"));
+    // The longest message the page says: a certificate refused, with what was wrong with it.
+    message->setText(SchoolListController::messageFor(
+        false, {{QString::fromLatin1(SharedUtil::kFailureKey),
+                 QString::fromLatin1(SharedUtil::kFailureCertificate)},
+                {QString::fromLatin1(SharedUtil::kDetailKey),
+                 QStringLiteral("The certificate has expired; The host name did not match any of "
+                                "the valid hosts for this certificate")}}));
+    lookClosely(&w.window(), QStringLiteral("school-page-certificate-refused"));
     SharedUtil::instance().resetForTesting();
+}
+
+// A sign-in the service could not answer says so on the login page, on two lines.
+TEST_F(WindowScreens, LoginPageWithAServiceProblem) {
+    LoginWindow::writePreferences("STUDENT", "INTERNAL");
+    LoginWindow w;
+    w.controller().initialNormalFlow();
+    w.window().finishMovesNow();
+    w.window().show();
+    w.controller().showSignInProblem(
+        QStringLiteral("This computer is not connected to the Internet. Connect it, then sign in "
+                       "again."));
+    look(&w.window(), QStringLiteral("login-service-problem"));
 }
 
 // Every page of the set-up wizard as it first shows.
@@ -385,6 +412,13 @@ TEST_F(WindowScreens, PanelInEachState) {
         {"panel-signed-in", [&] { signIn(); }},
         {"panel-guest", [] { SessionFlags::shared().guestSession.setYes(); }},
         {"panel-preview", [] { SessionFlags::shared().panelPreviewActive.setYes(); }},
+        // Last: the computer type stays in the plist.
+        {"panel-lab-sign-in-form",
+         [&] {
+             ASSERT_TRUE(GeneralModel().updatePlistValues(
+                 {{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")},
+                  {QStringLiteral("LabTimeout"), 90}}));
+         }},
     };
     PanelController::setAnimationsEnabledForTesting(false);
     for (const auto& state : states) {
@@ -509,6 +543,86 @@ TEST_F(WindowScreens, TabReachesEveryControlOfThePanel) {
     EXPECT_NE(gear->grab().toImage(), unfocused) << "the gear looks the same with the focus";
     look(window, QStringLiteral("panel-focus-on-gear"));
     panel.setHasActivePanel(false);
+}
+
+// The signed-in panel with a job waiting for its turn, one being sent, one the client retries
+// on its own and one it gave up on, the keyboard's focus on that one's Retry.
+TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    DatabaseController store;
+    const auto addJob = [&](const char* name, const char* state, const char* percentage) {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        store.insertFileDetailEntry(0, QString(), env.root() + QStringLiteral("/") + uuid, uuid);
+        store.updateUUIDUserId(QStringLiteral("u-1"), uuid);
+        store.fileNameUpdate(0, uuid, QString::fromLatin1(name), QStringLiteral("Color"),
+                             QStringLiteral("3"));
+        store.updateFilePercentage(QString::fromLatin1(state), uuid,
+                                   QString::fromLatin1(percentage));
+        return uuid;
+    };
+    addJob("", "PROCESSING", "1");
+    addJob("Field trip permission slip.pdf", "PROCESSING", "42");
+    JobRetryWatch::markRetrying(addJob("History essay - final draft.docx", "FAILED", "100"));
+    addJob("Science poster.pptx", "FAILED", "60");
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 7; }, 5000));
+    QWidget* window = panel.window();
+    window->activateWindow();
+    RunLoop::spinUntil([] { return false; }, 50);
+    QAbstractButton* retry = nullptr;
+    for (auto* button : window->findChildren<QAbstractButton*>(QStringLiteral("releaseCode"))) {
+        if (button->isVisible() && button->text() == QLatin1String("Retry")) {
+            retry = button;
+        }
+    }
+    ASSERT_NE(retry, nullptr);
+    retry->setFocus(Qt::TabFocusReason);
+    RunLoop::spinUntil([&] { return retry->hasFocus(); }, 2000);
+    // The keyboard's button is scrolled into view.
+    QWidget* viewport = panel.tableView()->viewport();
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] {
+            return viewport->rect().contains(
+                QRect(retry->mapTo(viewport, QPoint(0, 0)), retry->size()));
+        },
+        2000));
+    look(window, QStringLiteral("panel-jobs-retrying-and-failed"));
+    panel.setHasActivePanel(false);
+    JobRetryWatch::reset();
+}
+
+// The window a quit shows while the job being sent ends.
+TEST_F(WindowScreens, QuitWhileAJobIsSent) {
+    class QuitProbe : public ViewNavigation {
+    public:
+        void quitApplication() override { ++quits; }
+        std::atomic<int> quits{0};
+    } controller;
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    PipelineExecutor::shared().submit(
+        QStringLiteral("screens: running"), QStringLiteral("test"), [&] {
+            JobSettings::shared().docName.set(QStringLiteral("History essay - final draft.docx"));
+            started = true;
+            while (!release.load()) {
+                QThread::msleep(2);
+            }
+        });
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return started.load(); }, 5000));
+    controller.terminate();
+    QWidget* notice = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("quitNotice") && widget->isVisible()) {
+            notice = widget;
+        }
+    }
+    ASSERT_NE(notice, nullptr);
+    lookClosely(notice, QStringLiteral("quit-while-a-job-is-sent"));
+    release = true;
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return controller.quits.load() == 1; }, 10000));
+    PipelineExecutor::shared().acceptWorkAgainForTesting();
 }
 
 // The gear menu and the sign-out question of a panel at the screen's right edge stay whole on

@@ -4,18 +4,21 @@
 #include "client/pipeline/upload/FinalizeUpload.h"
 #include "client/service/ServiceWebPages.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/UrlOpener.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QJsonArray>
 
 namespace {
 
 const QString kUploadFailed =
-    QStringLiteral("Process|Upload failed. Please try again, or contact our support if it "
-                   "continues to fail.");
+    QStringLiteral("Process|Upload failed: \u201cField Trip\u201d was not sent. Please try again, "
+                   "or contact our support if it continues to fail.");
 
 QJsonObject reply(const char* mode, const char* value = "true") {
     return QJsonObject{{"mode", mode}, {"return", value}};
@@ -113,7 +116,8 @@ TEST_F(Finalize, PrintServerFaultsAreRetriedReportedAndFailTheJob) {
     ASSERT_EQ(hits.size(), 2);
     EXPECT_TRUE(hits.first().startsWith("EXC04-"));
     EXPECT_TRUE(hits.first().endsWith("|0|Finalize PS upload"));
-    EXPECT_EQ(count(notifications(), kUploadFailed), 2);
+    // Told once, when the client stopped trying.
+    EXPECT_EQ(count(notifications(), kUploadFailed), 1);
 }
 
 TEST_F(Finalize, ServiceFaultsAreTriedTwiceTheConfiguredNumberAndARecoveryCompletes) {
@@ -250,4 +254,53 @@ TEST_F(Finalize, CompletionTellsOfAnEarlierCancelOffersTheUpdateAndArmsTheFollow
     startJob(QStringLiteral("next.prn"), "%!PS\n", 79);
     FinalizePSFileUpload().finalizePSFileUpload();
     EXPECT_EQ(resubmissions, 1);
+}
+
+// A student who follows a "failed" message prints the document twice: while the client still
+// tries (the next try of this run, or the retry of unfinished jobs of a signed-in session) the
+// job's row never reads "FAILED" and nothing is told; a failure is told once, when the client
+// has stopped trying, naming the document.
+TEST_F(Finalize, AFailureIsToldOnlyWhenTheClientStopsTryingAndOnlyOnce) {
+    setRetries(QStringLiteral("2"));
+    QStringList statesAtPauses;
+    Clock::setSleeperForTesting([&](int milliseconds) {
+        sleeps << milliseconds;
+        statesAtPauses << state();
+    });
+    const auto failuresTold = [&] {
+        return static_cast<int>(notifications().filter(QStringLiteral("Upload failed")).size());
+    };
+
+    // A service that first answers 503 or a fault, then well: the job completes, and the
+    // student heard of no failure and never saw the job failed.
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonArray{QJsonObject{{"mode", "status"}, {"status", 503}}, reply("fault"),
+                                reply("good")});
+    FinalizePSFileUpload().finalizePSFileUpload();
+    EXPECT_EQ(state(), "COMPLETED");
+    EXPECT_EQ(statesAtPauses, (QStringList{"PROCESSING", "PROCESSING"}));
+    EXPECT_EQ(failuresTold(), 0);
+
+    // Signed in, the retry of unfinished jobs sends a job that got no answer again: the job
+    // waits for it as retrying, and nobody is told, however often it runs.
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("student"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    startJob(QStringLiteral("again.prn"), "%!PS\n", 78);
+    setRetries(QStringLiteral("2"));
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("fault"));
+    standIn.setReply(QStringLiteral("finalizePSFileUpload"),
+                     QJsonArray{reply("good"), reply("fault")});
+    FinalizePSFileUpload().finalizePSFileUpload(); // the service does not answer
+    FinalizePSFileUpload().finalizePSFileUpload(); // the print server does not answer
+    EXPECT_EQ(state(), "FAILED");
+    EXPECT_TRUE(JobRetryWatch::isRetrying(uuid));
+    EXPECT_EQ(failuresTold(), 0);
+
+    // A refusal ends the tries: told once, naming the document, however often it comes again.
+    standIn.setReply(QStringLiteral("finalizePSFileUpload"), reply("good", "false"));
+    FinalizePSFileUpload().finalizePSFileUpload();
+    FinalizePSFileUpload().finalizePSFileUpload();
+    EXPECT_FALSE(JobRetryWatch::isRetrying(uuid));
+    EXPECT_EQ(failuresTold(), 1);
+    EXPECT_EQ(count(notifications(), kUploadFailed), 1);
 }

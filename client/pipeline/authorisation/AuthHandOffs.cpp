@@ -10,6 +10,7 @@ AuthHandOffs& AuthHandOffs::shared() {
 void AuthHandOffs::reset() {
     loggedShowStatusbar.set({});
     hideProgressbarAtLogin.set({});
+    showSignInProblem.set({});
     showErrorMsgForEmptyField.set({});
     showWizardWindow.set({});
     clearReadyForPrintArray.set({});

@@ -21,6 +21,9 @@ public:
     Guarded<std::function<void(LoginUtil& util, const QString& userId)>> loggedShowStatusbar;
     // `hideProgressbarAtLogin` of the application controller (login window).
     Guarded<std::function<void()>> hideProgressbarAtLogin;
+    // A sign-in that got no answer, or a failed one, from the service: the login window, when
+    // it shows, leaves its busy state and says what happened and what to do.
+    Guarded<std::function<void(const QString& text)>> showSignInProblem;
     // `showErrorMsgForEmptyField` of the application controller (login window).
     Guarded<std::function<void()>> showErrorMsgForEmptyField;
     // Brings the wizard window to the front and activates the application.

@@ -479,6 +479,11 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             Alerts::post(Alert::acknowledgement(kNoInternetText));
         }
     }
+    AuthHandOffs::call(AuthHandOffs::shared().showSignInProblem, "showSignInProblem",
+                       online ? QStringLiteral("The print service did not answer. Please try "
+                                               "again in a few minutes.")
+                              : QStringLiteral("This computer is not connected to the Internet. "
+                                               "Connect it, then sign in again."));
     if (online) {
         // The tries' failures are otherwise only in the log and the job list; say so now.
         navigation->showNotification(
@@ -544,6 +549,17 @@ bool LoginController::generateFileinfo(const QString& userName, const QString& p
 void LoginController::generateIDHandler(const SoapReply& reply) {
     ScopedTrace trace("LoginController", "generateIDHandler");
     ServiceEndpoints& endpoints = ServiceEndpoints::shared();
+    if (reply.isError() && reply.error().code == SoapError::Code::NotXml) {
+        // The service answered, with something else than its reply: a failure of the service,
+        // as a reply that cannot be read is, not a service out of reach to try again.
+        const QString reason = reply.error().description();
+        endpoints.replyReceived.store(true);
+        Logger::log(QStringLiteral("generateIDHandler: not XML - %1").arg(reason));
+        serviceFailure(reason, QStringLiteral("The print service sent a reply that could not be "
+                                              "read. Please try again, or contact our support "
+                                              "if it continues to fail."));
+        return;
+    }
     if (reply.isError()) {
         // The wait ends for an error as for a reply; the try then counts as failed.
         const QString reason = reply.error().description();
@@ -628,6 +644,9 @@ void LoginController::serviceFailure(const QString& reason, const QString& notif
     ScopedTrace trace("LoginController", "serviceFailure");
     auto navigation = PipelineHost::newShared();
     navigation->showNotification(QStringLiteral("Login Failed"), notificationText);
+    AuthHandOffs::call(AuthHandOffs::shared().showSignInProblem, "showSignInProblem",
+                       QStringLiteral("The print service reported a problem. Please try again "
+                                      "in a few minutes, or contact our support."));
     ViewCommand::post(QStringLiteral("prefEnable"));
     navigation->sendReportToGoogleExceptionType(QStringLiteral("EXC01-%1").arg(reason),
                                                 QStringLiteral("0"),

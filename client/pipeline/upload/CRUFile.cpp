@@ -195,14 +195,14 @@ bool CRUFile::renameMetadataFile(const QString& fromPath, const QString& toName)
     return false;
 }
 
-void CRUFile::uploadFailed(const QString& trackingStatus) {
+void CRUFile::uploadFailed(const QString& trackingStatus, bool passing) {
     JobPipeline::track(QStringLiteral("FAILED"), trackingStatus, QStringLiteral("60"));
     SessionFlags& flags = SessionFlags::shared();
     if (flags.guestUploadActive.isYes()) {
         CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
     }
-    navigation()->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
+    JobPipeline::notThrough(*navigation(), passing);
 }
 
 bool CRUFile::sftpUploadFile() {
@@ -251,7 +251,7 @@ bool CRUFile::sftpUploadFile() {
                 // No server to upload to: the job cannot go on, and the user must know.
                 trace.log(QStringLiteral("no print server in \"%1\"")
                               .arg(AuthReply::shared().pSIPs.get()));
-                uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"));
+                uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), false);
                 return false;
             }
             Logger::log(QStringLiteral("Calling upload server , try : %1").arg(attempt));

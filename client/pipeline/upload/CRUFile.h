@@ -48,7 +48,9 @@ public:
 
 private:
     // Marks the job failed in the upload step and tells the user (and a guest print's screen).
-    void uploadFailed(const QString& trackingStatus);
+    // `passing`: the upload broke off or found no server answering, which a later try may get
+    // over; without a server to send to, it cannot.
+    void uploadFailed(const QString& trackingStatus, bool passing = true);
     std::shared_ptr<PipelineHost> navigation();
 
     std::shared_ptr<PipelineHost> navigation_;

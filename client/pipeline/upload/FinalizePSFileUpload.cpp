@@ -52,10 +52,14 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
                                                              QStringLiteral("0"),
                                                              QStringLiteral("Finalize PS upload"));
                 ServiceErrorReport::send(reason);
-                navigation_->showNotification(QStringLiteral("Process"),
-                                              JobPipeline::uploadFailedText());
-                JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS2_REQ_INVALID"),
-                                   QStringLiteral("70"));
+            }
+            // The job fails only when the last try did: before it, the job is still on its
+            // way and its row must not read "failed".
+            const bool last = attempt == tries;
+            JobPipeline::track(last ? QStringLiteral("FAILED") : QStringLiteral("PROCESSING"),
+                               QStringLiteral("WS2_REQ_INVALID"), QStringLiteral("70"));
+            if (last) {
+                JobPipeline::notThrough(*navigation_, true);
             }
             Logger::log(reason);
         }
@@ -130,7 +134,7 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
         JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"),
                            QStringLiteral("70"));
         JobRoad::abandon(QStringLiteral("the print server refused its registration"));
-        navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
+        JobPipeline::notThrough(*navigation_, false);
         Logger::log(QStringLiteral("Result of Response Failed in Finalize PS file upload"));
     }
 }

@@ -13,6 +13,7 @@
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
 #include "client/state/JobCancel.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/state/JobSettings.h"
 #include "client/state/ServiceEndpoints.h"
 #include "client/state/SessionFlags.h"
@@ -100,11 +101,11 @@ void FinalizeUpload::finalizeFileUpload() {
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
             trace.log(QStringLiteral("exception:%1").arg(reason));
+            // Until the last try the job is still on its way: its row must not read "failed".
+            JobPipeline::track(attempt == 2 * tries ? QStringLiteral("FAILED")
+                                                    : QStringLiteral("PROCESSING"),
+                               QStringLiteral("WS3_REQ_INVALID"), QStringLiteral("80"));
             if (attempt >= tries - 1) {
-                navigation_->showNotification(QStringLiteral("Process"),
-                                              JobPipeline::uploadFailedText());
-                JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS3_REQ_INVALID"),
-                                   QStringLiteral("80"));
                 navigation_->sendReportToGoogleExceptionType(QStringLiteral("EXC03-%1").arg(reason),
                                                              QStringLiteral("0"),
                                                              QStringLiteral("Finalize upload"));
@@ -114,8 +115,8 @@ void FinalizeUpload::finalizeFileUpload() {
         }
     }
     // No try got an answer: the job fails as it does on a refusal (its rows, the guest screen,
-    // the analytics event), and what follows a registration follows this one too. The last
-    // tries have told the user already.
+    // the analytics event), and what follows a registration follows this one too. The retry of
+    // unfinished jobs sends it again where it runs; only where none does is the user told.
     failJob(false);
     isFirstLogin();
 }
@@ -226,6 +227,7 @@ void FinalizeUpload::fileUploadSuccess() {
     SessionFlags& flags = SessionFlags::shared();
     const qint64 fileId = AuthReply::shared().fileId.load();
     const QString uuid = job.currentUuid.get();
+    JobRetryWatch::forget(uuid);
     auto complete = [&] {
         store.updateFilePercentage(QStringLiteral("COMPLETED"), uuid, QStringLiteral("100"));
     };
@@ -323,7 +325,7 @@ void FinalizeUpload::completeRegisteredJob() {
     isFirstLogin();
 }
 
-void FinalizeUpload::failJob(bool notify) {
+void FinalizeUpload::failJob(bool refused) {
     DatabaseController store;
     CurrentJob& job = CurrentJob::shared();
     if (!store.getCompletedStatus(job.currentUuid.get()).empty()) {
@@ -335,9 +337,7 @@ void FinalizeUpload::failJob(bool notify) {
                        QStringLiteral("80"));
     JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("FAILED"), QStringLiteral("90"));
     Logger::log(QStringLiteral("Result of Response Failed in Finalize upload"));
-    if (notify) {
-        navigation_->showNotification(QStringLiteral("Process"), JobPipeline::uploadFailedText());
-    }
+    JobPipeline::notThrough(*navigation_, !refused);
     if (SessionFlags::shared().guestUploadActive.isYes()) {
         job.guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));

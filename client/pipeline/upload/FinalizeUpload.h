@@ -61,9 +61,10 @@ public:
     QString savedStock;
 
 private:
-    // The job's failure: its rows, the guest screen, the analytics event, and the user's
-    // notification unless the failed tries gave it already.
-    void failJob(bool notify);
+    // The job's failure: its rows, the guest screen, the analytics event, and what the user is
+    // told (`refused`: the service said no; otherwise no try got an answer, which the retry of
+    // unfinished jobs gets over where it runs).
+    void failJob(bool refused);
 
     std::shared_ptr<PipelineHost> navigation_;
     std::shared_ptr<bool> alive_;

@@ -22,11 +22,13 @@ QPushButton* iconButton(QWidget* parent, const char* name, const QString& pictur
     auto* button = child<QPushButton>(parent, name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab like every other control of the panel, and marked when it has the focus.
+    button->setFocusPolicy(Qt::StrongFocus);
     NamedImage::show(button, picture);
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"
-                       "QPushButton:hover { background: rgba(0, 0, 0, 18); border-radius: 3px; }"));
+                       "QPushButton:hover { background: rgba(0, 0, 0, 18); border-radius: 3px; }"
+                       "QPushButton:focus { border: 2px solid #1f7ad6; border-radius: 3px; }"));
     return button;
 }
 
@@ -64,7 +66,8 @@ DeskNSTableView::DeskNSTableView(QWidget* parent) : QWidget(parent) {
                        "QProgressBar::chunk { background: #1f7ad6; border-radius: 2px; }"));
 
     releaseCode = child<QPushButton>(this, "releaseCode");
-    releaseCode->setFocusPolicy(Qt::NoFocus);
+    // "Retry" is reached by Tab; a percentage is a disabled button, which Tab passes by.
+    releaseCode->setFocusPolicy(Qt::StrongFocus);
     theCopyPrintboard = child<QPushButton>(this, "theCopyPrintboard");
     theCopyPrintboard->setCursor(Qt::PointingHandCursor);
     // The release code is what the user carries to the printer: it is copied from the

@@ -51,7 +51,11 @@ QPushButton* borderlessButton(QWidget* parent, const QString& title, const char*
     button->setObjectName(QLatin1String(name));
     button->setFlat(true);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
+    // A style sheet takes the style's focus frame away: the focus is marked here.
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { text-align: left; padding-left: 4px; border: 1px solid transparent; }"
+        "QPushButton:focus { border: 1px solid #1f7ad6; border-radius: 3px;"
+        " background: rgba(31, 122, 214, 30); }"));
     return button;
 }
 

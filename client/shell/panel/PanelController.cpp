@@ -199,6 +199,9 @@ void PanelController::setHasActivePanel(bool flag) {
                 panelTimer_->deleteLater();
                 panelTimer_ = nullptr;
             }
+            // A read still under way, or asked for again, would refresh the closed panel.
+            ++listReadGeneration_;
+            listReadAgain_ = false;
             closePanel();
         }
     }
@@ -281,6 +284,31 @@ void PanelController::applyLayout() {
         usernameField_->clear();
         passwordField_->clear();
     }
+    loginText_->setText(signInNote(pcType));
+}
+
+QString PanelController::signInNote(const QString& pcType) {
+    // On a shared computer a print is held only for the lab time-out and then cancelled; the
+    // student must know how long it waits.
+    const int seconds =
+        pcType == QLatin1String("LABUSER") ? plistText(QStringLiteral("LabTimeout")).toInt() : 0;
+    if (seconds <= 0) {
+        return QStringLiteral("Use your school account. Your print jobs wait here until you sign "
+                              "in.");
+    }
+    QString wait;
+    if (seconds % 60 == 0) {
+        const int minutes = seconds / 60;
+        wait =
+            minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    } else if (seconds < 60) {
+        wait = QStringLiteral("%1 seconds").arg(seconds);
+    } else {
+        wait = QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+    }
+    return QStringLiteral("Use your school account. A print waits %1 for you to sign in; then "
+                          "it is cancelled.")
+        .arg(wait);
 }
 
 void PanelController::showProcessBar() {
@@ -414,7 +442,8 @@ void PanelController::openPanel() {
         panel->raise();
         panel->activateWindow();
         windowDidResize();
-        searchField_->setFocus();
+        // After the layout the open is part of is applied.
+        QTimer::singleShot(0, this, [this] { focusOnOpen(); });
         return;
     }
     panel->setWindowOpacity(0.0);
@@ -433,7 +462,17 @@ void PanelController::openPanel() {
     animation_->addAnimation(move);
     animation_->addAnimation(fade);
     animation_->start(QAbstractAnimation::DeleteWhenStopped);
-    QTimer::singleShot(duration, searchField_, [this] { searchField_->setFocus(); });
+    QTimer::singleShot(duration, this, [this] { focusOnOpen(); });
+}
+
+void PanelController::focusOnOpen() {
+    // The sign-in form starts at its user name, as a sign-in form does; otherwise the focus
+    // goes where it always went.
+    if (usernameField_->isVisibleTo(window_.get())) {
+        usernameField_->setFocus();
+    } else {
+        searchField_->setFocus();
+    }
 }
 
 void PanelController::waitForTheItem(StatusItemView* view) {
@@ -596,14 +635,14 @@ void PanelController::loginQUOR() {
 
 void PanelController::showSigninPanel() {
     ScopedTrace trace(kClass, "showSigninPanel");
-    if (!GeneralModel().getPSfile().isEmpty()) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("forceSignout"));
-        return;
-    }
-    // The store is asked on the window's store thread; the answer comes back to this one.
+    // A sign-out is always asked first. Where it would cancel a job of this session, the
+    // application's sign-out asks that question ("cancel your print and logout?") and this one
+    // is left out; it asks it for exactly the jobs this read finds. A failed job's file kept for
+    // its retry, or another user's row, is nothing the sign-out cancels.
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<bool>(
-        this, [storeFile] { return !DatabaseController(storeFile).checkProcessingFile().empty(); },
+        this,
+        [storeFile] { return !DatabaseController(storeFile).getLiveProcessingDetails().empty(); },
         [this](bool jobRunning) {
             if (jobRunning) {
                 NotificationCenter::defaultCenter().post(QStringLiteral("forceSignout"));

@@ -66,6 +66,11 @@ public:
 
     // --- Open state.
     bool hasActivePanel() const { return hasActivePanel_; }
+    // The sign-in form's note for the computer type: on a shared computer, how long a print
+    // waits for a sign-in before it is cancelled.
+    static QString signInNote(const QString& pcType);
+    // Where the keyboard starts when the panel has opened.
+    void focusOnOpen();
     // Rebuilds the panel's state and layout; opens or closes the panel when the value changes.
     void setHasActivePanel(bool flag);
 
@@ -226,6 +231,9 @@ private:
     std::vector<FileDetail> fetchedRecordsArray_;
     bool listReadRunning_ = false;
     bool listReadAgain_ = false;
+    // Raised at every close: a list read asked for while the panel was open and answered
+    // after it closed changes nothing (a closed panel does not refresh).
+    quint64 listReadGeneration_ = 0;
     bool listReadFailed_ = false;
     std::optional<QVariantList> readyForPrintFiles_;
     QPointer<QTimer> panelTimer_;

@@ -14,6 +14,7 @@
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/UrlOpener.h"
@@ -53,9 +54,10 @@ void notify(const QString& title, const QString& text) {
 }
 
 // Asks before a job is thrown away; only "Yes" goes on.
-bool userConfirms(const QString& question) {
+bool userConfirms(const QString& question, const QString& informative = QString()) {
     Alert alert;
     alert.messageText = question;
+    alert.informativeText = informative;
     alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
     return Alerts::runModal(alert) == 0;
 }
@@ -133,7 +135,14 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     SessionFlags::shared().changeSchool.setNo();
     const QString uuid = alternateTitle(sender);
     trace.log(QStringLiteral("uuid - %1").arg(uuid));
-    if (!userConfirms(QStringLiteral("Are you sure you want to cancel this print?"))) {
+    // The question names the document: a student with several jobs on their way must know
+    // which one the answer cancels.
+    const QString document =
+        sender != nullptr ? sender->property("documentName").toString() : QString();
+    if (!userConfirms(QStringLiteral("Are you sure you want to cancel this print?"),
+                      document.isEmpty()
+                          ? QString()
+                          : QStringLiteral("\u201c%1\u201d will not be printed.").arg(document))) {
         return;
     }
     // The store's calls run on the window's store thread, in order: the list is read again
@@ -183,6 +192,8 @@ void PanelController::retryUpload(QAbstractButton* sender) {
     const QString path = identifier(sender);
     Logger::log(QStringLiteral("Retry uniqueid%1").arg(uuid));
     Logger::log(QStringLiteral("Retry filepath%1").arg(path));
+    // The user asked for this try: its failure is told again.
+    JobRetryWatch::forget(uuid);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         // The job takes its turn on the pipeline's thread like every other job; that thread
         // makes it the job in flight (CurrentJob's uuid and path) when it starts, so a job

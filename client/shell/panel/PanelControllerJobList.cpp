@@ -1,11 +1,13 @@
 // The panel's job list: the rows from the store and the service, and their views.
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/service/PanelAnswers.h"
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/panel/PanelJobListModel.h"
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
 #include "platform/foundation/LogQuietSection.h"
@@ -14,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -39,6 +42,10 @@ const QString kUuid = QStringLiteral("uuid");
 const QString kFilePath = QStringLiteral("filepath");
 const QString kPercentage = QStringLiteral("file_status_percentage");
 const QString kGroupMark = QStringLiteral("Type");
+// A failed job the client sends again on its own: it is still on its way.
+const QString kRetrying = QStringLiteral("retrying");
+// A job not read yet: it waits for its turn (the job before it is being sent).
+const QString kWaiting = QStringLiteral("waiting");
 
 Guarded<QList<QVariantMap>> jobRows;
 
@@ -50,8 +57,12 @@ QVariantMap groupRow(const QString& title) {
             {kPercentage, QString()}};
 }
 
+QString shownName(const FileDetail& detail);
+
 QVariantMap storeRow(const FileDetail& detail) {
-    return {{kFileName, detail.file_name},
+    return {{kFileName, shownName(detail)},
+            {kWaiting, detail.file_status == QLatin1String("PROCESSING") &&
+                           detail.file_name.trimmed().isEmpty()},
             {kFileStatus, detail.file_status},
             {kReleaseCode, detail.release_code},
             {kPages, detail.file_tot_page},
@@ -107,6 +118,7 @@ void styleReleaseCode(QPushButton* button) {
             "QPushButton { color: #1f7ad6; background: white; border: 1px solid #1f7ad6;"
             " border-radius: 4px; font-size: 11px; font-weight: 600; }"
             "QPushButton:hover { background: #eaf3fc; }"
+            "QPushButton:focus { border: 2px solid #1f7ad6; background: #eaf3fc; }"
             "QPushButton:disabled { color: #9dbfe3; border-color: #9dbfe3; }"));
     } else {
         button->setStyleSheet(
@@ -134,11 +146,36 @@ bool storeAnswersAtOnce(const QString& storeFile) {
 // failed read with no rows; an empty answer from a store that cannot be read at once (held
 // locked by another process, or no store at all) is taken for a failure.
 std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
-    std::vector<FileDetail> rows = DatabaseController(storeFile).getAllTrackingDetailsId();
+    DatabaseController store(storeFile);
+    std::vector<FileDetail> rows = store.getAllTrackingDetailsId();
     if (rows.empty() && !storeAnswersAtOnce(storeFile)) {
         return std::nullopt;
     }
+    // A job taken for this sign-in gets its user when its turn on the pipeline comes; until
+    // then, queued behind another job, it is still this user's job on its way.
+    if (!rows.empty() || UserDefaults::value(QStringLiteral("userIdSession")).isValid()) {
+        const PipelineExecutor& executor = PipelineExecutor::shared();
+        for (FileDetail& row : store.getUnownedUnuploadedDetails()) {
+            if (executor.isQueuedOrRunning(row.uuid)) {
+                rows.push_back(std::move(row));
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const FileDetail& a, const FileDetail& b) { return a._pk > b._pk; });
+    }
     return rows;
+}
+
+// The name a job shows: its document's, or, before the job was read, when it was printed.
+QString shownName(const FileDetail& detail) {
+    if (!detail.file_name.trimmed().isEmpty()) {
+        return detail.file_name;
+    }
+    const QDateTime printed =
+        QDateTime::fromString(detail.insert_dt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return printed.isValid() ? QStringLiteral("Document printed at %1")
+                                   .arg(printed.toString(QStringLiteral("HH:mm")))
+                             : QStringLiteral("Document waiting to be sent");
 }
 
 } // namespace
@@ -175,7 +212,18 @@ void PanelController::fetchFileArray() {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
             return readJobRows(storeFile);
         },
-        [this](std::optional<std::vector<FileDetail>> rows) { takeStoreRows(std::move(rows)); });
+        [this, generation = listReadGeneration_](std::optional<std::vector<FileDetail>> rows) {
+            if (generation != listReadGeneration_) {
+                listReadRunning_ = false;
+                if (listReadAgain_) {
+                    // Asked for since the panel opened again.
+                    listReadAgain_ = false;
+                    fetchFileArray();
+                }
+                return;
+            }
+            takeStoreRows(std::move(rows));
+        });
 }
 
 void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows) {
@@ -217,7 +265,13 @@ void PanelController::buildJobRows() {
     if (!session.panelPreviewActive.isYes() && !session.guestSession.isYes() && someSignIn) {
         for (const FileDetail& detail : fetchedRecordsArray_) {
             if (detail.file_status == QLatin1String("FAILED")) {
-                failed_.append(storeRow(detail));
+                QVariantMap row = storeRow(detail);
+                if (JobRetryWatch::isRetrying(detail.uuid)) {
+                    row.insert(kRetrying, true);
+                    (uploadedWhole(row) ? finishing : uploading_).append(row);
+                } else {
+                    failed_.append(row);
+                }
             } else if (detail.file_status == QLatin1String("PROCESSING")) {
                 const QVariantMap row = storeRow(detail);
                 (uploadedWhole(row) ? finishing : uploading_).append(row);
@@ -350,6 +404,9 @@ QWidget* PanelController::viewForRow(int r) {
     setRowData(cell->deleteDoc, row.value(kUuid).toString());
     cell->deleteDoc->setToolTip(
         QStringLiteral("File Name: %1 \n Pages: %2 \n Color: %3 ").arg(name, pages, colour));
+    cell->deleteDoc->setAccessibleName(QStringLiteral("Delete %1").arg(name));
+    cell->cancelPrint->setAccessibleName(QStringLiteral("Cancel the print of %1").arg(name));
+    cell->cancelPrint->setProperty("documentName", name);
     connect(cell->deleteDoc, &QPushButton::clicked, this,
             [this, button = cell->deleteDoc] { deleteDocuments(button); });
 
@@ -398,12 +455,16 @@ QWidget* PanelController::viewForRow(int r) {
         cell->cancelPrint->hide();
     } else if (status == QLatin1String("PROCESSING")) {
         const QString percentage = row.value(kPercentage).toString();
-        cell->releaseCode->setText(percentage + QStringLiteral(" %"));
+        const bool waiting = row.value(kWaiting).toBool();
+        cell->releaseCode->setText(waiting ? QStringLiteral("Waiting")
+                                           : percentage + QStringLiteral(" %"));
         cell->releaseCode->setEnabled(false);
         cell->releaseCode->setFlat(true);
         cell->releaseCode->setToolTip(
-            uploadedWhole(row) ? QStringLiteral("Uploaded; the print service is registering it")
-                               : QStringLiteral("Upload Percentage"));
+            waiting ? QStringLiteral("Waiting for its turn: it is sent after the documents "
+                                     "before it")
+            : uploadedWhole(row) ? QStringLiteral("Uploaded; the print service is registering it")
+                                 : QStringLiteral("Upload Percentage"));
         cell->theCopyPrintboard->hide();
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
         cell->progressBar->show();
@@ -415,11 +476,23 @@ QWidget* PanelController::viewForRow(int r) {
         connect(cell->cancelPrint, &QPushButton::clicked, this,
                 [this, button = cell->cancelPrint] { cancelPrinting(button); });
         setShown(details, false);
+    } else if (status == QLatin1String("FAILED") && row.value(kRetrying).toBool()) {
+        cell->releaseCode->setText(QStringLiteral("Retrying"));
+        cell->releaseCode->setEnabled(false);
+        cell->releaseCode->setFlat(true);
+        cell->releaseCode->setToolTip(
+            QStringLiteral("Not through yet: Quor sends it again on its own"));
+        NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
+        cell->theCopyPrintboard->hide();
+        cell->progressBar->hide();
+        cell->cancelPrint->hide();
+        setShown(details, false);
     } else if (status == QLatin1String("FAILED")) {
         cell->releaseCode->setText(QString());
         setRowData(cell->releaseCode, row.value(kUuid).toString(), row.value(kFilePath).toString());
         cell->releaseCode->setText(QStringLiteral("Retry"));
         cell->releaseCode->setToolTip(QStringLiteral("Retry Upload"));
+        cell->releaseCode->setAccessibleName(QStringLiteral("Retry %1").arg(name));
         cell->releaseCode->setEnabled(true);
         cell->releaseCode->setFlat(false);
         cell->releaseCode->setCursor(Qt::PointingHandCursor);

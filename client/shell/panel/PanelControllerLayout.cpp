@@ -7,6 +7,7 @@
 #include "client/shell/panel/PanelJobListModel.h"
 #include "platform/appkit/NamedImage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -134,7 +135,8 @@ void PanelController::buildHeaderAndFooter() {
     quorWeb_->setToolTip(QStringLiteral("Open Quor on the web"));
     quorWeb_->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: #1c2024;"
-                       " font-size: 15px; font-weight: 700; text-align: left; padding: 0; }"));
+                       " font-size: 15px; font-weight: 700; text-align: left; padding: 0; }"
+                       "QPushButton:focus { color: #1f7ad6; text-decoration: underline; }"));
     quorWeb_->setGeometry(kInnerLeft + 36, kBodyTop + 8, 60, 18);
     connect(quorWeb_, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("gotoQUOR")); });
@@ -279,6 +281,20 @@ void PanelController::buildJobList() {
     // take it to move its own current row, which this table (no focus, no selection) never
     // shows, and the focus would stay on the first row's button.
     tableView_->setTabKeyNavigation(false);
+    // A row's button the keyboard reaches is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, tableView_, [this](QWidget*, QWidget* now) {
+        if (now == nullptr || !tableView_->viewport()->isAncestorOf(now)) {
+            return;
+        }
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            const QModelIndex index = model_->index(r, 0);
+            QWidget* cell = tableView_->indexWidget(index);
+            if (cell != nullptr && (cell == now || cell->isAncestorOf(now))) {
+                tableView_->scrollTo(index, QAbstractItemView::EnsureVisible);
+                return;
+            }
+        }
+    });
     tableView_->setShowGrid(false);
     tableView_->setFrameShape(QFrame::NoFrame);
     tableView_->horizontalHeader()->hide();
