@@ -150,9 +150,13 @@ void ViewNavigation::addAccessibiltyLogout() {
 
 void ViewNavigation::signoutOperation() {
     ScopedTrace trace("ViewNavigation", "signoutOperation");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    // Nothing the ended session queued signs its user in again.
+    QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    // Nothing the ended session queued signs its user in again. (A cancel of the session's
+    // jobs may have ended it already, first of all.)
     SignInSession::end();
+    if (userName.isEmpty()) {
+        userName = SignInSession::endedUserName();
+    }
     addAccessibiltyLogout();
     emptyUserNameAndPassword();
     UserDefaults::remove(QStringLiteral("usernameSession"));

@@ -196,6 +196,7 @@ TEST_F(GuestPrint, PaperSizesOutsideTheQueuesListsAreRefusedAndTheJobDeleted) {
         const QString uuid = store.registerFileDetails(path);
         CurrentJob::shared().currentUuid.set(uuid);
         CurrentJob::shared().currentFilePath.set(path);
+        page().setJob(uuid, path);
         JobSettings::shared().printerType.set(QString::fromLatin1(c.printerType));
         JobSettings::shared().defPageSize.set(QString::fromLatin1(c.paper));
         SessionFlags::shared().guestPrintPending.setNo();

@@ -5,6 +5,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/service/ServiceWebPages.h"
 #include "client/service/StoredPassword.h"
@@ -187,8 +188,16 @@ void PanelController::retryUpload(QAbstractButton* sender) {
         // The job takes its turn on the pipeline's thread like every other job; that thread
         // makes it the job in flight (CurrentJob's uuid and path) when it starts, so a job
         // running meanwhile keeps its own. A job already queued or running is not queued again.
-        PipelineExecutor::shared().submitJob(uuid, path, QStringLiteral("panel retry"),
-                                             [] { retryOperation(); });
+        // The Retry is the session's that pressed it, and the job runs under its own owner.
+        PipelineExecutor::shared().submitJob(
+            uuid, path, QStringLiteral("panel retry"),
+            [uuid, session = SignInSession::current()] {
+                JobOwner::setForWorkInFlight(OwnerRoads::forRetry(uuid, session));
+                if (SignInSession::ended(session)) {
+                    return;
+                }
+                retryOperation();
+            });
     } else {
         const QString storeFile = DatabaseController().storeFile();
         const std::int64_t fileId = AuthReply::shared().fileId.load();
@@ -205,8 +214,14 @@ void PanelController::retryUpload(QAbstractButton* sender) {
 
 void PanelController::retryOperation() {
     ScopedTrace trace(kClass, "retryOperation");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    const QString password = StoredPassword::read();
+    JobOwner owner = JobOwner::forWorkInFlight();
+    if (!owner.isPerson()) {
+        owner = OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(),
+                                     SignInSession::current());
+        JobOwner::setForWorkInFlight(owner);
+    }
+    const QString userName = owner.userName;
+    const QString password = OwnerRoads::password(owner);
     LoginController login;
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());

@@ -1,0 +1,72 @@
+#include "client/state/JobOwner.h"
+
+#include "platform/foundation/Guarded.h"
+
+namespace {
+
+Guarded<JobOwner>& inFlight() {
+    static Guarded<JobOwner> owner;
+    return owner;
+}
+
+} // namespace
+
+JobOwner JobOwner::waiting() {
+    JobOwner owner;
+    owner.kind = Kind::Waiting;
+    return owner;
+}
+
+JobOwner JobOwner::guest(SignInSession::Generation generation) {
+    JobOwner owner;
+    owner.kind = Kind::Guest;
+    owner.generation = generation;
+    owner.session = SignInSession::token(generation);
+    return owner;
+}
+
+QString JobOwner::kindText(Kind kind) {
+    switch (kind) {
+    case Kind::Waiting:
+        return QStringLiteral("WAITING");
+    case Kind::SignIn:
+        return QStringLiteral("SIGN_IN");
+    case Kind::Account:
+        return QStringLiteral("ACCOUNT");
+    case Kind::Guest:
+        return QStringLiteral("GUEST");
+    case Kind::None:
+        break;
+    }
+    return QString();
+}
+
+JobOwner::Kind JobOwner::kindFromText(const QString& text) {
+    for (Kind kind : {Kind::Waiting, Kind::SignIn, Kind::Account, Kind::Guest}) {
+        if (text == kindText(kind)) {
+            return kind;
+        }
+    }
+    return Kind::None;
+}
+
+bool JobOwner::sessionEnded() const {
+    if (generation != SignInSession::kNone) {
+        return SignInSession::ended(generation);
+    }
+    if (const SignInSession::Generation ofThisRun = SignInSession::generationOf(session);
+        ofThisRun != SignInSession::kNone) {
+        return SignInSession::ended(ofThisRun);
+    }
+    // Read back from an earlier run: its session lasts only while it is still the one signed in.
+    return !session.isEmpty() && session != SignInSession::signedInToken();
+}
+
+void JobOwner::setForWorkInFlight(const JobOwner& owner) {
+    inFlight().set(owner);
+    SignInSession::setForWorkInFlight(owner.generation);
+}
+
+JobOwner JobOwner::forWorkInFlight() {
+    return inFlight().get();
+}
