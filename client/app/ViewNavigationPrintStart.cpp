@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
@@ -60,8 +61,14 @@ void ViewNavigation::clearPSFiles(const QString& message) {
 
 void ViewNavigation::startPrintProcess() {
     ScopedTrace trace("ViewNavigation", "startPrintProcess");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    const QString storedPassword = UserDefaults::string(QStringLiteral("passwordSession"));
+    // The job authorises as its owner, taken with it; not as whoever the session values name by
+    // the time its turn came.
+    JobOwner owner = JobOwner::forWorkInFlight();
+    if (!owner.isPerson()) {
+        owner = OwnerRoads::signedInAccount();
+        JobOwner::setForWorkInFlight(owner);
+    }
+    const QString userName = owner.userName;
     GeneralModel model;
     const QString pcTypeSession = model.plistValue(QStringLiteral("pcTypeSession")).toString();
     const QString schoolCodeSession =
@@ -72,7 +79,7 @@ void ViewNavigation::startPrintProcess() {
     DatabaseController().updateUUIDschoolAndType(schoolCodeSession, pcTypeSession,
                                                  CurrentJob::shared().currentUuid.get());
     // A missing or damaged stored password gives an empty one; the service then refuses it.
-    const QString password = StoredPassword::decryptedText(storedPassword);
+    const QString password = OwnerRoads::password(owner);
     showNotification(QStringLiteral("Processing"), JobSettings::shared().docName.get());
     LoginController().ws1Auth(userName, password);
 }

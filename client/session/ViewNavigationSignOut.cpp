@@ -60,10 +60,14 @@ bool ViewNavigation::printJobPending() {
 // folder is touched. The session's sign-in ends first, so no job it queued authorises after.
 void ViewNavigation::cancelPendingPrint() {
     ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
-    SignInSession::end();
     CurrentJob& job = CurrentJob::shared();
     DatabaseController store;
     const std::vector<FileDetail> live = store.getLiveProcessingDetails();
+    // The cancel and the sign-out are recorded before anything else, one right after the
+    // other: the jobs' rows in one transaction, then the session's end (its stored values go).
+    // A client killed now comes back with neither the jobs nor the session.
+    store.cancelJobs(live);
+    SignInSession::end();
     const QString inFlight = job.currentUuid.get();
     if (std::none_of(live.begin(), live.end(),
                      [&inFlight](const FileDetail& row) { return row.uuid == inFlight; })) {
@@ -76,8 +80,7 @@ void ViewNavigation::cancelPendingPrint() {
         job.stopCurrentPrint = 1;
     }
     for (const FileDetail& row : live) {
-        trace.log(QStringLiteral("cancelling %1").arg(row.uuid));
-        store.deleteDocsId(row.uuid);
+        trace.log(QStringLiteral("cancelled %1").arg(row.uuid));
     }
     const QString folder = Folders::spoolFolder(GeneralModel::userName());
     for (const QString& name : GeneralModel().getPSfile()) {

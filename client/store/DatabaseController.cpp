@@ -1196,6 +1196,11 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
                     {uuid});
             if (taken > 0) {
                 writeOwner(*db, uuid, owner);
+                if (!owner.userId.isEmpty()) {
+                    // Its account's from now on: in that account's lists, and its jobs to cancel.
+                    execute(*db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
+                            {owner.userId, uuid});
+                }
             }
             transaction.commit();
             return taken > 0;
@@ -1338,4 +1343,24 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
         return {};
     }
     return uuids;
+}
+
+void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
+    ScopedTrace trace(kClass, "cancelJobs");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            for (const FileDetail& row : rows) {
+                execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {row.uuid});
+                execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"), {row.uuid});
+            }
+            transaction.commit();
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+        return;
+    }
+    for (const FileDetail& row : rows) {
+        removeJobFiles(row);
+    }
 }

@@ -274,3 +274,31 @@ TEST_F(GuestPrint, ARefusedGuestAccountFailsOnThePageAndTheJobWaitsForNobody) {
     EXPECT_TRUE(store.fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
     EXPECT_EQ(store.fetchFileDetails(uuid).front().file_status, "FAILED");
 }
+
+// A student's job failed and keeps its file for the retry; it was the last job the pipeline ran.
+// A guest then starts a guest print with no job of their own: the student's document is not
+// sent on the guest account; the page waits for the guest's job.
+TEST_F(GuestPrint, GuestPrintNeverSendsAnotherStudentsDocument) {
+    const QString path = printJob(QStringLiteral("students.ps"), "postscript-queue.prn");
+    DatabaseController store;
+    const QString uuid = store.registerFileDetails(path);
+    JobOwner student;
+    student.kind = JobOwner::Kind::Account;
+    student.userName = QStringLiteral("bob@school.edu");
+    student.userId = QStringLiteral("7");
+    ASSERT_TRUE(store.takeJob(uuid, student));
+    store.updateUUIDUserId(QStringLiteral("7"), uuid);
+    store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+    // The last job the pipeline ran leaves its uuid and path behind.
+    PipelineExecutor::shared().submitJob(uuid, path, QStringLiteral("test"), [] {})->wait();
+    ASSERT_EQ(CurrentJob::shared().currentFilePath.get(), path);
+
+    click("guestPrinting");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return pageOnScreen() == "guestPrintingScreen"; }, 5000));
+    EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+    EXPECT_TRUE(SessionFlags::shared().guestPrintPending.isYes());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_EQ(store.fetchFileDetails(uuid).front().file_status, "FAILED");
+    EXPECT_EQ(store.fetchFileDetails(uuid).front().user_id, "7");
+    EXPECT_TRUE(QFile::exists(path));
+}
