@@ -112,10 +112,18 @@ void ViewNavigation::doSignOut() {
             // The user stays signed in and the job goes on.
             return;
         }
-        Logger::log(QStringLiteral("ViewNavigation:: doSignOut: Clear print job"));
+        // The answer is recorded before anything else: the session's jobs and the session
+        // itself end first, so a client killed from here on comes back signed out, with none of
+        // the cancelled jobs.
         SessionFlags::shared().signedOut = 1;
-        if (printJobPending()) {
+        const bool pending = printJobPending();
+        if (pending) {
             cancelPendingPrint();
+        } else {
+            SignInSession::end();
+        }
+        Logger::log(QStringLiteral("ViewNavigation:: doSignOut: Clear print job"));
+        if (pending) {
             signoutOperation();
             SessionFlags::shared().showWindowAtNextPoll = 1;
         } else {

@@ -50,18 +50,6 @@ JobOwner::Kind JobOwner::kindFromText(const QString& text) {
     return Kind::None;
 }
 
-bool JobOwner::sessionEnded() const {
-    if (generation != SignInSession::kNone) {
-        return SignInSession::ended(generation);
-    }
-    if (const SignInSession::Generation ofThisRun = SignInSession::generationOf(session);
-        ofThisRun != SignInSession::kNone) {
-        return SignInSession::ended(ofThisRun);
-    }
-    // Read back from an earlier run: its session lasts only while it is still the one signed in.
-    return !session.isEmpty() && session != SignInSession::signedInToken();
-}
-
 void JobOwner::setForWorkInFlight(const JobOwner& owner) {
     inFlight().set(owner);
     SignInSession::setForWorkInFlight(owner.generation);

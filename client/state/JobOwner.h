@@ -42,9 +42,6 @@ public:
     static QString kindText(Kind kind);
     static Kind kindFromText(const QString& text);
 
-    // The owner belongs to a session (a sign-in or an account) that a sign-out, a time-out or a
-    // guest cancel has ended since the job was taken, in this run or an earlier one.
-    bool sessionEnded() const;
     bool isPerson() const { return kind == Kind::SignIn || kind == Kind::Account; }
 
     // The owner of the work running on the pipeline's thread; the executor clears it (None)

@@ -282,11 +282,7 @@ TEST_F(GuestPrint, GuestPrintNeverSendsAnotherStudentsDocument) {
     const QString path = printJob(QStringLiteral("students.ps"), "postscript-queue.prn");
     DatabaseController store;
     const QString uuid = store.registerFileDetails(path);
-    JobOwner student;
-    student.kind = JobOwner::Kind::Account;
-    student.userName = QStringLiteral("bob@school.edu");
-    student.userId = QStringLiteral("7");
-    ASSERT_TRUE(store.takeJob(uuid, student));
+    store.updateStatusIn(uuid, QStringLiteral("Y"));
     store.updateUUIDUserId(QStringLiteral("7"), uuid);
     store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
     // The last job the pipeline ran leaves its uuid and path behind.

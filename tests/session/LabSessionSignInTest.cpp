@@ -736,6 +736,7 @@ protected:
 
 public:
     static QString answeredFile() { return QDir::homePath() + QStringLiteral("/answered-yes"); }
+    static QString signOutNowFile() { return QDir::homePath() + QStringLiteral("/sign-out-now"); }
 
 protected:
     ClientRecorders recorders;
@@ -758,20 +759,8 @@ TEST_F(EarlierRunOfTheClient, SignsInWhileADocumentIsHeld) {
 TEST_F(EarlierRunOfTheClient, SignsOutWhileItsJobsAreAuthorised) {
     readyToAuthorise();
     PollOnItsThread poll(window->controller());
-    // The first job's generateID is on its way.
-    ASSERT_TRUE(RunLoop::spinUntil(
-        [] {
-            for (const FileDetail& row :
-                 DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
-                for (const FileTracking& step : DatabaseController().fetchFileTracking(row.uuid)) {
-                    if (step.file_status == QLatin1String("WS_ACCESS_SUCCESS")) {
-                        return true;
-                    }
-                }
-            }
-            return false;
-        },
-        120000));
+    // The test says when: the first job's generateID has reached the service.
+    ASSERT_TRUE(RunLoop::spinUntil([] { return QFile::exists(signOutNowFile()); }, 120000));
     window->controller().doSignOut(); // "Yes" to "Cancel print process"
     runUntilKilled();
 }
@@ -827,10 +816,20 @@ TEST_F(LabSession, AKillRightAfterASignOutDoesNotUndoIt) {
     ASSERT_NO_FATAL_FAILURE(
         earlier.start(QStringLiteral("EarlierRunOfTheClient.SignsOutWhileItsJobsAreAuthorised"),
                       Clock::now(), env.root() + QStringLiteral("/earlier.out")));
-    ASSERT_TRUE(EarlierRun::waitUntil(
-        [] { return QFile::exists(EarlierRunOfTheClient::answeredFile()); }, 120000))
+    // The log of the earlier run is its output, read from outside as it grows.
+    ASSERT_TRUE(EarlierRun::waitUntil([&] { return authorisedUsers().size() == 1; }, 120000))
         << TestEnvironment::readFile(env.root() + QStringLiteral("/earlier.out")).toStdString();
+    ASSERT_TRUE(TestEnvironment::writeFile(EarlierRunOfTheClient::signOutNowFile(), "now"));
+    // Killed as soon as its log says it acts on her "Yes".
+    const QString log = env.root() + QStringLiteral("/earlier.out");
+    ASSERT_TRUE(EarlierRun::waitUntil(
+        [&log] {
+            return TestEnvironment::readFile(log).contains("doSignOut: Clear print job");
+        },
+        120000))
+        << TestEnvironment::readFile(log).toStdString();
     ASSERT_NO_FATAL_FAILURE(earlier.kill());
+    ASSERT_TRUE(QFile::exists(EarlierRunOfTheClient::answeredFile()));
 
     // The client starts again; the service answers at once now.
     answerGood(5001);

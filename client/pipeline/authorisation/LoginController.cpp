@@ -427,6 +427,10 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         if (attempt >= 2) {
             delayRetry();
         }
+        if (SignInSession::workInFlightEnded()) {
+            // Signed out between two tries: the work is not tried for nobody.
+            break;
+        }
         try {
             JobPipeline::track(*store, QStringLiteral("PROCESSING"),
                                QStringLiteral("WS_ACCESS_SUCCESS"), QStringLiteral("40"));

@@ -43,10 +43,11 @@ JobOwner OwnerRoads::signIn(const QString& userName, const QString& password,
                             SignInSession::Generation generation) {
     JobOwner owner;
     owner.kind = JobOwner::Kind::SignIn;
-    owner.userName = LoginController::completeUserName(
-                         userName.trimmed(),
-                         GeneralModel().plistValue(QStringLiteral("schoolDomainSession")).toString())
-                         .trimmed();
+    owner.userName =
+        LoginController::completeUserName(
+            userName.trimmed(),
+            GeneralModel().plistValue(QStringLiteral("schoolDomainSession")).toString())
+            .trimmed();
     owner.credential = StoredPassword::encryptedText(password);
     owner.generation = generation;
     owner.session = SignInSession::token(generation);
@@ -146,7 +147,8 @@ bool OwnerRoads::tellAccountJobFailed(const QString& reason) {
         }
         PipelineHost::shared()->showNotification(
             QStringLiteral("Print job not sent"),
-            QStringLiteral("\"%1\" was not sent: %2 It is tried again later.").arg(document, reason));
+            QStringLiteral("\"%1\" was not sent: %2 It is tried again later.")
+                .arg(document, reason));
     }
     return true;
 }
