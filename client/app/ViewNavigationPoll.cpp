@@ -556,14 +556,14 @@ void ViewNavigation::syncing() {
     if (owner.get() != static_cast<PipelineHost*>(this)) {
         owner.reset();
     }
-    syncTicket_.set(PipelineExecutor::shared().submit(
-        QStringLiteral("retry of unuploaded jobs"), QStringLiteral("retry of unuploaded jobs"),
-        [this, owner = std::move(owner), session] {
-            if (SignInSession::ended(session)) {
-                return;
-            }
-            doSyncingOperation(session);
-        }));
+    syncTicket_.set(PipelineExecutor::shared().submit(QStringLiteral("retry of unuploaded jobs"),
+                                                      QStringLiteral("retry of unuploaded jobs"),
+                                                      [this, owner = std::move(owner), session] {
+                                                          if (SignInSession::ended(session)) {
+                                                              return;
+                                                          }
+                                                          doSyncingOperation(session);
+                                                      }));
 }
 
 void ViewNavigation::doSyncingOperation(SignInSession::Generation session) {

@@ -128,8 +128,8 @@ void GuestView::guestPrint() {
         DatabaseController store;
         const std::vector<FileDetail> waiting =
             store.fetchFileDetailsWithStatusIn(QStringLiteral("N"));
-        if (!waiting.empty() && store.takeJob(waiting.back().uuid,
-                                              JobOwner::guest(SignInSession::current()))) {
+        if (!waiting.empty() &&
+            store.takeJob(waiting.back().uuid, JobOwner::guest(SignInSession::current()))) {
             setJob(waiting.back().uuid, waiting.back().file_path);
         }
     }
@@ -231,16 +231,15 @@ void GuestView::goPrint() {
     }
     // The page does not wait: the job reports its way through "uploadChange" and
     // "uploadNotify".
-    PipelineExecutor::shared().submitJob(
-        uuid, jobPath_, QStringLiteral("guest print"), [owner] {
-            JobOwner::setForWorkInFlight(owner);
-            if (SignInSession::workInFlightEnded()) {
-                // Cancelled on its page before its turn.
-                return;
-            }
-            const BundleConfig& config = BundleConfig::shared();
-            LoginController().ws1Auth(config.username.get(), config.userPassword.get());
-        });
+    PipelineExecutor::shared().submitJob(uuid, jobPath_, QStringLiteral("guest print"), [owner] {
+        JobOwner::setForWorkInFlight(owner);
+        if (SignInSession::workInFlightEnded()) {
+            // Cancelled on its page before its turn.
+            return;
+        }
+        const BundleConfig& config = BundleConfig::shared();
+        LoginController().ws1Auth(config.username.get(), config.userPassword.get());
+    });
 }
 
 void GuestView::setJob(const QString& uuid, const QString& path) {

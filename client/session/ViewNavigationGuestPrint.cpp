@@ -81,9 +81,8 @@ void ViewNavigation::cancelThisPrints() {
         Logger::log(QStringLiteral("ViewNavigation:: cancelThisPrints: Clear print job"));
         // The guest's own job, never whichever job ran last.
         GuestView* page = guestPrintPage();
-        const QString uuid = page != nullptr && !page->jobUuid().isEmpty()
-                                 ? page->jobUuid()
-                                 : job.currentUuid.get();
+        const QString uuid =
+            page != nullptr && !page->jobUuid().isEmpty() ? page->jobUuid() : job.currentUuid.get();
         const QString path = page != nullptr && !page->jobUuid().isEmpty()
                                  ? page->jobPath()
                                  : job.currentFilePath.get();

@@ -1189,9 +1189,9 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
     try {
         if (const auto db = managedObjectContext()) {
             SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-            const int taken = execute(
-                *db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
-                {uuid});
+            const int taken =
+                execute(*db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
+                        {uuid});
             execute(*db, QStringLiteral("UPDATE FileTracking SET status_in = 'Y' WHERE uuid = ?"),
                     {uuid});
             if (taken > 0) {
@@ -1295,8 +1295,8 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
     return adopted;
 }
 
-std::vector<FileDetail> DatabaseController::getUnuploadedDetailsWithoutUserIdOf(
-    const QString& userName) {
+std::vector<FileDetail>
+DatabaseController::getUnuploadedDetailsWithoutUserIdOf(const QString& userName) {
     ScopedTrace trace(kClass, "getUnuploadedDetailsWithoutUserIdOf");
     return fetchQuietly(
         storeFile_,
@@ -1319,7 +1319,8 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
                 *db, "SELECT f.uuid FROM FileDetail f LEFT JOIN JobOwner o ON o.uuid = f.uuid "
                      "WHERE f.status_in = 'Y' AND (f.file_status IS NULL OR f.file_status <> "
                      "'COMPLETED') AND f.uuid IS NOT NULL AND ((o.uuid IS NULL AND (f.user_id "
-                     "IS NULL OR f.user_id = '') AND f.file_status = 'PROCESSING') OR o.kind = 'SIGN_IN' OR (o.kind = 'ACCOUNT' "
+                     "IS NULL OR f.user_id = '') AND f.file_status = 'PROCESSING') OR o.kind = "
+                     "'SIGN_IN' OR (o.kind = 'ACCOUNT' "
                      "AND o.session <> '' AND o.session <> ?)) ORDER BY f._pk");
             bindText(select, 1, keptSession);
             while (select.executeStep()) {

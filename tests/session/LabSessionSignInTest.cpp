@@ -26,8 +26,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -566,8 +566,8 @@ TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
     ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
     settle();
 
-    EXPECT_EQ(authorisedUsers(), (QStringList{"bob@school.edu", "bob@school.edu",
-                                              "carol@school.edu"}));
+    EXPECT_EQ(authorisedUsers(),
+              (QStringList{"bob@school.edu", "bob@school.edu", "carol@school.edu"}));
     EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
     const QString carol = userIdOf(QStringLiteral("carol@school.edu"));
     ASSERT_FALSE(carol.isEmpty());
@@ -732,7 +732,9 @@ protected:
         BundleConfig::shared().maxTriesForUploading.set(QStringLiteral("3"));
         BundleConfig::shared().timeDelayForRetriesInSec.set(QStringLiteral("0"));
     }
-    static void runUntilKilled() { RunLoop::spinUntil([] { return false; }, 600000); }
+    static void runUntilKilled() {
+        RunLoop::spinUntil([] { return false; }, 600000);
+    }
 
 public:
     static QString answeredFile() { return QDir::homePath() + QStringLiteral("/answered-yes"); }
@@ -823,9 +825,7 @@ TEST_F(LabSession, AKillRightAfterASignOutDoesNotUndoIt) {
     // Killed as soon as its log says it acts on her "Yes".
     const QString log = env.root() + QStringLiteral("/earlier.out");
     ASSERT_TRUE(EarlierRun::waitUntil(
-        [&log] {
-            return TestEnvironment::readFile(log).contains("doSignOut: Clear print job");
-        },
+        [&log] { return TestEnvironment::readFile(log).contains("doSignOut: Clear print job"); },
         120000))
         << TestEnvironment::readFile(log).toStdString();
     ASSERT_NO_FATAL_FAILURE(earlier.kill());

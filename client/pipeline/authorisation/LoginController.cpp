@@ -290,9 +290,8 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
     // The sign-in takes the jobs waiting in the place it ends; each is its own from now on,
     // with its credentials and session, whatever the shared values say when its reply comes.
-    const JobOwner owner = modal ? OwnerRoads::signIn(modal->getUserName(), modal->getPassword(),
-                                                      signIn)
-                                 : JobOwner();
+    const JobOwner owner =
+        modal ? OwnerRoads::signIn(modal->getUserName(), modal->getPassword(), signIn) : JobOwner();
     for (const FileDetail& row : store->fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
         if (store->takeJob(row.uuid, owner)) {
             jobs.push_back({row.uuid, row.file_path});
@@ -369,17 +368,17 @@ void LoginController::ws1Auth(const QString& userName, const QString& password) 
         static std::atomic<quint64> calls{0};
         const CurrentJob& held = CurrentJob::shared();
         executor
-            .submit(
-                QStringLiteral("authorisation %1").arg(++calls), QStringLiteral("authorisation"),
-                [this, userName, password, uuid = held.currentUuid.get(),
-                 path = held.currentFilePath.get(), fileId = AuthReply::shared().fileId.load(),
-                 owner = JobOwner::forWorkInFlight()] {
-                    CurrentJob::shared().currentUuid.set(uuid);
-                    CurrentJob::shared().currentFilePath.set(path);
-                    AuthReply::shared().fileId.store(fileId);
-                    JobOwner::setForWorkInFlight(owner);
-                    ws1Auth(userName, password);
-                })
+            .submit(QStringLiteral("authorisation %1").arg(++calls),
+                    QStringLiteral("authorisation"),
+                    [this, userName, password, uuid = held.currentUuid.get(),
+                     path = held.currentFilePath.get(), fileId = AuthReply::shared().fileId.load(),
+                     owner = JobOwner::forWorkInFlight()] {
+                        CurrentJob::shared().currentUuid.set(uuid);
+                        CurrentJob::shared().currentFilePath.set(path);
+                        AuthReply::shared().fileId.store(fileId);
+                        JobOwner::setForWorkInFlight(owner);
+                        ws1Auth(userName, password);
+                    })
             ->wait();
         return;
     }
@@ -470,8 +469,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             Alerts::post(Alert::acknowledgement(kNoInternetText));
         }
     }
-    if (online && !OwnerRoads::tellAccountJobFailed(QStringLiteral(
-                      "the print service could not be reached."))) {
+    if (online && !OwnerRoads::tellAccountJobFailed(
+                      QStringLiteral("the print service could not be reached."))) {
         // The tries' failures are otherwise only in the log and the job list; say so now.
         navigation->showNotification(
             QStringLiteral("Login Failed"),

@@ -190,8 +190,7 @@ void PanelController::retryUpload(QAbstractButton* sender) {
         // running meanwhile keeps its own. A job already queued or running is not queued again.
         // The Retry is the session's that pressed it, and the job runs under its own owner.
         PipelineExecutor::shared().submitJob(
-            uuid, path, QStringLiteral("panel retry"),
-            [uuid, session = SignInSession::current()] {
+            uuid, path, QStringLiteral("panel retry"), [uuid, session = SignInSession::current()] {
                 JobOwner::setForWorkInFlight(OwnerRoads::forRetry(uuid, session));
                 if (SignInSession::ended(session)) {
                     return;
@@ -216,8 +215,8 @@ void PanelController::retryOperation() {
     ScopedTrace trace(kClass, "retryOperation");
     JobOwner owner = JobOwner::forWorkInFlight();
     if (!owner.isPerson()) {
-        owner = OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(),
-                                     SignInSession::current());
+        owner =
+            OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(), SignInSession::current());
         JobOwner::setForWorkInFlight(owner);
     }
     const QString userName = owner.userName;
