@@ -107,7 +107,7 @@ public:
     virtual void showPrintAlert();
     // The guest print page takes the job handed to it (the poll's), or waits for one.
     virtual void guestPrint();
-    void guestPrint(const QString& uuid, const QString& path);
+    virtual void guestPrint(const QString& uuid, const QString& path);
     virtual void updateNormalIcon();
 
 private:

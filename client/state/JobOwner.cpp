@@ -1,11 +1,10 @@
 #include "client/state/JobOwner.h"
 
-#include "platform/foundation/Guarded.h"
-
 namespace {
 
-Guarded<JobOwner>& inFlight() {
-    static Guarded<JobOwner> owner;
+// Per thread, as the session in flight: the pipeline's thread sets it for each piece of work.
+JobOwner& inFlight() {
+    thread_local JobOwner owner;
     return owner;
 }
 
@@ -51,10 +50,10 @@ JobOwner::Kind JobOwner::kindFromText(const QString& text) {
 }
 
 void JobOwner::setForWorkInFlight(const JobOwner& owner) {
-    inFlight().set(owner);
+    inFlight() = owner;
     SignInSession::setForWorkInFlight(owner.generation);
 }
 
 JobOwner JobOwner::forWorkInFlight() {
-    return inFlight().get();
+    return inFlight();
 }

@@ -44,8 +44,8 @@ public:
 
     bool isPerson() const { return kind == Kind::SignIn || kind == Kind::Account; }
 
-    // The owner of the work running on the pipeline's thread; the executor clears it (None)
-    // before every piece of work. Setting it also sets the session in flight.
+    // The owner of the work running on the calling thread (the pipeline's); the executor clears
+    // it (None) before every piece of work. Setting it also sets the session in flight.
     static void setForWorkInFlight(const JobOwner& owner);
     static JobOwner forWorkInFlight();
 };

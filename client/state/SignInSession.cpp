@@ -15,8 +15,11 @@ std::atomic<SignInSession::Generation>& currentGeneration() {
     return generation;
 }
 
-std::atomic<SignInSession::Generation>& inFlight() {
-    static std::atomic<SignInSession::Generation> generation{SignInSession::kNone};
+// The work in flight is the work of the thread asking: the pipeline's thread sets it for each
+// piece of work, and a road running elsewhere (a test's direct call) never touches the
+// pipeline's.
+SignInSession::Generation& inFlight() {
+    thread_local SignInSession::Generation generation = SignInSession::kNone;
     return generation;
 }
 
@@ -65,11 +68,11 @@ bool SignInSession::ended(Generation signIn) {
 }
 
 void SignInSession::setForWorkInFlight(Generation signIn) {
-    inFlight().store(signIn);
+    inFlight() = signIn;
 }
 
 SignInSession::Generation SignInSession::forWorkInFlight() {
-    return inFlight().load();
+    return inFlight();
 }
 
 bool SignInSession::workInFlightEnded() {

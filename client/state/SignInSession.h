@@ -26,8 +26,8 @@ public:
     // Whether the sign-in of that generation was ended since it was asked for.
     static bool ended(Generation signIn);
 
-    // The sign-in the work running on the pipeline's thread belongs to; the executor sets
-    // kNone before every piece of work.
+    // The sign-in the work running on the calling thread (the pipeline's) belongs to; the
+    // executor sets kNone before every piece of work.
     static void setForWorkInFlight(Generation signIn);
     static Generation forWorkInFlight();
     // The work in flight belongs to a sign-in that was ended meanwhile.

@@ -608,7 +608,7 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
     auto util = std::make_shared<LoginUtil>();
     SharedInstances::shared().sharedLoginUtil.set(util);
     if (AuthReply::shared().valid.get() == QLatin1String("false")) {
-        util->loginFailure();
+        util->loginFailure(authUserName_);
     } else {
         // From here on the id is the job's: recorded before anything else can happen to it, so
         // a client stopped meanwhile finds it at its next start (and reports it if unused).
@@ -624,9 +624,15 @@ void LoginController::serviceFailure(const QString& reason, const QString& notif
         return;
     }
     auto navigation = PipelineHost::newShared();
-    if (!OwnerRoads::tellAccountJobFailed(QStringLiteral("the print service reported an error "
-                                                         "(%1).")
-                                              .arg(reason))) {
+    // The job's own notice says what the sign-in's says, naming the document: its first
+    // sentence.
+    QString jobReason = notificationText.section(QLatin1Char('.'), 0, 0);
+    if (!jobReason.isEmpty()) {
+        jobReason =
+            jobReason.at(0).toLower() + jobReason.mid(1) + QStringLiteral(" (%1).").arg(reason);
+    }
+    if (!OwnerRoads::tellAccountJobFailed(jobReason)) {
+
         navigation->showNotification(QStringLiteral("Login Failed"), notificationText);
     }
     ViewCommand::post(QStringLiteral("prefEnable"));

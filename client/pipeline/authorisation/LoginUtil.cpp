@@ -374,7 +374,7 @@ int LoginUtil::compressionRetryDelayMs() {
     return retryDelayMs.load();
 }
 
-void LoginUtil::loginFailure() {
+void LoginUtil::loginFailure(const QString& userName) {
     ScopedTrace trace("LoginUtil", "loginFailure");
     logSessionTypes(trace, true);
     auto navigation = PipelineHost::newShared();
@@ -398,8 +398,10 @@ void LoginUtil::loginFailure() {
             if (!hidden) {
                 const std::shared_ptr<LoginModal> modal =
                     SharedInstances::shared().sharedLoginModal.get();
-                loginreport = QStringLiteral("Login Failed for %1")
-                                  .arg(modal ? modal->getUserName() : QString());
+                loginreport =
+                    QStringLiteral("Login Failed for %1")
+                        .arg(!userName.isEmpty() ? userName
+                                                 : (modal ? modal->getUserName() : QString()));
                 navigation->sendReportToGoogle(QStringLiteral("Login"), loginreport,
                                                QStringLiteral("Login screen"));
                 if (SessionFlags::shared().windowTimerRuns()) {
