@@ -63,8 +63,11 @@ void ViewNavigation::startPrintProcess() {
     ScopedTrace trace("ViewNavigation", "startPrintProcess");
     // The job authorises as its owner, taken with it; not as whoever the session values name by
     // the time its turn came.
-    JobOwner owner = JobOwner::forWorkInFlight();
+    const JobOwner given = JobOwner::forWorkInFlight();
+    JobOwner owner = given;
     if (!owner.isPerson()) {
+        // A road that gave none (a direct call): the account signed in now, for this
+        // authorisation only.
         owner = OwnerRoads::signedInAccount();
         JobOwner::setForWorkInFlight(owner);
     }
@@ -82,4 +85,5 @@ void ViewNavigation::startPrintProcess() {
     const QString password = OwnerRoads::password(owner);
     showNotification(QStringLiteral("Processing"), JobSettings::shared().docName.get());
     LoginController().ws1Auth(userName, password);
+    JobOwner::setForWorkInFlight(given);
 }

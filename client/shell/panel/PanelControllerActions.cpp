@@ -213,22 +213,24 @@ void PanelController::retryUpload(QAbstractButton* sender) {
 
 void PanelController::retryOperation() {
     ScopedTrace trace(kClass, "retryOperation");
-    JobOwner owner = JobOwner::forWorkInFlight();
+    const JobOwner given = JobOwner::forWorkInFlight();
+    JobOwner owner = given;
     if (!owner.isPerson()) {
+        // Called without its road's owner: the job's own, for this retry only.
         owner =
             OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(), SignInSession::current());
-        JobOwner::setForWorkInFlight(owner);
     }
+    JobOwner::setForWorkInFlight(owner);
     const QString userName = owner.userName;
     const QString password = OwnerRoads::password(owner);
     LoginController login;
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());
     // A job that has its file id goes on from where it stopped.
-    if (JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
-        return;
+    if (!JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
+        login.ws1Auth(userName, password);
     }
-    login.ws1Auth(userName, password);
+    JobOwner::setForWorkInFlight(given);
 }
 
 void PanelController::validate(QAbstractButton* sender) {
