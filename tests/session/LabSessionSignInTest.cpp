@@ -542,32 +542,34 @@ TEST_F(LabSession, ALateReplyToASignedOutStudentsJobChangesNothingOfTheSession) 
     }
 }
 
-// The same late reply arrives after the next student pressed Sign In: her sign-in goes on on her
-// own, and the first student's document never carries her user id or her e-mail.
+// A student's failed job is being retried when he signs out (nothing is being printed, so he is
+// not asked); the next student presses Sign In before the retry's reply arrives. Her sign-in
+// goes on on its own, and his document, with the id issued for him, never carries her user id
+// or her e-mail and is never sent on her account.
 TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
     answerGood(4242);
     signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    print(QStringLiteral("essay.ps"));
+    poll();
+    settle();
+    const std::vector<FileDetail> failed = DatabaseController().getFailedTrackingDetailsId();
+    ASSERT_EQ(failed.size(), 1u);
+    const QString uuid = failed.front().uuid;
+    const qsizetype before = authorisedUsers().size();
+
     standIn.setReply(QStringLiteral("generateID"),
                      QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 2}},
                                 QJsonObject{{"mode", "good"}, {"fileId", 5001}}});
-    print(QStringLiteral("essay.ps"));
-    QString uuid;
-    {
-        PollOnItsThread poll(window->controller());
-        ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == 2; }, 30000));
-        const std::vector<FileDetail> taken =
-            DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"));
-        ASSERT_EQ(taken.size(), 1u);
-        uuid = taken.front().uuid;
-        window->controller().doSignOut(); // "Yes" to "Cancel print process"
-        pressSignIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
-        ASSERT_TRUE(poll.ended());
-    }
+    window->controller().syncing();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
+    window->controller().doSignOut();
+    ASSERT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    pressSignIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
     ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
     settle();
 
-    EXPECT_EQ(authorisedUsers(),
-              (QStringList{"bob@school.edu", "bob@school.edu", "carol@school.edu"}));
+    EXPECT_EQ(authorisedUsers().mid(before), (QStringList{"bob@school.edu", "carol@school.edu"}));
     EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
     const QString carol = userIdOf(QStringLiteral("carol@school.edu"));
     ASSERT_FALSE(carol.isEmpty());
@@ -576,8 +578,10 @@ TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
              DatabaseController().fetchFileDetailsWithStatusIn(QString::fromLatin1(statusIn))) {
             EXPECT_NE(row.user_id, carol) << row.uuid.toStdString();
             EXPECT_NE(row.file_id, "4343") << row.uuid.toStdString();
+            EXPECT_NE(row.email_id, "carol@school.edu") << row.uuid.toStdString();
         }
     }
+    // On a lab computer the job of the ended session is cancelled.
     EXPECT_FALSE(jobRow(uuid).has_value());
     EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
 }
