@@ -83,6 +83,7 @@ void launchCleanUps() {
         store.deleteLaterFileDetail();
         store.deleteLaterFileTracking();
         store.deleteLaterUserDetail();
+        store.deleteOwnersWithoutJob();
         return std::function<void()>();
     });
 }

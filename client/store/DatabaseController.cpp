@@ -1365,3 +1365,17 @@ void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
         removeJobFiles(row);
     }
 }
+
+void DatabaseController::deleteOwnersWithoutJob() {
+    ScopedTrace trace(kClass, "deleteOwnersWithoutJob");
+    try {
+        if (const auto db = managedObjectContext()) {
+            execute(*db,
+                    QStringLiteral("DELETE FROM JobOwner WHERE uuid NOT IN (SELECT uuid FROM "
+                                   "FileDetail WHERE uuid IS NOT NULL)"),
+                    {});
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}

@@ -155,6 +155,8 @@ public:
     // ("N", "PROCESSING", no user, no file id) in its place. Answers their uuids.
     QStringList returnJobsOfEndedSessionsToWaiting(const QString& keptSession);
 
+    // Launch clean-up: the owners of jobs whose rows are gone.
+    void deleteOwnersWithoutJob();
     // Cancels the jobs: all their rows go in one transaction (a client killed right after finds
     // none of them), then their files.
     void cancelJobs(const std::vector<FileDetail>& rows);

@@ -538,4 +538,10 @@ TEST_F(JobStoreTest, AStoreFromBeforeOwnersGivesItsJobsTheirOwners) {
     EXPECT_EQ(store_.fetchJobOwner(waiting)->kind, JobOwner::Kind::Account);
     EXPECT_TRUE(row(unstamped).user_id.isEmpty());
     UserDefaults::remove(QStringLiteral("usernameSession"));
+
+    // The launch clean-up drops the owners of removed jobs only.
+    store_.deleteRecord(0, stamped);
+    store_.deleteOwnersWithoutJob();
+    EXPECT_FALSE(store_.fetchJobOwner(stamped).has_value());
+    EXPECT_TRUE(store_.fetchJobOwner(unstamped).has_value());
 }
