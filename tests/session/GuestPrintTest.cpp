@@ -298,3 +298,29 @@ TEST_F(GuestPrint, GuestPrintNeverSendsAnotherStudentsDocument) {
     EXPECT_EQ(store.fetchFileDetails(uuid).front().user_id, "7");
     EXPECT_TRUE(QFile::exists(path));
 }
+
+// A guest cancels the print on its page ("Yes") while the guest account's authorisation is on
+// its way. The late reply signs nobody in (the guest account is never stored as a signed-in
+// user's), and the document is neither uploaded nor registered.
+TEST_F(GuestPrint, ALateReplyToAGuestPrintCancelledOnItsPageSignsNobodyIn) {
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"},
+                                                               {"fileId", 7002},
+                                                               {"releaseCode", "RC-GUEST-2"},
+                                                               {"pSIPs", "127.0.0.1"},
+                                                               {"pSSelectionLogic", "FIRST"},
+                                                               {"delay", 2}});
+    const QString path = printJob(QStringLiteral("essay.ps"), "postscript-queue.prn");
+    DatabaseController().registerFileDetails(path);
+    click("guestPrinting");
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return standIn.requestsFor(QStringLiteral("generateID")).size() == 1; }, 30000));
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    window->controller().cancelThisPrints();
+    EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("7002.prn.zip"))));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+}

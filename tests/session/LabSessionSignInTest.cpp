@@ -6,6 +6,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
@@ -540,6 +541,40 @@ TEST_F(LabSession, ALateReplyToASignedOutStudentsJobChangesNothingOfTheSession) 
         advance(60);
         EXPECT_FALSE(QFile::exists(next));
     }
+}
+
+// The panel's Retry of a signed-in student's failed job is on its way to the service when the
+// student signs out: its late reply signs nobody in, and the next document is held.
+TEST_F(LabSession, ALateReplyToAPanelRetryAfterTheSignOutSignsNobodyIn) {
+    answerGood(4242);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    const QString path = print(QStringLiteral("essay.ps"));
+    poll();
+    settle();
+    const std::vector<FileDetail> failed = DatabaseController().getFailedTrackingDetailsId();
+    ASSERT_EQ(failed.size(), 1u);
+    const qsizetype before = authorisedUsers().size();
+
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 2}});
+    // What the panel's Retry button queues.
+    PipelineExecutor::shared().submitJob(failed.front().uuid, path, QStringLiteral("panel retry"),
+                                         [] { PanelController::retryOperation(); });
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
+    window->controller().doSignOut();
+    settle();
+
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+    EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    const QString next = print(QStringLiteral("next.ps"));
+    poll();
+    settle();
+    EXPECT_EQ(countdown(), "60");
+    EXPECT_EQ(authorisedUsers().size(), before + 1);
+    EXPECT_TRUE(QFile::exists(next));
 }
 
 // A student's failed job is being retried when he signs out (nothing is being printed, so he is
