@@ -310,7 +310,10 @@ TEST_F(GuestPrint, ALateReplyToAGuestPrintCancelledOnItsPageSignsNobodyIn) {
                                                                {"pSSelectionLogic", "FIRST"},
                                                                {"delay", 2}});
     const QString path = printJob(QStringLiteral("essay.ps"), "postscript-queue.prn");
-    DatabaseController().registerFileDetails(path);
+    const QString uuid = DatabaseController().registerFileDetails(path);
+    // The job the poll has just handed on.
+    CurrentJob::shared().currentUuid.set(uuid);
+    CurrentJob::shared().currentFilePath.set(path);
     click("guestPrinting");
     ASSERT_TRUE(RunLoop::spinUntil(
         [&] { return standIn.requestsFor(QStringLiteral("generateID")).size() == 1; }, 30000));
