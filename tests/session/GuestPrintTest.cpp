@@ -308,7 +308,7 @@ TEST_F(GuestPrint, ALateReplyToAGuestPrintCancelledOnItsPageSignsNobodyIn) {
                                                                {"releaseCode", "RC-GUEST-2"},
                                                                {"pSIPs", "127.0.0.1"},
                                                                {"pSSelectionLogic", "FIRST"},
-                                                               {"delay", 2}});
+                                                               {"delay", 4}});
     const QString path = printJob(QStringLiteral("essay.ps"), "postscript-queue.prn");
     const QString uuid = DatabaseController().registerFileDetails(path);
     // The job the poll has just handed on.

@@ -510,7 +510,7 @@ TEST_F(LabSession, ALateReplyToASignedOutStudentsJobChangesNothingOfTheSession) 
         signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
         ASSERT_EQ(UserDefaults::string("usernameSession"), "bob@school.edu");
         standIn.setReply(QStringLiteral("generateID"),
-                         QJsonObject{{"mode", mode}, {"fileId", 4343}, {"delay", 2}});
+                         QJsonObject{{"mode", mode}, {"fileId", 4343}, {"delay", 4}});
         const QString path = print(QStringLiteral("essay-%1.ps").arg(QLatin1String(mode)));
         const qsizetype before = authorisedUsers().size();
         const qsizetype notificationsBefore = notifications().size();
@@ -557,7 +557,7 @@ TEST_F(LabSession, ALateReplyToAPanelRetryAfterTheSignOutSignsNobodyIn) {
     const qsizetype before = authorisedUsers().size();
 
     standIn.setReply(QStringLiteral("generateID"),
-                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 2}});
+                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 4}});
     // What the panel's Retry button queues.
     PipelineExecutor::shared().submitJob(failed.front().uuid, path, QStringLiteral("panel retry"),
                                          [] { PanelController::retryOperation(); });
@@ -594,7 +594,7 @@ TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
     const qsizetype before = authorisedUsers().size();
 
     standIn.setReply(QStringLiteral("generateID"),
-                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 2}},
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 4}},
                                 QJsonObject{{"mode", "good"}, {"fileId", 5001}}});
     window->controller().syncing();
     ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
@@ -636,7 +636,7 @@ TEST_F(LabSession, ARetryQueuedBeforeASignOutEndsWithIt) {
     const qsizetype before = authorisedUsers().size();
 
     standIn.setReply(QStringLiteral("generateID"),
-                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 2}},
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 4}},
                                 QJsonObject{{"mode", "good"}, {"fileId", 4344}}});
     window->controller().syncing();
     ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
