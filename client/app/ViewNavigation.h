@@ -6,6 +6,7 @@
 #include "client/pipeline/intake/SpoolSettling.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
 #include "client/shell/wizard/PageTransition.h"
+#include "client/state/SignInSession.h"
 #include "client/store/FileDetail.h"
 #include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Guarded.h"
@@ -69,9 +70,12 @@ public:
     // Retry of the signed-in user's unuploaded jobs: handed to the pipeline's thread, which
     // runs doSyncingOperation and then each job it found, one at a time.
     void syncing() override;
-    void doSyncingOperation();
-    // One job of the retry, on the pipeline's thread.
-    static void retryUnuploadedJob(const QString& uuid);
+    // The retry belongs to the session it was asked for in (`session`): a sign-out ends it.
+    void doSyncingOperation(SignInSession::Generation session = SignInSession::kNone);
+    // One job of the retry, on the pipeline's thread, under the job's own owner; kNone is the
+    // session running now.
+    static void retryUnuploadedJob(const QString& uuid,
+                                   SignInSession::Generation session = SignInSession::kNone);
     // The rows of the last retry.
     std::vector<FileDetail> fetchedRecordsArray() const;
 
@@ -101,7 +105,9 @@ public:
     virtual void emptyUserNameAndPassword();
     virtual void showCompleteAlertInDelegate();
     virtual void showPrintAlert();
+    // The guest print page takes the job handed to it (the poll's), or waits for one.
     virtual void guestPrint();
+    virtual void guestPrint(const QString& uuid, const QString& path);
     virtual void updateNormalIcon();
 
 private:

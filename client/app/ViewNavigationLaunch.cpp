@@ -1,6 +1,7 @@
 #include "client/app/SettingsHealth.h"
 #include "client/app/UncaughtExceptionHandler.h"
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/AppVersionNumber.h"
@@ -82,6 +83,7 @@ void launchCleanUps() {
         store.deleteLaterFileDetail();
         store.deleteLaterFileTracking();
         store.deleteLaterUserDetail();
+        store.deleteOwnersWithoutJob();
         return std::function<void()>();
     });
 }
@@ -217,9 +219,16 @@ void ViewNavigation::applicationDidFinishLaunching() {
                 store.updateUUIDUserId(userId.toString(), CurrentJob::shared().currentUuid.get());
             }
             CurrentJob& job = CurrentJob::shared();
+            const JobOwner owner = OwnerRoads::signedInAccount();
+            if (!job.currentUuid.get().isEmpty()) {
+                store.takeJob(job.currentUuid.get(), owner);
+            }
             launchJobTicket_.set(PipelineExecutor::shared().submitJob(
                 job.currentUuid.get(), job.currentFilePath.get(), QStringLiteral("launch job"),
-                [this] { startOperation(); }));
+                [this, owner] {
+                    JobOwner::setForWorkInFlight(owner);
+                    startOperation();
+                }));
             togglePanel();
         } else {
             log(kPrefix + QStringLiteral(": runningApplicationsWithBundleIdentifier count not > 1 "
@@ -230,8 +239,7 @@ void ViewNavigation::applicationDidFinishLaunching() {
     } else {
         // 9. Sign out.
         log(kPrefix + QStringLiteral(": Else case"));
-        UserDefaults::remove(QStringLiteral("usernameSession"));
-        UserDefaults::remove(QStringLiteral("passwordSession"));
+        SignInSession::end();
         if (jobFilePresent) {
             log(kPrefix + QStringLiteral(": file present"));
             appendHandOver(QStringLiteral("tableViewDataText"), QStringLiteral("uniqueIdData"));
@@ -244,6 +252,20 @@ void ViewNavigation::applicationDidFinishLaunching() {
         }
         if (singleInstance().runningInstances() == 1) {
             log(kPrefix + QStringLiteral(": app running"));
+            if (pcType.toString() == QLatin1String("LABUSER") &&
+                labUserType != QLatin1String("AD")) {
+                // Nobody is signed in on a lab computer now: a job of a sign-in that never
+                // completed, or of a session that ended, waits again and the first poll holds
+                // it in a hold of its own, which prints it for whoever signs in within it or
+                // cancels it. It never waits unheld for a later sign-in.
+                const QStringList waiting = store.returnJobsOfEndedSessionsToWaiting(QString());
+                if (!waiting.isEmpty()) {
+                    log(kPrefix + QStringLiteral(": %1 unfinished jobs of ended sign-ins wait "
+                                                 "again: %2")
+                                      .arg(waiting.size())
+                                      .arg(waiting.join(QLatin1Char(' '))));
+                }
+            }
             if (!jobFilePresent) {
                 log(kPrefix + QStringLiteral(": file not present"));
                 flags.changeSchool.setYes();

@@ -2,6 +2,7 @@
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
 #include "client/service/StoredPassword.h"
@@ -132,7 +133,9 @@ std::vector<FileDetail> retriedJobs(DatabaseController& store, bool withComplete
     std::vector<FileDetail> rows =
         withCompleted ? store.getAllTrackingDetailsId() : store.getUnuploadedTrackingDetailsId();
     if (plistText("pcTypeSession") != QLatin1String("LABUSER")) {
-        std::vector<FileDetail> unowned = store.getUnownedUnuploadedDetails();
+        // Of the jobs without a user id only the signed-in account's own.
+        std::vector<FileDetail> unowned =
+            store.getUnuploadedDetailsWithoutUserIdOf(userDefault("usernameSession"));
         rows.insert(rows.end(), unowned.begin(), unowned.end());
     }
     return rows;
@@ -407,12 +410,14 @@ void ViewNavigation::startPrintJob() {
 
     if (fresh || waitsOutsideAHold(store, signedIn)) {
 
-        // 9. Pick-up of every waiting job.
+        // 9. Pick-up of every waiting job, taken for the account signed in now.
+        const JobOwner account = signedIn ? OwnerRoads::signedInAccount() : JobOwner();
         for (const FileDetail& row : store.fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
             if (signedIn) {
-                processUuids << row.uuid;
-                processPaths << row.file_path;
-                store.updateStatusIn(row.uuid, QStringLiteral("Y"));
+                if (store.takeJob(row.uuid, account)) {
+                    processUuids << row.uuid;
+                    processPaths << row.file_path;
+                }
             } else {
                 waitingPaths << row.file_path;
             }
@@ -436,13 +441,18 @@ void ViewNavigation::startPrintJob() {
     if (!processUuids.isEmpty()) {
         // 12. Each job goes to the pipeline's thread, which runs one job at a time; the poll
         // waits for its jobs, so the next poll comes only after them.
-        const QString userId = userDefault("userIdSession");
+        const JobOwner owner = OwnerRoads::signedInAccount();
+        const QString userId = owner.userId;
         std::vector<PipelineExecutor::TicketPtr> tickets;
         for (qsizetype i = 0; i < processUuids.size(); ++i) {
             const QString uuid = processUuids[i];
             const QString path = processPaths[i];
             tickets.push_back(PipelineExecutor::shared().submitJob(
-                uuid, path, QStringLiteral("spool poll"), [this, uuid, path, userId] {
+                uuid, path, QStringLiteral("spool poll"), [this, uuid, path, userId, owner] {
+                    JobOwner::setForWorkInFlight(owner);
+                    if (OwnerRoads::endJobOfEndedSession()) {
+                        return;
+                    }
                     DatabaseController jobStore;
                     if (fileExists(path)) {
                         if (!userId.isEmpty()) {
@@ -468,13 +478,14 @@ void ViewNavigation::startPrintJob() {
             if (!waiting.empty()) {
                 uuid = waiting.back().uuid;
                 path = waiting.back().file_path;
-                store.updateStatusIn(uuid, QStringLiteral("Y"));
+                store.takeJob(uuid, JobOwner::guest(SignInSession::current()));
             }
-            // The job in flight is set on the pipeline's thread, between jobs; the guest
-            // screen then hands the job itself to that thread (without waiting for it there).
+            // The guest screen hands this job, and no other, to the pipeline's thread.
             PipelineExecutor::shared()
                 .submitJob(uuid, path, QStringLiteral("guest print"),
-                           [this] { MainThread::post([this] { guestPrint(); }); })
+                           [this, uuid, path] {
+                               MainThread::post([this, uuid, path] { guestPrint(uuid, path); });
+                           })
                 ->wait();
         }
         // 13.2 Lab hold.
@@ -534,6 +545,8 @@ void ViewNavigation::syncing() {
     if (SessionFlags::shared().guestSession.isYes()) {
         return;
     }
+    // The retry is the session's that asked for it: a sign-out ends it, queued or running.
+    const SignInSession::Generation session = SignInSession::current();
     SessionFlags::shared().networkAlertCount = 0;
     // The retry goes to the pipeline's thread like every job: a retry already waiting there
     // will see every row this one would, and each job it finds is queued once by its uuid.
@@ -543,12 +556,17 @@ void ViewNavigation::syncing() {
     if (owner.get() != static_cast<PipelineHost*>(this)) {
         owner.reset();
     }
-    syncTicket_.set(PipelineExecutor::shared().submit(
-        QStringLiteral("retry of unuploaded jobs"), QStringLiteral("retry of unuploaded jobs"),
-        [this, owner = std::move(owner)] { doSyncingOperation(); }));
+    syncTicket_.set(PipelineExecutor::shared().submit(QStringLiteral("retry of unuploaded jobs"),
+                                                      QStringLiteral("retry of unuploaded jobs"),
+                                                      [this, owner = std::move(owner), session] {
+                                                          if (SignInSession::ended(session)) {
+                                                              return;
+                                                          }
+                                                          doSyncingOperation(session);
+                                                      }));
 }
 
-void ViewNavigation::doSyncingOperation() {
+void ViewNavigation::doSyncingOperation(SignInSession::Generation session) {
     ScopedTrace trace("ViewNavigation", "doSyncingOperation");
     JobRoad::reportAbandoned();
     JobRoad::removeTemporaries();
@@ -568,15 +586,25 @@ void ViewNavigation::doSyncingOperation() {
         const QString uuid = row.uuid;
         tickets.push_back(PipelineExecutor::shared().submitJob(
             uuid, row.file_path, QStringLiteral("retry of unuploaded jobs"),
-            [uuid] { retryUnuploadedJob(uuid); }));
+            [uuid, session] { retryUnuploadedJob(uuid, session); }));
     }
     // Off the pipeline's thread the retry returns when its jobs have run; on it, they run
     // after it.
     PipelineExecutor::waitForAll(tickets);
 }
 
-void ViewNavigation::retryUnuploadedJob(const QString& uuid) {
+void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Generation session) {
     ScopedTrace trace("ViewNavigation", "retryUnuploadedJob");
+    if (session == SignInSession::kNone) {
+        session = SignInSession::current();
+    }
+    // The job runs under its own owner, in the session that asked for the retry.
+    const JobOwner owner = OwnerRoads::forRetry(uuid, session);
+    JobOwner::setForWorkInFlight(owner);
+    if (SignInSession::ended(session)) {
+        trace.log(QStringLiteral("the session that asked for the retry ended"));
+        return;
+    }
     DatabaseController store;
     // The row is read again now that the job runs: it may have been completed, taken back to
     // waiting or removed while queued.
@@ -598,7 +626,7 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid) {
         JobRoad::reportAbandoned();
         return;
     }
-    const QString password = StoredPassword::read();
+    const QString password = OwnerRoads::password(owner);
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
     PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
                                              JobSettings::shared().docName.get());
@@ -607,5 +635,5 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid) {
     if (JobRoad::resume(uuid)) {
         return;
     }
-    LoginController().ws1Auth(userDefault("usernameSession"), password);
+    LoginController().ws1Auth(owner.userName, password);
 }

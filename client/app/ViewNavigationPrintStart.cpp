@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
@@ -60,8 +61,17 @@ void ViewNavigation::clearPSFiles(const QString& message) {
 
 void ViewNavigation::startPrintProcess() {
     ScopedTrace trace("ViewNavigation", "startPrintProcess");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    const QString storedPassword = UserDefaults::string(QStringLiteral("passwordSession"));
+    // The job authorises as its owner, taken with it; not as whoever the session values name by
+    // the time its turn came.
+    const JobOwner given = JobOwner::forWorkInFlight();
+    JobOwner owner = given;
+    if (!owner.isPerson()) {
+        // A road that gave none (a direct call): the account signed in now, for this
+        // authorisation only.
+        owner = OwnerRoads::signedInAccount();
+        JobOwner::setForWorkInFlight(owner);
+    }
+    const QString userName = owner.userName;
     GeneralModel model;
     const QString pcTypeSession = model.plistValue(QStringLiteral("pcTypeSession")).toString();
     const QString schoolCodeSession =
@@ -72,7 +82,8 @@ void ViewNavigation::startPrintProcess() {
     DatabaseController().updateUUIDschoolAndType(schoolCodeSession, pcTypeSession,
                                                  CurrentJob::shared().currentUuid.get());
     // A missing or damaged stored password gives an empty one; the service then refuses it.
-    const QString password = StoredPassword::decryptedText(storedPassword);
+    const QString password = OwnerRoads::password(owner);
     showNotification(QStringLiteral("Processing"), JobSettings::shared().docName.get());
     LoginController().ws1Auth(userName, password);
+    JobOwner::setForWorkInFlight(given);
 }

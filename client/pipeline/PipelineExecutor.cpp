@@ -3,6 +3,7 @@
 #include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
 #include "client/state/JobCancel.h"
+#include "client/state/JobOwner.h"
 #include "client/state/PrintServerList.h"
 #include "client/state/SessionFlags.h"
 #include "client/state/SignInSession.h"
@@ -174,7 +175,7 @@ void PipelineExecutor::runItem(Item& item) {
     AuthReply::shared().fileId.store(0);
     PrintServerList::shared().resumeServer.set(QString());
     // Work belongs to a sign-in only when the sign-in's own work says so.
-    SignInSession::setForWorkInFlight(SignInSession::kNone);
+    JobOwner::setForWorkInFlight(JobOwner());
     try {
         item.work();
     } catch (const std::exception& error) {

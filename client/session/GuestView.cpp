@@ -9,6 +9,7 @@
 #include "client/shell/PageParts.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobOwner.h"
 #include "client/state/JobSettings.h"
 #include "client/state/SessionFlags.h"
 #include "client/state/SetupChoices.h"
@@ -122,7 +123,17 @@ void GuestView::guestPrint() {
     CurrentJob::shared().cancelUpload.setNo();
     ViewCommand::post(QStringLiteral("hideTimer"));
     observeUpload();
-    const QString path = CurrentJob::shared().currentFilePath.get();
+    if (jobUuid_.isEmpty()) {
+        // A job waiting for nobody is taken for the guest; a job taken by anyone else is not.
+        DatabaseController store;
+        const std::vector<FileDetail> waiting =
+            store.fetchFileDetailsWithStatusIn(QStringLiteral("N"));
+        if (!waiting.empty() &&
+            store.takeJob(waiting.back().uuid, JobOwner::guest(SignInSession::current()))) {
+            setJob(waiting.back().uuid, waiting.back().file_path);
+        }
+    }
+    const QString path = jobPath_;
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         PrinterDeterminationController::sharedInstanceBackground().determinePrinter(path);
         const QString printerType = JobSettings::shared().printerType.get();
@@ -149,9 +160,9 @@ void GuestView::checkingR450Papersize() {
         return;
     }
     stopObservingUpload();
-    const CurrentJob& job = CurrentJob::shared();
-    PaperSizeRules::deleteRefusedJobRows(job.currentUuid.get());
-    PaperSizeRules::removeSpoolFile(job.currentFilePath.get());
+    PaperSizeRules::deleteRefusedJobRows(jobUuid_);
+    PaperSizeRules::removeSpoolFile(jobPath_);
+    setJob(QString(), QString());
     Alerts::post(Alert::acknowledgement(PaperSizeRules::r450RefusalText()));
 }
 
@@ -180,11 +191,11 @@ void GuestView::stopPrintingProcess(const QString& message) {
     stopObservingUpload();
     // The next job printed starts the guest print again.
     SessionFlags::shared().guestPrintPending.setYes();
-    const CurrentJob& job = CurrentJob::shared();
-    const QString path = job.currentFilePath.get();
-    PaperSizeRules::deleteRefusedJobRows(job.currentUuid.get());
+    const QString path = jobPath_;
+    PaperSizeRules::deleteRefusedJobRows(jobUuid_);
     PaperSizeRules::removeSpoolFile(path);
     PaperSizeRules::removeMetadataDocument(path);
+    setJob(QString(), QString());
     Alerts::post(Alert::acknowledgement(message));
 }
 
@@ -212,19 +223,28 @@ void GuestView::continuePrinting() {
 
 void GuestView::goPrint() {
     ScopedTrace trace("GuestView", "goPrint");
-    const CurrentJob& job = CurrentJob::shared();
-    const QString uuid = job.currentUuid.get();
+    const QString uuid = jobUuid_;
+    const JobOwner owner = JobOwner::guest(SignInSession::current());
     // Taken by this print: neither a sign-in nor the lab hold may take the job as well.
     if (!uuid.isEmpty()) {
-        DatabaseController().updateStatusIn(uuid, QStringLiteral("Y"));
+        DatabaseController().takeJob(uuid, owner);
     }
     // The page does not wait: the job reports its way through "uploadChange" and
     // "uploadNotify".
-    PipelineExecutor::shared().submitJob(
-        uuid, job.currentFilePath.get(), QStringLiteral("guest print"), [] {
-            const BundleConfig& config = BundleConfig::shared();
-            LoginController().ws1Auth(config.username.get(), config.userPassword.get());
-        });
+    PipelineExecutor::shared().submitJob(uuid, jobPath_, QStringLiteral("guest print"), [owner] {
+        JobOwner::setForWorkInFlight(owner);
+        if (SignInSession::workInFlightEnded()) {
+            // Cancelled on its page before its turn.
+            return;
+        }
+        const BundleConfig& config = BundleConfig::shared();
+        LoginController().ws1Auth(config.username.get(), config.userPassword.get());
+    });
+}
+
+void GuestView::setJob(const QString& uuid, const QString& path) {
+    jobUuid_ = uuid;
+    jobPath_ = path;
 }
 
 void GuestView::makeUploadChange() {

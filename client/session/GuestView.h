@@ -22,9 +22,13 @@ public:
     ProgressIndicator* guestProgressIndicator() const;
     QAbstractButton* guestCancelPrint() const;
 
-    // Starts the guest print of the job in hand, or waits for one (the spool poll calls again
-    // when it arrives).
+    // Starts the guest print of the page's job, or, without one, of the newest job waiting
+    // for nobody; with none the page waits (the spool poll hands the next job to it).
     void guestPrint();
+    // Makes the job the page's own: the guest prints it and nothing else.
+    void setJob(const QString& uuid, const QString& path);
+    QString jobUuid() const { return jobUuid_; }
+    QString jobPath() const { return jobPath_; }
     // Back to the login page.
     void cancelGuestPrint();
     void continuePrinting();
@@ -51,6 +55,9 @@ private:
     void observeUpload();
     void stopObservingUpload();
 
+    // The guest's job; never the job the pipeline ran last, which may be another person's.
+    QString jobUuid_;
+    QString jobPath_;
     NotificationObserver uploadChange_;
     NotificationObserver uploadNotify_;
 };

@@ -45,9 +45,16 @@ void ViewNavigation::connectGuestPrintActions(WizardWindow* window) {
 }
 
 void ViewNavigation::guestPrint() {
+    guestPrint(QString(), QString());
+}
+
+void ViewNavigation::guestPrint(const QString& uuid, const QString& path) {
     ScopedTrace trace("ViewNavigation", "guestPrint");
-    MainThread::run([this] {
+    MainThread::run([this, uuid, path] {
         if (GuestView* page = guestPrintPage()) {
+            if (!uuid.isEmpty() || page->jobUuid().isEmpty()) {
+                page->setJob(uuid, path);
+            }
             page->guestPrint();
         } else {
             // Without the window there is no page to show the print on: the job waits for a
@@ -72,7 +79,13 @@ void ViewNavigation::cancelThisPrints() {
         flags.loginViewDrawn = 0;
         flags.guestSession.setNo();
         Logger::log(QStringLiteral("ViewNavigation:: cancelThisPrints: Clear print job"));
-        const QString uuid = job.currentUuid.get();
+        // The guest's own job, never whichever job ran last.
+        GuestView* page = guestPrintPage();
+        const QString uuid =
+            page != nullptr && !page->jobUuid().isEmpty() ? page->jobUuid() : job.currentUuid.get();
+        const QString path = page != nullptr && !page->jobUuid().isEmpty()
+                                 ? page->jobPath()
+                                 : job.currentFilePath.get();
         DatabaseController store;
         const auto rows = store.fetchFileDetails(uuid);
         const bool live = !uuid.isEmpty() && !rows.empty() &&
@@ -84,9 +97,11 @@ void ViewNavigation::cancelThisPrints() {
         }
         JobCancel::request(uuid);
         store.deleteDocsId(uuid);
+        if (page != nullptr) {
+            page->setJob(QString(), QString());
+        }
         // Its spool file goes too: left there it would be registered again and printed at the
         // next sign-in.
-        const QString path = job.currentFilePath.get();
         PaperSizeRules::removeSpoolFile(path);
         PaperSizeRules::removeMetadataDocument(path);
         ViewCommand::post(QStringLiteral("enableGuestPrint"));

@@ -60,10 +60,14 @@ bool ViewNavigation::printJobPending() {
 // folder is touched. The session's sign-in ends first, so no job it queued authorises after.
 void ViewNavigation::cancelPendingPrint() {
     ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
-    SignInSession::end();
     CurrentJob& job = CurrentJob::shared();
     DatabaseController store;
     const std::vector<FileDetail> live = store.getLiveProcessingDetails();
+    // The cancel and the sign-out are recorded before anything else, one right after the
+    // other: the jobs' rows in one transaction, then the session's end (its stored values go).
+    // A client killed now comes back with neither the jobs nor the session.
+    store.cancelJobs(live);
+    SignInSession::end();
     const QString inFlight = job.currentUuid.get();
     if (std::none_of(live.begin(), live.end(),
                      [&inFlight](const FileDetail& row) { return row.uuid == inFlight; })) {
@@ -76,8 +80,7 @@ void ViewNavigation::cancelPendingPrint() {
         job.stopCurrentPrint = 1;
     }
     for (const FileDetail& row : live) {
-        trace.log(QStringLiteral("cancelling %1").arg(row.uuid));
-        store.deleteDocsId(row.uuid);
+        trace.log(QStringLiteral("cancelled %1").arg(row.uuid));
     }
     const QString folder = Folders::spoolFolder(GeneralModel::userName());
     for (const QString& name : GeneralModel().getPSfile()) {
@@ -109,10 +112,18 @@ void ViewNavigation::doSignOut() {
             // The user stays signed in and the job goes on.
             return;
         }
-        Logger::log(QStringLiteral("ViewNavigation:: doSignOut: Clear print job"));
+        // The answer is recorded before anything else: the session's jobs and the session
+        // itself end first, so a client killed from here on comes back signed out, with none of
+        // the cancelled jobs.
         SessionFlags::shared().signedOut = 1;
-        if (printJobPending()) {
+        const bool pending = printJobPending();
+        if (pending) {
             cancelPendingPrint();
+        } else {
+            SignInSession::end();
+        }
+        Logger::log(QStringLiteral("ViewNavigation:: doSignOut: Clear print job"));
+        if (pending) {
             signoutOperation();
             SessionFlags::shared().showWindowAtNextPoll = 1;
         } else {
@@ -150,9 +161,13 @@ void ViewNavigation::addAccessibiltyLogout() {
 
 void ViewNavigation::signoutOperation() {
     ScopedTrace trace("ViewNavigation", "signoutOperation");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    // Nothing the ended session queued signs its user in again.
+    QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    // Nothing the ended session queued signs its user in again. (A cancel of the session's
+    // jobs may have ended it already, first of all.)
     SignInSession::end();
+    if (userName.isEmpty()) {
+        userName = SignInSession::endedUserName();
+    }
     addAccessibiltyLogout();
     emptyUserNameAndPassword();
     UserDefaults::remove(QStringLiteral("usernameSession"));

@@ -1,6 +1,12 @@
 #include "client/state/SignInSession.h"
 
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QUuid>
+
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -9,9 +15,30 @@ std::atomic<SignInSession::Generation>& currentGeneration() {
     return generation;
 }
 
-std::atomic<SignInSession::Generation>& inFlight() {
-    static std::atomic<SignInSession::Generation> generation{SignInSession::kNone};
+// The work in flight is the work of the thread asking: the pipeline's thread sets it for each
+// piece of work, and a road running elsewhere (a test's direct call) never touches the
+// pipeline's.
+SignInSession::Generation& inFlight() {
+    thread_local SignInSession::Generation generation = SignInSession::kNone;
     return generation;
+}
+
+// Unique to this run of the client, so a session's token never names a session of another.
+const QString& runName() {
+    static const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return name;
+}
+
+Guarded<QString>& endedUser() {
+    static Guarded<QString> user;
+    return user;
+}
+
+// A sign-in recording itself and a sign-out ending the session do not interleave: a recorded
+// session is one that was not ended before or while it was recorded.
+std::mutex& recordMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 } // namespace
@@ -21,7 +48,19 @@ SignInSession::Generation SignInSession::current() {
 }
 
 void SignInSession::end() {
+    std::lock_guard lock(recordMutex());
     currentGeneration().fetch_add(1);
+    const QString user = UserDefaults::string(QStringLiteral("usernameSession"));
+    if (!user.isEmpty()) {
+        endedUser().set(user);
+    }
+    UserDefaults::remove(QString::fromLatin1(kSignedInKey));
+    UserDefaults::remove(QStringLiteral("usernameSession"));
+    UserDefaults::remove(QStringLiteral("passwordSession"));
+}
+
+QString SignInSession::endedUserName() {
+    return endedUser().get();
 }
 
 bool SignInSession::ended(Generation signIn) {
@@ -29,13 +68,47 @@ bool SignInSession::ended(Generation signIn) {
 }
 
 void SignInSession::setForWorkInFlight(Generation signIn) {
-    inFlight().store(signIn);
+    inFlight() = signIn;
 }
 
 SignInSession::Generation SignInSession::forWorkInFlight() {
-    return inFlight().load();
+    return inFlight();
 }
 
 bool SignInSession::workInFlightEnded() {
     return ended(forWorkInFlight());
+}
+
+QString SignInSession::token(Generation signIn) {
+    if (signIn == kNone) {
+        return QString();
+    }
+    return QStringLiteral("%1-%2").arg(runName()).arg(signIn);
+}
+
+SignInSession::Generation SignInSession::generationOf(const QString& token) {
+    const QString prefix = runName() + QLatin1Char('-');
+    if (!token.startsWith(prefix)) {
+        return kNone;
+    }
+    bool ok = false;
+    const Generation generation = token.mid(prefix.size()).toULongLong(&ok);
+    return ok ? generation : kNone;
+}
+
+bool SignInSession::recordSignedIn(Generation signIn) {
+    std::lock_guard lock(recordMutex());
+    if (signIn == kNone) {
+        // Work that names no session is the running one's.
+        signIn = current();
+    }
+    if (ended(signIn)) {
+        return false;
+    }
+    UserDefaults::setValue(QString::fromLatin1(kSignedInKey), token(signIn));
+    return true;
+}
+
+QString SignInSession::signedInToken() {
+    return UserDefaults::string(QString::fromLatin1(kSignedInKey));
 }

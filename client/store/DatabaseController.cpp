@@ -2,8 +2,10 @@
 
 #include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobOwner.h"
 #include "client/state/JobSettings.h"
 #include "client/state/SessionFlags.h"
+#include "client/store/GeneralModel.h"
 #include "client/store/QuorReadConfig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
@@ -34,9 +36,9 @@ constexpr const char* kClass = "DatabaseController";
 // Long enough for any other writer of the store to finish its one short transaction.
 std::atomic<int> busyTimeoutMs{15000};
 // The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad, 3 its
-// compressed copy's digest; every statement of the schema is "IF NOT EXISTS", so an older
-// store is brought up by running it and adding the columns it lacks.
-constexpr int kSchemaVersion = 3;
+// compressed copy's digest, 4 JobOwner; every statement of the schema is "IF NOT EXISTS", so an
+// older store is brought up by running it and adding the columns it lacks.
+constexpr int kSchemaVersion = 4;
 // The window of the user's job lists and of the launch clean-ups: four days.
 constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -126,7 +128,41 @@ CREATE TABLE IF NOT EXISTS JobRoad (
     print_servers TEXT, selection_logic TEXT, upload_server TEXT, compressed_path TEXT,
     size_before INTEGER, size_after INTEGER, upload_seconds INTEGER, update_dt TEXT,
     compressed_digest TEXT);
+CREATE TABLE IF NOT EXISTS JobOwner (
+    uuid TEXT PRIMARY KEY, kind TEXT NOT NULL, user_name TEXT, user_id TEXT, credential TEXT,
+    session TEXT, update_dt TEXT);
+CREATE INDEX IF NOT EXISTS JobOwner_session ON JobOwner (session, kind);
 )SQL";
+
+// A store made before jobs had owners: a job with a user id is that account's (its name from
+// the user's row; no credentials, no session). On a personal computer a taken, unfinished job
+// without one is the account signed in on this desktop account when the store is brought up,
+// as the retry took it before; on a lab computer it stays nobody's, and the start puts it back
+// to wait in a hold.
+void giveOwnersToEarlierJobs(SQLite::Database& db) {
+    const QString now = DatabaseController::currentTimeText();
+    SQLite::Statement accounts(
+        db, "INSERT OR IGNORE INTO JobOwner (uuid, kind, user_name, user_id, session, update_dt) "
+            "SELECT f.uuid, 'ACCOUNT', (SELECT u.user_name FROM UserDetail u WHERE u.user_id = "
+            "f.user_id ORDER BY u._pk DESC LIMIT 1), f.user_id, '', ? FROM FileDetail f "
+            "WHERE f.user_id IS NOT NULL AND f.user_id <> '' AND f.uuid IS NOT NULL");
+    accounts.bind(1, now.toStdString());
+    accounts.exec();
+    const QString signedIn = UserDefaults::string(QStringLiteral("usernameSession"));
+    const bool lab = GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==
+                     QLatin1String("LABUSER");
+    if (signedIn.isEmpty() || lab) {
+        return;
+    }
+    SQLite::Statement desktop(
+        db, "INSERT OR IGNORE INTO JobOwner (uuid, kind, user_name, user_id, session, update_dt) "
+            "SELECT uuid, 'ACCOUNT', ?, '', '', ? FROM FileDetail WHERE (user_id IS NULL OR "
+            "user_id = '') AND status_in = 'Y' AND uuid IS NOT NULL AND (file_status IS NULL OR "
+            "file_status <> 'COMPLETED')");
+    desktop.bind(1, signedIn.toStdString());
+    desktop.bind(2, now.toStdString());
+    desktop.exec();
+}
 
 // Adds `column` to `table` when a store made by an older generation lacks it.
 void addMissingColumn(SQLite::Database& db, const char* table, const char* column,
@@ -351,8 +387,14 @@ std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator
     if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
         if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
+            const bool ownersBefore =
+                db->execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'JobOwner'")
+                    .getInt() > 0;
             db->exec(kSchema);
             addMissingColumn(*db, "JobRoad", "compressed_digest", "TEXT");
+            if (!ownersBefore) {
+                giveOwnersToEarlierJobs(*db);
+            }
             db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         }
         transaction.commit();
@@ -524,8 +566,13 @@ const QString kFirstRowOfUuid =
 void DatabaseController::updateFileId(std::int64_t fileId, const QString& uuid,
                                       const QString& fileName, const QString& filePath) {
     ScopedTrace trace(kClass, "updateFileId");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    const QString userId = getUserInfoDetails(userName);
+    // The job's own owner, not whoever the session values name by now.
+    const JobOwner owner = JobOwner::forWorkInFlight();
+    const bool person = owner.isPerson() && !owner.userName.isEmpty();
+    const QString userName =
+        person ? owner.userName : UserDefaults::string(QStringLiteral("usernameSession"));
+    const QString userId =
+        person && !owner.userId.isEmpty() ? owner.userId : getUserInfoDetails(userName);
     JobSettings& job = JobSettings::shared();
     updateQuietly(storeFile_, [&](SQLite::Database& db) {
         execute(db,
@@ -1104,6 +1151,229 @@ void DatabaseController::deleteLaterUserDetail() {
                                        "(user_id IS NULL OR user_id <> ?)"),
                         {windowStartText(), signedIn});
             }
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+// --- Owners -----------------------------------------------------------------------------------
+
+namespace {
+
+void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
+    execute(db,
+            QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
+                           "credential, session, update_dt) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.credential,
+             owner.session, DatabaseController::currentTimeText()});
+}
+
+} // namespace
+
+bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& owner) {
+    ScopedTrace trace(kClass, "recordJobOwner");
+    try {
+        if (const auto db = managedObjectContext()) {
+            writeOwner(*db, uuid, owner);
+            return true;
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return false;
+}
+
+bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
+    ScopedTrace trace(kClass, "takeJob");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            const int taken =
+                execute(*db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
+                        {uuid});
+            execute(*db, QStringLiteral("UPDATE FileTracking SET status_in = 'Y' WHERE uuid = ?"),
+                    {uuid});
+            if (taken > 0) {
+                writeOwner(*db, uuid, owner);
+                if (!owner.userId.isEmpty()) {
+                    // Its account's from now on: in that account's lists, and its jobs to cancel.
+                    execute(*db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
+                            {owner.userId, uuid});
+                }
+            }
+            transaction.commit();
+            return taken > 0;
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return false;
+}
+
+std::optional<JobOwner> DatabaseController::fetchJobOwner(const QString& uuid) {
+    ScopedTrace trace(kClass, "fetchJobOwner");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement query(*db, "SELECT kind, user_name, user_id, credential, session "
+                                         "FROM JobOwner WHERE uuid = ?");
+            query.bind(1, uuid.toStdString());
+            if (query.executeStep()) {
+                JobOwner owner;
+                owner.kind = JobOwner::kindFromText(text(query.getColumn(0)));
+                owner.userName = text(query.getColumn(1));
+                owner.userId = text(query.getColumn(2));
+                owner.credential = text(query.getColumn(3));
+                owner.session = text(query.getColumn(4));
+                return owner;
+            }
+        }
+    } catch (const std::exception& error) {
+        Logger::log(QStringLiteral("DatabaseController:: fetch failed: %1")
+                        .arg(QString::fromUtf8(error.what())));
+    }
+    return std::nullopt;
+}
+
+int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString& userName,
+                                          const QString& userId, bool personalComputer) {
+    ScopedTrace trace(kClass, "adoptJobsOfSignIn");
+    int adopted = 0;
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            // The jobs of this sign-in, and on a personal computer the account's own earlier
+            // jobs that have no user id yet (credentials restored without one) and, from a
+            // store made before owners, the jobs of nobody.
+            const QString mine =
+                personalComputer
+                    ? QStringLiteral(
+                          "(SELECT uuid FROM JobOwner WHERE (kind = 'SIGN_IN' AND session = ?1) "
+                          "OR (kind = 'ACCOUNT' AND user_name = ?2 AND (user_id IS NULL OR "
+                          "user_id = '')) UNION SELECT uuid FROM FileDetail WHERE status_in = "
+                          "'Y' AND (user_id IS NULL OR user_id = '') AND uuid NOT IN (SELECT "
+                          "uuid FROM JobOwner))")
+                    : QStringLiteral(
+                          "(SELECT uuid FROM JobOwner WHERE kind = 'SIGN_IN' AND session = ?1)");
+            QStringList values{session};
+            if (personalComputer) {
+                values << userName;
+            }
+            SQLite::Statement rows(
+                *db, QStringLiteral("UPDATE FileDetail SET user_id = ?%1 WHERE uuid IN %2")
+                         .arg(values.size() + 1)
+                         .arg(mine)
+                         .toStdString());
+            for (int i = 0; i < values.size(); ++i) {
+                bindText(rows, i + 1, values[i]);
+            }
+            bindText(rows, values.size() + 1, userId);
+            adopted = rows.exec();
+            SQLite::Statement owners(
+                *db, QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
+                                    "user_id, credential, session, update_dt) SELECT f.uuid, "
+                                    "'ACCOUNT', ?%1, ?%2, o.credential, COALESCE(o.session, ''), "
+                                    "?%3 FROM FileDetail f LEFT JOIN JobOwner o ON o.uuid = "
+                                    "f.uuid WHERE f.uuid IN %4")
+                         .arg(values.size() + 1)
+                         .arg(values.size() + 2)
+                         .arg(values.size() + 3)
+                         .arg(mine)
+                         .toStdString());
+            for (int i = 0; i < values.size(); ++i) {
+                bindText(owners, i + 1, values[i]);
+            }
+            bindText(owners, values.size() + 1, userName);
+            bindText(owners, values.size() + 2, userId);
+            bindText(owners, values.size() + 3, currentTimeText());
+            owners.exec();
+            transaction.commit();
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return adopted;
+}
+
+std::vector<FileDetail>
+DatabaseController::getUnuploadedDetailsWithoutUserIdOf(const QString& userName) {
+    ScopedTrace trace(kClass, "getUnuploadedDetailsWithoutUserIdOf");
+    return fetchQuietly(
+        storeFile_,
+        QStringLiteral("WHERE (user_id IS NULL OR user_id = '') AND status_in = 'Y' AND "
+                       "insert_dt > ? AND (file_status IS NULL OR file_status <> 'COMPLETED') "
+                       "AND uuid IN (SELECT uuid FROM JobOwner WHERE kind = 'ACCOUNT' AND "
+                       "user_name = ?) ORDER BY _pk DESC"),
+        {windowStartText(), userName});
+}
+
+QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString& keptSession) {
+    ScopedTrace trace(kClass, "returnJobsOfEndedSessionsToWaiting");
+    QStringList uuids;
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            // Unfinished jobs of a sign-in that never completed, of an account whose session is
+            // not the one still signed in, and of nobody (taken before owners existed).
+            SQLite::Statement select(
+                *db, "SELECT f.uuid FROM FileDetail f LEFT JOIN JobOwner o ON o.uuid = f.uuid "
+                     "WHERE f.status_in = 'Y' AND (f.file_status IS NULL OR f.file_status <> "
+                     "'COMPLETED') AND f.uuid IS NOT NULL AND ((o.uuid IS NULL AND (f.user_id "
+                     "IS NULL OR f.user_id = '') AND f.file_status = 'PROCESSING') OR o.kind = "
+                     "'SIGN_IN' OR (o.kind = 'ACCOUNT' "
+                     "AND o.session <> '' AND o.session <> ?)) ORDER BY f._pk");
+            bindText(select, 1, keptSession);
+            while (select.executeStep()) {
+                uuids << text(select.getColumn(0));
+            }
+            uuids.removeDuplicates();
+            for (const QString& uuid : uuids) {
+                execute(*db,
+                        QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
+                                       "'PROCESSING', user_id = '', file_id = '' WHERE uuid = ?"),
+                        {uuid});
+                execute(*db,
+                        QStringLiteral("UPDATE FileTracking SET status_in = 'N' WHERE uuid = ?"),
+                        {uuid});
+                writeOwner(*db, uuid, JobOwner::waiting());
+            }
+            transaction.commit();
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+        return {};
+    }
+    return uuids;
+}
+
+void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
+    ScopedTrace trace(kClass, "cancelJobs");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            for (const FileDetail& row : rows) {
+                execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {row.uuid});
+                execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"), {row.uuid});
+            }
+            transaction.commit();
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+        return;
+    }
+    for (const FileDetail& row : rows) {
+        removeJobFiles(row);
+    }
+}
+
+void DatabaseController::deleteOwnersWithoutJob() {
+    ScopedTrace trace(kClass, "deleteOwnersWithoutJob");
+    try {
+        if (const auto db = managedObjectContext()) {
+            execute(*db,
+                    QStringLiteral("DELETE FROM JobOwner WHERE uuid NOT IN (SELECT uuid FROM "
+                                   "FileDetail WHERE uuid IS NOT NULL)"),
+                    {});
         }
     } catch (const std::exception& error) {
         logSaveFailure(error);

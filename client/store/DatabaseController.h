@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/state/JobOwner.h"
 #include "client/store/FileDetail.h"
 #include "client/store/FileTracking.h"
 #include "client/store/JobRoadRecord.h"
@@ -130,6 +131,35 @@ public:
     std::vector<JobRoadRecord> fetchJobRoadsWithoutJob();
     // The records whose job is "COMPLETED": left behind by a client stopped between the two.
     std::vector<JobRoadRecord> fetchJobRoadsOfCompletedJobs();
+
+    // --- Owners (see JobOwner) -----------------------------------------------------------------
+
+    // Writes the job's owner, replacing its earlier one. False (logged) when the store did not
+    // take it.
+    bool recordJobOwner(const QString& uuid, const JobOwner& owner);
+    // Takes the job ("Y" on its rows) for the owner, both in one transaction; false when the
+    // job has no row any more.
+    bool takeJob(const QString& uuid, const JobOwner& owner);
+    // The job's owner; none when the job has none recorded or the store could not be read.
+    std::optional<JobOwner> fetchJobOwner(const QString& uuid);
+    // A sign-in completed: every job of its session becomes the account's (its user id on the
+    // rows), and on a personal computer also the account's earlier jobs without a user id (same
+    // user name) and the jobs of nobody. Set-based, one transaction. Answers the rows adopted.
+    int adoptJobsOfSignIn(const QString& session, const QString& userName, const QString& userId,
+                          bool personalComputer);
+    // The jobs in the window, taken, not completed and without a user id that the account of
+    // that user name owns, newest first.
+    std::vector<FileDetail> getUnuploadedDetailsWithoutUserIdOf(const QString& userName);
+    // At the start of a lab computer: every unfinished, taken job of a sign-in that never
+    // completed, of an account whose session is not `keptSession`, or of nobody, waits again
+    // ("N", "PROCESSING", no user, no file id) in its place. Answers their uuids.
+    QStringList returnJobsOfEndedSessionsToWaiting(const QString& keptSession);
+
+    // Launch clean-up: the owners of jobs whose rows are gone.
+    void deleteOwnersWithoutJob();
+    // Cancels the jobs: all their rows go in one transaction (a client killed right after finds
+    // none of them), then their files.
+    void cancelJobs(const std::vector<FileDetail>& rows);
 
     // --- Users ------------------------------------------------------------------------------
 

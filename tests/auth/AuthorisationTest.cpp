@@ -218,8 +218,9 @@ TEST_F(Authorisation, CompressionIsTriedTwiceThenTheJobFailsVisibly) {
     EXPECT_EQ(jobRow(second)->file_status, "FAILED");
 }
 
-// Each way a reply can fail ends the wait, says so, reports it and marks the job failed; none
-// of them is taken for a refused user.
+// Each way a reply can fail ends the wait, says so (for the signed-in user's job: that job,
+// named, with the reason), reports it and marks the job failed; none of them is taken for a
+// refused user.
 TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFailures) {
     const struct {
         const char* name;
@@ -231,29 +232,34 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         {"fault",
          {{"mode", "fault"}, {"faultstring", "Database offline"}},
          1,
-         "Login Failed|The print service reported an error.",
+         "Print job not sent|\"Quarterly Report\" was not sent: the print service reported an "
+         "error (",
          "Database offline"},
         {"error",
          {{"mode", "status"}, {"status", 502}, {"body", "gateway"}},
          2,
-         "Login Failed|The print service could not be reached.",
+         "Print job not sent|\"Quarterly Report\" was not sent: the print service could not be "
+         "reached.",
          "EXC01-"},
         {"time-out",
          {{"mode", "noanswer"}},
          2,
-         "Login Failed|The print service could not be reached.",
+         "Print job not sent|\"Quarterly Report\" was not sent: the print service could not be "
+         "reached.",
          "EXC01-"},
         // An answer that is no reply is the service failing, as an unreadable reply is: not
         // tried again as a service out of reach.
         {"not XML",
          {{"mode", "notxml"}},
          1,
-         "Login Failed|The print service sent a reply that could not be read.",
+         "Print job not sent|\"Quarterly Report\" was not sent: the print service sent a reply "
+         "that could not be read (",
          "is not XML"},
         {"no valid element",
          {{"mode", "good"}, {"valid", QJsonValue::Null}},
          1,
-         "Login Failed|The print service sent a reply that could not be read.",
+         "Print job not sent|\"Quarterly Report\" was not sent: the print service sent a reply "
+         "that could not be read (",
          "does not say whether the user is valid"},
     };
     UserDefaults::setValue(NetworkSettings::kSoapTimeoutKey, 0.5);

@@ -6,6 +6,7 @@
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/LogCapture.h"
@@ -42,13 +43,17 @@ public:
     void relaunchAfterDelay(double) override { record("relaunchAfterDelay"); }
     void emptyUserNameAndPassword() override { record("emptyUserNameAndPassword"); }
     void showPrintAlert() override { record("showPrintAlert"); }
-    void guestPrint() override { record("guestPrint"); }
+    void guestPrint(const QString&, const QString& path) override {
+        record("guestPrint");
+        guestPath.set(path);
+    }
     void updateNormalIcon() override { record("updateNormalIcon"); }
 
     int count(const QString& call) const {
         std::lock_guard lock(mutex_);
         return calls_.count(call);
     }
+    Guarded<QString> guestPath;
 
 private:
     void record(const QString& call) {
@@ -387,6 +392,8 @@ TEST_F(SpoolPoll, PendingGuestPrintTakesTheNewestWaitingJob) {
     nav.startPrintJob();
     EXPECT_TRUE(RunLoop::spinUntil([&] { return nav.count("guestPrint") == 1; }, 10000));
     EXPECT_EQ(QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName(), "guest.ps");
+    // The guest page is handed that job itself.
+    EXPECT_EQ(QFileInfo(nav.guestPath.get()).fileName(), "guest.ps");
     EXPECT_EQ(registeredNames(), QStringList({"first.ps:N", "guest.ps:Y"}));
     EXPECT_TRUE(SessionFlags::shared().guestPrintStarted.isYes());
 }

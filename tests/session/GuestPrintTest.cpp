@@ -196,6 +196,7 @@ TEST_F(GuestPrint, PaperSizesOutsideTheQueuesListsAreRefusedAndTheJobDeleted) {
         const QString uuid = store.registerFileDetails(path);
         CurrentJob::shared().currentUuid.set(uuid);
         CurrentJob::shared().currentFilePath.set(path);
+        page().setJob(uuid, path);
         JobSettings::shared().printerType.set(QString::fromLatin1(c.printerType));
         JobSettings::shared().defPageSize.set(QString::fromLatin1(c.paper));
         SessionFlags::shared().guestPrintPending.setNo();
@@ -272,4 +273,57 @@ TEST_F(GuestPrint, ARefusedGuestAccountFailsOnThePageAndTheJobWaitsForNobody) {
     EXPECT_TRUE(shown("retryGuestPrint"));
     EXPECT_TRUE(store.fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
     EXPECT_EQ(store.fetchFileDetails(uuid).front().file_status, "FAILED");
+}
+
+// A student's job failed and keeps its file for the retry; it was the last job the pipeline ran.
+// A guest then starts a guest print with no job of their own: the student's document is not
+// sent on the guest account; the page waits for the guest's job.
+TEST_F(GuestPrint, GuestPrintNeverSendsAnotherStudentsDocument) {
+    const QString path = printJob(QStringLiteral("students.ps"), "postscript-queue.prn");
+    DatabaseController store;
+    const QString uuid = store.registerFileDetails(path);
+    store.updateStatusIn(uuid, QStringLiteral("Y"));
+    store.updateUUIDUserId(QStringLiteral("7"), uuid);
+    store.updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("0"));
+    // The last job the pipeline ran leaves its uuid and path behind.
+    PipelineExecutor::shared().submitJob(uuid, path, QStringLiteral("test"), [] {})->wait();
+    ASSERT_EQ(CurrentJob::shared().currentFilePath.get(), path);
+
+    click("guestPrinting");
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return pageOnScreen() == "guestPrintingScreen"; }, 5000));
+    EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+    EXPECT_TRUE(SessionFlags::shared().guestPrintPending.isYes());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_EQ(store.fetchFileDetails(uuid).front().file_status, "FAILED");
+    EXPECT_EQ(store.fetchFileDetails(uuid).front().user_id, "7");
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// A guest cancels the print on its page ("Yes") while the guest account's authorisation is on
+// its way. The late reply signs nobody in (the guest account is never stored as a signed-in
+// user's), and the document is neither uploaded nor registered.
+TEST_F(GuestPrint, ALateReplyToAGuestPrintCancelledOnItsPageSignsNobodyIn) {
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "good"},
+                                                               {"fileId", 7002},
+                                                               {"releaseCode", "RC-GUEST-2"},
+                                                               {"pSIPs", "127.0.0.1"},
+                                                               {"pSSelectionLogic", "FIRST"},
+                                                               {"delay", 4}});
+    const QString path = printJob(QStringLiteral("essay.ps"), "postscript-queue.prn");
+    const QString uuid = DatabaseController().registerFileDetails(path);
+    // The job the poll has just handed on.
+    CurrentJob::shared().currentUuid.set(uuid);
+    CurrentJob::shared().currentFilePath.set(path);
+    click("guestPrinting");
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return standIn.requestsFor(QStringLiteral("generateID")).size() == 1; }, 30000));
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    window->controller().cancelThisPrints();
+    EXPECT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("7002.prn.zip"))));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "EarlierRun.h"
 #include "LabPrinting.h"
 #include "auth/AuthFixture.h"
 #include "login/LoginWindow.h"
@@ -5,6 +6,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
@@ -12,8 +14,10 @@
 #include "platform/foundation/DirectoryAccount.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/ClientRecorders.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -22,7 +26,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -463,4 +469,414 @@ TEST_F(LabSession, TheRetryLeavesAnotherStudentsJobWithoutAUserAlone) {
     EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
     EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
     EXPECT_EQ(authorisedUsers().count("carol@school.edu"), 1);
+}
+
+namespace {
+
+// One poll of the spool folder on a thread of its own, as the client's poll thread runs it: it
+// waits for the jobs it hands on while this thread serves the windows.
+class PollOnItsThread {
+public:
+    explicit PollOnItsThread(ViewNavigation& navigation)
+        : done_(std::async(std::launch::async, [&navigation] { navigation.startPrintJob(); })) {}
+    ~PollOnItsThread() { ended(); }
+    bool ended() {
+        return !done_.valid() ||
+               RunLoop::spinUntil(
+                   [this] {
+                       return done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                   },
+                   120000);
+    }
+
+private:
+    std::future<void> done_;
+};
+
+QString userIdOf(const QString& userName) {
+    return DatabaseController().getUserInfoDetails(userName);
+}
+
+} // namespace
+
+// A signed-in lab student's document is being authorised when the student signs out and agrees
+// to cancel; the reply arrives late, good or a fault. It signs nobody in (no session stored, no
+// time-out armed, no "Login Failed"), the document is cancelled, and the next document printed
+// is held, not sent on the signed-out student's name.
+TEST_F(LabSession, ALateReplyToASignedOutStudentsJobChangesNothingOfTheSession) {
+    for (const char* mode : {"good", "fault"}) {
+        SCOPED_TRACE(mode);
+        answerGood(4242);
+        signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+        ASSERT_EQ(UserDefaults::string("usernameSession"), "bob@school.edu");
+        standIn.setReply(QStringLiteral("generateID"),
+                         QJsonObject{{"mode", mode}, {"fileId", 4343}, {"delay", 4}});
+        const QString path = print(QStringLiteral("essay-%1.ps").arg(QLatin1String(mode)));
+        const qsizetype before = authorisedUsers().size();
+        const qsizetype notificationsBefore = notifications().size();
+        {
+            PollOnItsThread poll(window->controller());
+            ASSERT_TRUE(
+                RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
+            window->controller().doSignOut(); // "Yes" to "Cancel print process"
+            ASSERT_TRUE(poll.ended());
+        }
+        settle();
+
+        EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+        EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+        EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+        EXPECT_FALSE(notifications().mid(notificationsBefore).join('\n').contains("Login Failed"))
+            << notifications().mid(notificationsBefore).join('\n').toStdString();
+
+        // The next student's document waits in a hold for its own sign-in.
+        const QString next = print(QStringLiteral("next-%1.ps").arg(QLatin1String(mode)));
+        poll();
+        settle();
+        EXPECT_EQ(countdown(), "60");
+        EXPECT_EQ(authorisedUsers().size(), before + 1);
+        EXPECT_TRUE(QFile::exists(next));
+        advance(60);
+        EXPECT_FALSE(QFile::exists(next));
+    }
+}
+
+// The panel's Retry of a signed-in student's failed job is on its way to the service when the
+// student signs out: its late reply signs nobody in, and the next document is held.
+TEST_F(LabSession, ALateReplyToAPanelRetryAfterTheSignOutSignsNobodyIn) {
+    answerGood(4242);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    const QString path = print(QStringLiteral("essay.ps"));
+    poll();
+    settle();
+    const std::vector<FileDetail> failed = DatabaseController().getFailedTrackingDetailsId();
+    ASSERT_EQ(failed.size(), 1u);
+    const qsizetype before = authorisedUsers().size();
+
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 4}});
+    // What the panel's Retry button queues.
+    PipelineExecutor::shared().submitJob(failed.front().uuid, path, QStringLiteral("panel retry"),
+                                         [] { PanelController::retryOperation(); });
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
+    window->controller().doSignOut();
+    settle();
+
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("passwordSession")));
+    EXPECT_EQ(SessionFlags::shared().sessionNotifyTimer.get(), nullptr);
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    const QString next = print(QStringLiteral("next.ps"));
+    poll();
+    settle();
+    EXPECT_EQ(countdown(), "60");
+    EXPECT_EQ(authorisedUsers().size(), before + 1);
+    EXPECT_TRUE(QFile::exists(next));
+}
+
+// A student's failed job is being retried when he signs out (nothing is being printed, so he is
+// not asked); the next student presses Sign In before the retry's reply arrives. Her sign-in
+// goes on on its own, and his document, with the id issued for him, never carries her user id
+// or her e-mail and is never sent on her account.
+TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
+    answerGood(4242);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    print(QStringLiteral("essay.ps"));
+    poll();
+    settle();
+    const std::vector<FileDetail> failed = DatabaseController().getFailedTrackingDetailsId();
+    ASSERT_EQ(failed.size(), 1u);
+    const QString uuid = failed.front().uuid;
+    const qsizetype before = authorisedUsers().size();
+
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 4}},
+                                QJsonObject{{"mode", "good"}, {"fileId", 5001}}});
+    window->controller().syncing();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
+    window->controller().doSignOut();
+    ASSERT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    pressSignIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+    ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+    settle();
+
+    EXPECT_EQ(authorisedUsers().mid(before), (QStringList{"bob@school.edu", "carol@school.edu"}));
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    const QString carol = userIdOf(QStringLiteral("carol@school.edu"));
+    ASSERT_FALSE(carol.isEmpty());
+    for (const char* statusIn : {"N", "Y"}) {
+        for (const FileDetail& row :
+             DatabaseController().fetchFileDetailsWithStatusIn(QString::fromLatin1(statusIn))) {
+            EXPECT_NE(row.user_id, carol) << row.uuid.toStdString();
+            EXPECT_NE(row.file_id, "4343") << row.uuid.toStdString();
+            EXPECT_NE(row.email_id, "carol@school.edu") << row.uuid.toStdString();
+        }
+    }
+    // On a lab computer the job of the ended session is cancelled.
+    EXPECT_FALSE(jobRow(uuid).has_value());
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+}
+
+// A student with two failed jobs; the retry starts and its first reply comes late; the student
+// signs out meanwhile. The retry's other job never runs on nobody's credentials: it is neither
+// authorised, held nor printed for the next student.
+TEST_F(LabSession, ARetryQueuedBeforeASignOutEndsWithIt) {
+    answerGood(4242);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    print(QStringLiteral("first.ps"));
+    print(QStringLiteral("second.ps"));
+    poll();
+    settle();
+    ASSERT_EQ(DatabaseController().getFailedTrackingDetailsId().size(), 2u);
+    const qsizetype before = authorisedUsers().size();
+
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 4}},
+                                QJsonObject{{"mode", "good"}, {"fileId", 4344}}});
+    window->controller().syncing();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return authorisedUsers().size() == before + 1; }, 30000));
+    window->controller().doSignOut(); // "Yes" to "Cancel print process"
+    settle();
+
+    EXPECT_EQ(authorisedUsers().size(), before + 1);
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+    poll();
+    EXPECT_EQ(countdown(), "hidden");
+    advance(600);
+    nextPersonSignsInAndStays();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers().mid(before + 1), QStringList{"carol@school.edu"});
+}
+
+// A sign-in's first job signs the student in; its second fails at the service. That job stays
+// the student's, failed, for the retry; it neither waits unheld nor keeps the lab session alive.
+TEST_F(LabSession, AFailedLaterJobOfACompletedSignInDoesNotKeepTheSessionAlive) {
+    print(QStringLiteral("first.ps"));
+    print(QStringLiteral("second.ps"));
+    poll();
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonArray{QJsonObject{{"mode", "good"}, {"fileId", 4242}},
+                                QJsonObject{{"mode", "fault"}}});
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    settle();
+    ASSERT_EQ(authorisedUsers().size(), 2);
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+    const std::vector<FileDetail> failed = DatabaseController().getFailedTrackingDetailsId();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().user_id, userIdOf(QStringLiteral("bob@school.edu")));
+    // The completed job's upload is recorded here, so the session is idle.
+    for (const FileDetail& row :
+         DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
+        if (row.file_status == QLatin1String("PROCESSING")) {
+            DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), row.uuid,
+                                                      QStringLiteral("100"));
+        }
+    }
+
+    QStringList warnings;
+    letTimeOutWarningsRunOut(warnings);
+    advance(120);
+    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+}
+
+// A personal computer whose credentials were restored without a user id: a job that fails is
+// the restored account's. After that student signs out, another student signs in on the same
+// desktop account; neither his sign-in nor his retry prints her document on his account.
+TEST_F(LabSession, OnAPersonalComputerAJobWithoutAUserIdStaysItsStudents) {
+    writePreferences({});
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("pw 1"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    print(QStringLiteral("anns.ps"));
+    poll();
+    settle();
+    ASSERT_EQ(authorisedUsers(), QStringList{"ann@school.edu"});
+    ASSERT_EQ(DatabaseController().getUnownedUnuploadedDetails().size(), 1u);
+
+    window->controller().doSignOut();
+    ASSERT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    answerGood(5001);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    window->controller().syncing();
+    settle();
+    pollWhileTheRetryComesDue();
+
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "bob@school.edu");
+    EXPECT_EQ(authorisedUsers(), (QStringList{"ann@school.edu", "bob@school.edu"}));
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    ASSERT_EQ(DatabaseController().getUnownedUnuploadedDetails().size(), 1u);
+}
+
+// A signed-in student's jobs whose authorisation fails are told once each, naming the document,
+// however often they are tried; "Login Failed" is said for a sign-in only.
+TEST_F(LabSession, AFailedAuthorisationOfASignedInStudentsJobIsToldOncePerJob) {
+    writePreferences({});
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("pw 1"));
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    print(QStringLiteral("first.ps"));
+    print(QStringLiteral("second.ps"));
+    poll();
+    settle();
+    for (int retry = 0; retry < 2; ++retry) {
+        window->controller().syncing();
+        settle();
+    }
+    ASSERT_EQ(authorisedUsers().size(), 6);
+    const QStringList told = notifications();
+    EXPECT_FALSE(told.join('\n').contains("Login Failed")) << told.join('\n').toStdString();
+    QStringList jobFailures;
+    for (const QString& line : told) {
+        if (line.startsWith(QStringLiteral("Print job not sent|"))) {
+            jobFailures << line;
+        }
+    }
+    EXPECT_EQ(jobFailures.size(), 2) << told.join('\n').toStdString();
+    for (const QString& line : jobFailures) {
+        EXPECT_TRUE(line.contains(QStringLiteral("the print service reported an error")))
+            << line.toStdString();
+    }
+}
+
+namespace {
+
+// The earlier runs of the client the kill tests below kill. Each runs only as such a run.
+class EarlierRunOfTheClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!EarlierRun::isThisProcess()) {
+            GTEST_SKIP() << "runs only as the earlier run of a kill test";
+        }
+        Clock::setNowForTesting(EarlierRun::clock());
+        recorders.install();
+        Alerts::setAnswerer([](const Alert& alert) {
+            if (alert.messageText == QLatin1String("Cancel print process")) {
+                // Seen from outside: the student has answered "Yes".
+                QFile answered(answeredFile());
+                EXPECT_TRUE(answered.open(QIODevice::WriteOnly));
+            }
+            return 0;
+        });
+        LoginController::setSleeper([](int) {});
+        window = std::make_unique<LoginWindow>();
+        window->window().show();
+    }
+    static void readyToAuthorise() {
+        BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+        BundleConfig::shared().maxTriesForUploading.set(QStringLiteral("3"));
+        BundleConfig::shared().timeDelayForRetriesInSec.set(QStringLiteral("0"));
+    }
+    static void runUntilKilled() {
+        RunLoop::spinUntil([] { return false; }, 600000);
+    }
+
+public:
+    static QString answeredFile() { return QDir::homePath() + QStringLiteral("/answered-yes"); }
+    static QString signOutNowFile() { return QDir::homePath() + QStringLiteral("/sign-out-now"); }
+
+protected:
+    ClientRecorders recorders;
+    std::unique_ptr<LoginWindow> window;
+};
+
+} // namespace
+
+TEST_F(EarlierRunOfTheClient, SignsInWhileADocumentIsHeld) {
+    LabPrinting::poll(window->controller());
+    readyToAuthorise();
+    auto* userField = qobject_cast<QLineEdit*>(window->outlet("username"));
+    auto* passwordField = qobject_cast<QLineEdit*>(window->outlet("password"));
+    QTest::keyClicks(userField, QStringLiteral("bob"));
+    QTest::keyClicks(passwordField, QStringLiteral("pw 2"));
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(window->outlet("SignBut")), Qt::LeftButton);
+    runUntilKilled();
+}
+
+TEST_F(EarlierRunOfTheClient, SignsOutWhileItsJobsAreAuthorised) {
+    readyToAuthorise();
+    PollOnItsThread poll(window->controller());
+    // The test says when: the first job's generateID has reached the service.
+    ASSERT_TRUE(RunLoop::spinUntil([] { return QFile::exists(signOutNowFile()); }, 120000));
+    window->controller().doSignOut(); // "Yes" to "Cancel print process"
+    runUntilKilled();
+}
+
+// Lab computer: a document waits in the hold, the student signs in, and the client is killed
+// while her generateID is on its way. After the restart the document is held again, visibly,
+// and cancelled at the hold's end; the next student, signing in 150 s later, gets nothing of it.
+TEST_F(LabSession, AKillDuringALabSignInNeverHandsTheDocumentToTheNextStudent) {
+    const QString path = print(QStringLiteral("essay.ps"));
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 300}});
+    EarlierRun earlier;
+    ASSERT_NO_FATAL_FAILURE(
+        earlier.start(QStringLiteral("EarlierRunOfTheClient.SignsInWhileADocumentIsHeld"),
+                      Clock::now(), env.root() + QStringLiteral("/earlier.out")));
+    ASSERT_TRUE(EarlierRun::waitUntil([&] { return authorisedUsers().size() == 1; }, 120000))
+        << TestEnvironment::readFile(env.root() + QStringLiteral("/earlier.out")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(earlier.kill());
+    ASSERT_EQ(authorisedUsers(), QStringList{"bob@school.edu"});
+
+    // The client starts again.
+    window->controller().applicationDidFinishLaunching();
+    window->controller().stopPollThread();
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    answerGood(5001);
+    poll();
+    EXPECT_EQ(countdown(), "60");
+    advance(150);
+    EXPECT_EQ(countdown(), "hidden");
+    EXPECT_FALSE(QFile::exists(path));
+
+    nextPersonSignsInAndStays();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers(), (QStringList{"bob@school.edu", "carol@school.edu"}));
+}
+
+// A student's own computer: four documents are being sent when she signs out and agrees to
+// cancel them; the client is killed right after her "Yes". After the restart she is signed out
+// and none of the four is sent.
+TEST_F(LabSession, AKillRightAfterASignOutDoesNotUndoIt) {
+    writePreferences({});
+    storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("pw 1"));
+    DatabaseController().insertUserDetailEntry(QStringLiteral("ann@school.edu"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"),
+                           userIdOf(QStringLiteral("ann@school.edu")));
+    for (int i = 1; i <= 4; ++i) {
+        print(QStringLiteral("document-%1.ps").arg(i));
+    }
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 300}});
+    EarlierRun earlier;
+    ASSERT_NO_FATAL_FAILURE(
+        earlier.start(QStringLiteral("EarlierRunOfTheClient.SignsOutWhileItsJobsAreAuthorised"),
+                      Clock::now(), env.root() + QStringLiteral("/earlier.out")));
+    // The log of the earlier run is its output, read from outside as it grows.
+    ASSERT_TRUE(EarlierRun::waitUntil([&] { return authorisedUsers().size() == 1; }, 120000))
+        << TestEnvironment::readFile(env.root() + QStringLiteral("/earlier.out")).toStdString();
+    ASSERT_TRUE(TestEnvironment::writeFile(EarlierRunOfTheClient::signOutNowFile(), "now"));
+    // Killed as soon as its log says it acts on her "Yes".
+    const QString log = env.root() + QStringLiteral("/earlier.out");
+    ASSERT_TRUE(EarlierRun::waitUntil(
+        [&log] { return TestEnvironment::readFile(log).contains("doSignOut: Clear print job"); },
+        120000))
+        << TestEnvironment::readFile(log).toStdString();
+    ASSERT_NO_FATAL_FAILURE(earlier.kill());
+    ASSERT_TRUE(QFile::exists(EarlierRunOfTheClient::answeredFile()));
+
+    // The client starts again; the service answers at once now.
+    answerGood(5001);
+    window->controller().applicationDidFinishLaunching();
+    window->controller().stopPollThread();
+    settle();
+    pollWhileTheRetryComesDue();
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers(), QStringList{"ann@school.edu"});
 }

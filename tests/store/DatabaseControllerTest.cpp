@@ -479,3 +479,69 @@ TEST_F(JobStoreTest, AStoreOfTheEarlierSchemaKeepsItsJobsAndGainsTheRoadRecordsP
     store_.deleteJobRoad(uuid);
     EXPECT_EQ(count("JobRoad"), 0);
 }
+
+// A store of the generation before jobs had owners: a job with a user id becomes that account's
+// (its name from the user's row), a taken, unfinished job without one the account signed in on
+// this desktop account; a waiting job stays nobody's. The owner is read back as written.
+TEST_F(JobStoreTest, AStoreFromBeforeOwnersGivesItsJobsTheirOwners) {
+    const QString stamped = registerJob(spoolFile("stamped.ps"));
+    const QString unstamped = registerJob(spoolFile("unstamped.ps"));
+    const QString waiting = registerJob(spoolFile("waiting.ps"));
+    store_.insertUserDetailEntry(QStringLiteral("bob@school.edu"));
+    const QString bob = store_.getUserInfoDetails(QStringLiteral("bob@school.edu"));
+    store_.updateUUIDUserId(bob, stamped);
+    store_.updateStatusIn(stamped, QStringLiteral("Y"));
+    store_.updateStatusIn(unstamped, QStringLiteral("Y"));
+    store_.updateFilePercentage(QStringLiteral("FAILED"), unstamped, QStringLiteral("0"));
+    {
+        SQLite::Database db(QFile::encodeName(store_.storeFile()).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE JobOwner");
+        db.exec("PRAGMA user_version = 3");
+    }
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ann@school.edu"));
+
+    const std::optional<JobOwner> ofStamped = store_.fetchJobOwner(stamped);
+    ASSERT_TRUE(ofStamped);
+    EXPECT_EQ(ofStamped->kind, JobOwner::Kind::Account);
+    EXPECT_EQ(ofStamped->userName, "bob@school.edu");
+    EXPECT_EQ(ofStamped->userId, bob);
+    EXPECT_TRUE(ofStamped->credential.isEmpty());
+    const std::optional<JobOwner> ofUnstamped = store_.fetchJobOwner(unstamped);
+    ASSERT_TRUE(ofUnstamped);
+    EXPECT_EQ(ofUnstamped->kind, JobOwner::Kind::Account);
+    EXPECT_EQ(ofUnstamped->userName, "ann@school.edu");
+    EXPECT_FALSE(store_.fetchJobOwner(waiting).has_value());
+    EXPECT_EQ(store_.getUnuploadedDetailsWithoutUserIdOf(QStringLiteral("ann@school.edu")).size(),
+              1u);
+    EXPECT_TRUE(
+        store_.getUnuploadedDetailsWithoutUserIdOf(QStringLiteral("carl@school.edu")).empty());
+
+    JobOwner signIn;
+    signIn.kind = JobOwner::Kind::SignIn;
+    signIn.userName = QStringLiteral("carl@school.edu");
+    signIn.credential = QStringLiteral("c2VjcmV0");
+    signIn.session = QStringLiteral("run-3");
+    ASSERT_TRUE(store_.takeJob(waiting, signIn));
+    EXPECT_EQ(row(waiting).status_in, "Y");
+    const std::optional<JobOwner> ofWaiting = store_.fetchJobOwner(waiting);
+    ASSERT_TRUE(ofWaiting);
+    EXPECT_EQ(ofWaiting->kind, JobOwner::Kind::SignIn);
+    EXPECT_EQ(ofWaiting->credential, "c2VjcmV0");
+    EXPECT_EQ(ofWaiting->session, "run-3");
+
+    // The sign-in completes on a lab computer: only its own job becomes the account's.
+    EXPECT_EQ(store_.adoptJobsOfSignIn(QStringLiteral("run-3"), QStringLiteral("carl@school.edu"),
+                                       QStringLiteral("42"), false),
+              1);
+    EXPECT_EQ(row(waiting).user_id, "42");
+    EXPECT_EQ(store_.fetchJobOwner(waiting)->kind, JobOwner::Kind::Account);
+    EXPECT_TRUE(row(unstamped).user_id.isEmpty());
+    UserDefaults::remove(QStringLiteral("usernameSession"));
+
+    // The launch clean-up drops the owners of removed jobs only.
+    store_.deleteRecord(0, stamped);
+    store_.deleteOwnersWithoutJob();
+    EXPECT_FALSE(store_.fetchJobOwner(stamped).has_value());
+    EXPECT_TRUE(store_.fetchJobOwner(unstamped).has_value());
+}

@@ -6,6 +6,7 @@
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/pipeline/authorisation/QuorWS1Auth.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/service/soap/KestWSService.h"
@@ -108,44 +109,10 @@ void lowerSignInMarkers() {
     SessionFlags::shared().changeSchool.set(QString());
 }
 
-// Ends the job in flight of a sign-in that was ended (a sign-out's cancel covers every job of
-// the session it ends): its rows and file go, and the user hears of it when they were still
-// there. False when the job still has its sign-in.
-bool cancelJobOfEndedSignIn() {
-    if (!SignInSession::workInFlightEnded()) {
-        return false;
-    }
-    const QString uuid = CurrentJob::shared().currentUuid.get();
-    Logger::log(QStringLiteral("LoginController:: the sign-in of job %1 was ended; the job is "
-                               "cancelled")
-                    .arg(uuid));
-    if (!uuid.isEmpty() && DatabaseController().deleteDocsId(uuid)) {
-        PipelineHost::shared()->showNotification(QStringLiteral("Print canceled"),
-                                                 QStringLiteral("Your print job is canceled"));
-    }
-    return true;
-}
-
-// On a lab computer a job a sign-in took is that person's print only once the sign-in
-// succeeded. When it failed (the service failed or could not be reached) the job waits again,
-// where the lab hold keeps it for the person at the computer or cancels it; left failed, it
-// would be nobody's and the next person's sign-in would print it.
-void giveBackToTheHold() {
-    const QString uuid = CurrentJob::shared().currentUuid.get();
-    GeneralModel model;
-    if (SignInSession::forWorkInFlight() == SignInSession::kNone || uuid.isEmpty() ||
-        SessionFlags::shared().guestUploadActive.isYes() ||
-        plistText(model, "pcTypeSession") != QLatin1String("LABUSER") ||
-        !QFileInfo::exists(CurrentJob::shared().currentFilePath.get())) {
-        return;
-    }
-    DatabaseController().resetPrintJob(uuid);
-}
-
 // Whether a job a sign-in queued has nothing to go on for when its turn comes: its sign-in
 // was ended, or the job was removed while it waited (the hold's end, a cancel).
 bool signInJobEnded() {
-    if (cancelJobOfEndedSignIn()) {
+    if (OwnerRoads::endJobOfEndedSession()) {
         return true;
     }
     const QString uuid = CurrentJob::shared().currentUuid.get();
@@ -320,21 +287,27 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
         QString path;
     };
     std::vector<WaitingJob> jobs;
-    for (const FileDetail& row : store->fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
-        jobs.push_back({row.uuid, row.file_path});
-        store->updateStatusIn(row.uuid, QStringLiteral("Y"));
-    }
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
+    // The sign-in takes the jobs waiting in the place it ends; each is its own from now on,
+    // with its credentials and session, whatever the shared values say when its reply comes.
+    const JobOwner owner =
+        modal ? OwnerRoads::signIn(modal->getUserName(), modal->getPassword(), signIn) : JobOwner();
+    for (const FileDetail& row : store->fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
+        if (store->takeJob(row.uuid, owner)) {
+            jobs.push_back({row.uuid, row.file_path});
+        }
+    }
     if (jobs.empty()) {
         // A sign-in without a job is work of its own on the pipeline's thread, which starts it
         // with no job in flight; its marker is raised there, in its turn, so no job that runs
         // meanwhile takes it for its own.
-        auto work = [signIn] {
+        auto work = [signIn, modal] {
             SignInSession::setForWorkInFlight(signIn);
             if (SignInSession::ended(signIn)) {
                 return;
             }
-            const auto [userName, password] = sharedCredentials();
+            const QString userName = modal ? modal->getUserName() : QString();
+            const QString password = modal ? modal->getPassword() : QString();
             SessionFlags::shared().statusLogin.setYes();
             LoginController().ws1Auth(userName, password);
             lowerSignInMarkers();
@@ -356,8 +329,15 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const WaitingJob& job : jobs) {
         tickets.push_back(PipelineExecutor::shared().submitJob(
-            job.uuid, job.path, QStringLiteral("sign-in"), [modal, signIn] {
-                SignInSession::setForWorkInFlight(signIn);
+            job.uuid, job.path, QStringLiteral("sign-in"), [modal, owner, uuid = job.uuid] {
+                // A job after the sign-in's first good reply is the account's by now.
+                JobOwner own = owner;
+                if (const std::optional<JobOwner> stored = DatabaseController().fetchJobOwner(uuid);
+                    stored && stored->kind == JobOwner::Kind::Account) {
+                    own = *stored;
+                    own.generation = owner.generation;
+                }
+                JobOwner::setForWorkInFlight(own);
                 if (signInJobEnded()) {
                     return;
                 }
@@ -388,15 +368,17 @@ void LoginController::ws1Auth(const QString& userName, const QString& password) 
         static std::atomic<quint64> calls{0};
         const CurrentJob& held = CurrentJob::shared();
         executor
-            .submit(
-                QStringLiteral("authorisation %1").arg(++calls), QStringLiteral("authorisation"),
-                [this, userName, password, uuid = held.currentUuid.get(),
-                 path = held.currentFilePath.get(), fileId = AuthReply::shared().fileId.load()] {
-                    CurrentJob::shared().currentUuid.set(uuid);
-                    CurrentJob::shared().currentFilePath.set(path);
-                    AuthReply::shared().fileId.store(fileId);
-                    ws1Auth(userName, password);
-                })
+            .submit(QStringLiteral("authorisation %1").arg(++calls),
+                    QStringLiteral("authorisation"),
+                    [this, userName, password, uuid = held.currentUuid.get(),
+                     path = held.currentFilePath.get(), fileId = AuthReply::shared().fileId.load(),
+                     owner = JobOwner::forWorkInFlight()] {
+                        CurrentJob::shared().currentUuid.set(uuid);
+                        CurrentJob::shared().currentFilePath.set(path);
+                        AuthReply::shared().fileId.store(fileId);
+                        JobOwner::setForWorkInFlight(owner);
+                        ws1Auth(userName, password);
+                    })
             ->wait();
         return;
     }
@@ -444,6 +426,10 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         if (attempt >= 2) {
             delayRetry();
         }
+        if (SignInSession::workInFlightEnded()) {
+            // Signed out between two tries: the work is not tried for nobody.
+            break;
+        }
         try {
             JobPipeline::track(*store, QStringLiteral("PROCESSING"),
                                QStringLiteral("WS_ACCESS_SUCCESS"), QStringLiteral("40"));
@@ -467,6 +453,10 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         }
     }
 
+    if (OwnerRoads::endJobOfEndedSession()) {
+        // Its session ended meanwhile: nobody is told, nothing of the session changes.
+        return false;
+    }
     const bool online = networkAvailable();
     if (flags.networkAlertCount.load() == 0) {
         AuthHandOffs::call(AuthHandOffs::shared().hideProgressbarAtLogin, "hideProgressbarAtLogin");
@@ -484,7 +474,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
                                                "again in a few minutes.")
                               : QStringLiteral("This computer is not connected to the Internet. "
                                                "Connect it, then sign in again."));
-    if (online) {
+    if (online && !OwnerRoads::tellAccountJobFailed(
+                      QStringLiteral("the print service could not be reached."))) {
         // The tries' failures are otherwise only in the log and the job list; say so now.
         navigation->showNotification(
             QStringLiteral("Login Failed"),
@@ -492,7 +483,7 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
                            "contact our support if it continues to fail."));
     }
     markGuestJobFailed();
-    giveBackToTheHold();
+    OwnerRoads::giveBackJobOfFailedSignIn();
     flags.networkAlertCount.fetch_add(1);
     return false;
 }
@@ -510,8 +501,10 @@ bool LoginController::generateFileinfo(const QString& userName, const QString& p
 
     KestWSService service;
     service.setLogging(true);
-    SharedInstances::shared().sharedLoginModal.set(
-        std::make_shared<LoginModal>(userName, password));
+    // The reply is this authorisation's: it signs in with these, never with whatever the shared
+    // login modal holds when it arrives.
+    authUserName_ = userName;
+    authPassword_ = password;
 
     GeneralModel model;
     const QString locationID = plistText(model, "schoolCodeSession");
@@ -579,15 +572,27 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         return;
     }
 
+    endpoints.replyReceived.store(true);
+    auto ws1 = std::make_shared<QuorWS1Auth>();
+    const bool readable = ws1->parsevalues(reply.text());
+    if (SignInSession::workInFlightEnded()) {
+        // Its session ended while the service answered: the reply changes nothing shared (no
+        // session stored, no time-out, no window, no alert). An id issued for it is given up
+        // and the job goes by its owner's rule.
+        if (readable && !CurrentJob::shared().currentUuid.get().isEmpty() &&
+            AuthReply::shared().valid.get() != QLatin1String("false") &&
+            AuthReply::shared().fileId.load() > 0) {
+            JobRoad::record(JobRoad::Step::IdIssued);
+            JobRoad::abandon(QStringLiteral("its sign-in ended before the reply"));
+        }
+        OwnerRoads::endJobOfEndedSession();
+        return;
+    }
     CurrentJob::shared().cancelUpload.setNo();
     auto store = newSharedStore();
     PipelineHost::newShared();
     ViewCommand::post(QStringLiteral("displayWebViewContent"));
-    endpoints.replyReceived.store(true);
-
-    auto ws1 = std::make_shared<QuorWS1Auth>();
     SharedInstances::shared().sharedWS1Auth.set(ws1);
-    const bool readable = ws1->parsevalues(reply.text());
 
     SessionFlags& flags = SessionFlags::shared();
     statusLogin.set(flags.statusLogin.get());
@@ -616,34 +621,35 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         return;
     }
 
-    if (SignInSession::workInFlightEnded()) {
-        // Signed out while the service answered: nobody is signed in on this reply and its
-        // job goes with the sign-out; an id issued for it is given up.
-        if (!CurrentJob::shared().currentUuid.get().isEmpty() &&
-            AuthReply::shared().valid.get() != QLatin1String("false")) {
-            JobRoad::record(JobRoad::Step::IdIssued);
-            JobRoad::abandon(QStringLiteral("its sign-in ended before the reply"));
-        }
-        cancelJobOfEndedSignIn();
-        return;
-    }
     auto util = std::make_shared<LoginUtil>();
     SharedInstances::shared().sharedLoginUtil.set(util);
     if (AuthReply::shared().valid.get() == QLatin1String("false")) {
-        util->loginFailure();
+        util->loginFailure(authUserName_);
     } else {
         // From here on the id is the job's: recorded before anything else can happen to it, so
         // a client stopped meanwhile finds it at its next start (and reports it if unused).
         JobRoad::record(JobRoad::Step::IdIssued);
-        const auto [userName, password] = sharedCredentials();
-        util->loginSuccess(userName, password);
+        util->loginSuccess(authUserName_, authPassword_);
     }
 }
 
 void LoginController::serviceFailure(const QString& reason, const QString& notificationText) {
     ScopedTrace trace("LoginController", "serviceFailure");
+    if (OwnerRoads::endJobOfEndedSession()) {
+        trace.log(QStringLiteral("the session of the work ended: %1").arg(reason));
+        return;
+    }
     auto navigation = PipelineHost::newShared();
-    navigation->showNotification(QStringLiteral("Login Failed"), notificationText);
+    // The job's own notice says what the sign-in's says, naming the document: its first
+    // sentence.
+    QString jobReason = notificationText.section(QLatin1Char('.'), 0, 0);
+    if (!jobReason.isEmpty()) {
+        jobReason =
+            jobReason.at(0).toLower() + jobReason.mid(1) + QStringLiteral(" (%1).").arg(reason);
+    }
+    if (!OwnerRoads::tellAccountJobFailed(jobReason)) {
+        navigation->showNotification(QStringLiteral("Login Failed"), notificationText);
+    }
     AuthHandOffs::call(AuthHandOffs::shared().showSignInProblem, "showSignInProblem",
                        QStringLiteral("The print service reported a problem. Please try again "
                                       "in a few minutes, or contact our support."));
@@ -656,7 +662,7 @@ void LoginController::serviceFailure(const QString& reason, const QString& notif
     JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                        QStringLiteral("50"));
     markGuestJobFailed();
-    giveBackToTheHold();
+    OwnerRoads::giveBackJobOfFailedSignIn();
 }
 
 void LoginController::delayRetry() {

@@ -101,6 +101,9 @@ private:
     void serviceFailure(const QString& reason, const QString& notificationText);
 
     std::shared_ptr<std::atomic<bool>> alive_;
+    // The credentials of this authorisation's request, which its reply signs in with.
+    QString authUserName_;
+    QString authPassword_;
     // Why the last request produced no reply to read.
     QString lastError_;
     bool lastFailed_ = false;

@@ -4,6 +4,7 @@
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/AuthHandOffs.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/pipeline/authorisation/PaperSizeRules.h"
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/service/StoredPassword.h"
@@ -129,6 +130,14 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
     schoolCodeSession = schoolCode.isValid() ? schoolCode.toString() : QString();
 
     const bool guest = flags.guestSession.isYes();
+    const JobOwner owner = JobOwner::forWorkInFlight();
+    if (!guest && owner.kind != JobOwner::Kind::Guest &&
+        !SignInSession::recordSignedIn(SignInSession::forWorkInFlight())) {
+        // Signed out while this reply was read: it signs nobody in.
+        Logger::log(QStringLiteral("LoginUtil:: loginSuccess: the session ended meanwhile"));
+        OwnerRoads::endJobOfEndedSession();
+        return;
+    }
     if (!guest) {
         UserDefaults::setValue(QStringLiteral("usernameSession"), userName);
         UserDefaults::setValue(QStringLiteral("passwordSession"), b64EncStr);
@@ -170,21 +179,20 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
     }
     UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
     if (!guest && !userId.isEmpty()) {
-        // The spool folder and the store belong to this computer account: jobs stored before
-        // any sign-in completed are this user's, and would otherwise be neither retried nor
-        // shown while their spool files stay. On a lab computer the account is shared: only
-        // the jobs still under way (the hold's, and those this sign-in took) are this
-        // person's; a job that failed or was finished for someone else stays theirs.
+        // The sign-in's own jobs become the account's, and on a personal computer the
+        // account's earlier jobs that had no user id yet; never a job of another owner. The job
+        // in flight is the owner's it was taken for.
         const bool lab = pcTypeSession == QLatin1String("LABUSER");
+        store->adoptJobsOfSignIn(SignInSession::token(SignInSession::forWorkInFlight()),
+                                 userSessionValue, userId, !lab);
         const QString inFlight = CurrentJob::shared().currentUuid.get();
-        for (const char* statusIn : {"N", "Y"}) {
-            for (const FileDetail& row :
-                 store->fetchFileDetailsWithStatusIn(QString::fromLatin1(statusIn))) {
-                if (row.user_id.isEmpty() && (!lab || row.uuid == inFlight ||
-                                              row.file_status == QLatin1String("PROCESSING"))) {
-                    store->updateUUIDUserId(userId, row.uuid);
-                }
-            }
+        if (!inFlight.isEmpty() && owner.isPerson() && owner.userName == userSessionValue) {
+            store->updateUUIDUserId(userId, inFlight);
+            JobOwner account = owner;
+            account.kind = JobOwner::Kind::Account;
+            account.userId = userId;
+            store->recordJobOwner(inFlight, account);
+            JobOwner::setForWorkInFlight(account);
         }
     }
     if (!pcTypeSession.isNull() && !schoolCodeSession.isNull()) {
@@ -366,7 +374,7 @@ int LoginUtil::compressionRetryDelayMs() {
     return retryDelayMs.load();
 }
 
-void LoginUtil::loginFailure() {
+void LoginUtil::loginFailure(const QString& userName) {
     ScopedTrace trace("LoginUtil", "loginFailure");
     logSessionTypes(trace, true);
     auto navigation = PipelineHost::newShared();
@@ -390,8 +398,10 @@ void LoginUtil::loginFailure() {
             if (!hidden) {
                 const std::shared_ptr<LoginModal> modal =
                     SharedInstances::shared().sharedLoginModal.get();
-                loginreport = QStringLiteral("Login Failed for %1")
-                                  .arg(modal ? modal->getUserName() : QString());
+                loginreport =
+                    QStringLiteral("Login Failed for %1")
+                        .arg(!userName.isEmpty() ? userName
+                                                 : (modal ? modal->getUserName() : QString()));
                 navigation->sendReportToGoogle(QStringLiteral("Login"), loginreport,
                                                QStringLiteral("Login screen"));
                 if (SessionFlags::shared().windowTimerRuns()) {
@@ -426,6 +436,7 @@ void LoginUtil::loginFailure() {
             // Put back after its refusal row: the job waits for the next sign-in and is not a
             // failed job, which the retry would take as well.
             store.resetPrintJob(job.currentUuid.get());
+            store.recordJobOwner(job.currentUuid.get(), JobOwner::waiting());
         }
     } else if (AuthReply::shared().valid.get() == QLatin1String("false")) {
         UserDefaults::remove(QStringLiteral("typeAD"));

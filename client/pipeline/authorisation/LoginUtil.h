@@ -17,7 +17,8 @@ public:
     // A valid user: records the sign-in, then finishes it (no job) or prints the job.
     void loginSuccess(const QString& userName, const QString& password);
     // A refused user.
-    void loginFailure();
+    // `userName` is the name the refused authorisation was asked with.
+    void loginFailure(const QString& userName = QString());
 
     // Paper-size gates of PDF-queue and PostScript-queue jobs; an accepted size goes on to
     // initiatePrintProcess.

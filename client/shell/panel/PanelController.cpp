@@ -10,6 +10,7 @@
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/AppVersionNumber.h"
 #include "client/state/ClientState.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Announcer.h"
@@ -619,7 +620,11 @@ void PanelController::loginQUOR() {
                                                    .toHex()));
     PipelineExecutor::shared()
         .submit(key, QStringLiteral("panel sign-in"),
-                [signIn, userName, password] {
+                [signIn, userName, password, session = SignInSession::current()] {
+                    SignInSession::setForWorkInFlight(session);
+                    if (SignInSession::ended(session)) {
+                        return;
+                    }
                     SessionFlags::shared().statusLogin.setYes();
                     if (signIn) {
                         signIn(userName, password);

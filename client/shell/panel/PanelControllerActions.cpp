@@ -5,6 +5,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/service/ServiceWebPages.h"
 #include "client/service/StoredPassword.h"
@@ -198,8 +199,15 @@ void PanelController::retryUpload(QAbstractButton* sender) {
         // The job takes its turn on the pipeline's thread like every other job; that thread
         // makes it the job in flight (CurrentJob's uuid and path) when it starts, so a job
         // running meanwhile keeps its own. A job already queued or running is not queued again.
-        PipelineExecutor::shared().submitJob(uuid, path, QStringLiteral("panel retry"),
-                                             [] { retryOperation(); });
+        // The Retry is the session's that pressed it, and the job runs under its own owner.
+        PipelineExecutor::shared().submitJob(
+            uuid, path, QStringLiteral("panel retry"), [uuid, session = SignInSession::current()] {
+                JobOwner::setForWorkInFlight(OwnerRoads::forRetry(uuid, session));
+                if (SignInSession::ended(session)) {
+                    return;
+                }
+                retryOperation();
+            });
     } else {
         const QString storeFile = DatabaseController().storeFile();
         const std::int64_t fileId = AuthReply::shared().fileId.load();
@@ -216,16 +224,24 @@ void PanelController::retryUpload(QAbstractButton* sender) {
 
 void PanelController::retryOperation() {
     ScopedTrace trace(kClass, "retryOperation");
-    const QString userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    const QString password = StoredPassword::read();
+    const JobOwner given = JobOwner::forWorkInFlight();
+    JobOwner owner = given;
+    if (!owner.isPerson()) {
+        // Called without its road's owner: the job's own, for this retry only.
+        owner =
+            OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(), SignInSession::current());
+    }
+    JobOwner::setForWorkInFlight(owner);
+    const QString userName = owner.userName;
+    const QString password = OwnerRoads::password(owner);
     LoginController login;
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());
     // A job that has its file id goes on from where it stopped.
-    if (JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
-        return;
+    if (!JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
+        login.ws1Auth(userName, password);
     }
-    login.ws1Auth(userName, password);
+    JobOwner::setForWorkInFlight(given);
 }
 
 void PanelController::validate(QAbstractButton* sender) {

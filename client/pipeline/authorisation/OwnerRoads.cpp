@@ -1,0 +1,154 @@
+#include "client/pipeline/authorisation/OwnerRoads.h"
+
+#include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/authorisation/LoginController.h"
+#include "client/service/StoredPassword.h"
+#include "client/state/ClientState.h"
+#include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/Logger.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+bool labComputer() {
+    return GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==
+           QLatin1String("LABUSER");
+}
+
+// The jobs whose failure the user was told of already.
+Guarded<QSet<QString>>& toldJobs() {
+    static Guarded<QSet<QString>> told;
+    return told;
+}
+
+} // namespace
+
+JobOwner OwnerRoads::signedInAccount() {
+    JobOwner owner;
+    owner.kind = JobOwner::Kind::Account;
+    owner.userName = UserDefaults::string(QStringLiteral("usernameSession"));
+    owner.userId = UserDefaults::string(QStringLiteral("userIdSession"));
+    owner.credential = UserDefaults::string(QStringLiteral("passwordSession"));
+    owner.generation = SignInSession::current();
+    owner.session = SignInSession::token(owner.generation);
+    return owner;
+}
+
+JobOwner OwnerRoads::signIn(const QString& userName, const QString& password,
+                            SignInSession::Generation generation) {
+    JobOwner owner;
+    owner.kind = JobOwner::Kind::SignIn;
+    owner.userName =
+        LoginController::completeUserName(
+            userName.trimmed(),
+            GeneralModel().plistValue(QStringLiteral("schoolDomainSession")).toString())
+            .trimmed();
+    owner.credential = StoredPassword::encryptedText(password);
+    owner.generation = generation;
+    owner.session = SignInSession::token(generation);
+    return owner;
+}
+
+JobOwner OwnerRoads::forRetry(const QString& uuid, SignInSession::Generation generation) {
+    std::optional<JobOwner> stored = DatabaseController().fetchJobOwner(uuid);
+    if (!stored || !stored->isPerson()) {
+        JobOwner owner = signedInAccount();
+        owner.generation = generation;
+        owner.session = SignInSession::token(generation);
+        return owner;
+    }
+    JobOwner owner = *stored;
+    owner.generation = generation;
+    if (owner.credential.isEmpty()) {
+        // Stored before owners carried credentials: the retry runs only for the account signed
+        // in, whose stored password it is.
+        owner.credential = UserDefaults::string(QStringLiteral("passwordSession"));
+    }
+    if (owner.userId.isEmpty()) {
+        owner.userId = UserDefaults::string(QStringLiteral("userIdSession"));
+    }
+    return owner;
+}
+
+QString OwnerRoads::password(const JobOwner& owner) {
+    return StoredPassword::decryptedText(owner.credential);
+}
+
+bool OwnerRoads::endJobOfEndedSession() {
+    if (!SignInSession::workInFlightEnded()) {
+        return false;
+    }
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    JobOwner owner = JobOwner::forWorkInFlight();
+    DatabaseController store;
+    if (uuid.isEmpty()) {
+        return true;
+    }
+    if (labComputer() || !owner.isPerson()) {
+        Logger::log(QStringLiteral("OwnerRoads:: the session of job %1 was ended; the job is "
+                                   "cancelled")
+                        .arg(uuid));
+        if (store.deleteDocsId(uuid)) {
+            PipelineHost::shared()->showNotification(QStringLiteral("Print canceled"),
+                                                     QStringLiteral("Your print job is canceled"));
+        }
+        return true;
+    }
+    // A personal computer: the student's own document, kept for their next sign-in.
+    Logger::log(QStringLiteral("OwnerRoads:: the session of job %1 was ended; the job is kept "
+                               "for %2")
+                    .arg(uuid, owner.userName));
+    if (store.fetchFileDetails(uuid).empty()) {
+        return true;
+    }
+    owner.kind = JobOwner::Kind::Account;
+    owner.generation = SignInSession::kNone;
+    store.recordJobOwner(uuid, owner);
+    store.writeTrackingEntry(0, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
+                             uuid);
+    return true;
+}
+
+void OwnerRoads::giveBackJobOfFailedSignIn() {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    const JobOwner owner = JobOwner::forWorkInFlight();
+    if (owner.kind != JobOwner::Kind::SignIn || uuid.isEmpty() ||
+        SessionFlags::shared().guestUploadActive.isYes() || !labComputer() ||
+        !QFileInfo::exists(CurrentJob::shared().currentFilePath.get())) {
+        return;
+    }
+    DatabaseController store;
+    store.resetPrintJob(uuid);
+    store.recordJobOwner(uuid, JobOwner::waiting());
+}
+
+bool OwnerRoads::tellAccountJobFailed(const QString& reason) {
+    const JobOwner owner = JobOwner::forWorkInFlight();
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (owner.kind != JobOwner::Kind::Account || uuid.isEmpty()) {
+        return false;
+    }
+    const bool first = toldJobs().update([&uuid](QSet<QString>& told) {
+        if (told.contains(uuid)) {
+            return false;
+        }
+        told.insert(uuid);
+        return true;
+    });
+    if (first) {
+        QString document = JobSettings::shared().docName.get();
+        if (document.isEmpty()) {
+            document = QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName();
+        }
+        PipelineHost::shared()->showNotification(
+            QStringLiteral("Print job not sent"),
+            QStringLiteral("\"%1\" was not sent: %2 It is tried again later.")
+                .arg(document, reason));
+    }
+    return true;
+}

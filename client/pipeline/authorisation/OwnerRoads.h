@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/state/JobOwner.h"
+
+#include <QString>
+
+// How the roads make and use a job's owner (see JobOwner): the owner a road gives the job it
+// takes, the credentials an owner authorises with, and what becomes of a job whose session
+// ended before its reply.
+class OwnerRoads {
+public:
+    // The account signed in now (the session values read once, when the job is taken), of the
+    // session running now.
+    static JobOwner signedInAccount();
+    // A sign-in's owner of a waiting job it takes.
+    static JobOwner signIn(const QString& userName, const QString& password,
+                           SignInSession::Generation generation);
+    // The owner the retry roads run a stored job under: its stored owner with the session they
+    // were asked for in, or, for a job stored without one, the signed-in account's.
+    static JobOwner forRetry(const QString& uuid, SignInSession::Generation generation);
+    // The password an owner authorises with; empty when it carries none.
+    static QString password(const JobOwner& owner);
+
+    // The job in flight belongs to a session that was ended: its reply changes no shared state
+    // and the job goes by the owner's rule (on a lab computer cancelled; on a personal computer
+    // kept, failed and still the account's, for the same student's next sign-in). False when
+    // its session still runs.
+    static bool endJobOfEndedSession();
+    // A job of a sign-in that failed goes back to the place it was taken from (waiting; on a
+    // lab computer the hold keeps it or cancels it). A job of an account stays the account's.
+    static void giveBackJobOfFailedSignIn();
+    // Tells the account's user once per job that the job's authorisation failed, naming the
+    // document and the reason. False when the work in flight is not an account's job (a
+    // sign-in's failure is told as "Login Failed").
+    static bool tellAccountJobFailed(const QString& reason);
+};

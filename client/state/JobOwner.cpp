@@ -1,0 +1,59 @@
+#include "client/state/JobOwner.h"
+
+namespace {
+
+// Per thread, as the session in flight: the pipeline's thread sets it for each piece of work.
+JobOwner& inFlight() {
+    thread_local JobOwner owner;
+    return owner;
+}
+
+} // namespace
+
+JobOwner JobOwner::waiting() {
+    JobOwner owner;
+    owner.kind = Kind::Waiting;
+    return owner;
+}
+
+JobOwner JobOwner::guest(SignInSession::Generation generation) {
+    JobOwner owner;
+    owner.kind = Kind::Guest;
+    owner.generation = generation;
+    owner.session = SignInSession::token(generation);
+    return owner;
+}
+
+QString JobOwner::kindText(Kind kind) {
+    switch (kind) {
+    case Kind::Waiting:
+        return QStringLiteral("WAITING");
+    case Kind::SignIn:
+        return QStringLiteral("SIGN_IN");
+    case Kind::Account:
+        return QStringLiteral("ACCOUNT");
+    case Kind::Guest:
+        return QStringLiteral("GUEST");
+    case Kind::None:
+        break;
+    }
+    return QString();
+}
+
+JobOwner::Kind JobOwner::kindFromText(const QString& text) {
+    for (Kind kind : {Kind::Waiting, Kind::SignIn, Kind::Account, Kind::Guest}) {
+        if (text == kindText(kind)) {
+            return kind;
+        }
+    }
+    return Kind::None;
+}
+
+void JobOwner::setForWorkInFlight(const JobOwner& owner) {
+    inFlight() = owner;
+    SignInSession::setForWorkInFlight(owner.generation);
+}
+
+JobOwner JobOwner::forWorkInFlight() {
+    return inFlight();
+}
