@@ -2,6 +2,7 @@
 
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/intake/SpoolFirstSight.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
 #include "client/pipeline/intake/SpoolSettling.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
@@ -78,6 +79,8 @@ public:
     // Poll timer interval; tests shorten it instead of waiting for the real 3.0 s.
     static void setPollIntervalForTesting(int milliseconds);
     static int pollInterval();
+    // How many polls of this controller have ended: a test waits for a poll that saw a file.
+    int pollsEnded() const { return pollsEnded_.load(); }
 
     // "no" while a lab user is signed in (set by the inactivity sign-out).
     Guarded<QString> checkLogoutScreen;
@@ -118,6 +121,8 @@ private:
     std::optional<QDateTime> previousPollStart_;
     SpoolListingLog spoolListingLog_;
     SpoolSettling spoolSettling_;
+    SpoolFirstSight spoolFirstSight_;
+    std::atomic<int> pollsEnded_{0};
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
 public:

@@ -2,6 +2,7 @@
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/pipeline/intake/JobEndMark.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
 #include "client/service/StoredPassword.h"
@@ -50,20 +51,25 @@ bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// Whether this run of the client has not looked at the old file `path` yet.
-bool firstLookAtStaleFile(const QString& path) {
+// The old files this run of the client has registered or found registered.
+Guarded<QSet<QString>>& staleFilesLookedAt() {
     static Guarded<QSet<QString>> seen;
-    return seen.update([&path](QSet<QString>& paths) {
-        if (paths.contains(path)) {
-            return false;
-        }
-        paths.insert(path);
-        return true;
-    });
+    return seen;
+}
+
+bool staleFileLookedAt(const QString& path) {
+    return staleFilesLookedAt().update(
+        [&path](QSet<QString>& paths) { return paths.contains(path); });
+}
+
+void lookedAtStaleFile(const QString& path) {
+    staleFilesLookedAt().update([&path](QSet<QString>& paths) { paths.insert(path); });
 }
 
 // The tracking word of a job file found too old to be sent on its own.
 const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
+// The tracking word of a job file whose writer stopped before the end mark of its format.
+const QString kIncompleteWord = QStringLiteral("PS_FILE_INCOMPLETE");
 
 // The names of the job files found too old, the first ten of a long list: a folder that kept
 // thousands of old jobs is told in one line.
@@ -98,6 +104,12 @@ bool waitsOutsideAHold(DatabaseController& store, bool signedIn) {
 QString tooOldText(const QStringList& names) {
     return QStringLiteral("Not sent, printed more than 3 minutes ago: %1. Retry it from the Quor "
                           "menu to print it.")
+        .arg(tooOldNames(names));
+}
+
+QString incompleteText(const QStringList& names) {
+    return QStringLiteral("Not sent, the document was not written to the end: %1. Retry it from "
+                          "the Quor menu to print it.")
         .arg(tooOldNames(names));
 }
 
@@ -190,7 +202,7 @@ bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid) {
         if (step.file_status == QLatin1String("WS_ACCESS_SUCCESS")) {
             return false;
         }
-        tooOld = tooOld || step.file_status == kTooOldWord;
+        tooOld = tooOld || step.file_status == kTooOldWord || step.file_status == kIncompleteWord;
     }
     return tooOld;
 }
@@ -331,14 +343,15 @@ void ViewNavigation::startPrintJob() {
     QStringList processPaths;
     QStringList waitingPaths;
 
-    // 7. and 8. Every job file is judged by its own age, oldest first. One that has not
-    // changed for 2 seconds and is younger than 180 seconds is registered, however many there
-    // are; one still changing waits for a later poll (the print system writes it in place). An
+    // 7. and 8. Every job file is judged by its own age, oldest first. One that is whole and
+    // was younger than 180 seconds when a poll first saw it is registered, however many there
+    // are; one not whole yet waits for a later poll (the print system writes it in place). An
     // older one was printed long ago and is not sent on its own: it is registered once as a
     // failed job the user is told of and can retry. A file dated after the present moment
     // means the clock was stepped back: once unchanged for 2 seconds it counts as fresh.
     bool fresh = false;
     QStringList tooOldPaths;
+    QStringList incompletePaths;
     // In UTC: every file's age is measured from it, and a local time would look the zone up
     // again for each file.
     const QDateTime now = Clock::now().toUTC();
@@ -349,8 +362,24 @@ void ViewNavigation::startPrintJob() {
         const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
         const bool settled = spoolSettling_.settled(path, entry, now);
         const bool missedWhileBusy = previousPollStart_ && entry.modifiedNs > previousStartNs;
-        const bool takeNow = settled && (!SpoolScanner::tooOld(age) || missedWhileBusy);
-        const bool stale = settled && !takeNow;
+        // Judged by its age when first seen: the client's own delays never age a file.
+        const bool seenFresh =
+            spoolFirstSight_.fresh(path, !SpoolScanner::tooOld(age) || missedWhileBusy);
+        // A file whose format closes with a mark is whole once the mark is there, however long
+        // its writer paused; without it, it may still grow and is never judged by its content.
+        // A PDF-queue job is its document and the metadata file beside it, which has no mark.
+        const SpoolScanner::Kind kind = SpoolScanner::kindOf(entry.name);
+        const JobEndMark::State mark =
+            seenFresh ? JobEndMark::of(path, kind) : JobEndMark::State::NoMark;
+        const bool whole = kind == SpoolScanner::Kind::PdfMetadata
+                               ? settled && mark != JobEndMark::State::Missing
+                               : mark == JobEndMark::State::Present ||
+                                     (mark == JobEndMark::State::NoMark && settled);
+        const bool takeNow = seenFresh && whole;
+        const bool stale = settled && !seenFresh;
+        // Unwritten to for the age limit and still without its end mark: its writer stopped.
+        const bool incomplete =
+            seenFresh && mark == JobEndMark::State::Missing && settled && SpoolScanner::tooOld(age);
         const bool newest = &entry == &jobs.last();
         // The newest file's verdict is logged, the others' are not: a folder of many old files
         // would otherwise fill the log.
@@ -367,21 +396,26 @@ void ViewNavigation::startPrintJob() {
                     QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
             }
         }
-        if (flags.guestUploadActive.isYes() || (!takeNow && !stale)) {
+        if (flags.guestUploadActive.isYes() || (!takeNow && !stale && !incomplete)) {
+            continue;
+        }
+        if (incomplete) {
+            incompletePaths << path;
             continue;
         }
         // An old file is looked at once per run: every poll would otherwise ask the store about
         // each file of a folder that keeps its old jobs.
         if (stale) {
-            if (firstLookAtStaleFile(path)) {
+            if (!staleFileLookedAt(path)) {
                 tooOldPaths << path;
             }
             continue;
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
         store.registerFileDetails(path);
+        spoolFirstSight_.taken(path);
         fresh = true;
-        if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
+        if (kind == SpoolScanner::Kind::PdfMetadata) {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
         }
     }
@@ -389,12 +423,19 @@ void ViewNavigation::startPrintJob() {
     // Too old to be sent on its own: a failed job of the signed-in user (when one is), taken, so
     // no sign-in picks it up, and marked so that only the user's own Retry sends it. The mark is
     // written whatever sign-in marker is up: without it the automatic retry would send the file
-    // the user was told was not sent. All of them at once, in one line of log.
+    // the user was told was not sent. All of them at once, in one line of log. A store that
+    // does not take them (another process holds it) leaves them to the next poll.
     if (!tooOldPaths.isEmpty()) {
+        bool stored = false;
         QStringList tooOld;
-        for (const QString& path :
-             store.registerTooOldFiles(tooOldPaths, userDefault("userIdSession"), kTooOldWord)) {
+        for (const QString& path : store.registerTooOldFiles(
+                 tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored)) {
             tooOld << QFileInfo(path).fileName();
+        }
+        if (stored) {
+            for (const QString& path : tooOldPaths) {
+                lookedAtStaleFile(path);
+            }
         }
         if (!tooOld.isEmpty()) {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
@@ -404,6 +445,29 @@ void ViewNavigation::startPrintJob() {
             showNotification(QStringLiteral("Process"), tooOldText(tooOld));
         }
     }
+    // A document whose writer stopped before its end is kept, never refused or deleted for its
+    // content: a failed job the user is told of and can retry once it is whole.
+    if (!incompletePaths.isEmpty()) {
+        bool stored = false;
+        QStringList incomplete;
+        for (const QString& path : store.registerTooOldFiles(
+                 incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored)) {
+            incomplete << QFileInfo(path).fileName();
+        }
+        if (stored) {
+            for (const QString& path : incompletePaths) {
+                spoolFirstSight_.taken(path);
+            }
+        }
+        if (!incomplete.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files never "
+                                       "written whole registered as failed: %2")
+                            .arg(incomplete.size())
+                            .arg(tooOldNames(incomplete)));
+            showNotification(QStringLiteral("Process"), incompleteText(incomplete));
+        }
+    }
+    spoolFirstSight_.endPoll();
 
     if (fresh || waitsOutsideAHold(store, signedIn)) {
 
@@ -512,6 +576,7 @@ void ViewNavigation::startPrintJob() {
     }
     previousPollStart_ = pollStart;
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: ends"));
+    ++pollsEnded_;
 }
 
 void ViewNavigation::startOperation() {

@@ -439,8 +439,11 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
 
 QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths,
                                                     const QString& userId,
-                                                    const QString& trackingStatus) {
+                                                    const QString& trackingStatus, bool* stored) {
     ScopedTrace trace(kClass, "registerTooOldFiles");
+    if (stored != nullptr) {
+        *stored = false;
+    }
     QStringList registered;
     try {
         const auto db = managedObjectContext();
@@ -470,6 +473,9 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
     } catch (const std::exception& error) {
         logSaveFailure(error);
         return {};
+    }
+    if (stored != nullptr) {
+        *stored = true;
     }
     trace.log(QStringLiteral("%1 of %2 registered").arg(registered.size()).arg(filePaths.size()));
     return registered;

@@ -69,9 +69,10 @@ public:
     // to be sent on its own: a failed job ("FAILED", taken "Y", percentage 0) of `userId` (none
     // when empty) with the tracking words "PROCESS_START", "ARGUEMENT_VALID" and
     // `trackingStatus`. A folder that kept thousands of old jobs is registered at once, not a
-    // store connection and a page of log per file. Answers the paths registered.
+    // store connection and a page of log per file. Answers the paths registered; `stored` says
+    // whether the store took the transaction (false: another process held it, nothing written).
     QStringList registerTooOldFiles(const QStringList& filePaths, const QString& userId,
-                                    const QString& trackingStatus);
+                                    const QString& trackingStatus, bool* stored = nullptr);
     // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);
