@@ -134,32 +134,40 @@ int secondsSetting(const char* key, int fallback) {
     return ok && value > 0 ? value : fallback;
 }
 
-bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid);
+// Whether the last retry of unfinished jobs could not read the store (another process held it
+// past the busy time-out): it found nothing because it read nothing, so the retry stays due
+// until one read the store. Mended: a client started while the store was held left a job
+// killed in the middle "PROCESSING" until the next start.
+std::atomic<bool> retryLeftUnread{false};
 
 // The jobs the retry of unfinished jobs looks at: the user's, and those taken before the stored
 // credentials had a user id (the retry's authorisation gives it, and the job with it). On a lab
 // computer a job without a user is another student's, left by a sign-in that ended: it never
-// goes under this user's account.
-std::vector<FileDetail> retriedJobs(DatabaseController& store, bool withCompleted) {
-    std::vector<FileDetail> rows =
-        withCompleted ? store.getAllTrackingDetailsId() : store.getUnuploadedTrackingDetailsId();
-    if (plistText("pcTypeSession") != QLatin1String("LABUSER")) {
-        std::vector<FileDetail> unowned = store.getUnownedUnuploadedDetails();
-        rows.insert(rows.end(), unowned.begin(), unowned.end());
-    }
-    return rows;
+// goes under this user's account. One read, with whether each waits for the user's own Retry.
+bool retriedJobs(DatabaseController& store, bool withCompleted,
+                 std::vector<DatabaseController::RetriedJob>& jobs) {
+    return store.readRetriedJobs(withCompleted,
+                                 plistText("pcTypeSession") != QLatin1String("LABUSER"),
+                                 {kTooOldWord, kIncompleteWord}, jobs);
 }
 
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
-    // A job whose record could not be read is still "PROCESSING" in its row.
-    bool unfinished = JobRoad::jobsLeftUnread();
+    // A job whose record could not be read is still "PROCESSING" in its row, as is every job of
+    // a retry that could not read the store.
+    bool unfinished = JobRoad::jobsLeftUnread() || retryLeftUnread.load();
     QString lastCompletion;
-    for (const FileDetail& row : retriedJobs(store, true)) {
+    std::vector<DatabaseController::RetriedJob> jobs;
+    if (!retriedJobs(store, true, jobs)) {
+        // Nothing is known: the schedule stays as it is.
+        return false;
+    }
+    for (const DatabaseController::RetriedJob& job : jobs) {
+        const FileDetail& row = job.row;
         if (row.file_status == QLatin1String("COMPLETED")) {
             lastCompletion = std::max(lastCompletion, row.update_dt);
         } else if (row.file_status == QLatin1String("FAILED") &&
-                   row.status_in != QLatin1String("N") && !waitsForTheUsersRetry(store, row.uuid)) {
+                   row.status_in != QLatin1String("N") && !job.waitsForTheUsersRetry) {
             unfinished = true;
         }
     }
@@ -193,18 +201,6 @@ bool retryDue(DatabaseController& store) {
         schedule.due = now.addSecs(schedule.pauseSeconds);
         return true;
     });
-}
-
-// A job found too old that the user has not retried yet: the automatic retries leave it.
-bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid) {
-    bool tooOld = false;
-    for (const FileTracking& step : store.fetchFileTracking(uuid)) {
-        if (step.file_status == QLatin1String("WS_ACCESS_SUCCESS")) {
-            return false;
-        }
-        tooOld = tooOld || step.file_status == kTooOldWord || step.file_status == kIncompleteWord;
-    }
-    return tooOld;
 }
 
 } // namespace
@@ -619,15 +615,26 @@ void ViewNavigation::doSyncingOperation() {
     JobRoad::removeTemporaries();
     JobRoad::removeCompleted();
     DatabaseController store;
-    const std::vector<FileDetail> rows = retriedJobs(store, false);
+    std::vector<DatabaseController::RetriedJob> jobs;
+    const bool read = retriedJobs(store, false, jobs);
+    retryLeftUnread = !read;
+    if (!read) {
+        trace.log(QStringLiteral("the store could not be read; the retry stays due"));
+    }
+    std::vector<FileDetail> rows;
+    rows.reserve(jobs.size());
+    for (const DatabaseController::RetriedJob& job : jobs) {
+        rows.push_back(job.row);
+    }
     fetchedRecordsArray_.set(rows);
     std::vector<PipelineExecutor::TicketPtr> tickets;
-    for (const FileDetail& row : rows) {
+    for (const DatabaseController::RetriedJob& job : jobs) {
+        const FileDetail& row = job.row;
         if (row.status_in == QLatin1String("N")) {
             // Waiting for a sign-in, which takes it; the retry would take it a second time.
             continue;
         }
-        if (waitsForTheUsersRetry(store, row.uuid)) {
+        if (job.waitsForTheUsersRetry) {
             continue;
         }
         const QString uuid = row.uuid;

@@ -904,6 +904,76 @@ std::vector<FileDetail> DatabaseController::getUnownedUnuploadedDetails() {
                         {windowStartText()});
 }
 
+bool DatabaseController::readRetriedJobs(bool withCompleted, bool withUnowned,
+                                         const QStringList& usersRetryWords,
+                                         std::vector<RetriedJob>& jobs) {
+    ScopedTrace trace(kClass, "readRetriedJobs");
+    jobs.clear();
+    const QString window = windowStartText();
+    const QString userId = userIdSession();
+    QStringList conditions;
+    QStringList values;
+    QStringList marks;
+    for (const QString& word : usersRetryWords) {
+        marks << QStringLiteral("?");
+        values << word;
+    }
+    if (marks.isEmpty()) {
+        marks << QStringLiteral("NULL");
+    }
+    if (!userId.isEmpty()) {
+        conditions << QStringLiteral("(user_id = ? AND insert_dt > ?%1)")
+                          .arg(withCompleted ? QString()
+                                             : QStringLiteral(" AND (file_status IS NULL OR "
+                                                              "file_status <> 'COMPLETED')"));
+        values << userId << window;
+    }
+    if (withUnowned) {
+        conditions << QStringLiteral(
+            "((user_id IS NULL OR user_id = '') AND status_in = 'Y' AND insert_dt > ? AND "
+            "(file_status IS NULL OR file_status <> 'COMPLETED'))");
+        values << window;
+    }
+    if (conditions.isEmpty()) {
+        return true;
+    }
+    // Whether each job waits for the user's Retry is asked in the same statement: one read per
+    // poll, however many old jobs the store keeps.
+    const QString sql =
+        QStringLiteral("SELECT %1, (EXISTS (SELECT 1 FROM FileTracking t WHERE t.uuid = "
+                       "FileDetail.uuid AND t.file_status IN (%2)) AND NOT EXISTS (SELECT 1 FROM "
+                       "FileTracking t WHERE t.uuid = FileDetail.uuid AND t.file_status = "
+                       "'WS_ACCESS_SUCCESS')) FROM FileDetail WHERE %3 ORDER BY _pk DESC")
+            .arg(columnList(kFileDetailColumns), marks.join(QStringLiteral(", ")),
+                 conditions.join(QStringLiteral(" OR ")));
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Statement query(*db, sql.toStdString());
+        for (int i = 0; i < values.size(); ++i) {
+            bindText(query, i + 1, values[i]);
+        }
+        const int flag = static_cast<int>(kFileDetailColumns.size()) + 1;
+        while (query.executeStep()) {
+            RetriedJob job;
+            job.row._pk = query.getColumn(0).getInt64();
+            int index = 1;
+            for (const auto& [name, member] : kFileDetailColumns) {
+                job.row.*member = text(query.getColumn(index++));
+            }
+            job.waitsForTheUsersRetry = query.getColumn(flag).getInt() != 0;
+            jobs.push_back(std::move(job));
+        }
+        return true;
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+        jobs.clear();
+    }
+    return false;
+}
+
 std::vector<FileDetail> DatabaseController::getFailedTrackingDetailsId() {
     ScopedTrace trace(kClass, "getFailedTrackingDetailsId");
     return userRowsInWindow(storeFile_, QStringLiteral("AND file_status = 'FAILED'"));

@@ -153,6 +153,17 @@ public:
     // "COMPLETED", newest first: taken while the stored credentials had no user id yet (settings
     // restored from the archive), they belong to this computer account as well.
     std::vector<FileDetail> getUnownedUnuploadedDetails();
+    // A job the retry of unfinished jobs looks at, and whether it waits for the user's own
+    // Retry (a tracking word of `usersRetryWords` and no authorisation since).
+    struct RetriedJob {
+        FileDetail row;
+        bool waitsForTheUsersRetry = false;
+    };
+    // In one read, newest first: the user's jobs in the window (`withCompleted`: all, else those
+    // not "COMPLETED") and, with `withUnowned`, those of getUnownedUnuploadedDetails. False when
+    // the store could not be read (busy past its time-out, or damaged), which is not "none".
+    bool readRetriedJobs(bool withCompleted, bool withUnowned, const QStringList& usersRetryWords,
+                         std::vector<RetriedJob>& jobs);
     // The user's jobs in the window that are "FAILED", newest first.
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.

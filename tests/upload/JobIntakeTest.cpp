@@ -405,3 +405,90 @@ TEST_F(JobIntake, AJobFileWhoseWriterStoppedBeforeItsEndIsToldIncompleteAndKept)
         << notifications().join('\n').toStdString();
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
 }
+
+namespace {
+// Another process holding the job store locked, as long as the object lives or until released.
+class HeldStore {
+public:
+    HeldStore()
+        : holder_(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                  SQLite::OPEN_READWRITE) {
+        holder_.exec("BEGIN EXCLUSIVE");
+        held_ = true;
+    }
+    ~HeldStore() { release(); }
+    void release() {
+        if (held_) {
+            holder_.exec("COMMIT");
+            held_ = false;
+        }
+    }
+
+private:
+    SQLite::Database holder_;
+    bool held_ = false;
+};
+} // namespace
+
+TEST_F(JobIntake, AJobLeftUnfinishedIsRetriedInTheRunWhenTheStoreWasBusyAtTheStart) {
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    // A client killed after it sent the registration left the job "PROCESSING" with its road.
+    const QString job = storedJob(QStringLiteral("killed.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::RegistrationSent, 8600));
+    const QString path = spool_ + QStringLiteral("/killed.ps");
+
+    // The next start's retry meets the store held by another process.
+    DatabaseController::setBusyTimeoutMs(100);
+    auto held = std::make_unique<HeldStore>();
+    navigation_.syncing();
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    held.reset();
+    DatabaseController::setBusyTimeoutMs(15000);
+    ASSERT_EQ(rowOf(path)->file_status, "PROCESSING");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+
+    // The store answers again; no restart, no new job: the retry of unfinished jobs takes it.
+    navigation_.startPollThread();
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(31));
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
+        << rowOf(path)->file_status.toStdString();
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    const auto registrations = standIn.requestsFor(QStringLiteral("finalizeFileUpload"));
+    ASSERT_EQ(registrations.size(), 1);
+    EXPECT_EQ(field(registrations.front(), QStringLiteral("fileID")), "8600");
+}
+
+TEST_F(JobIntake, OldFilesMetByABusyStoreAreRegisteredInTheRunOnceItAnswers) {
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    constexpr int kOld = 300;
+    for (int i = 0; i < kOld; ++i) {
+        spoolFile(QStringLiteral("old%1.ps").arg(i, 4, 10, QLatin1Char('0')),
+                  template_ + "%% old job\n", Clock::now().addSecs(-3600 - i));
+    }
+    DatabaseController::setBusyTimeoutMs(100);
+    auto held = std::make_unique<HeldStore>();
+    navigation_.startPollThread();
+    ASSERT_TRUE(pollsPass(2));
+    held.reset();
+    DatabaseController::setBusyTimeoutMs(15000);
+    EXPECT_TRUE(allRows().empty());
+
+    // Released: the same run registers every one of them and tells the user.
+    ASSERT_TRUE(
+        RunLoop::spinUntil([&] { return static_cast<int>(allRows().size()) == kOld; }, 60000))
+        << allRows().size() << " rows";
+    for (const FileDetail& row : allRows()) {
+        EXPECT_EQ(row.file_status, "FAILED");
+    }
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            return notifications()
+                       .filter(QStringLiteral("printed more than 3 minutes ago"))
+                       .size() == 1;
+        },
+        60000))
+        << notifications().join('\n').toStdString();
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+}
