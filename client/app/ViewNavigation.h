@@ -38,6 +38,7 @@ class WizardWindow;
 class GuestView;
 class QThread;
 class RunLoopThread;
+class ScopedTrace;
 class MenubarController;
 class SingleInstance;
 
@@ -343,6 +344,10 @@ public:
     // Ends the application: asked for by the console check and a session switch. The event
     // loop ends at its next turn (or at once when it starts), so applicationWillTerminate runs.
     void terminate() override;
+    // The same quit asked for by a signal (the session's log-out or shutdown): nobody may be
+    // there to answer a question, and the session ends the process soon after, so the quit asks
+    // nothing and no store call waits long; what cannot be recorded is left to the next start.
+    void terminateOnSignal();
     bool terminationRequested() const { return terminationRequested_.load(); }
     // Ends the process at once with the status (the launch's exits).
     virtual void exitProcess(int status);
@@ -453,6 +458,8 @@ public:
     // The quit sequence of every termination request: false when the user chose to keep the
     // client running after the store could not be saved.
     bool applicationShouldTerminate();
+    // What the quit gives up once it goes ahead (status item, a lab computer's stored sign-in).
+    bool finishTermination(ScopedTrace& trace);
     // "Quit" of the preferences popover.
     void clickButton() override;
     // "Change Preferences" of the preferences popover.
@@ -486,6 +493,7 @@ private:
     std::unique_ptr<ConsoleSession> consoleSession_;
     std::vector<NotificationObserver> observers_;
     std::atomic<bool> terminationRequested_{false};
+    std::atomic<bool> quitAskedBySignal_{false};
     // The job the launch found in hand, run on the pipeline's thread.
     Guarded<std::shared_ptr<PipelineExecutor::Ticket>> launchJobTicket_;
     // Waits, serving the main thread's events, until that job has run.
