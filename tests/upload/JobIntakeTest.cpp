@@ -492,3 +492,25 @@ TEST_F(JobIntake, OldFilesMetByABusyStoreAreRegisteredInTheRunOnceItAnswers) {
         << notifications().join('\n').toStdString();
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
 }
+
+TEST_F(JobIntake, ASpoolFileLeftByAJobKilledRightAfterItCompletedGoesAtTheNextStart) {
+    BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("true"));
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    // Killed between the row's "COMPLETED" and the removal of its files: the record of the
+    // registered road is still there, and so is the spool file.
+    const QString job = storedJob(QStringLiteral("done.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::Registered, 8700));
+    DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), job,
+                                              QStringLiteral("100"));
+    const QString path = spool_ + QStringLiteral("/done.ps");
+    ASSERT_TRUE(QFile::exists(path));
+
+    // The next start's retry.
+    navigation_.syncing();
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    EXPECT_FALSE(QFile::exists(path)) << "the spool file waits for the four-day clean-up";
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(job).has_value());
+    EXPECT_EQ(rowOf(path)->file_status, "COMPLETED");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+}
