@@ -666,6 +666,31 @@ void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& 
     }
 }
 
+bool DatabaseController::writeTrackingEntries(const std::vector<TrackingEntry>& entries) {
+    ScopedTrace trace(kClass, "writeTrackingEntries");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const TrackingEntry& entry : entries) {
+            insertTrackingRow(*db, entry.fileId, entry.trackingStatus, entry.uuid, entry.time);
+            if (entry.fileStatus == QLatin1String("FAILED") && !entry.uuid.isEmpty()) {
+                execute(
+                    *db,
+                    QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
+                    {entry.uuid});
+            }
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return false;
+}
+
 // --- Users --------------------------------------------------------------------------------------
 
 namespace {

@@ -116,6 +116,18 @@ public:
     void writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                             const QString& trackingStatus, const QString& uuid);
 
+    // A tracking row recorded earlier than it is written, with the time it was recorded.
+    struct TrackingEntry {
+        std::int64_t fileId = 0;
+        QString fileStatus;
+        QString trackingStatus;
+        QString uuid;
+        QString time;
+    };
+    // Writes the rows in one transaction, as writeTrackingEntry writes one; false (nothing
+    // written) when the store did not take them.
+    bool writeTrackingEntries(const std::vector<TrackingEntry>& entries);
+
     // --- The road of unfinished jobs ------------------------------------------------------------
 
     // Writes the job's road record (one per uuid), replacing its earlier one. False (logged)

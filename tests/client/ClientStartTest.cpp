@@ -151,3 +151,31 @@ TEST(ClientStart, ASignalWhileAnotherProcessHoldsTheStoreEndsTheClient) {
     EXPECT_TRUE(content.contains("asked to end by a signal; quitting without asking"));
     EXPECT_TRUE(content.contains("ViewNavigation:: applicationWillTerminate: ends"));
 }
+
+// A start stopped while another process holds the store: the steps it recorded are written by
+// the next start.
+TEST(ClientStart, StepsOfAStartStoppedWhileTheStoreWasHeldAreWrittenByTheNextStart) {
+    TestEnvironment env;
+    const QString log = env.applicationSupport() + "/QUOR/Quor.log";
+    const QString storeFile = env.applicationSupport() + "/FileTracking.sqlite";
+    ASSERT_TRUE(DatabaseController(storeFile).managedObjectContext());
+    {
+        SQLite::Database holder(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        QProcess client;
+        ASSERT_TRUE(startClient(client));
+        ASSERT_TRUE(
+            waitForLine(log, "ViewNavigation:: applicationDidFinishLaunching: ends", 60000));
+        client.kill();
+        ASSERT_TRUE(client.waitForFinished(10000));
+        holder.exec("COMMIT");
+    }
+    EXPECT_TRUE(trackingWords(storeFile, 0).isEmpty());
+
+    QProcess client;
+    ASSERT_TRUE(startClient(client));
+    const QStringList words = trackingWords(storeFile, 8);
+    client.kill();
+    client.waitForFinished(5000);
+    EXPECT_EQ(words, kConfigurationWords + kConfigurationWords);
+}
