@@ -416,54 +416,6 @@ void ViewNavigation::startPrintJob() {
         }
     }
     spoolSettling_.endPoll();
-    // Too old to be sent on its own: a failed job of the signed-in user (when one is), taken, so
-    // no sign-in picks it up, and marked so that only the user's own Retry sends it. The mark is
-    // written whatever sign-in marker is up: without it the automatic retry would send the file
-    // the user was told was not sent. All of them at once, in one line of log. A store that
-    // does not take them (another process holds it) leaves them to the next poll.
-    if (!tooOldPaths.isEmpty()) {
-        bool stored = false;
-        QStringList tooOld;
-        for (const QString& path : store.registerTooOldFiles(
-                 tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored)) {
-            tooOld << QFileInfo(path).fileName();
-        }
-        if (stored) {
-            for (const QString& path : tooOldPaths) {
-                lookedAtStaleFile(path);
-            }
-        }
-        if (!tooOld.isEmpty()) {
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
-                                       "than 3 minutes ago registered as failed: %2")
-                            .arg(tooOld.size())
-                            .arg(tooOldNames(tooOld)));
-            showNotification(QStringLiteral("Process"), tooOldText(tooOld));
-        }
-    }
-    // A document whose writer stopped before its end is kept, never refused or deleted for its
-    // content: a failed job the user is told of and can retry once it is whole.
-    if (!incompletePaths.isEmpty()) {
-        bool stored = false;
-        QStringList incomplete;
-        for (const QString& path : store.registerTooOldFiles(
-                 incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored)) {
-            incomplete << QFileInfo(path).fileName();
-        }
-        if (stored) {
-            for (const QString& path : incompletePaths) {
-                spoolFirstSight_.taken(path);
-            }
-        }
-        if (!incomplete.isEmpty()) {
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files never "
-                                       "written whole registered as failed: %2")
-                            .arg(incomplete.size())
-                            .arg(tooOldNames(incomplete)));
-            showNotification(QStringLiteral("Process"), incompleteText(incomplete));
-        }
-    }
-    spoolFirstSight_.endPoll();
 
     if (fresh || waitsOutsideAHold(store, signedIn)) {
 
@@ -554,6 +506,56 @@ void ViewNavigation::startPrintJob() {
             }
         });
     }
+
+    // After the new jobs: a folder of thousands of old files must not hold up the first job of
+    // a start. Too old to be sent on its own: a failed job of the signed-in user (when one is),
+    // taken, so no sign-in picks it up, and marked so that only the user's own Retry sends it. The
+    // mark is written whatever sign-in marker is up: without it the automatic retry would send the
+    // file the user was told was not sent. All of them at once, in one line of log. A store that
+    // does not take them (another process holds it) leaves them to the next poll.
+    if (!tooOldPaths.isEmpty()) {
+        bool stored = false;
+        QStringList tooOld;
+        for (const QString& path : store.registerTooOldFiles(
+                 tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored)) {
+            tooOld << QFileInfo(path).fileName();
+        }
+        if (stored) {
+            for (const QString& path : tooOldPaths) {
+                lookedAtStaleFile(path);
+            }
+        }
+        if (!tooOld.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
+                                       "than 3 minutes ago registered as failed: %2")
+                            .arg(tooOld.size())
+                            .arg(tooOldNames(tooOld)));
+            showNotification(QStringLiteral("Process"), tooOldText(tooOld));
+        }
+    }
+    // A document whose writer stopped before its end is kept, never refused or deleted for its
+    // content: a failed job the user is told of and can retry once it is whole.
+    if (!incompletePaths.isEmpty()) {
+        bool stored = false;
+        QStringList incomplete;
+        for (const QString& path : store.registerTooOldFiles(
+                 incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored)) {
+            incomplete << QFileInfo(path).fileName();
+        }
+        if (stored) {
+            for (const QString& path : incompletePaths) {
+                spoolFirstSight_.taken(path);
+            }
+        }
+        if (!incomplete.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files never "
+                                       "written whole registered as failed: %2")
+                            .arg(incomplete.size())
+                            .arg(tooOldNames(incomplete)));
+            showNotification(QStringLiteral("Process"), incompleteText(incomplete));
+        }
+    }
+    spoolFirstSight_.endPoll();
 
     // A failed job is tried again on its own once its pause is over, through the one executor.
     if (signedIn && !flags.guestSession.isYes() && retryDue(store)) {

@@ -310,6 +310,11 @@ TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
     const QString third = log.text().mid(first.size() + second.size());
     EXPECT_EQ(third.count("Sorted file list"), 1);
     EXPECT_TRUE(third.contains("ps fileName - fresh.ps"));
+    // Only what changed: the old files' names are not written again.
+    EXPECT_TRUE(third.contains("Sorted file list: 51 files; new: fresh.ps; rewritten: none; "
+                               "gone: none"))
+        << third.toStdString();
+    EXPECT_FALSE(third.contains("stale-")) << third.toStdString();
     // Each stale file became a failed job once, at the first poll; the new one waits.
     QStringList expected{"fresh.ps:N"};
     for (int i = 0; i < 50; ++i) {

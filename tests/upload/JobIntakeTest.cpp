@@ -44,6 +44,9 @@ protected:
         }
         userId_ = signedInUser();
         issueIds(8001, 30);
+        // The retry's pause does not grow past the first one: the schedule is the process's,
+        // and a pause doubled by an earlier test's retry would outlast a test's 31 s.
+        UserDefaults::setValue(QStringLiteral("jobRetryLimitSeconds"), 30);
         ViewNavigation::setPollIntervalForTesting(100);
     }
     void TearDown() override {
@@ -121,7 +124,7 @@ TEST_F(JobIntake, AJobFileTooOldIsShownFailedAndSentByTheUsersRetry) {
     navigation_.startPollThread();
     ASSERT_TRUE(RunLoop::spinUntil([&] { return rowOf(old).has_value(); }, 30000));
     // Seen by later polls and by the retry of unfinished jobs, it is still not sent on its own.
-    RunLoop::spinUntil([] { return false; }, 1000);
+    ASSERT_TRUE(pollsPass(2));
     navigation_.syncing();
     ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
     navigation_.stopPollThread();
@@ -150,7 +153,7 @@ TEST_F(JobIntake, AClockSteppedBackDoesNotStopThePoll) {
               QDateTime::currentDateTime().addSecs(-5));
     navigation_.startPollThread();
     // Dated after the present moment, the file is watched until it has not changed for 2 s.
-    RunLoop::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(pollsPass(1));
     EXPECT_TRUE(allRows().empty());
     Clock::advanceForTesting(std::chrono::seconds(2));
     EXPECT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000));
@@ -203,7 +206,8 @@ TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
                                                                {"fileId", 8101},
                                                                {"pSIPs", "127.0.0.1"},
                                                                {"pSSelectionLogic", "FIRST"}});
-    RunLoop::spinUntil([] { return false; }, 500);
+    // A poll saw the failed job and planned its retry.
+    ASSERT_TRUE(pollsPass(1));
     EXPECT_EQ(rowOf(path)->file_status, "FAILED");
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
@@ -260,7 +264,8 @@ TEST_F(JobIntake, AJobWhoseRoadCouldNotBeReadIsRetriedInTheSameRunOnceTheStoreAn
 
     // The store answers again; no restart, no new job: the retry of unfinished jobs takes it.
     navigation_.startPollThread();
-    RunLoop::spinUntil([] { return false; }, 500);
+    // A poll saw the failed job and planned its retry.
+    ASSERT_TRUE(pollsPass(1));
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(spool_ + QStringLiteral("/held.ps"))->file_status == "COMPLETED"; },
@@ -280,7 +285,8 @@ TEST_F(JobIntake, AJobFailedBeforeTheUserHadAnIdIsRetriedAndTheRetryGivesIt) {
 
     // The service is back; no other job, no restart: the retry's sign-in gives the user id.
     issueIds(8201, 5);
-    RunLoop::spinUntil([] { return false; }, 500);
+    // A poll saw the failed job and planned its retry.
+    ASSERT_TRUE(pollsPass(1));
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
