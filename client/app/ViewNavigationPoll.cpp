@@ -22,13 +22,18 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,26 +156,72 @@ bool retriedJobs(DatabaseController& store, bool withCompleted,
                                  {kTooOldWord, kIncompleteWord}, jobs);
 }
 
+// What the retry's schedule last read from the store, and the store file as it was then.
+struct RetryOutlook {
+    QString storeFile;
+    qint64 storeModifiedNs = 0;
+    qint64 storeSize = -1;
+    std::chrono::system_clock::time_point readAt;
+    QDateTime clockAt;
+    bool signedInAs = false;
+    QString userId;
+    bool failedJob = false;
+    QString lastCompletion;
+};
+
+Guarded<std::optional<RetryOutlook>>& retryOutlook() {
+    static Guarded<std::optional<RetryOutlook>> outlook;
+    return outlook;
+}
+
+// Whether one of the retried jobs failed and the newest completion, read from the store in one
+// statement, and only when the store file changed since the last read: an idle client over
+// thousands of old failed jobs asks every poll, and the answer changes only with a write. A read
+// is trusted only for a file last written well before it (file times are coarse), and not for
+// longer than a minute, by the real clock or the client's (jobs leave the four-day window as time
+// passes).
+bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastCompletion) {
+    using namespace std::chrono;
+    const bool unowned = plistText("pcTypeSession") != QLatin1String("LABUSER");
+    const QString userId = userDefault("userIdSession");
+    struct stat info {};
+    const bool stated = ::stat(QFile::encodeName(store.storeFile()).constData(), &info) == 0;
+    const qint64 modifiedNs =
+        stated ? static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec
+               : 0;
+    const auto now = system_clock::now();
+    const std::optional<RetryOutlook> last = retryOutlook().get();
+    if (stated && last && last->storeFile == store.storeFile() &&
+        last->storeModifiedNs == modifiedNs && last->storeSize == info.st_size &&
+        last->signedInAs == unowned && last->userId == userId && now >= last->readAt &&
+        now - last->readAt < minutes(1) && std::abs(last->clockAt.secsTo(Clock::now())) < 60 &&
+        last->readAt - system_clock::time_point(nanoseconds(modifiedNs)) > seconds(2)) {
+        failedJob = last->failedJob;
+        lastCompletion = last->lastCompletion;
+        return true;
+    }
+    if (!store.readRetryOutlook(unowned, {kTooOldWord, kIncompleteWord}, failedJob,
+                                lastCompletion)) {
+        retryOutlook().set(std::nullopt);
+        return false;
+    }
+    retryOutlook().set(RetryOutlook{store.storeFile(), modifiedNs, stated ? info.st_size : -1, now,
+                                    Clock::now(), unowned, userId, failedJob, lastCompletion});
+    return true;
+}
+
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
     // A job whose record could not be read is still "PROCESSING" in its row, as is every job of
     // a retry that could not read the store.
     bool unfinished = JobRoad::jobsLeftUnread() || retryLeftUnread.load();
+    bool failedJob = false;
     QString lastCompletion;
-    std::vector<DatabaseController::RetriedJob> jobs;
-    if (!retriedJobs(store, true, jobs)) {
+    if (!readRetryOutlook(store, failedJob, lastCompletion)) {
         // Nothing is known: the schedule stays as it is.
         return false;
     }
-    for (const DatabaseController::RetriedJob& job : jobs) {
-        const FileDetail& row = job.row;
-        if (row.file_status == QLatin1String("COMPLETED")) {
-            lastCompletion = std::max(lastCompletion, row.update_dt);
-        } else if (row.file_status == QLatin1String("FAILED") &&
-                   row.status_in != QLatin1String("N") && !job.waitsForTheUsersRetry) {
-            unfinished = true;
-        }
-    }
+    unfinished = unfinished || failedJob;
     const QDateTime now = Clock::now();
     const int first = secondsSetting("jobRetryFirstSeconds", 30);
     const int limit = std::max(first, secondsSetting("jobRetryLimitSeconds", 900));

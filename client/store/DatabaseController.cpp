@@ -33,6 +33,7 @@ namespace {
 constexpr const char* kClass = "DatabaseController";
 // Long enough for any other writer of the store to finish its one short transaction.
 std::atomic<int> busyTimeoutMs{15000};
+std::atomic<std::int64_t> connections{0};
 // The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad, 3 its
 // compressed copy's digest; every statement of the schema is "IF NOT EXISTS", so an older
 // store is brought up by running it and adding the columns it lacks.
@@ -341,7 +342,12 @@ const std::vector<DatabaseController::Entity>& DatabaseController::managedObject
     return model;
 }
 
+std::int64_t DatabaseController::connectionsOpened() {
+    return connections.load();
+}
+
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
+    ++connections;
     QDir().mkpath(QFileInfo(storeFile_).absolutePath());
     auto db = std::make_unique<SQLite::Database>(QFile::encodeName(storeFile_).toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
@@ -929,23 +935,14 @@ std::vector<FileDetail> DatabaseController::getUnownedUnuploadedDetails() {
                         {windowStartText()});
 }
 
-bool DatabaseController::readRetriedJobs(bool withCompleted, bool withUnowned,
-                                         const QStringList& usersRetryWords,
-                                         std::vector<RetriedJob>& jobs) {
-    ScopedTrace trace(kClass, "readRetriedJobs");
-    jobs.clear();
+namespace {
+
+// The condition on FileDetail of the jobs the retry of unfinished jobs looks at, with its
+// values; empty when it looks at none.
+QString retriedJobsCondition(bool withCompleted, bool withUnowned, QStringList& values) {
     const QString window = windowStartText();
     const QString userId = userIdSession();
     QStringList conditions;
-    QStringList values;
-    QStringList marks;
-    for (const QString& word : usersRetryWords) {
-        marks << QStringLiteral("?");
-        values << word;
-    }
-    if (marks.isEmpty()) {
-        marks << QStringLiteral("NULL");
-    }
     if (!userId.isEmpty()) {
         conditions << QStringLiteral("(user_id = ? AND insert_dt > ?%1)")
                           .arg(withCompleted ? QString()
@@ -959,18 +956,97 @@ bool DatabaseController::readRetriedJobs(bool withCompleted, bool withUnowned,
             "(file_status IS NULL OR file_status <> 'COMPLETED'))");
         values << window;
     }
-    if (conditions.isEmpty()) {
+    return conditions.isEmpty()
+               ? QString()
+               : QStringLiteral("(%1)").arg(conditions.join(QStringLiteral(" OR ")));
+}
+
+// Whether the job of the FileDetail row named `row` waits for the user's Retry: one of the
+// words (bound from `values`) and no authorisation since.
+QString waitsForTheUsersRetrySql(const QString& row, const QStringList& words,
+                                 QStringList& values) {
+    QStringList marks;
+    for (const QString& word : words) {
+        marks << QStringLiteral("?");
+        values << word;
+    }
+    if (marks.isEmpty()) {
+        marks << QStringLiteral("NULL");
+    }
+    return QStringLiteral("(EXISTS (SELECT 1 FROM FileTracking t WHERE t.uuid = %1.uuid AND "
+                          "t.file_status IN (%2)) AND NOT EXISTS (SELECT 1 FROM FileTracking t "
+                          "WHERE t.uuid = %1.uuid AND t.file_status = 'WS_ACCESS_SUCCESS'))")
+        .arg(row, marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+bool DatabaseController::readRetryOutlook(bool withUnowned, const QStringList& usersRetryWords,
+                                          bool& failedJob, QString& lastCompletion) {
+    ScopedTrace trace(kClass, "readRetryOutlook");
+    failedJob = false;
+    lastCompletion.clear();
+    QStringList values;
+    const QString completed = retriedJobsCondition(true, withUnowned, values);
+    if (completed.isEmpty()) {
         return true;
     }
-    // Whether each job waits for the user's Retry is asked in the same statement: one read per
-    // poll, however many old jobs the store keeps.
+    const QString failed = retriedJobsCondition(true, withUnowned, values);
+    QStringList marks;
+    for (const QString& word : usersRetryWords) {
+        marks << QStringLiteral("?");
+        values << word;
+    }
+    if (marks.isEmpty()) {
+        marks << QStringLiteral("NULL");
+    }
+    // The jobs waiting for the user's Retry as one set, made once, rather than two lookups per
+    // failed job: a folder of thousands of old jobs is thousands of failed ones.
     const QString sql =
-        QStringLiteral("SELECT %1, (EXISTS (SELECT 1 FROM FileTracking t WHERE t.uuid = "
-                       "FileDetail.uuid AND t.file_status IN (%2)) AND NOT EXISTS (SELECT 1 FROM "
-                       "FileTracking t WHERE t.uuid = FileDetail.uuid AND t.file_status = "
-                       "'WS_ACCESS_SUCCESS')) FROM FileDetail WHERE %3 ORDER BY _pk DESC")
-            .arg(columnList(kFileDetailColumns), marks.join(QStringLiteral(", ")),
-                 conditions.join(QStringLiteral(" OR ")));
+        QStringLiteral("SELECT (SELECT MAX(update_dt) FROM FileDetail WHERE %1 AND file_status = "
+                       "'COMPLETED'), EXISTS (SELECT 1 FROM FileDetail d WHERE %2 AND "
+                       "d.file_status = 'FAILED' AND (d.status_in IS NULL OR d.status_in <> 'N') "
+                       "AND d.uuid IS NOT NULL AND d.uuid NOT IN (SELECT uuid FROM FileTracking "
+                       "WHERE uuid IS NOT NULL AND file_status IN (%3) AND uuid NOT IN (SELECT "
+                       "uuid FROM FileTracking WHERE uuid IS NOT NULL AND file_status = "
+                       "'WS_ACCESS_SUCCESS')))")
+            .arg(completed, failed, marks.join(QStringLiteral(", ")));
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Statement query(*db, sql.toStdString());
+        for (int i = 0; i < values.size(); ++i) {
+            bindText(query, i + 1, values[i]);
+        }
+        if (query.executeStep()) {
+            lastCompletion = text(query.getColumn(0));
+            failedJob = query.getColumn(1).getInt() != 0;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool DatabaseController::readRetriedJobs(bool withCompleted, bool withUnowned,
+                                         const QStringList& usersRetryWords,
+                                         std::vector<RetriedJob>& jobs) {
+    ScopedTrace trace(kClass, "readRetriedJobs");
+    jobs.clear();
+    QStringList values;
+    // Whether each job waits for the user's Retry is asked in the same statement: one read,
+    // however many old jobs the store keeps.
+    const QString waits =
+        waitsForTheUsersRetrySql(QStringLiteral("FileDetail"), usersRetryWords, values);
+    const QString condition = retriedJobsCondition(withCompleted, withUnowned, values);
+    if (condition.isEmpty()) {
+        return true;
+    }
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM FileDetail WHERE %3 ORDER BY _pk DESC")
+                            .arg(columnList(kFileDetailColumns), waits, condition);
     try {
         const auto db = managedObjectContext();
         if (!db) {

@@ -176,6 +176,13 @@ public:
     // the store could not be read (busy past its time-out, or damaged), which is not "none".
     bool readRetriedJobs(bool withCompleted, bool withUnowned, const QStringList& usersRetryWords,
                          std::vector<RetriedJob>& jobs);
+    // What the retry of unfinished jobs asks at every poll, over the same jobs as
+    // readRetriedJobs(true, withUnowned, ...), in one statement without reading the rows:
+    // whether one of them failed and may be retried on its own (not waiting for a sign-in or for
+    // the user's Retry), and the newest "update_dt" of a completed one (empty when none). False
+    // when the store could not be read.
+    bool readRetryOutlook(bool withUnowned, const QStringList& usersRetryWords, bool& failedJob,
+                          QString& lastCompletion);
     // The user's jobs in the window that are "FAILED", newest first.
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.
@@ -221,6 +228,9 @@ public:
 
     // The store's time text ("yyyy-MM-dd HH:mm:ss", local time) of Clock::now().
     static QString currentTimeText();
+    // How many store connections this process has opened: what a poll asks of the store is
+    // counted by the poll's benchmark.
+    static std::int64_t connectionsOpened();
     // How long a call waits for another writer of the store before it gives up (15 s); tests
     // shorten it.
     static void setBusyTimeoutMs(int milliseconds);
