@@ -163,7 +163,7 @@ struct RetryOutlook {
     qint64 storeSize = -1;
     std::chrono::system_clock::time_point readAt;
     QDateTime clockAt;
-    bool signedInAs = false;
+    bool withUnowned = false;
     QString userId;
     bool failedJob = false;
     QString lastCompletion;
@@ -193,7 +193,7 @@ bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastC
     const std::optional<RetryOutlook> last = retryOutlook().get();
     if (stated && last && last->storeFile == store.storeFile() &&
         last->storeModifiedNs == modifiedNs && last->storeSize == info.st_size &&
-        last->signedInAs == unowned && last->userId == userId && now >= last->readAt &&
+        last->withUnowned == unowned && last->userId == userId && now >= last->readAt &&
         now - last->readAt < minutes(1) && std::abs(last->clockAt.secsTo(Clock::now())) < 60 &&
         last->readAt - system_clock::time_point(nanoseconds(modifiedNs)) > seconds(2)) {
         failedJob = last->failedJob;
