@@ -3,8 +3,12 @@
 // Reports the median time of an idle poll and what it logs, beside the goals, and as anchors
 // the floor of any poll (one readdir pass, a stat per job file, a sort) and the same folder
 // listed the way a plain QDir listing does it (sorted by time, a date per file); the first
-// poll, which registers every old file as a failed job, is timed once. The window operations a poll
-// asks of the main thread are left out: they are the same for any folder. Asserts nothing.
+// poll, which registers every old file as a failed job, is timed once. Then, signed in with
+// every old file a failed job of the user, the idle poll (which asks whether the retry of
+// unfinished jobs is due) beside the same floor, the store connections it opens and what a
+// poll after one new job logs; last, the first job of a start beside 10,000 old files no poll
+// has seen against the same job in an empty folder. The window operations a poll asks of the
+// main thread are left out: they are the same for any folder. Asserts nothing.
 #include "BenchSupport.h"
 #include "client/app/ViewNavigation.h"
 #include "client/state/ClientState.h"
@@ -247,6 +251,27 @@ int main(int argc, char** argv) {
                     load.text().constData());
         std::printf("               the store's read, when the store changed: %.2f ms\n",
                     bench::median(readTimes));
+        // A change of the folder: one new job beside the old ones.
+        const QString added = folder + QStringLiteral("/added.ps");
+        QFile job(added);
+        if (job.open(QIODevice::WriteOnly)) {
+            job.write("%!PS\n");
+            job.close();
+            const time_t at = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 5);
+            utimbuf times{at, at};
+            ::utime(QFile::encodeName(added).constData(), &times);
+            LogCapture changeLog;
+            navigation.startPrintJob();
+            const QString text = changeLog.text();
+            qsizetype oldNames = 0;
+            for (const QString& line : messages(text)) {
+                oldNames += line.contains(QLatin1String("job-")) ? 1 : 0;
+            }
+            std::printf("               a poll after one new job: log %lld bytes, %lld lines "
+                        "naming old files (goal: the changed names only: %s)\n",
+                        static_cast<long long>(text.toUtf8().size()),
+                        static_cast<long long>(oldNames), bench::verdict(oldNames == 0));
+        }
     }
 
     // The first job of a start: a fresh job beside 10,000 old files no poll of this run has
