@@ -98,7 +98,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &viewNavigation,
                      [&viewNavigation] { viewNavigation.applicationWillTerminate(); });
     // A logout or a service manager ends the client through the same quit.
-    TerminationSignals terminationSignals([&viewNavigation] { viewNavigation.terminate(); });
+    TerminationSignals terminationSignals(
+        [&viewNavigation] { viewNavigation.terminateOnSignal(); });
     if (!viewNavigation.terminationRequested()) {
         // Once the event loop runs, as a finished launch.
         QTimer::singleShot(0, &viewNavigation,

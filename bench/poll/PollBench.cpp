@@ -3,8 +3,12 @@
 // Reports the median time of an idle poll and what it logs, beside the goals, and as anchors
 // the floor of any poll (one readdir pass, a stat per job file, a sort) and the same folder
 // listed the way a plain QDir listing does it (sorted by time, a date per file); the first
-// poll, which registers every old file as a failed job, is timed once. The window operations a poll
-// asks of the main thread are left out: they are the same for any folder. Asserts nothing.
+// poll, which registers every old file as a failed job, is timed once. Then, signed in with
+// every old file a failed job of the user, the idle poll (which asks whether the retry of
+// unfinished jobs is due) beside the same floor, the store connections it opens and what a
+// poll after one new job logs; last, the first job of a start beside 10,000 old files no poll
+// has seen against the same job in an empty folder. The window operations a poll asks of the
+// main thread are left out: they are the same for any folder. Asserts nothing.
 #include "BenchSupport.h"
 #include "client/app/ViewNavigation.h"
 #include "client/state/ClientState.h"
@@ -14,11 +18,17 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 #include <dirent.h>
@@ -34,7 +44,13 @@ namespace {
 
 class QuietNavigation : public ViewNavigation {
 public:
-    void startOperation() override {}
+    // When the poll handed its first job on.
+    void startOperation() override {
+        if (!jobStarted.isValid()) {
+            jobStarted.start();
+        }
+    }
+    QElapsedTimer jobStarted;
     void bringWindowForward() override {}
     bool isWizardWindowVisible() override { return true; }
     void closeWizardWindow() override {}
@@ -176,5 +192,143 @@ int main(int argc, char** argv) {
                     static_cast<long long>(idle.size() / polls), static_cast<long long>(aboutFiles),
                     bench::verdict(aboutFiles == 0));
     }
+
+    // Signed in: every old file is a failed job of the user, and each poll asks whether the
+    // retry of unfinished jobs is due. An idle client polls every 3 s.
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("ann@school.edu"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("USER-1"));
+    {
+        SQLite::Database db(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("UPDATE FileDetail SET user_id = 'USER-1'");
+    }
+    {
+        QuietNavigation navigation;
+        navigation.startPrintJob();
+        // An idle client's polls come 3 s apart, long after the store's last write; the store
+        // is read again only when its file changed, and a file written moments before a read is
+        // not trusted to be unchanged.
+        QThread::sleep(3);
+        std::vector<bench::Side> sides{
+            {"poll",
+             [&] {
+                 navigation.startPrintJob();
+                 return true;
+             },
+             {}},
+            {"readdir + stat", [&] { return readdirAndStat(folder) == filled; }, {}},
+        };
+        bench::LoadSpan load;
+        const std::int64_t connectionsBefore = DatabaseController::connectionsOpened();
+        LogCapture log;
+        bench::alternate(sides, polls, &load);
+        const qsizetype logBytes = log.text().toUtf8().size();
+        const double perPoll =
+            static_cast<double>(DatabaseController::connectionsOpened() - connectionsBefore) /
+            polls;
+        // The store's part of it: the one read the retry's schedule asks for.
+        std::vector<double> readTimes;
+        for (int i = 0; i < polls; ++i) {
+            readTimes.push_back(bench::timeMs([] {
+                bool failed = false;
+                QString last;
+                return DatabaseController().readRetryOutlook(
+                    QStringLiteral("ann@school.edu"),
+                    {QStringLiteral("PS_FILE_TOO_OLD"), QStringLiteral("PS_FILE_INCOMPLETE")},
+                    failed, last);
+            }));
+        }
+        const double ms = bench::median(sides[0].times);
+        const double floorMs = bench::median(sides[1].times);
+        const double core = ms / ViewNavigation::pollInterval() * 100;
+        std::printf("signed in, %d old failed jobs: %.2f ms per idle poll, %.2fx a bare readdir + "
+                    "stat + sort (%.2f ms; goal <= 2x: %s); %.2f %% of a core at one poll every "
+                    "%.1f s (goal < 2 %%: %s); %.2f store connections a poll (goal: at most one "
+                    "read, whatever the rows: %s); log %lld bytes a poll  [%s]\n",
+                    filled, ms, ms / floorMs, floorMs, bench::verdict(ms <= 2 * floorMs), core,
+                    ViewNavigation::pollInterval() / 1000.0, bench::verdict(core < 2), perPoll,
+                    bench::verdict(perPoll <= 1.0), static_cast<long long>(logBytes / polls),
+                    load.text().constData());
+        std::printf("               the store's read, when the store changed: %.2f ms\n",
+                    bench::median(readTimes));
+        // A change of the folder: one new job beside the old ones.
+        const QString added = folder + QStringLiteral("/added.ps");
+        QFile job(added);
+        if (job.open(QIODevice::WriteOnly)) {
+            job.write("%!PS\n");
+            job.close();
+            const time_t at = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 5);
+            utimbuf times{at, at};
+            ::utime(QFile::encodeName(added).constData(), &times);
+            LogCapture changeLog;
+            navigation.startPrintJob();
+            const QString text = changeLog.text();
+            qsizetype oldNames = 0;
+            for (const QString& line : messages(text)) {
+                oldNames += line.contains(QLatin1String("job-")) ? 1 : 0;
+            }
+            std::printf("               a poll after one new job: log %lld bytes, %lld lines "
+                        "naming old files (goal: the changed names only: %s)\n",
+                        static_cast<long long>(text.toUtf8().size()),
+                        static_cast<long long>(oldNames), bench::verdict(oldNames == 0));
+        }
+    }
+
+    // The first job of a start: a fresh job beside 10,000 old files no poll of this run has
+    // seen, against the same job in an empty folder, from the poll's start to the job handed on.
+    auto clear = [&] {
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile::remove(folder + QLatin1Char('/') + name);
+        }
+    };
+    auto fresh = [&](int round) {
+        const QString path = folder + QStringLiteral("/fresh-%1.ps").arg(round);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.write("%!PS\n");
+        file.close();
+        const time_t at = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - 5);
+        utimbuf times{at, at};
+        return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+    };
+    auto firstJobMs = [&] {
+        QuietNavigation navigation;
+        QElapsedTimer poll;
+        poll.start();
+        navigation.startPrintJob();
+        return navigation.jobStarted.isValid()
+                   ? static_cast<double>(poll.nsecsElapsed() -
+                                         navigation.jobStarted.nsecsElapsed()) /
+                         1e6
+                   : -1.0;
+    };
+    std::vector<double> withOld;
+    std::vector<double> empty;
+    bench::LoadSpan load;
+    const int starts = 3;
+    for (int round = 0; round < starts; ++round) {
+        clear();
+        const int first = 20000 + round * 10000;
+        if (!fill(folder, first, first + 10000) || !fresh(round)) {
+            std::fprintf(stderr, "cannot write the spool files\n");
+            return 1;
+        }
+        withOld.push_back(firstJobMs());
+        clear();
+        if (!fresh(100 + round)) {
+            return 1;
+        }
+        empty.push_back(firstJobMs());
+        load.note();
+    }
+    const double oldMs = bench::median(withOld);
+    const double emptyMs = bench::median(empty);
+    std::printf("first job of a start, median of %d: %.1f ms beside 10000 old files no poll has "
+                "seen, %.1f ms in an empty folder (goal: within 1000 ms of it: %s)  [%s]\n",
+                starts, oldMs, emptyMs, bench::verdict(oldMs >= 0 && oldMs - emptyMs <= 1000),
+                load.text().constData());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
+#include "client/pipeline/intake/SpoolFirstSight.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
 #include "client/pipeline/intake/SpoolSettling.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
@@ -38,6 +39,7 @@ class WizardWindow;
 class GuestView;
 class QThread;
 class RunLoopThread;
+class ScopedTrace;
 class MenubarController;
 class SingleInstance;
 
@@ -82,6 +84,8 @@ public:
     // Poll timer interval; tests shorten it instead of waiting for the real 3.0 s.
     static void setPollIntervalForTesting(int milliseconds);
     static int pollInterval();
+    // How many polls of this controller have ended: a test waits for a poll that saw a file.
+    int pollsEnded() const { return pollsEnded_.load(); }
 
     // "no" while a lab user is signed in (set by the inactivity sign-out).
     Guarded<QString> checkLogoutScreen;
@@ -124,6 +128,8 @@ private:
     std::optional<QDateTime> previousPollStart_;
     SpoolListingLog spoolListingLog_;
     SpoolSettling spoolSettling_;
+    SpoolFirstSight spoolFirstSight_;
+    std::atomic<int> pollsEnded_{0};
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
 public:
@@ -351,6 +357,10 @@ public:
     // Ends the application: asked for by the console check and a session switch. The event
     // loop ends at its next turn (or at once when it starts), so applicationWillTerminate runs.
     void terminate() override;
+    // The same quit asked for by a signal (the session's log-out or shutdown): nobody may be
+    // there to answer a question, and the session ends the process soon after, so the quit asks
+    // nothing and no store call waits long; what cannot be recorded is left to the next start.
+    void terminateOnSignal();
     bool terminationRequested() const { return terminationRequested_.load(); }
     // Ends the process at once with the status (the launch's exits).
     virtual void exitProcess(int status);
@@ -464,6 +474,8 @@ public:
     // The quit sequence of every termination request: false when the user chose to keep the
     // client running after the store could not be saved.
     bool applicationShouldTerminate();
+    // What the quit gives up once it goes ahead (status item, a lab computer's stored sign-in).
+    bool finishTermination(ScopedTrace& trace);
     // "Quit" of the preferences popover.
     void clickButton() override;
     // "Change Preferences" of the preferences popover.
@@ -509,6 +521,7 @@ private:
     // While a quit waits for the running job: the window that says so.
     QPointer<QWidget> quitNotice_;
     void showQuitNotice(const QString& document);
+    std::atomic<bool> quitAskedBySignal_{false};
     // The job the launch found in hand, run on the pipeline's thread.
     Guarded<std::shared_ptr<PipelineExecutor::Ticket>> launchJobTicket_;
     // Waits, serving the main thread's events, until that job has run.

@@ -3,6 +3,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/OwnerRoads.h"
+#include "client/pipeline/intake/JobEndMark.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
 #include "client/service/StoredPassword.h"
@@ -22,13 +23,18 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,20 +57,25 @@ bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// Whether this run of the client has not looked at the old file `path` yet.
-bool firstLookAtStaleFile(const QString& path) {
+// The old files this run of the client has registered or found registered.
+Guarded<QSet<QString>>& staleFilesLookedAt() {
     static Guarded<QSet<QString>> seen;
-    return seen.update([&path](QSet<QString>& paths) {
-        if (paths.contains(path)) {
-            return false;
-        }
-        paths.insert(path);
-        return true;
-    });
+    return seen;
+}
+
+bool staleFileLookedAt(const QString& path) {
+    return staleFilesLookedAt().update(
+        [&path](QSet<QString>& paths) { return paths.contains(path); });
+}
+
+void lookedAtStaleFile(const QString& path) {
+    staleFilesLookedAt().update([&path](QSet<QString>& paths) { paths.insert(path); });
 }
 
 // The tracking word of a job file found too old to be sent on its own.
 const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
+// The tracking word of a job file whose writer stopped before the end mark of its format.
+const QString kIncompleteWord = QStringLiteral("PS_FILE_INCOMPLETE");
 
 // The names of the job files found too old, the first ten of a long list: a folder that kept
 // thousands of old jobs is told in one line.
@@ -102,6 +113,12 @@ QString tooOldText(const QStringList& names) {
         .arg(tooOldNames(names));
 }
 
+QString incompleteText(const QStringList& names) {
+    return QStringLiteral("Not sent, the document was not written to the end: %1. Retry it from "
+                          "the Quor menu to print it.")
+        .arg(tooOldNames(names));
+}
+
 // When the unfinished jobs are tried again on their own: a pause of "jobRetryFirstSeconds" (30)
 // after a job failed, doubled after each retry up to "jobRetryLimitSeconds" (900), and at once
 // when a job completed meanwhile (the service answers again). Jobs leave the retry with the
@@ -123,37 +140,95 @@ int secondsSetting(const char* key, int fallback) {
     return ok && value > 0 ? value : fallback;
 }
 
-bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid);
+// Whether the last retry of unfinished jobs could not read the store (another process held it
+// past the busy time-out): it found nothing because it read nothing, so the retry stays due
+// until one read the store. Mended: a client started while the store was held left a job
+// killed in the middle "PROCESSING" until the next start.
+std::atomic<bool> retryLeftUnread{false};
 
 // The jobs the retry of unfinished jobs looks at: the user's, and those taken before the stored
 // credentials had a user id (the retry's authorisation gives it, and the job with it). On a lab
 // computer a job without a user is another student's, left by a sign-in that ended: it never
-// goes under this user's account.
-std::vector<FileDetail> retriedJobs(DatabaseController& store, bool withCompleted) {
-    std::vector<FileDetail> rows =
-        withCompleted ? store.getAllTrackingDetailsId() : store.getUnuploadedTrackingDetailsId();
-    if (plistText("pcTypeSession") != QLatin1String("LABUSER")) {
-        // Of the jobs without a user id only the signed-in account's own.
-        std::vector<FileDetail> unowned =
-            store.getUnuploadedDetailsWithoutUserIdOf(userDefault("usernameSession"));
-        rows.insert(rows.end(), unowned.begin(), unowned.end());
+// goes under this user's account. One read, with whether each waits for the user's own Retry.
+// Of the jobs without a user id, whose account the retry takes: on a personal computer the
+// signed-in account's own, on a lab computer none.
+QString unownedJobsOf() {
+    return plistText("pcTypeSession") != QLatin1String("LABUSER") ? userDefault("usernameSession")
+                                                                  : QString();
+}
+
+bool retriedJobs(DatabaseController& store, bool withCompleted,
+                 std::vector<DatabaseController::RetriedJob>& jobs) {
+    return store.readRetriedJobs(withCompleted, unownedJobsOf(), {kTooOldWord, kIncompleteWord},
+                                 jobs);
+}
+
+// What the retry's schedule last read from the store, and the store file as it was then.
+struct RetryOutlook {
+    QString storeFile;
+    qint64 storeModifiedNs = 0;
+    qint64 storeSize = -1;
+    std::chrono::system_clock::time_point readAt;
+    QDateTime clockAt;
+    QString unownedOf;
+    QString userId;
+    bool failedJob = false;
+    QString lastCompletion;
+};
+
+Guarded<std::optional<RetryOutlook>>& retryOutlook() {
+    static Guarded<std::optional<RetryOutlook>> outlook;
+    return outlook;
+}
+
+// Whether one of the retried jobs failed and the newest completion, read from the store in one
+// statement, and only when the store file changed since the last read: an idle client over
+// thousands of old failed jobs asks every poll, and the answer changes only with a write. A read
+// is trusted only for a file last written well before it (file times are coarse), and not for
+// longer than a minute, by the real clock or the client's (jobs leave the four-day window as time
+// passes).
+bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastCompletion) {
+    using namespace std::chrono;
+    const QString unowned = unownedJobsOf();
+    const QString userId = userDefault("userIdSession");
+    struct stat info {};
+    const bool stated = ::stat(QFile::encodeName(store.storeFile()).constData(), &info) == 0;
+    const qint64 modifiedNs =
+        stated ? static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec
+               : 0;
+    const auto now = system_clock::now();
+    const std::optional<RetryOutlook> last = retryOutlook().get();
+    if (stated && last && last->storeFile == store.storeFile() &&
+        last->storeModifiedNs == modifiedNs && last->storeSize == info.st_size &&
+        last->unownedOf == unowned && last->userId == userId && now >= last->readAt &&
+        now - last->readAt < minutes(1) && std::abs(last->clockAt.secsTo(Clock::now())) < 60 &&
+        last->readAt - system_clock::time_point(nanoseconds(modifiedNs)) > seconds(2)) {
+        failedJob = last->failedJob;
+        lastCompletion = last->lastCompletion;
+        return true;
     }
-    return rows;
+    if (!store.readRetryOutlook(unowned, {kTooOldWord, kIncompleteWord}, failedJob,
+                                lastCompletion)) {
+        retryOutlook().set(std::nullopt);
+        return false;
+    }
+    retryOutlook().set(RetryOutlook{store.storeFile(), modifiedNs, stated ? info.st_size : -1, now,
+                                    Clock::now(), unowned, userId, failedJob, lastCompletion});
+    return true;
 }
 
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
-    // A job whose record could not be read is still "PROCESSING" in its row.
-    bool unfinished = JobRoad::jobsLeftUnread();
+    // A job whose record could not be read is still "PROCESSING" in its row, as is every job of
+    // a retry that could not read the store.
+    bool unfinished = JobRoad::jobsLeftUnread() || retryLeftUnread.load();
+    bool failedJob = false;
     QString lastCompletion;
-    for (const FileDetail& row : retriedJobs(store, true)) {
-        if (row.file_status == QLatin1String("COMPLETED")) {
-            lastCompletion = std::max(lastCompletion, row.update_dt);
-        } else if (row.file_status == QLatin1String("FAILED") &&
-                   row.status_in != QLatin1String("N") && !waitsForTheUsersRetry(store, row.uuid)) {
-            unfinished = true;
-        }
+    if (!readRetryOutlook(store, failedJob, lastCompletion)) {
+        // Nothing is known: the schedule stays as it is.
+        return false;
     }
+    unfinished = unfinished || failedJob;
     const QDateTime now = Clock::now();
     const int first = secondsSetting("jobRetryFirstSeconds", 30);
     const int limit = std::max(first, secondsSetting("jobRetryLimitSeconds", 900));
@@ -184,18 +259,6 @@ bool retryDue(DatabaseController& store) {
         schedule.due = now.addSecs(schedule.pauseSeconds);
         return true;
     });
-}
-
-// A job found too old that the user has not retried yet: the automatic retries leave it.
-bool waitsForTheUsersRetry(DatabaseController& store, const QString& uuid) {
-    bool tooOld = false;
-    for (const FileTracking& step : store.fetchFileTracking(uuid)) {
-        if (step.file_status == QLatin1String("WS_ACCESS_SUCCESS")) {
-            return false;
-        }
-        tooOld = tooOld || step.file_status == kTooOldWord;
-    }
-    return tooOld;
 }
 
 } // namespace
@@ -334,14 +397,15 @@ void ViewNavigation::startPrintJob() {
     QStringList processPaths;
     QStringList waitingPaths;
 
-    // 7. and 8. Every job file is judged by its own age, oldest first. One that has not
-    // changed for 2 seconds and is younger than 180 seconds is registered, however many there
-    // are; one still changing waits for a later poll (the print system writes it in place). An
+    // 7. and 8. Every job file is judged by its own age, oldest first. One that is whole and
+    // was younger than 180 seconds when a poll first saw it is registered, however many there
+    // are; one not whole yet waits for a later poll (the print system writes it in place). An
     // older one was printed long ago and is not sent on its own: it is registered once as a
     // failed job the user is told of and can retry. A file dated after the present moment
     // means the clock was stepped back: once unchanged for 2 seconds it counts as fresh.
     bool fresh = false;
     QStringList tooOldPaths;
+    QStringList incompletePaths;
     // In UTC: every file's age is measured from it, and a local time would look the zone up
     // again for each file.
     const QDateTime now = Clock::now().toUTC();
@@ -352,8 +416,24 @@ void ViewNavigation::startPrintJob() {
         const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
         const bool settled = spoolSettling_.settled(path, entry, now);
         const bool missedWhileBusy = previousPollStart_ && entry.modifiedNs > previousStartNs;
-        const bool takeNow = settled && (!SpoolScanner::tooOld(age) || missedWhileBusy);
-        const bool stale = settled && !takeNow;
+        // Judged by its age when first seen: the client's own delays never age a file.
+        const bool seenFresh =
+            spoolFirstSight_.fresh(path, !SpoolScanner::tooOld(age) || missedWhileBusy);
+        // A file whose format closes with a mark is whole once the mark is there, however long
+        // its writer paused; without it, it may still grow and is never judged by its content.
+        // A PDF-queue job is its document and the metadata file beside it, which has no mark.
+        const SpoolScanner::Kind kind = SpoolScanner::kindOf(entry.name);
+        const JobEndMark::State mark =
+            seenFresh ? JobEndMark::of(path, kind) : JobEndMark::State::NoMark;
+        const bool whole = kind == SpoolScanner::Kind::PdfMetadata
+                               ? settled && mark != JobEndMark::State::Missing
+                               : mark == JobEndMark::State::Present ||
+                                     (mark == JobEndMark::State::NoMark && settled);
+        const bool takeNow = seenFresh && whole;
+        const bool stale = settled && !seenFresh;
+        // Unwritten to for the age limit and still without its end mark: its writer stopped.
+        const bool incomplete =
+            seenFresh && mark == JobEndMark::State::Missing && settled && SpoolScanner::tooOld(age);
         const bool newest = &entry == &jobs.last();
         // The newest file's verdict is logged, the others' are not: a folder of many old files
         // would otherwise fill the log.
@@ -370,43 +450,30 @@ void ViewNavigation::startPrintJob() {
                     QStringLiteral("ERROR : Clear the PS file in the path ---> %1").arg(path));
             }
         }
-        if (flags.guestUploadActive.isYes() || (!takeNow && !stale)) {
+        if (flags.guestUploadActive.isYes() || (!takeNow && !stale && !incomplete)) {
+            continue;
+        }
+        if (incomplete) {
+            incompletePaths << path;
             continue;
         }
         // An old file is looked at once per run: every poll would otherwise ask the store about
         // each file of a folder that keeps its old jobs.
         if (stale) {
-            if (firstLookAtStaleFile(path)) {
+            if (!staleFileLookedAt(path)) {
                 tooOldPaths << path;
             }
             continue;
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
         store.registerFileDetails(path);
+        spoolFirstSight_.taken(path);
         fresh = true;
-        if (SpoolScanner::kindOf(entry.name) == SpoolScanner::Kind::PdfMetadata) {
+        if (kind == SpoolScanner::Kind::PdfMetadata) {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
         }
     }
     spoolSettling_.endPoll();
-    // Too old to be sent on its own: a failed job of the signed-in user (when one is), taken, so
-    // no sign-in picks it up, and marked so that only the user's own Retry sends it. The mark is
-    // written whatever sign-in marker is up: without it the automatic retry would send the file
-    // the user was told was not sent. All of them at once, in one line of log.
-    if (!tooOldPaths.isEmpty()) {
-        QStringList tooOld;
-        for (const QString& path :
-             store.registerTooOldFiles(tooOldPaths, userDefault("userIdSession"), kTooOldWord)) {
-            tooOld << QFileInfo(path).fileName();
-        }
-        if (!tooOld.isEmpty()) {
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
-                                       "than 3 minutes ago registered as failed: %2")
-                            .arg(tooOld.size())
-                            .arg(tooOldNames(tooOld)));
-            showNotification(QStringLiteral("Process"), tooOldText(tooOld));
-        }
-    }
 
     if (fresh || waitsOutsideAHold(store, signedIn)) {
 
@@ -506,6 +573,56 @@ void ViewNavigation::startPrintJob() {
         });
     }
 
+    // After the new jobs: a folder of thousands of old files must not hold up the first job of
+    // a start. Too old to be sent on its own: a failed job of the signed-in user (when one is),
+    // taken, so no sign-in picks it up, and marked so that only the user's own Retry sends it. The
+    // mark is written whatever sign-in marker is up: without it the automatic retry would send the
+    // file the user was told was not sent. All of them at once, in one line of log. A store that
+    // does not take them (another process holds it) leaves them to the next poll.
+    if (!tooOldPaths.isEmpty()) {
+        bool stored = false;
+        QStringList tooOld;
+        for (const QString& path : store.registerTooOldFiles(
+                 tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored)) {
+            tooOld << QFileInfo(path).fileName();
+        }
+        if (stored) {
+            for (const QString& path : tooOldPaths) {
+                lookedAtStaleFile(path);
+            }
+        }
+        if (!tooOld.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
+                                       "than 3 minutes ago registered as failed: %2")
+                            .arg(tooOld.size())
+                            .arg(tooOldNames(tooOld)));
+            showNotification(QStringLiteral("Process"), tooOldText(tooOld));
+        }
+    }
+    // A document whose writer stopped before its end is kept, never refused or deleted for its
+    // content: a failed job the user is told of and can retry once it is whole.
+    if (!incompletePaths.isEmpty()) {
+        bool stored = false;
+        QStringList incomplete;
+        for (const QString& path : store.registerTooOldFiles(
+                 incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored)) {
+            incomplete << QFileInfo(path).fileName();
+        }
+        if (stored) {
+            for (const QString& path : incompletePaths) {
+                spoolFirstSight_.taken(path);
+            }
+        }
+        if (!incomplete.isEmpty()) {
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files never "
+                                       "written whole registered as failed: %2")
+                            .arg(incomplete.size())
+                            .arg(tooOldNames(incomplete)));
+            showNotification(QStringLiteral("Process"), incompleteText(incomplete));
+        }
+    }
+    spoolFirstSight_.endPoll();
+
     // A failed job is tried again on its own once its pause is over, through the one executor.
     if (signedIn && !flags.guestSession.isYes() && retryDue(store)) {
         Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: retry of unfinished jobs due"));
@@ -523,6 +640,7 @@ void ViewNavigation::startPrintJob() {
     }
     previousPollStart_ = pollStart;
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: ends"));
+    ++pollsEnded_;
 }
 
 void ViewNavigation::startOperation() {
@@ -572,15 +690,26 @@ void ViewNavigation::doSyncingOperation(SignInSession::Generation session) {
     JobRoad::removeTemporaries();
     JobRoad::removeCompleted();
     DatabaseController store;
-    const std::vector<FileDetail> rows = retriedJobs(store, false);
+    std::vector<DatabaseController::RetriedJob> jobs;
+    const bool read = retriedJobs(store, false, jobs);
+    retryLeftUnread = !read;
+    if (!read) {
+        trace.log(QStringLiteral("the store could not be read; the retry stays due"));
+    }
+    std::vector<FileDetail> rows;
+    rows.reserve(jobs.size());
+    for (const DatabaseController::RetriedJob& job : jobs) {
+        rows.push_back(job.row);
+    }
     fetchedRecordsArray_.set(rows);
     std::vector<PipelineExecutor::TicketPtr> tickets;
-    for (const FileDetail& row : rows) {
+    for (const DatabaseController::RetriedJob& job : jobs) {
+        const FileDetail& row = job.row;
         if (row.status_in == QLatin1String("N")) {
             // Waiting for a sign-in, which takes it; the retry would take it a second time.
             continue;
         }
-        if (waitsForTheUsersRetry(store, row.uuid)) {
+        if (job.waitsForTheUsersRetry) {
             continue;
         }
         const QString uuid = row.uuid;

@@ -31,6 +31,9 @@
 
 namespace {
 
+// How long a store call waits for another process once a signal asked the client to end.
+constexpr int kQuitBusyTimeoutMs = 1000;
+
 void refreshArchivedSettings() {
     GeneralModel model;
     model.removeStorePlistFileFromLocalDisk();
@@ -48,6 +51,13 @@ bool ViewNavigation::applicationShouldTerminate() {
     QString error;
     if (!store.saveContext(&error)) {
         trace.log(QStringLiteral("the job store could not be saved: %1").arg(error));
+        if (quitAskedBySignal_.load()) {
+            // Nobody answers a question at log-out: unanswered, it kept the client (and a lab
+            // student's stored sign-in) alive until it was killed. Every write is committed as
+            // it is made; a job cut short is taken up by the next start's retry.
+            trace.log(QStringLiteral("asked to end by a signal; quitting without asking"));
+            return finishTermination(trace);
+        }
         Alert alert;
         alert.messageText = QStringLiteral("Could not save changes while quitting. Quit anyway?");
         alert.informativeText = QStringLiteral(
@@ -57,6 +67,10 @@ bool ViewNavigation::applicationShouldTerminate() {
             return false;
         }
     }
+    return finishTermination(trace);
+}
+
+bool ViewNavigation::finishTermination(ScopedTrace& trace) {
     MainThread::run([this] { menubarController_.reset(); });
     // Other desktop applications are not ended by this one on Linux; nothing to ask for.
     trace.log(QStringLiteral("no applications to terminate automatically"));
@@ -70,6 +84,14 @@ bool ViewNavigation::applicationShouldTerminate() {
         UserDefaults::setValue(QStringLiteral("userIdSession"), QVariant());
     }
     return true;
+}
+
+void ViewNavigation::terminateOnSignal() {
+    quitAskedBySignal_ = true;
+    // The session ends the process a few seconds after its signal: a store held by another
+    // process must not make each write of the quit, or of the job being ended, wait 15 s.
+    DatabaseController::setBusyTimeoutMs(kQuitBusyTimeoutMs);
+    terminate();
 }
 
 void ViewNavigation::clickButton() {

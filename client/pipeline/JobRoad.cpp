@@ -8,6 +8,7 @@
 #include "client/pipeline/upload/UploadStep.h"
 #include "client/service/ServiceErrorReport.h"
 #include "client/state/AuthReply.h"
+#include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
 #include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
@@ -280,9 +281,26 @@ void JobRoad::removeTemporaries() {
 void JobRoad::removeCompleted() {
     ScopedTrace trace(kClass, "removeCompleted");
     DatabaseController store;
+    // The record goes only after the job's files, so a client stopped between the "COMPLETED"
+    // and their removal leaves it, and the spool file does not wait for the four-day clean-up.
+    const bool deleteFiles =
+        BundleConfig::shared().alwaysDeleteFiles.get() == QLatin1String("true");
     for (const JobRoadRecord& record : store.fetchJobRoadsOfCompletedJobs()) {
         if (!record.compressedPath.isEmpty() && QFile::remove(record.compressedPath)) {
             trace.log(QStringLiteral("removed %1").arg(record.compressedPath));
+        }
+        if (deleteFiles) {
+            for (const FileDetail& row : store.fetchFileDetails(record.uuid)) {
+                QStringList files{row.file_path};
+                if (row.file_path.endsWith(QLatin1String(".pdf.ps.metadata"))) {
+                    files << row.file_path.chopped(static_cast<qsizetype>(sizeof(".metadata") - 1));
+                }
+                for (const QString& file : files) {
+                    if (!file.isEmpty() && QFile::remove(file)) {
+                        trace.log(QStringLiteral("removed the completed job's %1").arg(file));
+                    }
+                }
+            }
         }
         store.deleteJobRoad(record.uuid);
     }

@@ -35,6 +35,7 @@ namespace {
 constexpr const char* kClass = "DatabaseController";
 // Long enough for any other writer of the store to finish its one short transaction.
 std::atomic<int> busyTimeoutMs{15000};
+std::atomic<std::int64_t> connections{0};
 // The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad, 3 its
 // compressed copy's digest, 4 JobOwner; every statement of the schema is "IF NOT EXISTS", so an
 // older store is brought up by running it and adding the columns it lacks.
@@ -377,7 +378,12 @@ const std::vector<DatabaseController::Entity>& DatabaseController::managedObject
     return model;
 }
 
+std::int64_t DatabaseController::connectionsOpened() {
+    return connections.load();
+}
+
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
+    ++connections;
     QDir().mkpath(QFileInfo(storeFile_).absolutePath());
     auto db = std::make_unique<SQLite::Database>(QFile::encodeName(storeFile_).toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
@@ -481,8 +487,11 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
 
 QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths,
                                                     const QString& userId,
-                                                    const QString& trackingStatus) {
+                                                    const QString& trackingStatus, bool* stored) {
     ScopedTrace trace(kClass, "registerTooOldFiles");
+    if (stored != nullptr) {
+        *stored = false;
+    }
     QStringList registered;
     try {
         const auto db = managedObjectContext();
@@ -512,6 +521,9 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
     } catch (const std::exception& error) {
         logSaveFailure(error);
         return {};
+    }
+    if (stored != nullptr) {
+        *stored = true;
     }
     trace.log(QStringLiteral("%1 of %2 registered").arg(registered.size()).arg(filePaths.size()));
     return registered;
@@ -705,6 +717,31 @@ void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& 
                     {uuid});
         });
     }
+}
+
+bool DatabaseController::writeTrackingEntries(const std::vector<TrackingEntry>& entries) {
+    ScopedTrace trace(kClass, "writeTrackingEntries");
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const TrackingEntry& entry : entries) {
+            insertTrackingRow(*db, entry.fileId, entry.trackingStatus, entry.uuid, entry.time);
+            if (entry.fileStatus == QLatin1String("FAILED") && !entry.uuid.isEmpty()) {
+                execute(
+                    *db,
+                    QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
+                    {entry.uuid});
+            }
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    return false;
 }
 
 // --- Users --------------------------------------------------------------------------------------
@@ -943,6 +980,149 @@ std::vector<FileDetail> DatabaseController::getUnownedUnuploadedDetails() {
                                        "'Y' AND insert_dt > ? AND (file_status IS NULL OR "
                                        "file_status <> 'COMPLETED') ORDER BY _pk DESC"),
                         {windowStartText()});
+}
+
+namespace {
+
+// The condition on FileDetail of the jobs the retry of unfinished jobs looks at, with its
+// values; empty when it looks at none.
+QString retriedJobsCondition(bool withCompleted, const QString& unownedOf, QStringList& values) {
+    const QString window = windowStartText();
+    const QString userId = userIdSession();
+    QStringList conditions;
+    if (!userId.isEmpty()) {
+        conditions << QStringLiteral("(user_id = ? AND insert_dt > ?%1)")
+                          .arg(withCompleted ? QString()
+                                             : QStringLiteral(" AND (file_status IS NULL OR "
+                                                              "file_status <> 'COMPLETED')"));
+        values << userId << window;
+    }
+    if (!unownedOf.isEmpty()) {
+        // Of the jobs without a user id only those whose owner is this account.
+        conditions << QStringLiteral(
+            "((user_id IS NULL OR user_id = '') AND status_in = 'Y' AND insert_dt > ? AND "
+            "(file_status IS NULL OR file_status <> 'COMPLETED') AND uuid IN (SELECT uuid FROM "
+            "JobOwner WHERE kind = 'ACCOUNT' AND user_name = ?))");
+        values << window << unownedOf;
+    }
+    return conditions.isEmpty()
+               ? QString()
+               : QStringLiteral("(%1)").arg(conditions.join(QStringLiteral(" OR ")));
+}
+
+// Whether the job of the FileDetail row named `row` waits for the user's Retry: one of the
+// words (bound from `values`) and no authorisation since.
+QString waitsForTheUsersRetrySql(const QString& row, const QStringList& words,
+                                 QStringList& values) {
+    QStringList marks;
+    for (const QString& word : words) {
+        marks << QStringLiteral("?");
+        values << word;
+    }
+    if (marks.isEmpty()) {
+        marks << QStringLiteral("NULL");
+    }
+    return QStringLiteral("(EXISTS (SELECT 1 FROM FileTracking t WHERE t.uuid = %1.uuid AND "
+                          "t.file_status IN (%2)) AND NOT EXISTS (SELECT 1 FROM FileTracking t "
+                          "WHERE t.uuid = %1.uuid AND t.file_status = 'WS_ACCESS_SUCCESS'))")
+        .arg(row, marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+bool DatabaseController::readRetryOutlook(const QString& unownedOf,
+                                          const QStringList& usersRetryWords, bool& failedJob,
+                                          QString& lastCompletion) {
+    ScopedTrace trace(kClass, "readRetryOutlook");
+    failedJob = false;
+    lastCompletion.clear();
+    QStringList values;
+    const QString completed = retriedJobsCondition(true, unownedOf, values);
+    if (completed.isEmpty()) {
+        return true;
+    }
+    const QString failed = retriedJobsCondition(true, unownedOf, values);
+    QStringList marks;
+    for (const QString& word : usersRetryWords) {
+        marks << QStringLiteral("?");
+        values << word;
+    }
+    if (marks.isEmpty()) {
+        marks << QStringLiteral("NULL");
+    }
+    // The jobs waiting for the user's Retry as one set, made once, rather than two lookups per
+    // failed job: a folder of thousands of old jobs is thousands of failed ones.
+    const QString sql =
+        QStringLiteral("SELECT (SELECT MAX(update_dt) FROM FileDetail WHERE %1 AND file_status = "
+                       "'COMPLETED'), EXISTS (SELECT 1 FROM FileDetail d WHERE %2 AND "
+                       "d.file_status = 'FAILED' AND (d.status_in IS NULL OR d.status_in <> 'N') "
+                       "AND d.uuid IS NOT NULL AND d.uuid NOT IN (SELECT uuid FROM FileTracking "
+                       "WHERE uuid IS NOT NULL AND file_status IN (%3) AND uuid NOT IN (SELECT "
+                       "uuid FROM FileTracking WHERE uuid IS NOT NULL AND file_status = "
+                       "'WS_ACCESS_SUCCESS')))")
+            .arg(completed, failed, marks.join(QStringLiteral(", ")));
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Statement query(*db, sql.toStdString());
+        for (int i = 0; i < values.size(); ++i) {
+            bindText(query, i + 1, values[i]);
+        }
+        if (query.executeStep()) {
+            lastCompletion = text(query.getColumn(0));
+            failedJob = query.getColumn(1).getInt() != 0;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool DatabaseController::readRetriedJobs(bool withCompleted, const QString& unownedOf,
+                                         const QStringList& usersRetryWords,
+                                         std::vector<RetriedJob>& jobs) {
+    ScopedTrace trace(kClass, "readRetriedJobs");
+    jobs.clear();
+    QStringList values;
+    // Whether each job waits for the user's Retry is asked in the same statement: one read,
+    // however many old jobs the store keeps.
+    const QString waits =
+        waitsForTheUsersRetrySql(QStringLiteral("FileDetail"), usersRetryWords, values);
+    const QString condition = retriedJobsCondition(withCompleted, unownedOf, values);
+    if (condition.isEmpty()) {
+        return true;
+    }
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM FileDetail WHERE %3 ORDER BY _pk DESC")
+                            .arg(columnList(kFileDetailColumns), waits, condition);
+    try {
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Statement query(*db, sql.toStdString());
+        for (int i = 0; i < values.size(); ++i) {
+            bindText(query, i + 1, values[i]);
+        }
+        const int flag = static_cast<int>(kFileDetailColumns.size()) + 1;
+        while (query.executeStep()) {
+            RetriedJob job;
+            job.row._pk = query.getColumn(0).getInt64();
+            int index = 1;
+            for (const auto& [name, member] : kFileDetailColumns) {
+                job.row.*member = text(query.getColumn(index++));
+            }
+            job.waitsForTheUsersRetry = query.getColumn(flag).getInt() != 0;
+            jobs.push_back(std::move(job));
+        }
+        return true;
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+        jobs.clear();
+    }
+    return false;
 }
 
 std::vector<FileDetail> DatabaseController::getFailedTrackingDetailsId() {

@@ -70,9 +70,10 @@ public:
     // to be sent on its own: a failed job ("FAILED", taken "Y", percentage 0) of `userId` (none
     // when empty) with the tracking words "PROCESS_START", "ARGUEMENT_VALID" and
     // `trackingStatus`. A folder that kept thousands of old jobs is registered at once, not a
-    // store connection and a page of log per file. Answers the paths registered.
+    // store connection and a page of log per file. Answers the paths registered; `stored` says
+    // whether the store took the transaction (false: another process held it, nothing written).
     QStringList registerTooOldFiles(const QStringList& filePaths, const QString& userId,
-                                    const QString& trackingStatus);
+                                    const QString& trackingStatus, bool* stored = nullptr);
     // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);
@@ -115,6 +116,18 @@ public:
     // when it was recorded, or a road that names its job itself (not the job in flight).
     void writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                             const QString& trackingStatus, const QString& uuid);
+
+    // A tracking row recorded earlier than it is written, with the time it was recorded.
+    struct TrackingEntry {
+        std::int64_t fileId = 0;
+        QString fileStatus;
+        QString trackingStatus;
+        QString uuid;
+        QString time;
+    };
+    // Writes the rows in one transaction, as writeTrackingEntry writes one; false (nothing
+    // written) when the store did not take them.
+    bool writeTrackingEntries(const std::vector<TrackingEntry>& entries);
 
     // --- The road of unfinished jobs ------------------------------------------------------------
 
@@ -182,6 +195,25 @@ public:
     // "COMPLETED", newest first: taken while the stored credentials had no user id yet (settings
     // restored from the archive), they belong to this computer account as well.
     std::vector<FileDetail> getUnownedUnuploadedDetails();
+    // A job the retry of unfinished jobs looks at, and whether it waits for the user's own
+    // Retry (a tracking word of `usersRetryWords` and no authorisation since).
+    struct RetriedJob {
+        FileDetail row;
+        bool waitsForTheUsersRetry = false;
+    };
+    // In one read, newest first: the user's jobs in the window (`withCompleted`: all, else those
+    // not "COMPLETED") and, unless `unownedOf` is empty, those without a user id whose owner is
+    // the account `unownedOf` (getUnuploadedDetailsWithoutUserIdOf). False when the store could
+    // not be read (busy past its time-out, or damaged), which is not "none".
+    bool readRetriedJobs(bool withCompleted, const QString& unownedOf,
+                         const QStringList& usersRetryWords, std::vector<RetriedJob>& jobs);
+    // What the retry of unfinished jobs asks at every poll, over the same jobs as
+    // readRetriedJobs(true, unownedOf, ...), in one statement without reading the rows:
+    // whether one of them failed and may be retried on its own (not waiting for a sign-in or for
+    // the user's Retry), and the newest "update_dt" of a completed one (empty when none). False
+    // when the store could not be read.
+    bool readRetryOutlook(const QString& unownedOf, const QStringList& usersRetryWords,
+                          bool& failedJob, QString& lastCompletion);
     // The user's jobs in the window that are "FAILED", newest first.
     std::vector<FileDetail> getFailedTrackingDetailsId();
     // Every job in state "PROCESSING", any user, any age.
@@ -227,6 +259,9 @@ public:
 
     // The store's time text ("yyyy-MM-dd HH:mm:ss", local time) of Clock::now().
     static QString currentTimeText();
+    // How many store connections this process has opened: what a poll asks of the store is
+    // counted by the poll's benchmark.
+    static std::int64_t connectionsOpened();
     // How long a call waits for another writer of the store before it gives up (15 s); tests
     // shorten it.
     static void setBusyTimeoutMs(int milliseconds);

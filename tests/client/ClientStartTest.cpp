@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -117,4 +118,64 @@ TEST(ClientStart, AStoreHeldByAnotherProcessDoesNotHoldUpTheStart) {
     client.waitForFinished(5000);
     EXPECT_TRUE(launched) << TestEnvironment::readFile(log).toStdString();
     EXPECT_EQ(words, kConfigurationWords);
+}
+
+// The session's log-out signal while another process holds the job store: nobody is there to
+// answer "Quit anyway?", so the client must end on its own.
+TEST(ClientStart, ASignalWhileAnotherProcessHoldsTheStoreEndsTheClient) {
+    TestEnvironment env;
+    const QString log = env.applicationSupport() + "/QUOR/Quor.log";
+    const QString storeFile = env.applicationSupport() + "/FileTracking.sqlite";
+    ASSERT_TRUE(DatabaseController(storeFile).managedObjectContext());
+    QProcess client;
+    ASSERT_TRUE(startClient(client));
+    ASSERT_TRUE(waitForLine(log, "ViewNavigation:: applicationDidFinishLaunching: ends", 60000))
+        << TestEnvironment::readFile(log).toStdString();
+    const QStringList startWords = trackingWords(storeFile, 4);
+    ASSERT_EQ(startWords, kConfigurationWords);
+
+    SQLite::Database holder(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN EXCLUSIVE");
+    ASSERT_EQ(::kill(static_cast<pid_t>(client.processId()), SIGTERM), 0);
+    // Generous for a loaded machine; unanswered, the alert kept it running for good.
+    const bool ended = client.waitForFinished(60000);
+    holder.exec("COMMIT");
+    if (!ended) {
+        client.kill();
+        client.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << TestEnvironment::readFile(log).right(4000).toStdString();
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+    const QByteArray content = TestEnvironment::readFile(log);
+    EXPECT_TRUE(content.contains("asked to end by a signal; quitting without asking"));
+    EXPECT_TRUE(content.contains("ViewNavigation:: applicationWillTerminate: ends"));
+}
+
+// A start stopped while another process holds the store: the steps it recorded are written by
+// the next start.
+TEST(ClientStart, StepsOfAStartStoppedWhileTheStoreWasHeldAreWrittenByTheNextStart) {
+    TestEnvironment env;
+    const QString log = env.applicationSupport() + "/QUOR/Quor.log";
+    const QString storeFile = env.applicationSupport() + "/FileTracking.sqlite";
+    ASSERT_TRUE(DatabaseController(storeFile).managedObjectContext());
+    {
+        SQLite::Database holder(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        QProcess client;
+        ASSERT_TRUE(startClient(client));
+        ASSERT_TRUE(
+            waitForLine(log, "ViewNavigation:: applicationDidFinishLaunching: ends", 60000));
+        client.kill();
+        ASSERT_TRUE(client.waitForFinished(10000));
+        holder.exec("COMMIT");
+    }
+    EXPECT_TRUE(trackingWords(storeFile, 0).isEmpty());
+
+    QProcess client;
+    ASSERT_TRUE(startClient(client));
+    const QStringList words = trackingWords(storeFile, 8);
+    client.kill();
+    client.waitForFinished(5000);
+    EXPECT_EQ(words, kConfigurationWords + kConfigurationWords);
 }

@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/intake/JobEndMark.h"
 #include "client/pipeline/intake/SpoolScanner.h"
 #include "client/pipeline/intake/SpoolSettling.h"
 #include "client/state/ClientState.h"
@@ -80,10 +81,12 @@ protected:
         resetClientState();
     }
 
-    // A job file that is `age` seconds old by the test clock.
-    QString drop(const QString& name, double age) {
+    // A whole job file that is `age` seconds old by the test clock.
+    QString drop(const QString& name, double age,
+                 const QByteArray& content =
+                     "\x1b%-12345X@PJL JOB NAME=\"doc\"\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X") {
         const QString path = spool_ + "/" + name;
-        EXPECT_TRUE(TestEnvironment::writeFile(path, "\x1b%-12345X@PJL JOB NAME=\"doc\"\n"));
+        EXPECT_TRUE(TestEnvironment::writeFile(path, content));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         EXPECT_TRUE(file.setFileTime(now_.addMSecs(static_cast<qint64>(-age * 1000)),
@@ -244,7 +247,9 @@ TEST_F(SpoolPoll, EveryJobFileIsJudgedByItsOwnAge) {
     drop("a.ps", 40);
     drop("b.ps", 30);
     drop("c.ps", 20);
-    drop("d.ps", 1); // too young: it waits for the next poll, the others do not wait for it
+    // Too young for a format without an end mark: it waits for the next poll, the others do not
+    // wait for it.
+    drop("d.ps", 1, "%!PS-Adobe-3.0\nshowpage\n");
     nav.startPrintJob();
     EXPECT_EQ(registeredNames(), QStringList({"a.ps:N", "b.ps:N", "c.ps:N"}));
 
@@ -310,6 +315,11 @@ TEST_F(SpoolPoll, AnIdlePollOverStaleFilesRepeatsNoneOfThePreviousPollsLines) {
     const QString third = log.text().mid(first.size() + second.size());
     EXPECT_EQ(third.count("Sorted file list"), 1);
     EXPECT_TRUE(third.contains("ps fileName - fresh.ps"));
+    // Only what changed: the old files' names are not written again.
+    EXPECT_TRUE(third.contains("Sorted file list: 51 files; new: fresh.ps; rewritten: none; "
+                               "gone: none"))
+        << third.toStdString();
+    EXPECT_FALSE(third.contains("stale-")) << third.toStdString();
     // Each stale file became a failed job once, at the first poll; the new one waits.
     QStringList expected{"fresh.ps:N"};
     for (int i = 0; i < 50; ++i) {
@@ -464,3 +474,46 @@ TEST_F(SpoolPoll, ARunningPollThreadRegistersAndHandsOnAJob) {
 }
 
 } // namespace
+
+TEST(JobEndMark, AFormatWithAnEndMarkIsWholeOnlyWithIt) {
+    using State = JobEndMark::State;
+    const QByteArray uel("\x1b%-12345X");
+    const struct {
+        const char* name;
+        QByteArray head;
+        QByteArray tail;
+        State expected;
+    } cases[] = {
+        {"filter job closed", uel + "@PJL JOB", "showpage\n\x04" + uel + "@PJL EOJ\n" + uel,
+         State::Present},
+        {"closed with two end-of-job lines", uel + "@PJL JOB",
+         "\x04" + uel + "@PJL EOJ\n@PJL EOJ\n" + uel, State::Present},
+        {"PCL job closed with its name", uel + "@PJL JOB",
+         uel + "@PJL EOJ NAME=\"Budget\"\r\n" + uel, State::Present},
+        {"cut inside the body", uel + "@PJL JOB", "%%Page: 3 3\n0 0 moveto", State::Missing},
+        {"cut after the first of two end-of-job lines", uel + "@PJL JOB",
+         "\x04" + uel + "@PJL EOJ\n", State::Missing},
+        {"cut at an exit sequence of the header", uel + "@PJL JOB", "@PJL SET COPIES=1\n" + uel,
+         State::Missing},
+        {"PDF closed", "%PDF-1.4\n", "trailer\n<< >>\nstartxref\n300\n%%EOF\n", State::Present},
+        {"PDF cut", "%PDF-1.4\n", "stream\nxxxx", State::Missing},
+        {"PostScript without a wrapper", "%!PS-Adobe-3.0\n", "showpage\n", State::NoMark},
+        {"empty file", "", "", State::NoMark},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JobEndMark::ofContent(c.head, c.tail), c.expected) << c.name;
+    }
+}
+
+TEST(JobEndMark, APdfQueueJobIsJudgedByItsDocument) {
+    TestEnvironment env;
+    const QString folder = env.root() + "/marks";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(TestEnvironment::writeFile(folder + "/doc.pdf.ps.metadata", "PPD=x\n"));
+    ASSERT_TRUE(TestEnvironment::writeFile(folder + "/doc.pdf.ps", "%PDF-1.4\n1 0 obj\n"));
+    EXPECT_EQ(JobEndMark::of(folder + "/doc.pdf.ps.metadata", SpoolScanner::Kind::PdfMetadata),
+              JobEndMark::State::Missing);
+    ASSERT_TRUE(TestEnvironment::writeFile(folder + "/doc.pdf.ps", "%PDF-1.4\n1 0 obj\n%%EOF\n"));
+    EXPECT_EQ(JobEndMark::of(folder + "/doc.pdf.ps.metadata", SpoolScanner::Kind::PdfMetadata),
+              JobEndMark::State::Present);
+}

@@ -26,6 +26,15 @@
 
 // Every document printed reaches the service, or the user hears why: the real poll thread, the
 // real upload to the private sshd and the service stand-in.
+namespace {
+// A PostScript document as it reaches the spool folder without the filter's job wrapper: a
+// format with no end mark, judged by the settling time alone.
+QByteArray plainPostScript(const char* name) {
+    return QByteArray("%!PS-Adobe-3.0\n%%Title: ") + name +
+           "\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\nshowpage\n%%Trailer\n%%EOF\n";
+}
+} // namespace
+
 class JobIntake : public WholeRoadFixture {
 protected:
     void SetUp() override {
@@ -35,6 +44,9 @@ protected:
         }
         userId_ = signedInUser();
         issueIds(8001, 30);
+        // The retry's pause does not grow past the first one: the schedule is the process's,
+        // and a pause doubled by an earlier test's retry would outlast a test's 31 s.
+        UserDefaults::setValue(QStringLiteral("jobRetryLimitSeconds"), 30);
         ViewNavigation::setPollIntervalForTesting(100);
     }
     void TearDown() override {
@@ -64,6 +76,20 @@ protected:
             },
             120000);
         return failed && PipelineExecutor::shared().waitUntilIdle(120000) ? path : QString();
+    }
+    // A spool file of the given content dated `modified`.
+    QString spoolFile(const QString& name, const QByteArray& content, const QDateTime& modified) {
+        const QString path = spool_ + QLatin1Char('/') + name;
+        EXPECT_TRUE(TestEnvironment::writeFile(path, content));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        return path;
+    }
+    // Waits until `count` more polls have ended, each of them started after this call.
+    bool pollsPass(int count) {
+        const int until = navigation_.pollsEnded() + count + 1;
+        return RunLoop::spinUntil([&] { return navigation_.pollsEnded() >= until; }, 60000);
     }
     std::optional<FileDetail> rowOf(const QString& path) const {
         for (const FileDetail& row : allRows()) {
@@ -98,7 +124,7 @@ TEST_F(JobIntake, AJobFileTooOldIsShownFailedAndSentByTheUsersRetry) {
     navigation_.startPollThread();
     ASSERT_TRUE(RunLoop::spinUntil([&] { return rowOf(old).has_value(); }, 30000));
     // Seen by later polls and by the retry of unfinished jobs, it is still not sent on its own.
-    RunLoop::spinUntil([] { return false; }, 1000);
+    ASSERT_TRUE(pollsPass(2));
     navigation_.syncing();
     ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
     navigation_.stopPollThread();
@@ -122,10 +148,12 @@ TEST_F(JobIntake, AJobFileTooOldIsShownFailedAndSentByTheUsersRetry) {
 
 TEST_F(JobIntake, AClockSteppedBackDoesNotStopThePoll) {
     Clock::setNowForTesting(QDateTime::currentDateTime().addSecs(-600));
-    spoolJob(QStringLiteral("future.ps"), 5);
+    // A format without an end mark: only its settling makes it whole.
+    spoolFile(QStringLiteral("future.ps"), plainPostScript("future"),
+              QDateTime::currentDateTime().addSecs(-5));
     navigation_.startPollThread();
     // Dated after the present moment, the file is watched until it has not changed for 2 s.
-    RunLoop::spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(pollsPass(1));
     EXPECT_TRUE(allRows().empty());
     Clock::advanceForTesting(std::chrono::seconds(2));
     EXPECT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000));
@@ -133,9 +161,11 @@ TEST_F(JobIntake, AClockSteppedBackDoesNotStopThePoll) {
 
 TEST_F(JobIntake, AJobFileWrittenInPlaceSlowlyIsTakenOnlyWhenWhole) {
     // The print system writes the document under its final name, a piece at a time, while the
-    // poll runs; the test clock follows the real one as each piece lands.
+    // poll runs; the test clock follows the real one as each piece lands. Without the filter's
+    // opening exit sequence the job's format has no end mark: only its settling makes it whole.
     const QString path = spool_ + QStringLiteral("/slow.ps");
-    const QByteArray content = template_ + "%% slow job\n";
+    const QByteArray content = template_.mid(9) + "%% slow job\n";
+    ASSERT_TRUE(content.startsWith("@PJL"));
     Clock::setNowForTesting(QDateTime::currentDateTime());
     navigation_.startPollThread();
     std::atomic<bool> written{false};
@@ -176,7 +206,8 @@ TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
                                                                {"fileId", 8101},
                                                                {"pSIPs", "127.0.0.1"},
                                                                {"pSSelectionLogic", "FIRST"}});
-    RunLoop::spinUntil([] { return false; }, 500);
+    // A poll saw the failed job and planned its retry.
+    ASSERT_TRUE(pollsPass(1));
     EXPECT_EQ(rowOf(path)->file_status, "FAILED");
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
@@ -233,7 +264,8 @@ TEST_F(JobIntake, AJobWhoseRoadCouldNotBeReadIsRetriedInTheSameRunOnceTheStoreAn
 
     // The store answers again; no restart, no new job: the retry of unfinished jobs takes it.
     navigation_.startPollThread();
-    RunLoop::spinUntil([] { return false; }, 500);
+    // A poll saw the failed job and planned its retry.
+    ASSERT_TRUE(pollsPass(1));
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(spool_ + QStringLiteral("/held.ps"))->file_status == "COMPLETED"; },
@@ -253,11 +285,238 @@ TEST_F(JobIntake, AJobFailedBeforeTheUserHadAnIdIsRetriedAndTheRetryGivesIt) {
 
     // The service is back; no other job, no restart: the retry's sign-in gives the user id.
     issueIds(8201, 5);
-    RunLoop::spinUntil([] { return false; }, 500);
+    // A poll saw the failed job and planned its retry.
+    ASSERT_TRUE(pollsPass(1));
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
         << rowOf(path)->file_status.toStdString();
     EXPECT_EQ(rowOf(path)->user_id, userId_);
     EXPECT_EQ(UserDefaults::string(QStringLiteral("userIdSession")), userId_);
+}
+
+namespace {
+// How the client comes to look at a file it first saw while it settled only after the age limit.
+enum class LateLook {
+    ClockSteppedForward, // the clock steps 600 s forward between two polls
+    PollHeldByAJob,      // the poll that saw it runs a job whose authorisation the clock
+                         // outlasts by 200 s
+};
+} // namespace
+
+class JobIntakeLateLook : public JobIntake, public ::testing::WithParamInterface<LateLook> {};
+
+TEST_P(JobIntakeLateLook, AFileFirstSeenWhileItSettledIsNeverTooOld) {
+    const QDateTime start = QDateTime::currentDateTime();
+    Clock::setNowForTesting(start);
+    // Written a second before the first poll: still settling when that poll sees it.
+    const QString settling =
+        spoolFile(QStringLiteral("settling.ps"), plainPostScript("settling"), start.addSecs(-1));
+    if (GetParam() == LateLook::PollHeldByAJob) {
+        // A whole job beside it, taken by the same poll; its authorisation is answered late.
+        spoolFile(QStringLiteral("first.ps"), template_ + "%% job first.ps\n", start.addSecs(-5));
+        standIn.setReply(QStringLiteral("generateID"),
+                         QJsonArray{QJsonObject{{"mode", "good"},
+                                                {"fileId", 8001},
+                                                {"pSIPs", "127.0.0.1"},
+                                                {"pSSelectionLogic", "FIRST"},
+                                                {"delay", 3}},
+                                    QJsonObject{{"mode", "good"},
+                                                {"fileId", 8002},
+                                                {"pSIPs", "127.0.0.1"},
+                                                {"pSSelectionLogic", "FIRST"}}});
+        navigation_.startPollThread();
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, 60000));
+        EXPECT_EQ(navigation_.pollsEnded(), 0);
+        Clock::advanceForTesting(std::chrono::seconds(200));
+    } else {
+        navigation_.startPollThread();
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return navigation_.pollsEnded() >= 1; }, 60000));
+        EXPECT_FALSE(rowOf(settling).has_value()) << "taken before it settled";
+        Clock::advanceForTesting(std::chrono::seconds(600));
+    }
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            const auto row = rowOf(settling);
+            return row && (row->file_status == QLatin1String("COMPLETED") ||
+                           row->file_status == QLatin1String("FAILED"));
+        },
+        120000));
+    const FileDetail row = *rowOf(settling);
+    EXPECT_EQ(row.file_status, "COMPLETED");
+    EXPECT_FALSE(ClientRecorders::trackingWords(row.uuid).contains("PS_FILE_TOO_OLD"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Intake, JobIntakeLateLook,
+                         ::testing::Values(LateLook::ClockSteppedForward, LateLook::PollHeldByAJob),
+                         [](const auto& info) {
+                             return info.param == LateLook::ClockSteppedForward
+                                        ? std::string("ClockSteppedForward")
+                                        : std::string("PollHeldByAJob");
+                         });
+
+TEST_F(JobIntake, AJobFileWrittenWithALongPauseIsTakenWholeOnceItsEndMarkIsThere) {
+    // The filter's job ends with its "@PJL EOJ" line and an exit sequence; the print system
+    // writes the first half, pauses longer than the settling time, then writes the rest.
+    const QByteArray content = template_ + "%% paused job\n";
+    const qsizetype trailer = content.lastIndexOf("@PJL EOJ");
+    ASSERT_GT(trailer, 0);
+    const QByteArray firstHalf = content.left(trailer / 2);
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    const QString path = spoolFile(QStringLiteral("paused.ps"), firstHalf, Clock::now());
+    navigation_.startPollThread();
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(5));
+    ASSERT_TRUE(pollsPass(2));
+    EXPECT_TRUE(allRows().empty()) << "taken without its end";
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(content.mid(firstHalf.size()));
+    file.close();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000))
+        << allRows().size() << " rows";
+    bool ok = false;
+    EXPECT_EQ(GzipCompressor::gunzip(
+                  TestEnvironment::readFile(uploaded(QStringLiteral("8001.prn.zip"))), &ok),
+              content);
+    for (const QString& alert : alertTexts()) {
+        EXPECT_FALSE(alert.contains(QStringLiteral("Paper size"))) << alert.toStdString();
+    }
+}
+
+TEST_F(JobIntake, AJobFileWhoseWriterStoppedBeforeItsEndIsToldIncompleteAndKept) {
+    const QByteArray content = template_ + "%% stopped job\n";
+    const QByteArray firstHalf = content.left(content.lastIndexOf("@PJL EOJ") / 2);
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    const QString path = spoolFile(QStringLiteral("stopped.ps"), firstHalf, Clock::now());
+    navigation_.startPollThread();
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(200));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return rowOf(path).has_value(); }, 60000));
+    ASSERT_TRUE(pollsPass(1));
+    const FileDetail row = *rowOf(path);
+    EXPECT_EQ(row.file_status, "FAILED");
+    EXPECT_EQ(row.user_id, userId_);
+    const QStringList words = ClientRecorders::trackingWords(row.uuid);
+    EXPECT_TRUE(words.contains("PS_FILE_INCOMPLETE")) << words.join(' ').toStdString();
+    EXPECT_FALSE(words.contains("PS_FILE_TOO_OLD"));
+    EXPECT_TRUE(QFile::exists(path)) << "a document never written whole was deleted";
+    EXPECT_TRUE(notifications().contains(
+        QStringLiteral("Process|Not sent, the document was not written to the end: stopped.ps. "
+                       "Retry it from the Quor menu to print it.")))
+        << notifications().join('\n').toStdString();
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+}
+
+namespace {
+// Another process holding the job store locked, as long as the object lives or until released.
+class HeldStore {
+public:
+    HeldStore()
+        : holder_(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                  SQLite::OPEN_READWRITE) {
+        holder_.exec("BEGIN EXCLUSIVE");
+        held_ = true;
+    }
+    ~HeldStore() { release(); }
+    void release() {
+        if (held_) {
+            holder_.exec("COMMIT");
+            held_ = false;
+        }
+    }
+
+private:
+    SQLite::Database holder_;
+    bool held_ = false;
+};
+} // namespace
+
+TEST_F(JobIntake, AJobLeftUnfinishedIsRetriedInTheRunWhenTheStoreWasBusyAtTheStart) {
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    // A client killed after it sent the registration left the job "PROCESSING" with its road.
+    const QString job = storedJob(QStringLiteral("killed.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::RegistrationSent, 8600));
+    const QString path = spool_ + QStringLiteral("/killed.ps");
+
+    // The next start's retry meets the store held by another process.
+    DatabaseController::setBusyTimeoutMs(100);
+    auto held = std::make_unique<HeldStore>();
+    navigation_.syncing();
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    held.reset();
+    DatabaseController::setBusyTimeoutMs(15000);
+    ASSERT_EQ(rowOf(path)->file_status, "PROCESSING");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+
+    // The store answers again; no restart, no new job: the retry of unfinished jobs takes it.
+    navigation_.startPollThread();
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(31));
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
+        << rowOf(path)->file_status.toStdString();
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    const auto registrations = standIn.requestsFor(QStringLiteral("finalizeFileUpload"));
+    ASSERT_EQ(registrations.size(), 1);
+    EXPECT_EQ(field(registrations.front(), QStringLiteral("fileID")), "8600");
+}
+
+TEST_F(JobIntake, OldFilesMetByABusyStoreAreRegisteredInTheRunOnceItAnswers) {
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    constexpr int kOld = 300;
+    for (int i = 0; i < kOld; ++i) {
+        spoolFile(QStringLiteral("old%1.ps").arg(i, 4, 10, QLatin1Char('0')),
+                  template_ + "%% old job\n", Clock::now().addSecs(-3600 - i));
+    }
+    DatabaseController::setBusyTimeoutMs(100);
+    auto held = std::make_unique<HeldStore>();
+    navigation_.startPollThread();
+    ASSERT_TRUE(pollsPass(2));
+    held.reset();
+    DatabaseController::setBusyTimeoutMs(15000);
+    EXPECT_TRUE(allRows().empty());
+
+    // Released: the same run registers every one of them and tells the user.
+    ASSERT_TRUE(
+        RunLoop::spinUntil([&] { return static_cast<int>(allRows().size()) == kOld; }, 60000))
+        << allRows().size() << " rows";
+    for (const FileDetail& row : allRows()) {
+        EXPECT_EQ(row.file_status, "FAILED");
+    }
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            return notifications()
+                       .filter(QStringLiteral("printed more than 3 minutes ago"))
+                       .size() == 1;
+        },
+        60000))
+        << notifications().join('\n').toStdString();
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+}
+
+TEST_F(JobIntake, ASpoolFileLeftByAJobKilledRightAfterItCompletedGoesAtTheNextStart) {
+    BundleConfig::shared().alwaysDeleteFiles.set(QStringLiteral("true"));
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    // Killed between the row's "COMPLETED" and the removal of its files: the record of the
+    // registered road is still there, and so is the spool file.
+    const QString job = storedJob(QStringLiteral("done.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::Registered, 8700));
+    DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), job,
+                                              QStringLiteral("100"));
+    const QString path = spool_ + QStringLiteral("/done.ps");
+    ASSERT_TRUE(QFile::exists(path));
+
+    // The next start's retry.
+    navigation_.syncing();
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    EXPECT_FALSE(QFile::exists(path)) << "the spool file waits for the four-day clean-up";
+    EXPECT_FALSE(DatabaseController().fetchJobRoad(job).has_value());
+    EXPECT_EQ(rowOf(path)->file_status, "COMPLETED");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
 }

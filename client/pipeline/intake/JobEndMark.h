@@ -1,0 +1,31 @@
+#pragma once
+
+#include "client/pipeline/intake/SpoolScanner.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Whether a job file is whole by its own content. Where a job's format closes with a mark, a
+// file is whole once the mark is there, however long its writer paused on the way: the filter's
+// jobs begin with the universal exit language sequence and end with the "@PJL EOJ" line and one
+// more such sequence; a PDF document ends with "%%EOF" in its last kilobyte. A file of such a
+// format without its mark may still grow. Other formats have no mark and are judged by the
+// settling time alone.
+class JobEndMark {
+public:
+    enum class State {
+        NoMark,  // the format has no end mark (or the file cannot be read)
+        Missing, // the format has one and it is not there yet
+        Present,
+    };
+
+    // The state of the job file `path` of kind `kind`; for a PDF-queue job (its metadata file)
+    // that of its document, the path without ".metadata".
+    static State of(const QString& path, SpoolScanner::Kind kind);
+    // The state of a file's content by its first bytes (`head`, up to kHeadBytes) and its last
+    // ones (`tail`, up to kTailBytes).
+    static State ofContent(const QByteArray& head, const QByteArray& tail);
+
+    static constexpr qsizetype kHeadBytes = 16;
+    static constexpr qsizetype kTailBytes = 4096;
+};
