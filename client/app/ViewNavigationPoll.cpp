@@ -395,8 +395,13 @@ void ViewNavigation::startPrintJob() {
     // the user was told was not sent. All of them at once, in one line of log.
     if (!tooOldPaths.isEmpty()) {
         QStringList tooOld;
-        for (const QString& path :
-             store.registerTooOldFiles(tooOldPaths, userDefault("userIdSession"), kTooOldWord)) {
+        const QStringList registered =
+            store.registerTooOldFiles(tooOldPaths, userDefault("userIdSession"), kTooOldWord);
+        if (signedIn && !registered.isEmpty()) {
+            // Taken for the account signed in now, whose Retry sends them.
+            store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
+        }
+        for (const QString& path : registered) {
             tooOld << QFileInfo(path).fileName();
         }
         if (!tooOld.isEmpty()) {
