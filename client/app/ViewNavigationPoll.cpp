@@ -582,8 +582,13 @@ void ViewNavigation::startPrintJob() {
     if (!tooOldPaths.isEmpty()) {
         bool stored = false;
         QStringList tooOld;
-        for (const QString& path : store.registerTooOldFiles(
-                 tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored)) {
+        const QStringList registered = store.registerTooOldFiles(
+            tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored);
+        if (signedIn && !registered.isEmpty()) {
+            // Taken for the account signed in now, whose Retry sends them.
+            store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
+        }
+        for (const QString& path : registered) {
             tooOld << QFileInfo(path).fileName();
         }
         if (stored) {
@@ -604,8 +609,13 @@ void ViewNavigation::startPrintJob() {
     if (!incompletePaths.isEmpty()) {
         bool stored = false;
         QStringList incomplete;
-        for (const QString& path : store.registerTooOldFiles(
-                 incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored)) {
+        const QStringList registered = store.registerTooOldFiles(
+            incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored);
+        if (signedIn && !registered.isEmpty()) {
+            // Taken for the account signed in now, whose Retry sends them.
+            store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
+        }
+        for (const QString& path : registered) {
             incomplete << QFileInfo(path).fileName();
         }
         if (stored) {

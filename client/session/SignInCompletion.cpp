@@ -35,9 +35,13 @@ void SignInCompletion::loggedShowStatusbar(LoginUtil& util, const QString& userI
     }
 
     // 3. Analytics event.
+    // The name this sign-in signed in with (its reply's own), not whatever the shared login
+    // modal holds by now.
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
     util.loginreport =
-        QStringLiteral("Login success for %1").arg(modal ? modal->getUserName() : QString());
+        QStringLiteral("Login success for %1")
+            .arg(!util.userSessionValue.isEmpty() ? util.userSessionValue
+                                                  : (modal ? modal->getUserName() : QString()));
     navigation->sendReportToGoogle(QStringLiteral("Login"), util.loginreport,
                                    QStringLiteral("Login screen"));
 

@@ -57,7 +57,8 @@ bool ViewNavigation::printJobPending() {
 
 // Cancels this session's jobs: the live ones (their rows and files, the running upload
 // stops) and the job files waiting in the spool folder. Nothing else in the store or the
-// folder is touched. The session's sign-in ends first, so no job it queued authorises after.
+// folder is touched. The live jobs' rows and the session's end come first, so no job it queued
+// authorises after and a kill right after the answer undoes neither.
 void ViewNavigation::cancelPendingPrint() {
     ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
     CurrentJob& job = CurrentJob::shared();

@@ -1423,8 +1423,9 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
         if (const auto db = managedObjectContext()) {
             SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
             // The jobs of this sign-in, and on a personal computer the account's own earlier
-            // jobs that have no user id yet (credentials restored without one) and, from a
-            // store made before owners, the jobs of nobody.
+            // jobs that have no user id yet (credentials restored without one) and the taken
+            // jobs of nobody (stored before owners, or found too old while nobody was signed
+            // in), which belong to this desktop account.
             const QString mine =
                 personalComputer
                     ? QStringLiteral(
@@ -1554,6 +1555,29 @@ void DatabaseController::deleteOwnersWithoutJob() {
                     QStringLiteral("DELETE FROM JobOwner WHERE uuid NOT IN (SELECT uuid FROM "
                                    "FileDetail WHERE uuid IS NOT NULL)"),
                     {});
+        }
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+}
+
+void DatabaseController::recordJobOwnerOfPaths(const QStringList& filePaths,
+                                               const JobOwner& owner) {
+    ScopedTrace trace(kClass, "recordJobOwnerOfPaths");
+    try {
+        if (const auto db = managedObjectContext()) {
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            const QString now = currentTimeText();
+            for (const QString& path : filePaths) {
+                execute(*db,
+                        QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
+                                       "user_id, credential, session, update_dt) SELECT uuid, ?, "
+                                       "?, ?, ?, ?, ? FROM FileDetail WHERE file_path = ? AND "
+                                       "uuid IS NOT NULL"),
+                        {JobOwner::kindText(owner.kind), owner.userName, owner.userId,
+                         owner.credential, owner.session, now, path});
+            }
+            transaction.commit();
         }
     } catch (const std::exception& error) {
         logSaveFailure(error);

@@ -153,11 +153,14 @@ public:
     // Takes the job ("Y" on its rows) for the owner, both in one transaction; false when the
     // job has no row any more.
     bool takeJob(const QString& uuid, const JobOwner& owner);
+    // The same owner for the jobs registered with those spool paths, in one transaction.
+    void recordJobOwnerOfPaths(const QStringList& filePaths, const JobOwner& owner);
     // The job's owner; none when the job has none recorded or the store could not be read.
     std::optional<JobOwner> fetchJobOwner(const QString& uuid);
     // A sign-in completed: every job of its session becomes the account's (its user id on the
     // rows), and on a personal computer also the account's earlier jobs without a user id (same
-    // user name) and the jobs of nobody. Set-based, one transaction. Answers the rows adopted.
+    // user name) and the taken jobs of nobody (stored before owners, or found too old while
+    // nobody was signed in). Set-based, one transaction. Answers the rows adopted.
     int adoptJobsOfSignIn(const QString& session, const QString& userName, const QString& userId,
                           bool personalComputer);
     // The jobs in the window, taken, not completed and without a user id that the account of
