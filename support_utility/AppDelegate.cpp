@@ -211,7 +211,18 @@ void AppDelegate::authToRemove() {
     }
     const QString output = runScript(QStringLiteral("Remove"));
     Logger::log(QStringLiteral("Log of the Remove script:\n%1").arg(output));
+    // The window's marks change, but the user asked for a removal: the answer says whether it
+    // happened.
     if (output.contains(QStringLiteral("Remove script completed"))) {
         reloadTheApp();
+        Alerts::post(Alert::acknowledgement(
+            QStringLiteral("Quor was removed"),
+            QStringLiteral("Quor is no longer installed on this computer. Its log files were "
+                           "kept for the support mail.")));
+    } else {
+        Alerts::post(Alert::acknowledgement(
+            QStringLiteral("Quor could not be removed"),
+            QStringLiteral("The removal did not finish; Quor may still be installed. Try "
+                           "again, or collect the logs and send them to our support.")));
     }
 }

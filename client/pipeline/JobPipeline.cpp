@@ -22,9 +22,8 @@ QString JobPipeline::uploadFailedText(const QString& document) {
     if (document.trimmed().isEmpty()) {
         return uploadFailedText();
     }
-    return QStringLiteral(
-               "Upload failed: \u201c%1\u201d was not sent. Please try again, or contact "
-               "our support if it continues to fail.")
+    return QStringLiteral("\u201c%1\u201d was not sent. Please try again, or contact our support "
+                          "if it continues to fail.")
         .arg(document);
 }
 
@@ -41,7 +40,7 @@ void JobPipeline::notThrough(PipelineHost& host, bool passing) {
         Logger::log(QStringLiteral("JobPipeline:: job %1 failed again; already told").arg(uuid));
         return;
     }
-    host.showNotification(QStringLiteral("Process"),
+    host.showNotification(QStringLiteral("Upload failed"),
                           uploadFailedText(JobSettings::shared().docName.get()));
 }
 

@@ -73,9 +73,10 @@ void PipelineHost::showNotification(const QString& notificationTitle,
     notification.informativeText = notificationText;
     // The stages of the job in flight are one notification that each stage replaces, so the
     // desktop shows where the job is instead of a stack of its past stages.
-    static const QStringList jobStages{QStringLiteral("Processing"), QStringLiteral("Uploading"),
-                                       QStringLiteral("Uploaded"), QStringLiteral("Print uploaded"),
-                                       QStringLiteral("Process")};
+    static const QStringList jobStages{
+        QStringLiteral("Processing"), QStringLiteral("Uploading"),
+        QStringLiteral("Uploaded"),   QStringLiteral("Print uploaded"),
+        QStringLiteral("Process"),    QStringLiteral("Upload failed")};
     if (jobStages.contains(notificationTitle)) {
         notification.replaceKey = QStringLiteral("job:") + JobSettings::shared().docName.get();
     }

@@ -12,6 +12,7 @@
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/ClockTimer.h"
+#include "platform/foundation/LogQuietSection.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -167,6 +168,9 @@ void ViewNavigation::fireWindowTimer() {
 }
 
 void ViewNavigation::updateWindowTimer() {
+    // A tick that repeats the last one writes nothing: a hold's countdown logged its four
+    // lines every second.
+    const LogQuietSection quiet(QStringLiteral("lab hold tick"));
     ScopedTrace trace("ViewNavigation", "updateWindowTimer");
     SessionFlags& flags = SessionFlags::shared();
     const int before = flags.windowTimerSeconds.fetch_sub(1);

@@ -568,6 +568,10 @@ TEST_F(PanelJobListTest, AJobTheClientRetriesOnItsOwnIsNotListedAsFailed) {
     const QString failed = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
                                   QStringLiteral("Slides.pptx"), QStringLiteral("60"));
     JobRetryWatch::markRetrying(retrying);
+    // The failed job says why it failed.
+    store_->insertFileTrackingEntry(0, QStringLiteral("FAILED"),
+                                    QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), failed,
+                                    QStringLiteral("60"));
     PanelController panel;
     panel.setHasActivePanel(true);
     fetchRows(panel);
@@ -586,6 +590,8 @@ TEST_F(PanelJobListTest, AJobTheClientRetriesOnItsOwnIsNotListedAsFailed) {
     ASSERT_NE(given, nullptr);
     EXPECT_EQ(given->releaseCode->text(), "Retry");
     EXPECT_TRUE(given->releaseCode->isEnabled());
+    EXPECT_EQ(given->updateTime->text(), "Upload did not finish");
+    EXPECT_FALSE(given->updateTime->isHidden());
     JobRetryWatch::reset();
 }
 

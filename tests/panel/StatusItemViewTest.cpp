@@ -59,6 +59,14 @@ TEST_F(StatusItemViewTest, RedrawsOnlyOnChangesAndShowsTheAlternatePictureHighli
     EXPECT_EQ(qAlpha(face.pixel(0, 11)), 255);
     view.setHighlighted(false);
     EXPECT_EQ(qAlpha(view.drawRect().toImage().pixel(0, 11)), 0);
+
+    // A dense screen's tray gets a face drawn at its scale, not the small one blown up.
+    const QList<QSize> sizes = view.statusItem()->icon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(24, 22)));
+    EXPECT_TRUE(sizes.contains(QSize(48, 44)));
+    const QPixmap dense = view.drawRect(2.0);
+    EXPECT_EQ(dense.size(), QSize(48, 44));
+    EXPECT_EQ(dense.deviceIndependentSize(), QSizeF(24, 22));
 }
 
 TEST_F(StatusItemViewTest, WithoutTrayGeometryTheItemSitsAtTheTopRightCorner) {

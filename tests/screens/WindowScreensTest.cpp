@@ -564,7 +564,9 @@ TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
     addJob("", "PROCESSING", "1");
     addJob("Field trip permission slip.pdf", "PROCESSING", "42");
     JobRetryWatch::markRetrying(addJob("History essay - final draft.docx", "FAILED", "100"));
-    addJob("Science poster.pptx", "FAILED", "60");
+    store.insertFileTrackingEntry(
+        0, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
+        addJob("Science poster.pptx", "FAILED", "60"), QStringLiteral("60"));
     PanelController panel;
     panel.setHasActivePanel(true);
     ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 7; }, 5000));

@@ -1,5 +1,6 @@
 #include "LabPrinting.h"
 #include "SessionWorld.h"
+#include "support/LogCapture.h"
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
@@ -76,6 +77,16 @@ TEST_F(LabHold, CountsDownEachSecondAndDeletesTheJobWhenNobodySignsIn) {
     EXPECT_EQ(recorders.notifications(), QStringList{kCanceled});
     advance(120000);
     EXPECT_EQ(recorders.notifications().size(), 1);
+}
+
+// The countdown's ticks repeat each other: they leave the log alone after the first.
+TEST_F(LabHold, TheCountdownDoesNotFillTheLog) {
+    const QString job = spoolJob(QStringLiteral("essay.ps"));
+    hold(job);
+    LogCapture log;
+    advance(10000);
+    EXPECT_EQ(countdown(), "50");
+    EXPECT_LE(log.text().count(QStringLiteral("updateWindowTimer: starts")), 1);
 }
 
 TEST_F(LabHold, TheCancelButtonDeletesTheJobAtOnce) {

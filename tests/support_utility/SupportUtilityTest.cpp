@@ -404,7 +404,8 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
 
     EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\\n")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("Remove script completed")));
-    EXPECT_EQ(alertTitles(), QStringList{"Remove/Uninstall app ?"});
+    // The user is told the removal happened, not only shown changed marks.
+    EXPECT_EQ(alertTitles(), (QStringList{"Remove/Uninstall app ?", "Quor was removed"}));
     EXPECT_FALSE(QFileInfo::exists(system("usr/bin/quor-duzidudi")));
     EXPECT_FALSE(QFileInfo::exists(system("usr/share/quor-duzidudi")));
     EXPECT_FALSE(QFileInfo::exists(system("etc/quor")));
@@ -451,7 +452,9 @@ TEST_F(SupportUtilityTest, WithoutTheCompletionLineNothingMoreHappens) {
         LogCapture log;
         delegate->collectLogFiles();
         delegate->authToRemove();
-        EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove/Uninstall app ?"}));
+        // The removal that did not finish says so.
+        EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove/Uninstall app ?",
+                                              "Quor could not be removed"}));
         EXPECT_TRUE(launches.isEmpty());
         EXPECT_TRUE(delegate->lastDraftPath().isEmpty());
         // No reload: the window still shows the program that is gone.

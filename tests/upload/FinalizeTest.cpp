@@ -17,8 +17,8 @@
 namespace {
 
 const QString kUploadFailed =
-    QStringLiteral("Process|Upload failed: \u201cField Trip\u201d was not sent. Please try again, "
-                   "or contact our support if it continues to fail.");
+    QStringLiteral("Upload failed|\u201cField Trip\u201d was not sent. Please try again, or "
+                   "contact our support if it continues to fail.");
 
 QJsonObject reply(const char* mode, const char* value = "true") {
     return QJsonObject{{"mode", mode}, {"return", value}};

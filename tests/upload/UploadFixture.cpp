@@ -1,6 +1,7 @@
 #include "UploadFixture.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/CRUFile.h"
 #include "client/pipeline/upload/MySFtpProgress.h"
 #include "client/pipeline/upload/UploadSettings.h"
@@ -17,6 +18,9 @@ void UploadFixture::SetUp() {
         GTEST_SKIP() << why.toStdString();
     }
     resetClientState();
+    // A quit or restart an earlier test ran (a guest print's end, the web sign-on's restart)
+    // closed the pipeline to new work, as it does at the end of a real run.
+    PipelineExecutor::shared().acceptWorkAgainForTesting();
     if (needsSshd()) {
         ASSERT_TRUE(sshd.start(&why)) << why.toStdString();
     }

@@ -43,8 +43,8 @@
 namespace {
 
 const QString kUploadFailed =
-    QStringLiteral("Process|Upload failed: \u201cField Trip\u201d was not sent. Please try again, "
-                   "or contact our support if it continues to fail.");
+    QStringLiteral("Upload failed|\u201cField Trip\u201d was not sent. Please try again, or "
+                   "contact our support if it continues to fail.");
 
 // A PostScript job big enough to be uploaded in many pieces, part text, part noise.
 QByteArray bigJob() {

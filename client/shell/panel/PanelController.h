@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QParallelAnimationGroup>
@@ -229,6 +230,8 @@ private:
     bool hasActivePanel_ = false;
     std::unique_ptr<Panel> window_;
     std::vector<FileDetail> fetchedRecordsArray_;
+    // Why each failed job of the last read failed, by uuid, in the user's words.
+    QHash<QString, QString> failureReasons_;
     bool listReadRunning_ = false;
     bool listReadAgain_ = false;
     // Raised at every close: a list read asked for while the panel was open and answered

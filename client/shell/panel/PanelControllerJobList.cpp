@@ -44,6 +44,8 @@ const QString kPercentage = QStringLiteral("file_status_percentage");
 const QString kGroupMark = QStringLiteral("Type");
 // A failed job the client sends again on its own: it is still on its way.
 const QString kRetrying = QStringLiteral("retrying");
+// Why a failed job failed, in the user's words (empty when the store does not say).
+const QString kFailureReason = QStringLiteral("failureReason");
 // A job not read yet: it waits for its turn (the job before it is being sent).
 const QString kWaiting = QStringLiteral("waiting");
 
@@ -145,6 +147,12 @@ bool storeAnswersAtOnce(const QString& storeFile) {
 // The job list's store rows, or none when the store could not be read. The store answers a
 // failed read with no rows; an empty answer from a store that cannot be read at once (held
 // locked by another process, or no store at all) is taken for a failure.
+// One read of the job list: the rows, and why each failed job failed.
+struct JobListRead {
+    std::optional<std::vector<FileDetail>> rows;
+    QHash<QString, QString> reasons;
+};
+
 std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
     DatabaseController store(storeFile);
     std::vector<FileDetail> rows = store.getAllTrackingDetailsId();
@@ -164,6 +172,38 @@ std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
                          [](const FileDetail& a, const FileDetail& b) { return a._pk > b._pk; });
     }
     return rows;
+}
+
+// Why a job failed, from the last step it recorded, short enough for the row's second line.
+QString failureReason(const std::vector<FileTracking>& steps) {
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        const QString& word = step->file_status;
+        if (word == QLatin1String("PS_FILE_TOO_OLD")) {
+            return QStringLiteral("Printed over 3 min ago");
+        }
+        if (word == QLatin1String("USER_ISAUTHEN_INVALID")) {
+            return QStringLiteral("No Internet connection");
+        }
+        if (word == QLatin1String("WS_ACCESS_FAILED")) {
+            return QStringLiteral("Service not reached");
+        }
+        if (word == QLatin1String("WS1_AUTH_RES_FAILED")) {
+            return QStringLiteral("Sign-in did not succeed");
+        }
+        if (word == QLatin1String("PS_FILE_COMPRESS_FAILUER")) {
+            return QStringLiteral("Could not be prepared");
+        }
+        if (word == QLatin1String("SFTP_UPLOAD_FILE_FAILED")) {
+            return QStringLiteral("Upload did not finish");
+        }
+        if (word == QLatin1String("WS2_REQ_INVALID") || word == QLatin1String("WS2_RES_INVALID")) {
+            return QStringLiteral("Print server refused it");
+        }
+        if (word == QLatin1String("WS3_REQ_INVALID") || word == QLatin1String("WS3_RES_INVALID")) {
+            return QStringLiteral("Service did not take it");
+        }
+    }
+    return QString();
 }
 
 // The name a job shows: its document's, or, before the job was read, when it was printed.
@@ -206,13 +246,28 @@ void PanelController::fetchFileArray() {
     }
     listReadRunning_ = true;
     const QString storeFile = DatabaseController().storeFile();
-    WindowStoreReads::read<std::optional<std::vector<FileDetail>>>(
+    WindowStoreReads::read<JobListRead>(
         this,
         [storeFile] {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
-            return readJobRows(storeFile);
+            JobListRead read;
+            read.rows = readJobRows(storeFile);
+            if (read.rows) {
+                DatabaseController store(storeFile);
+                for (const FileDetail& row : *read.rows) {
+                    if (row.file_status == QLatin1String("FAILED")) {
+                        read.reasons.insert(row.uuid,
+                                            failureReason(store.fetchFileTracking(row.uuid)));
+                    }
+                }
+            }
+            return read;
         },
-        [this, generation = listReadGeneration_](std::optional<std::vector<FileDetail>> rows) {
+        [this, generation = listReadGeneration_](JobListRead read) {
+            std::optional<std::vector<FileDetail>> rows = std::move(read.rows);
+            if (rows) {
+                failureReasons_ = std::move(read.reasons);
+            }
             if (generation != listReadGeneration_) {
                 listReadRunning_ = false;
                 if (listReadAgain_) {
@@ -270,6 +325,7 @@ void PanelController::buildJobRows() {
                     row.insert(kRetrying, true);
                     (uploadedWhole(row) ? finishing : uploading_).append(row);
                 } else {
+                    row.insert(kFailureReason, failureReasons_.value(detail.uuid));
                     failed_.append(row);
                 }
             } else if (detail.file_status == QLatin1String("PROCESSING")) {
@@ -503,6 +559,13 @@ QWidget* PanelController::viewForRow(int r) {
         cell->progressBar->hide();
         cell->cancelPrint->hide();
         setShown(details, false);
+        // Why it failed stands under its name, so the student knows what the Retry is for.
+        const QString reason = row.value(kFailureReason).toString();
+        if (!reason.isEmpty()) {
+            cell->updateTime->setText(reason);
+            cell->updateTime->show();
+            cell->fileName->setToolTip(cell->fileName->toolTip() + QStringLiteral("\n") + reason);
+        }
     } else {
         cell->theCopyPrintboard->hide();
         cell->progressBar->hide();

@@ -179,15 +179,17 @@ QRectF StatusItemView::globalRect() const {
     return BottomLeftFrames::globalToScreen(corner);
 }
 
-QPixmap StatusItemView::drawRect() const {
-    QPixmap face(static_cast<int>(kLength), static_cast<int>(kStatusBarThickness));
+QPixmap StatusItemView::drawRect(qreal scale) const {
+    QPixmap face(static_cast<int>(std::round(kLength * scale)),
+                 static_cast<int>(std::round(kStatusBarThickness * scale)));
+    face.setDevicePixelRatio(scale);
     face.fill(Qt::transparent);
     QPainter painter(&face);
     painter.setRenderHint(QPainter::Antialiasing);
     if (highlighted_) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QGuiApplication::palette().color(QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(face.rect()), 4.0, 4.0);
+        painter.drawRoundedRect(QRectF(0, 0, kLength, kStatusBarThickness), 4.0, 4.0);
     }
     const QPixmap picture = NamedImage::pixmap(highlighted_ ? alternateImage_ : image_);
     if (!picture.isNull()) {
@@ -202,5 +204,10 @@ QPixmap StatusItemView::drawRect() const {
 
 void StatusItemView::redraw() {
     ++drawCount_;
-    statusItem_->setIcon(QIcon(drawRect()));
+    // The tray takes the face that fits its screen: drawn at scale 2 as well, it is not the
+    // scale-1 face blown up (soft) on a dense screen.
+    QIcon icon;
+    icon.addPixmap(drawRect(1.0));
+    icon.addPixmap(drawRect(2.0));
+    statusItem_->setIcon(icon);
 }

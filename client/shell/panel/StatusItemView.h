@@ -73,9 +73,10 @@ public:
     using GeometrySource = std::function<QRect()>;
     void setGeometrySource(GeometrySource source);
 
-    // The picture the tray shows: kLength x kStatusBarThickness, the highlight behind when
+    // The picture the tray shows: kLength x kStatusBarThickness points at the given scale (in
+    // device pixels, so a dense screen's tray gets a sharp face), the highlight behind when
     // highlighted, the picture centred on whole points.
-    QPixmap drawRect() const;
+    QPixmap drawRect(qreal scale = 1.0) const;
     // How many times the face was drawn (each change that shows redraws once).
     int drawCount() const { return drawCount_; }
 
