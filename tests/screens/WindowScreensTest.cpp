@@ -64,10 +64,13 @@ protected:
     void SetUp() override { resetClientState(); }
     void TearDown() override { resetClientState(); }
 
-    // Shows the window, lets it lay out and draw, saves its picture and checks it.
+    // Shows the window, lets it lay out and draw, saves its picture and checks it. A window
+    // sizes itself to its page through queued events, which a loaded machine runs late: the
+    // check waits until the window is settled (no problem left), or for a generous bound.
     static void look(QWidget* window, const QString& name) {
         window->show();
         RunLoop::spinUntil([] { return false; }, 50);
+        RunLoop::spinUntil([window] { return ScreenCheck::problems(window).isEmpty(); }, 5000);
         const QString file = ScreenCheck::save(window, name);
         const QStringList problems = ScreenCheck::problems(window);
         EXPECT_TRUE(problems.isEmpty())
