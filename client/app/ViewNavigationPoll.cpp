@@ -157,6 +157,23 @@ QString unownedJobsOf() {
                                                                   : QString();
 }
 
+// Registers files the poll will not send on its own as failed jobs with the tracking `word`,
+// owned by the account signed in now when there is one (its Retry sends them); gives the names
+// of those the store took. `stored` says whether the store took the transaction at all.
+QStringList registerFailedFiles(DatabaseController& store, const QStringList& paths,
+                                const QString& word, bool signedIn, bool& stored) {
+    const QStringList registered =
+        store.registerTooOldFiles(paths, userDefault("userIdSession"), word, &stored);
+    if (signedIn && !registered.isEmpty()) {
+        store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
+    }
+    QStringList names;
+    for (const QString& path : registered) {
+        names << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
 bool retriedJobs(DatabaseController& store, bool withCompleted,
                  std::vector<DatabaseController::RetriedJob>& jobs) {
     return store.readRetriedJobs(withCompleted, unownedJobsOf(), {kTooOldWord, kIncompleteWord},
@@ -581,16 +598,8 @@ void ViewNavigation::startPrintJob() {
     // does not take them (another process holds it) leaves them to the next poll.
     if (!tooOldPaths.isEmpty()) {
         bool stored = false;
-        QStringList tooOld;
-        const QStringList registered = store.registerTooOldFiles(
-            tooOldPaths, userDefault("userIdSession"), kTooOldWord, &stored);
-        if (signedIn && !registered.isEmpty()) {
-            // Taken for the account signed in now, whose Retry sends them.
-            store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
-        }
-        for (const QString& path : registered) {
-            tooOld << QFileInfo(path).fileName();
-        }
+        const QStringList tooOld =
+            registerFailedFiles(store, tooOldPaths, kTooOldWord, signedIn, stored);
         if (stored) {
             for (const QString& path : tooOldPaths) {
                 lookedAtStaleFile(path);
@@ -608,16 +617,8 @@ void ViewNavigation::startPrintJob() {
     // content: a failed job the user is told of and can retry once it is whole.
     if (!incompletePaths.isEmpty()) {
         bool stored = false;
-        QStringList incomplete;
-        const QStringList registered = store.registerTooOldFiles(
-            incompletePaths, userDefault("userIdSession"), kIncompleteWord, &stored);
-        if (signedIn && !registered.isEmpty()) {
-            // Taken for the account signed in now, whose Retry sends them.
-            store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
-        }
-        for (const QString& path : registered) {
-            incomplete << QFileInfo(path).fileName();
-        }
+        const QStringList incomplete =
+            registerFailedFiles(store, incompletePaths, kIncompleteWord, signedIn, stored);
         if (stored) {
             for (const QString& path : incompletePaths) {
                 spoolFirstSight_.taken(path);

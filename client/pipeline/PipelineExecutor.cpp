@@ -223,21 +223,31 @@ bool PipelineExecutor::waitForAll(const std::vector<TicketPtr>& tickets, int tim
     return all;
 }
 
+std::deque<PipelineExecutor::Item> PipelineExecutor::stopQueueLocked() {
+    stopping_ = true;
+    std::deque<Item> dropped;
+    dropped.swap(queue_);
+    for (const Item& item : dropped) {
+        keys_.erase(item.ticket->key());
+    }
+    return dropped;
+}
+
+void PipelineExecutor::finishUnrun(std::deque<Item>& dropped, const char* who) {
+    for (Item& item : dropped) {
+        Logger::log(QStringLiteral("PipelineExecutor:: %1: not run: %2 %3")
+                        .arg(QLatin1String(who), item.road, item.isJob ? item.uuid : QString()));
+        item.ticket->finish();
+    }
+}
+
 void PipelineExecutor::dropQueuedWork() {
     std::deque<Item> dropped;
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
-        dropped.swap(queue_);
-        for (const Item& item : dropped) {
-            keys_.erase(item.ticket->key());
-        }
+        dropped = stopQueueLocked();
     }
-    for (Item& item : dropped) {
-        Logger::log(QStringLiteral("PipelineExecutor:: dropQueuedWork: not run: %1 %2")
-                        .arg(item.road, item.isJob ? item.uuid : QString()));
-        item.ticket->finish();
-    }
+    finishUnrun(dropped, "dropQueuedWork");
 }
 
 bool PipelineExecutor::busy() const {
@@ -255,18 +265,10 @@ void PipelineExecutor::shutdown() {
     std::deque<Item> dropped;
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
-        dropped.swap(queue_);
-        for (const Item& item : dropped) {
-            keys_.erase(item.ticket->key());
-        }
+        dropped = stopQueueLocked();
         thread.swap(thread_);
     }
-    for (Item& item : dropped) {
-        Logger::log(QStringLiteral("PipelineExecutor:: shutdown: not run: %1 %2")
-                        .arg(item.road, item.isJob ? item.uuid : QString()));
-        item.ticket->finish();
-    }
+    finishUnrun(dropped, "shutdown");
     if (thread) {
         // Waits for the running job; the main thread keeps serving hand-offs meanwhile.
         thread->stopLoop();

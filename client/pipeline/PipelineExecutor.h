@@ -95,6 +95,10 @@ private:
     // Runs queued items one after another on the executor's thread.
     void drain();
     void runItem(Item& item);
+    // Stops the queue (caller holds the lock) and hands back what waited in it.
+    std::deque<Item> stopQueueLocked();
+    // Finishes the tickets of work that will not run, saying so in the log as `who`.
+    static void finishUnrun(std::deque<Item>& dropped, const char* who);
 
     mutable std::mutex mutex_;
     std::deque<Item> queue_;
