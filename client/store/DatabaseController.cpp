@@ -198,23 +198,35 @@ void bindText(SQLite::Statement& statement, int index, const QString& value) {
     }
 }
 
+// Binds the texts to the statement's parameters 1, 2, ... in order.
+void bindTexts(SQLite::Statement& statement, const QStringList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        bindText(statement, i + 1, values[i]);
+    }
+}
+
+// The entity's row at the query's current step: "_pk" first, then the columns in order.
+template <typename Row, typename Columns>
+Row rowAt(SQLite::Statement& query, const Columns& columns) {
+    Row row;
+    row._pk = query.getColumn(0).getInt64();
+    int index = 1;
+    for (const auto& [name, member] : columns) {
+        row.*member = text(query.getColumn(index++));
+    }
+    return row;
+}
+
 // Runs a SELECT of the entity's columns (the statement text comes with "%1" for them) with
 // the given bound texts and turns each result row into a value.
 template <typename Row, typename Columns>
 std::vector<Row> select(SQLite::Database& db, const Columns& columns, const QString& sql,
                         const QStringList& values) {
     SQLite::Statement query(db, sql.arg(columnList(columns)).toStdString());
-    for (int i = 0; i < values.size(); ++i) {
-        bindText(query, i + 1, values[i]);
-    }
+    bindTexts(query, values);
     std::vector<Row> rows;
     while (query.executeStep()) {
-        Row row;
-        row._pk = query.getColumn(0).getInt64();
-        int index = 1;
-        for (const auto& [name, member] : columns) {
-            row.*member = text(query.getColumn(index++));
-        }
+        Row row = rowAt<Row>(query, columns);
         if constexpr (std::is_same_v<Row, FileTracking>) {
             const SQLite::Column link = query.getColumn("file_details");
             row.file_details = link.isNull() ? 0 : link.getInt64();
@@ -233,9 +245,7 @@ std::vector<FileDetail> selectFileDetails(SQLite::Database& db, const QString& w
 // Runs a statement with bound texts; answers the number of changed rows.
 int execute(SQLite::Database& db, const QString& sql, const QStringList& values) {
     SQLite::Statement statement(db, sql.toStdString());
-    for (int i = 0; i < values.size(); ++i) {
-        bindText(statement, i + 1, values[i]);
-    }
+    bindTexts(statement, values);
     return statement.exec();
 }
 
@@ -1067,9 +1077,7 @@ bool DatabaseController::readRetryOutlook(const QString& unownedOf,
             return false;
         }
         SQLite::Statement query(*db, sql.toStdString());
-        for (int i = 0; i < values.size(); ++i) {
-            bindText(query, i + 1, values[i]);
-        }
+        bindTexts(query, values);
         if (query.executeStep()) {
             lastCompletion = text(query.getColumn(0));
             failedJob = query.getColumn(1).getInt() != 0;
@@ -1103,17 +1111,11 @@ bool DatabaseController::readRetriedJobs(bool withCompleted, const QString& unow
             return false;
         }
         SQLite::Statement query(*db, sql.toStdString());
-        for (int i = 0; i < values.size(); ++i) {
-            bindText(query, i + 1, values[i]);
-        }
+        bindTexts(query, values);
         const int flag = static_cast<int>(kFileDetailColumns.size()) + 1;
         while (query.executeStep()) {
             RetriedJob job;
-            job.row._pk = query.getColumn(0).getInt64();
-            int index = 1;
-            for (const auto& [name, member] : kFileDetailColumns) {
-                job.row.*member = text(query.getColumn(index++));
-            }
+            job.row = rowAt<FileDetail>(query, kFileDetailColumns);
             job.waitsForTheUsersRetry = query.getColumn(flag).getInt() != 0;
             jobs.push_back(std::move(job));
         }
@@ -1445,9 +1447,7 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
                          .arg(values.size() + 1)
                          .arg(mine)
                          .toStdString());
-            for (int i = 0; i < values.size(); ++i) {
-                bindText(rows, i + 1, values[i]);
-            }
+            bindTexts(rows, values);
             bindText(rows, values.size() + 1, userId);
             adopted = rows.exec();
             SQLite::Statement owners(
@@ -1461,9 +1461,7 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
                          .arg(values.size() + 3)
                          .arg(mine)
                          .toStdString());
-            for (int i = 0; i < values.size(); ++i) {
-                bindText(owners, i + 1, values[i]);
-            }
+            bindTexts(owners, values);
             bindText(owners, values.size() + 1, userName);
             bindText(owners, values.size() + 2, userId);
             bindText(owners, values.size() + 3, currentTimeText());
