@@ -370,6 +370,8 @@ void ViewNavigation::startPrintJob() {
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: starts"));
     Logger::log(QStringLiteral("start print job"));
     DatabaseController store;
+    // The registrations' tracking rows go to the store with the take that follows them.
+    const DatabaseController::WriteHold hold(store.storeFile());
     SessionFlags& flags = SessionFlags::shared();
 
     // 2. Relaunch request, with the web sign-on school's views. Those belong to the request:

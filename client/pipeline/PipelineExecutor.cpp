@@ -176,6 +176,9 @@ void PipelineExecutor::runItem(Item& item) {
     PrintServerList::shared().resumeServer.set(QString());
     // Work belongs to a sign-in only when the sign-in's own work says so.
     JobOwner::setForWorkInFlight(JobOwner());
+    // The piece's stamps, tracking rows and road records go to the store together at its commit
+    // points (before each request, at its outcome) and when it ends.
+    const DatabaseController::WriteHold hold;
     try {
         item.work();
     } catch (const std::exception& error) {

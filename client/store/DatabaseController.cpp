@@ -21,9 +21,12 @@
 #include <QUuid>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -356,6 +359,186 @@ void logSaveFailure(const std::exception& error) {
     Logger::log(QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
 }
 
+// --- Connections kept per thread
+// ------------------------------------------------------------------
+
+std::atomic<std::int64_t> calls{0};
+std::atomic<std::int64_t> commits{0};
+
+// A thread's open connection to one store file, and which file on disk it opened: a store
+// removed or replaced since (a test, the support utility) is opened again, never written through
+// a connection to the unlinked one. While this connection holds the old file open, no new file
+// can be given its device and inode.
+struct KeptConnection {
+    QString storeFile;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::shared_ptr<SQLite::Database> db;
+};
+// A few store files per thread: tests use many, the client one.
+constexpr std::size_t kConnectionsKept = 4;
+thread_local std::vector<KeptConnection> keptConnections;
+
+bool sameFileOnDisk(const KeptConnection& kept, const struct stat& now) {
+    return kept.device == now.st_dev && kept.inode == now.st_ino;
+}
+
+// --- Held writes
+// ------------------------------------------------------------------------------------
+
+// The tables a held write touches and a read looks at.
+constexpr unsigned kDetails = 1;
+constexpr unsigned kTracking = 2;
+constexpr unsigned kUsers = 4;
+constexpr unsigned kRoads = 8;
+constexpr unsigned kOwners = 16;
+constexpr unsigned kAllTables = kDetails | kTracking | kUsers | kRoads | kOwners;
+
+struct HeldStatement {
+    QString sql;
+    QStringList values;
+};
+
+// What a thread holds (DatabaseController::WriteHold), in the order it was written.
+struct HeldWrites {
+    int depth = 0;
+    QString storeFile;
+    std::vector<HeldStatement> statements;
+    unsigned tables = 0;
+    // The road records written or removed (none) since the last commit, by uuid: read back from
+    // here, so the road's read-modify-write never commits the hold.
+    std::map<QString, std::optional<JobRoadRecord>> roads;
+    // Inside a store call that already decided how it meets the held writes.
+    int decided = 0;
+};
+thread_local HeldWrites held;
+
+bool holding(const QString& storeFile) {
+    return held.depth > 0 && held.storeFile == storeFile;
+}
+
+// Applies the first `count` held statements inside the caller's transaction.
+void applyHeld(SQLite::Database& db, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        execute(db, held.statements[i].sql, held.statements[i].values);
+    }
+}
+
+// The first `count` held statements are in the store.
+void dropApplied(std::size_t count) {
+    held.statements.erase(held.statements.begin(),
+                          held.statements.begin() + static_cast<std::ptrdiff_t>(count));
+    if (held.statements.empty()) {
+        held.tables = 0;
+        held.roads.clear();
+    }
+}
+
+// A store call that has decided how it meets the held writes: managedObjectContext() then does
+// not commit them on its own.
+class Decided {
+public:
+    Decided() { ++held.decided; }
+    ~Decided() { --held.decided; }
+    Decided(const Decided&) = delete;
+    Decided& operator=(const Decided&) = delete;
+};
+
+bool commitHeld(const QString& storeFile) {
+    if (held.statements.empty()) {
+        return true;
+    }
+    const Decided decided;
+    const std::size_t count = held.statements.size();
+    try {
+        const auto db = DatabaseController(storeFile).managedObjectContext();
+        if (!db) {
+            throw std::runtime_error("the store could not be opened");
+        }
+        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        applyHeld(*db, count);
+        transaction.commit();
+        dropApplied(count);
+        return true;
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+    }
+    // Dropped as each of them would have been when written on its own.
+    dropApplied(count);
+    return false;
+}
+
+// How a read meets the held writes: when they touch a table it reads, they are committed first,
+// so the thread reads what it wrote.
+class HeldSeenBy : Decided {
+public:
+    HeldSeenBy(const QString& storeFile, unsigned tables) {
+        if (holding(storeFile) && (held.tables & tables) != 0) {
+            commitHeld(storeFile);
+        }
+    }
+};
+
+// A write transaction that first applies what the thread holds, so they land together; the
+// held writes count as committed only when it commits.
+class TransactionWithHeld : Decided {
+public:
+    TransactionWithHeld(SQLite::Database& db, const QString& storeFile)
+        : transaction_(db, SQLite::TransactionBehavior::IMMEDIATE),
+          applied_(holding(storeFile) ? held.statements.size() : 0) {
+        applyHeld(db, applied_);
+    }
+    void commit() {
+        transaction_.commit();
+        dropApplied(applied_);
+    }
+
+private:
+    SQLite::Transaction transaction_;
+    std::size_t applied_;
+};
+
+// The connection of a write transaction that applies the held writes itself.
+std::shared_ptr<SQLite::Database> connectionForTransaction(const DatabaseController& store) {
+    const Decided decided;
+    return store.managedObjectContext();
+}
+
+// A write that only stamps a job: held when the thread holds its writes, else run at once.
+void holdOrWrite(const QString& storeFile, unsigned tables, const QString& sql,
+                 const QStringList& values) {
+    if (holding(storeFile)) {
+        held.statements.push_back({sql, values});
+        held.tables |= tables;
+        return;
+    }
+    try {
+        if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
+            execute(*db, sql, values);
+        }
+    } catch (const std::exception& error) {
+        Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
+                        .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+// A write that must land at once (another thread acts on it): with what the thread holds, in
+// one transaction.
+void writeNow(const QString& storeFile, const std::vector<HeldStatement>& statements) {
+    try {
+        if (const auto db = connectionForTransaction(DatabaseController(storeFile))) {
+            TransactionWithHeld transaction(*db, storeFile);
+            for (const HeldStatement& statement : statements) {
+                execute(*db, statement.sql, statement.values);
+            }
+            transaction.commit();
+        }
+    } catch (const std::exception& error) {
+        Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
+                        .arg(QString::fromUtf8(error.what())));
+    }
+}
+
 } // namespace
 
 DatabaseController::DatabaseController() : DatabaseController(Folders::jobStoreFile()) {}
@@ -392,6 +575,33 @@ std::int64_t DatabaseController::connectionsOpened() {
     return connections.load();
 }
 
+std::int64_t DatabaseController::callsMade() {
+    return calls.load();
+}
+
+std::int64_t DatabaseController::transactionsCommitted() {
+    return commits.load();
+}
+
+DatabaseController::WriteHold::WriteHold() : WriteHold(Folders::jobStoreFile()) {}
+
+DatabaseController::WriteHold::WriteHold(const QString& storeFile) {
+    if (held.depth++ == 0) {
+        held.storeFile = storeFile;
+    }
+}
+
+DatabaseController::WriteHold::~WriteHold() {
+    if (held.depth == 1) {
+        commitHeld(held.storeFile);
+    }
+    --held.depth;
+}
+
+bool DatabaseController::commitHeldWrites() {
+    return held.depth == 0 || commitHeld(held.storeFile);
+}
+
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
     ++connections;
     QDir().mkpath(QFileInfo(storeFile_).absolutePath());
@@ -399,6 +609,13 @@ std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
                                                      SQLite::OPEN_FULLMUTEX,
                                                  busyTimeoutMs.load());
+    sqlite3_commit_hook(
+        db->getHandle(),
+        [](void*) {
+            ++commits;
+            return 0;
+        },
+        nullptr);
     db->exec("PRAGMA journal_mode = DELETE");
     if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -421,9 +638,42 @@ std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator
     return db;
 }
 
-std::unique_ptr<SQLite::Database> DatabaseController::managedObjectContext() const {
+std::shared_ptr<SQLite::Database> DatabaseController::managedObjectContext() const {
+    ++calls;
+    if (held.decided == 0 && holding(storeFile_) && !held.statements.empty()) {
+        // A store call that did not say which tables it reads sees every held write.
+        commitHeld(storeFile_);
+    }
     try {
-        return persistentStoreCoordinator();
+        struct stat now {};
+        const bool onDisk = ::stat(QFile::encodeName(storeFile_).constData(), &now) == 0;
+        auto kept =
+            std::find_if(keptConnections.begin(), keptConnections.end(),
+                         [this](const KeptConnection& c) { return c.storeFile == storeFile_; });
+        if (kept != keptConnections.end()) {
+            if (kept->db.use_count() > 1) {
+                // An outer operation of this thread is using it (and may be in a transaction).
+                return persistentStoreCoordinator();
+            }
+            // Another process may have put an earlier generation's store in its place (an
+            // earlier client run against the same home): it is brought up by opening it anew.
+            if (onDisk && sameFileOnDisk(*kept, now) &&
+                sqlite3_get_autocommit(kept->db->getHandle()) != 0) {
+                kept->db->setBusyTimeout(busyTimeoutMs.load());
+                if (kept->db->execAndGet("PRAGMA user_version").getInt() >= kSchemaVersion) {
+                    return kept->db;
+                }
+            }
+            keptConnections.erase(kept);
+        }
+        std::shared_ptr<SQLite::Database> db = persistentStoreCoordinator();
+        if (::stat(QFile::encodeName(storeFile_).constData(), &now) == 0) {
+            if (keptConnections.size() >= kConnectionsKept) {
+                keptConnections.erase(keptConnections.begin());
+            }
+            keptConnections.push_back({storeFile_, now.st_dev, now.st_ino, db});
+        }
+        return db;
     } catch (const std::exception& error) {
         Logger::log(QStringLiteral("DatabaseController:: managedObjectContext: store %1 not "
                                    "opened: %2")
@@ -466,13 +716,13 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
     ScopedTrace trace(kClass, "registerFileDetails");
     QString uuid;
     try {
-        const auto db = managedObjectContext();
+        const auto db = connectionForTransaction(*this);
         if (!db) {
             return QString();
         }
         // The check and the insert are one transaction, so two threads that find the same
         // spool file register it once.
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        TransactionWithHeld transaction(*db, storeFile_);
         if (isRegistered(*db, filePath)) {
             trace.log(QStringLiteral("already registered %1").arg(filePath));
             return QString();
@@ -504,12 +754,12 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
     }
     QStringList registered;
     try {
-        const auto db = managedObjectContext();
+        const auto db = connectionForTransaction(*this);
         if (!db) {
             return {};
         }
         const QString device = deviceAddress();
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        TransactionWithHeld transaction(*db, storeFile_);
         for (const QString& filePath : filePaths) {
             if (isRegistered(*db, filePath)) {
                 continue;
@@ -556,6 +806,7 @@ void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QStrin
 bool DatabaseController::checkUUID(const QString& uuid) {
     ScopedTrace trace(kClass, "checkUUID");
     try {
+        const HeldSeenBy seen(storeFile_, kDetails);
         if (const auto db = managedObjectContext()) {
             SQLite::Statement query(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
             bindText(query, 1, uuid);
@@ -569,17 +820,6 @@ bool DatabaseController::checkUUID(const QString& uuid) {
 namespace {
 
 // Update operations drop their errors: the pipeline goes on whatever the store says.
-template <typename F> void updateQuietly(const QString& storeFile, F&& work) {
-    try {
-        if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
-            work(*db);
-        }
-    } catch (const std::exception& error) {
-        Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
-                        .arg(QString::fromUtf8(error.what())));
-    }
-}
-
 const QString kFirstRowOfUuid =
     QStringLiteral("WHERE _pk = (SELECT MIN(_pk) FROM FileDetail WHERE uuid = ?)");
 
@@ -596,64 +836,58 @@ void DatabaseController::updateFileId(std::int64_t fileId, const QString& uuid,
     const QString userId =
         person && !owner.userId.isEmpty() ? owner.userId : getUserInfoDetails(userName);
     JobSettings& job = JobSettings::shared();
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db,
+    holdOrWrite(storeFile_, kDetails,
                 QStringLiteral("UPDATE FileDetail SET file_id = ?, release_code = 'xxxxxx', "
                                "email_id = ?, file_duplex = ?, file_size = '', "
                                "file_tot_copy = ?, file_path = ?, user_id = ? ") +
                     kFirstRowOfUuid,
                 {fileIdText(fileId), userName, job.duplexMode.get(), job.numCopies.get(), filePath,
                  userId, uuid});
-    });
 }
 
 void DatabaseController::updateUUIDFileId(std::int64_t fileId, const QString& uuid) {
     ScopedTrace trace(kClass, "updateUUIDFileId");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db, QStringLiteral("UPDATE FileTracking SET file_id = ? WHERE uuid = ?"),
+    holdOrWrite(storeFile_, kTracking,
+                QStringLiteral("UPDATE FileTracking SET file_id = ? WHERE uuid = ?"),
                 {fileIdText(fileId), uuid});
-    });
 }
 
 void DatabaseController::updateUUIDUserId(const QString& userId, const QString& uuid) {
     ScopedTrace trace(kClass, "updateUUIDUserId");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
-                {userId, uuid});
-    });
+    holdOrWrite(storeFile_, kDetails,
+                QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"), {userId, uuid});
 }
 
 void DatabaseController::updateUUIDschoolAndType(const QString& schoolCode, const QString& pcType,
                                                  const QString& uuid) {
     ScopedTrace trace(kClass, "updateUUIDschoolAndType");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db,
+    holdOrWrite(storeFile_, kDetails,
                 QStringLiteral("UPDATE FileDetail SET school_code = ?, pc_type = ? WHERE uuid = ?"),
                 {schoolCode, pcType, uuid});
-    });
 }
 
 void DatabaseController::fileNameUpdate(std::int64_t, const QString& uuid, const QString& fileName,
                                         const QString& fileColor, const QString& noOfPages) {
     ScopedTrace trace(kClass, "fileNameUpdate");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db,
+    holdOrWrite(storeFile_, kDetails,
                 QStringLiteral("UPDATE FileDetail SET file_name = ?, file_color = ?, "
                                "file_tot_page = ? WHERE uuid = ?"),
                 {fileName, fileColor, noOfPages, uuid});
-    });
 }
 
 void DatabaseController::updateFilePercentage(std::int64_t, const QString& fileStatus,
                                               const QString& uuid, const QString& percentage) {
     ScopedTrace trace(kClass, "updateFilePercentage");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db,
-                QStringLiteral("UPDATE FileDetail SET file_status = ?, update_dt = ?, "
-                               "file_status_percentage = ? ") +
-                    kFirstRowOfUuid,
-                {fileStatus, currentTimeText(), percentage, uuid});
-    });
+    HeldStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ?, update_dt = ?, "
+                                           "file_status_percentage = ? ") +
+                                kFirstRowOfUuid,
+                            {fileStatus, currentTimeText(), percentage, uuid}};
+    if (fileStatus == QLatin1String("FAILED")) {
+        // A failure is told to the user and acted on by the retry at once.
+        writeNow(storeFile_, {statement});
+    } else {
+        holdOrWrite(storeFile_, kDetails, statement.sql, statement.values);
+    }
 }
 
 void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fileStatus) {
@@ -662,32 +896,31 @@ void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fi
         // No id names no job: every job without one would match.
         return;
     }
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db,
-                QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "
-                               "(SELECT MIN(_pk) FROM FileDetail WHERE file_id = ?)"),
-                {fileStatus, fileIdText(fileId)});
-    });
+    HeldStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "
+                                           "(SELECT MIN(_pk) FROM FileDetail WHERE file_id = ?)"),
+                            {fileStatus, fileIdText(fileId)}};
+    if (fileStatus == QLatin1String("FAILED")) {
+        writeNow(storeFile_, {statement});
+    } else {
+        holdOrWrite(storeFile_, kDetails, statement.sql, statement.values);
+    }
 }
 
 void DatabaseController::updateConnectionAvailability(const QString& uuid,
                                                       const QString& hasConnection) {
     ScopedTrace trace(kClass, "updateConnectionAvailability");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db, QStringLiteral("UPDATE FileDetail SET isIconnected = ? ") + kFirstRowOfUuid,
+    holdOrWrite(storeFile_, kDetails,
+                QStringLiteral("UPDATE FileDetail SET isIconnected = ? ") + kFirstRowOfUuid,
                 {hasConnection, uuid});
-    });
 }
 
 void DatabaseController::resetPrintJob(const QString& uuid) {
     ScopedTrace trace(kClass, "resetPrintJob");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        // A job that waits is in its registration state again, not failed.
-        execute(db,
-                QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
-                               "'PROCESSING' WHERE uuid = ?"),
-                {uuid});
-    });
+    // A job that waits is in its registration state again, not failed; the pick-ups act on it
+    // at once.
+    writeNow(storeFile_, {{QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
+                                          "'PROCESSING' WHERE uuid = ?"),
+                           {uuid}}});
 }
 
 // --- Tracking -----------------------------------------------------------------------------------
@@ -708,35 +941,32 @@ bool DatabaseController::tracksNow() {
 
 void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                             const QString& trackingStatus, const QString& uuid) {
-    try {
-        const auto db = managedObjectContext();
-        if (!db) {
-            throw std::runtime_error("the store could not be opened");
-        }
-        insertTrackingRow(*db, fileId, trackingStatus, uuid, currentTimeText());
-    } catch (const std::exception& error) {
-        logSaveFailure(error);
-    }
+    const QString now = currentTimeText();
+    HeldStatement row{QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
+                                     "start_time, end_time, status_in, uuid) "
+                                     "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
+                      {fileIdText(fileId), trackingStatus, now, now, now, uuid}};
     if (fileStatus == QLatin1String("FAILED") && !uuid.isEmpty()) {
         // The failure belongs to the job the row was written for. Before that job's own
         // authorisation the current file id is still the previous job's, so the job is found
-        // by its uuid, not by the file id.
-        updateQuietly(storeFile_, [&](SQLite::Database& db) {
-            execute(db,
-                    QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
-                    {uuid});
-        });
+        // by its uuid, not by the file id. It lands at once, with the row.
+        writeNow(storeFile_,
+                 {row,
+                  {QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
+                   {uuid}}});
+    } else {
+        holdOrWrite(storeFile_, kTracking, row.sql, row.values);
     }
 }
 
 bool DatabaseController::writeTrackingEntries(const std::vector<TrackingEntry>& entries) {
     ScopedTrace trace(kClass, "writeTrackingEntries");
     try {
-        const auto db = managedObjectContext();
+        const auto db = connectionForTransaction(*this);
         if (!db) {
             return false;
         }
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        TransactionWithHeld transaction(*db, storeFile_);
         for (const TrackingEntry& entry : entries) {
             insertTrackingRow(*db, entry.fileId, entry.trackingStatus, entry.uuid, entry.time);
             if (entry.fileStatus == QLatin1String("FAILED") && !entry.uuid.isEmpty()) {
@@ -786,25 +1016,32 @@ bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
     trace.log(QStringLiteral("%1 %2 file id %3")
                   .arg(record.uuid, JobRoadRecord::stepName(record.step))
                   .arg(record.fileId));
+    // The numbers go in as texts; the INTEGER columns store them as integers.
+    const QString sql =
+        QStringLiteral("INSERT OR REPLACE INTO JobRoad (%1, update_dt) VALUES (?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(QLatin1String(kJobRoadColumns));
+    const QStringList values{record.uuid,
+                             JobRoadRecord::stepName(record.step),
+                             QString::number(static_cast<qlonglong>(record.fileId)),
+                             record.releaseCode,
+                             record.printServers,
+                             record.selectionLogic,
+                             record.uploadServer,
+                             record.compressedPath,
+                             QString::number(static_cast<qulonglong>(record.sizeBefore)),
+                             QString::number(static_cast<qulonglong>(record.sizeAfter)),
+                             QString::number(static_cast<qlonglong>(record.uploadSeconds)),
+                             record.compressedDigest,
+                             currentTimeText()};
+    if (holding(storeFile_)) {
+        held.roads[record.uuid] = record;
+        holdOrWrite(storeFile_, kRoads, sql, values);
+        return true;
+    }
     try {
         if (const auto db = managedObjectContext()) {
-            SQLite::Statement statement(
-                *db, std::string("INSERT OR REPLACE INTO JobRoad (") + kJobRoadColumns +
-                         ", update_dt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            bindText(statement, 1, record.uuid);
-            bindText(statement, 2, JobRoadRecord::stepName(record.step));
-            statement.bind(3, static_cast<std::int64_t>(record.fileId));
-            bindText(statement, 4, record.releaseCode);
-            bindText(statement, 5, record.printServers);
-            bindText(statement, 6, record.selectionLogic);
-            bindText(statement, 7, record.uploadServer);
-            bindText(statement, 8, record.compressedPath);
-            statement.bind(9, static_cast<std::int64_t>(record.sizeBefore));
-            statement.bind(10, static_cast<std::int64_t>(record.sizeAfter));
-            statement.bind(11, static_cast<std::int64_t>(record.uploadSeconds));
-            bindText(statement, 12, record.compressedDigest);
-            bindText(statement, 13, currentTimeText());
-            statement.exec();
+            execute(*db, sql, values);
             return true;
         }
     } catch (const std::exception& error) {
@@ -822,7 +1059,15 @@ std::optional<JobRoadRecord> DatabaseController::fetchJobRoad(const QString& uui
 bool DatabaseController::readJobRoad(const QString& uuid, std::optional<JobRoadRecord>& record) {
     ScopedTrace trace(kClass, "fetchJobRoad");
     record.reset();
+    if (holding(storeFile_)) {
+        if (const auto written = held.roads.find(uuid); written != held.roads.end()) {
+            record = written->second;
+            return true;
+        }
+    }
     try {
+        // Every held road write is in the hold's records: the store has this job's.
+        const HeldSeenBy seen(storeFile_, 0);
         const auto db = managedObjectContext();
         if (!db) {
             return false;
@@ -846,9 +1091,10 @@ void DatabaseController::setBusyTimeoutMs(int milliseconds) {
 
 void DatabaseController::deleteJobRoad(const QString& uuid) {
     ScopedTrace trace(kClass, "deleteJobRoad");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db, QStringLiteral("DELETE FROM JobRoad WHERE uuid = ?"), {uuid});
-    });
+    if (holding(storeFile_)) {
+        held.roads[uuid] = std::nullopt;
+    }
+    holdOrWrite(storeFile_, kRoads, QStringLiteral("DELETE FROM JobRoad WHERE uuid = ?"), {uuid});
 }
 
 std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWithoutJob() {
@@ -900,6 +1146,7 @@ void DatabaseController::insertUserDetailEntry(const QString& userName) {
 QString DatabaseController::getUserInfoDetails(const QString& userName) {
     ScopedTrace trace(kClass, "getUserInfoDetails");
     try {
+        const HeldSeenBy seen(storeFile_, kUsers);
         if (const auto db = managedObjectContext()) {
             SQLite::Statement query(*db, "SELECT user_id FROM UserDetail WHERE user_name = ? "
                                          "ORDER BY _pk DESC LIMIT 1");
@@ -916,12 +1163,10 @@ QString DatabaseController::getUserInfoDetails(const QString& userName) {
 void DatabaseController::updateUserInfo(const QString& userId, const QString& pcType,
                                         const QString& schoolCode) {
     ScopedTrace trace(kClass, "updateUserInfo");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db,
+    holdOrWrite(storeFile_, kUsers,
                 QStringLiteral("UPDATE UserDetail SET pc_type = ?, school_code = ? WHERE _pk = "
                                "(SELECT MIN(_pk) FROM UserDetail WHERE user_id = ?)"),
                 {pcType, schoolCode, userId});
-    });
 }
 
 std::vector<UserDetail> DatabaseController::getUserDefaultSettings(const QString& userId) {
@@ -946,6 +1191,8 @@ namespace {
 std::vector<FileDetail> fetchQuietly(const QString& storeFile, const QString& where,
                                      const QStringList& values) {
     try {
+        // The job lists' conditions look at the rows and their owners.
+        const HeldSeenBy seen(storeFile, kDetails | kOwners);
         if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
             return selectFileDetails(*db, where, values);
         }
@@ -1166,10 +1413,9 @@ std::vector<FileDetail> DatabaseController::fetchFileDetailsWithStatusIn(const Q
 
 void DatabaseController::updateStatusIn(const QString& uuid, const QString& statusIn) {
     ScopedTrace trace(kClass, "updateStatusIn");
-    updateQuietly(storeFile_, [&](SQLite::Database& db) {
-        execute(db, QStringLiteral("UPDATE FileDetail SET status_in = ? WHERE uuid = ?"),
-                {statusIn, uuid});
-    });
+    // Whether a job waits or is taken: the pick-ups act on it at once.
+    writeNow(storeFile_, {{QStringLiteral("UPDATE FileDetail SET status_in = ? WHERE uuid = ?"),
+                           {statusIn, uuid}}});
 }
 
 std::vector<FileDetail> DatabaseController::fetchFileDetails(const QString& uuid) {
@@ -1180,6 +1426,7 @@ std::vector<FileDetail> DatabaseController::fetchFileDetails(const QString& uuid
 std::vector<FileTracking> DatabaseController::fetchFileTracking(const QString& uuid) {
     ScopedTrace trace(kClass, "fetchFileTracking");
     try {
+        const HeldSeenBy seen(storeFile_, kTracking);
         if (const auto db = managedObjectContext()) {
             return select<FileTracking>(
                 *db, kFileTrackingColumns,
@@ -1241,11 +1488,11 @@ void DatabaseController::deleteDocsbyPath(const QString& filePath) {
 bool DatabaseController::saveContext(QString* error) {
     ScopedTrace trace(kClass, "saveContext");
     try {
-        const auto db = managedObjectContext();
+        const auto db = connectionForTransaction(*this);
         if (!db) {
             throw std::runtime_error("the store could not be opened");
         }
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        TransactionWithHeld transaction(*db, storeFile_);
         transaction.commit();
         return true;
     } catch (const std::exception& failure) {
@@ -1265,11 +1512,11 @@ bool DatabaseController::deleteDocsId(const QString& uuid) {
 void DatabaseController::deleteProcessList() {
     ScopedTrace trace(kClass, "deleteProcessList");
     try {
-        const auto db = managedObjectContext();
+        const auto db = connectionForTransaction(*this);
         if (!db) {
             return;
         }
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        TransactionWithHeld transaction(*db, storeFile_);
         const int deleted = execute(
             *db, QStringLiteral("DELETE FROM FileDetail WHERE file_status = 'PROCESSING'"), {});
         for (int i = 0; i < deleted; ++i) {
@@ -1285,11 +1532,11 @@ void DatabaseController::deleteProcessList() {
 void DatabaseController::deleteLaterFileDetail() {
     ScopedTrace trace(kClass, "deleteLaterFileDetail");
     try {
-        const auto db = managedObjectContext();
+        const auto db = connectionForTransaction(*this);
         if (!db) {
             return;
         }
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        TransactionWithHeld transaction(*db, storeFile_);
         const auto rows = selectFileDetails(*db, QStringLiteral("WHERE insert_dt < ? ORDER BY _pk"),
                                             {windowStartText()});
         for (const FileDetail& row : rows) {
@@ -1343,12 +1590,16 @@ void DatabaseController::deleteLaterUserDetail() {
 
 namespace {
 
-void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
-    execute(db,
-            QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
+HeldStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
+    return {QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
                            "credential, session, update_dt) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.credential,
-             owner.session, DatabaseController::currentTimeText()});
+             owner.session, DatabaseController::currentTimeText()}};
+}
+
+void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
+    const HeldStatement statement = ownerStatement(uuid, owner);
+    execute(db, statement.sql, statement.values);
 }
 
 } // namespace
@@ -1356,6 +1607,11 @@ void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner
 bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& owner) {
     ScopedTrace trace(kClass, "recordJobOwner");
     try {
+        if (holding(storeFile_)) {
+            const HeldStatement statement = ownerStatement(uuid, owner);
+            holdOrWrite(storeFile_, kOwners, statement.sql, statement.values);
+            return true;
+        }
         if (const auto db = managedObjectContext()) {
             writeOwner(*db, uuid, owner);
             return true;
@@ -1369,8 +1625,8 @@ bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& own
 bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
     ScopedTrace trace(kClass, "takeJob");
     try {
-        if (const auto db = managedObjectContext()) {
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (const auto db = connectionForTransaction(*this)) {
+            TransactionWithHeld transaction(*db, storeFile_);
             const int taken =
                 execute(*db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
                         {uuid});
@@ -1396,6 +1652,7 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
 std::optional<JobOwner> DatabaseController::fetchJobOwner(const QString& uuid) {
     ScopedTrace trace(kClass, "fetchJobOwner");
     try {
+        const HeldSeenBy seen(storeFile_, kOwners);
         if (const auto db = managedObjectContext()) {
             SQLite::Statement query(*db, "SELECT kind, user_name, user_id, credential, session "
                                          "FROM JobOwner WHERE uuid = ?");
@@ -1422,8 +1679,8 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
     ScopedTrace trace(kClass, "adoptJobsOfSignIn");
     int adopted = 0;
     try {
-        if (const auto db = managedObjectContext()) {
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (const auto db = connectionForTransaction(*this)) {
+            TransactionWithHeld transaction(*db, storeFile_);
             // The jobs of this sign-in, and on a personal computer the account's own earlier
             // jobs that have no user id yet (credentials restored without one) and the taken
             // jobs of nobody (stored before owners, or found too old while nobody was signed
@@ -1490,8 +1747,8 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
     ScopedTrace trace(kClass, "returnJobsOfEndedSessionsToWaiting");
     QStringList uuids;
     try {
-        if (const auto db = managedObjectContext()) {
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (const auto db = connectionForTransaction(*this)) {
+            TransactionWithHeld transaction(*db, storeFile_);
             // Unfinished jobs of a sign-in that never completed, of an account whose session is
             // not the one still signed in, and of nobody (taken before owners existed).
             SQLite::Statement select(
@@ -1528,8 +1785,8 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
 void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
     ScopedTrace trace(kClass, "cancelJobs");
     try {
-        if (const auto db = managedObjectContext()) {
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (const auto db = connectionForTransaction(*this)) {
+            TransactionWithHeld transaction(*db, storeFile_);
             for (const FileDetail& row : rows) {
                 execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {row.uuid});
                 execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"), {row.uuid});
@@ -1563,8 +1820,8 @@ void DatabaseController::recordJobOwnerOfPaths(const QStringList& filePaths,
                                                const JobOwner& owner) {
     ScopedTrace trace(kClass, "recordJobOwnerOfPaths");
     try {
-        if (const auto db = managedObjectContext()) {
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (const auto db = connectionForTransaction(*this)) {
+            TransactionWithHeld transaction(*db, storeFile_);
             const QString now = currentTimeText();
             for (const QString& path : filePaths) {
                 execute(*db,

@@ -22,11 +22,13 @@ class Database;
 // The job store "FileTracking.sqlite": every spooled job (FileDetail), every recorded pipeline
 // step (FileTracking) and every user who signed in (UserDetail), one SQLite table each.
 //
-// Each operation opens its own connection and commits before it returns, so instances are
-// cheap, may be made per call site and used from any thread, and there is never anything
-// left to save. Writers wait for each other through SQLite's locking (busy time-out), so two
-// threads writing at once both land. Rows come back in the store's order (`_pk`, insertion
-// order) unless "newest first" is said.
+// Each thread keeps one connection per store file and reuses it while the file on disk is the
+// one it opened, so instances are cheap, may be made per call site and used from any thread.
+// Each operation commits before it returns, except on a thread that holds its writes
+// (WriteHold): there a job's stamps, tracking rows and road records wait in memory and go to the
+// store together, in one transaction, at the next commit point. Writers wait for each other
+// through SQLite's locking (busy time-out), so two threads writing at once both land. Rows come
+// back in the store's order (`_pk`, insertion order) unless "newest first" is said.
 class DatabaseController : public TrackingRecorder {
 public:
     // A controller for the user's store file (Folders::jobStoreFile() at construction).
@@ -47,12 +49,37 @@ public:
         QStringList attributes;
     };
     static const std::vector<Entity>& managedObjectModel();
-    // Opens the store file, creating it and its tables when needed ("journal_mode" DELETE,
-    // busy time-out). Throws SQLite::Exception when the file cannot be opened.
+    // Opens a new connection to the store file, creating it and its tables when needed
+    // ("journal_mode" DELETE, busy time-out). Throws SQLite::Exception when the file cannot be
+    // opened.
     std::unique_ptr<SQLite::Database> persistentStoreCoordinator() const;
-    // A connection for one operation, or null (logged) when the store cannot be opened; every
-    // operation then reads nothing and writes nothing.
-    std::unique_ptr<SQLite::Database> managedObjectContext() const;
+    // A connection for one operation: the thread's own, opened again when the store file was
+    // removed or replaced since, or a new one while the thread's is in use by an outer
+    // operation. Null (logged) when the store cannot be opened; every operation then reads
+    // nothing and writes nothing.
+    std::shared_ptr<SQLite::Database> managedObjectContext() const;
+
+    // --- Held writes ------------------------------------------------------------------------
+
+    // While one is open on a thread, that thread's writes to this store that only stamp a job
+    // (its tracking rows, row stamps, owner, state other than "FAILED", road records) wait in
+    // memory, in order. They are committed in one transaction: with the thread's next write
+    // that must land at once (a registration, a take, an adoption, a failure...), before a
+    // read of a table they touch, at commitHeldWrites(), and when the outermost hold ends. A
+    // job's road record is read back from the hold. Other threads see held writes only once
+    // committed, so the holder commits before anything waits on them: before each request of
+    // the job leaves the client and once its outcome is known.
+    class WriteHold {
+    public:
+        WriteHold();
+        explicit WriteHold(const QString& storeFile);
+        ~WriteHold();
+        WriteHold(const WriteHold&) = delete;
+        WriteHold& operator=(const WriteHold&) = delete;
+    };
+    // Commits what this thread holds; false (logged, the writes dropped as a failed write of
+    // their own would be) when the store did not take them.
+    static bool commitHeldWrites();
     // The folder of the store file (the user's Application Support folder).
     static QString applicationDocumentsDirectory();
     QString storeFile() const { return storeFile_; }
@@ -262,9 +289,12 @@ public:
 
     // The store's time text ("yyyy-MM-dd HH:mm:ss", local time) of Clock::now().
     static QString currentTimeText();
-    // How many store connections this process has opened: what a poll asks of the store is
-    // counted by the poll's benchmark.
+    // How many store connections this process has opened, how many operations asked for one,
+    // and how many write transactions were committed: what a poll and a job ask of the store is
+    // counted by the benchmarks.
     static std::int64_t connectionsOpened();
+    static std::int64_t callsMade();
+    static std::int64_t transactionsCommitted();
     // How long a call waits for another writer of the store before it gives up (15 s); tests
     // shorten it.
     static void setBusyTimeoutMs(int milliseconds);

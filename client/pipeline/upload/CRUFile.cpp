@@ -340,6 +340,9 @@ bool CRUFile::uploadFile() {
     CurrentJob& job = CurrentJob::shared();
     QString errorText;
     auto addError = [&errorText](const QString& text) { errorText += text + QLatin1Char('\n'); };
+    // The road record names the server and the copy before anything reaches it, and the
+    // progress written from the upload's own thread comes after this thread's writes.
+    DatabaseController::commitHeldWrites();
 
     SftpClient client;
     client.setVerboseLogging(true);

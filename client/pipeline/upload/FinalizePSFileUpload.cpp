@@ -81,6 +81,8 @@ bool FinalizePSFileUpload::finalizePSUpload() {
                     .arg(job.sizeBefore.load())
                     .arg(fileName));
     std::weak_ptr<bool> alive = alive_;
+    // What the job recorded is in the store before its request leaves.
+    DatabaseController::commitHeldWrites();
     const std::shared_ptr<SoapRequest> request = service->finalizePSFileUpload(
         [this, alive](const SoapReply& reply) {
             if (alive.lock()) {

@@ -155,6 +155,7 @@ bool FinalizeUpload::finalizeUpload() {
     // Before it goes out: a client killed before the answer was saved sends this same
     // registration again rather than the job anew.
     JobRoad::record(JobRoad::Step::RegistrationSent);
+    DatabaseController::commitHeldWrites();
     const std::shared_ptr<SoapRequest> request = service->finalizeFileUpload(
         [this, alive](const SoapReply& answer) {
             if (alive.lock()) {
@@ -232,6 +233,10 @@ void FinalizeUpload::fileUploadSuccess() {
         store.updateFilePercentage(QStringLiteral("COMPLETED"), uuid, QStringLiteral("100"));
     };
     complete();
+    // The registration and the completion are in the store before the user hears of it and
+    // before the job's files go: a client stopped after this completes the job, never sends it
+    // again.
+    DatabaseController::commitHeldWrites();
     const QString message = JobSummary::readyMessage();
     if (job.jobCancelRequested.load() == 1 && JobCancel::isForJobInFlight()) {
         job.jobCancelRequested.store(0);
