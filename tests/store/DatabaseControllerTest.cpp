@@ -403,6 +403,97 @@ TEST_F(JobStoreTest, TwoThreadsWritingAtOnceLoseNothing) {
     EXPECT_EQ(same.getColumn(0).getInt(), 1);
 }
 
+// What another process (or a thread without the hold) sees of the store.
+int countOutside(const QString& storeFile, const std::string& sql) {
+    SQLite::Database db(QFile::encodeName(storeFile).toStdString());
+    return db.execAndGet(sql).getInt();
+}
+
+TEST_F(JobStoreTest, AJobsHeldWritesGoToTheStoreInOneTransactionAndItsOwnReadsSeeThem) {
+    const QString uuid = registerJob(spoolFile("a.ps"));
+    const std::string trackingRows =
+        "SELECT count(*) FROM FileTracking WHERE uuid = '" + uuid.toStdString() + "'";
+    const int rowsBefore = countOutside(store_.storeFile(), trackingRows);
+    JobRoadRecord record;
+    record.uuid = uuid;
+    record.step = JobRoadRecord::Step::IdIssued;
+    record.fileId = 4242;
+    record.releaseCode = "RC";
+    {
+        const DatabaseController::WriteHold hold;
+        const std::int64_t commitsBefore = DatabaseController::transactionsCommitted();
+        store_.updateUUIDschoolAndType("SC1", "STUDENT", uuid);
+        store_.insertFileTrackingEntry(0, "PROCESSING", "WS_ACCESS_SUCCESS", uuid, "40");
+        store_.updateFilePercentage("PROCESSING", uuid, "50");
+        ASSERT_TRUE(store_.recordJobRoad(record));
+        ASSERT_TRUE(store_.recordJobOwner(uuid, JobOwner::waiting()));
+        record.step = JobRoadRecord::Step::Compressed;
+        ASSERT_TRUE(store_.recordJobRoad(record));
+
+        // Nothing has reached the store yet, and the road record is read back from the hold.
+        EXPECT_EQ(DatabaseController::transactionsCommitted(), commitsBefore);
+        EXPECT_EQ(countOutside(store_.storeFile(), trackingRows), rowsBefore);
+        EXPECT_EQ(countOutside(store_.storeFile(), "SELECT count(*) FROM JobRoad"), 0);
+        const std::optional<JobRoadRecord> read = store_.fetchJobRoad(uuid);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->step, JobRoadRecord::Step::Compressed);
+        EXPECT_EQ(read->fileId, 4242);
+        EXPECT_EQ(DatabaseController::transactionsCommitted(), commitsBefore);
+
+        // A read of the job's row sees what this thread wrote: all of it goes in, at once.
+        const FileDetail job = row(uuid);
+        EXPECT_EQ(job.school_code, "SC1");
+        EXPECT_EQ(job.file_status_percentage, "50");
+        EXPECT_EQ(DatabaseController::transactionsCommitted(), commitsBefore + 1);
+        EXPECT_EQ(countOutside(store_.storeFile(), trackingRows), rowsBefore + 1);
+        EXPECT_EQ(countOutside(store_.storeFile(), "SELECT count(*) FROM JobRoad WHERE step = "
+                                                   "'COMPRESSED' AND file_id = 4242"),
+                  1);
+        EXPECT_EQ(countOutside(store_.storeFile(), "SELECT count(*) FROM JobOwner WHERE kind = "
+                                                   "'WAITING'"),
+                  1);
+
+        // A failure is not held: the user and the retry act on it at once.
+        store_.insertFileTrackingEntry(0, "FAILED", "WS_ACCESS_FAILED", uuid, "1");
+        EXPECT_EQ(countOutside(store_.storeFile(),
+                               "SELECT count(*) FROM FileDetail WHERE file_status = 'FAILED'"),
+                  1);
+        EXPECT_EQ(countOutside(store_.storeFile(), trackingRows), rowsBefore + 2);
+
+        // The road's end and a stamp wait for the hold's end.
+        store_.deleteJobRoad(uuid);
+        EXPECT_FALSE(store_.fetchJobRoad(uuid));
+        store_.fileNameUpdate(0, uuid, "Report.pdf", "Color", "3");
+        EXPECT_EQ(countOutside(store_.storeFile(), "SELECT count(*) FROM JobRoad"), 1);
+    }
+    EXPECT_EQ(countOutside(store_.storeFile(), "SELECT count(*) FROM JobRoad"), 0);
+    EXPECT_EQ(row(uuid).file_name, "Report.pdf");
+}
+
+TEST_F(JobStoreTest, AWriteThatMustLandAtOnceTakesTheHeldWritesWithItInOneTransaction) {
+    const QString uuid = registerJob(spoolFile("a.ps"));
+    const DatabaseController::WriteHold hold;
+    store_.insertFileTrackingEntry(0, "PROCESSING", "FILE_DELETE_SUCCESS", uuid, "1");
+    const std::int64_t commitsBefore = DatabaseController::transactionsCommitted();
+    ASSERT_TRUE(store_.takeJob(uuid, JobOwner::waiting()));
+    EXPECT_EQ(DatabaseController::transactionsCommitted(), commitsBefore + 1);
+    EXPECT_EQ(countOutside(store_.storeFile(),
+                           "SELECT count(*) FROM FileTracking WHERE file_status = "
+                           "'FILE_DELETE_SUCCESS' AND status_in = 'Y'"),
+              1);
+}
+
+TEST_F(JobStoreTest, AStoreFileReplacedUnderTheThreadsConnectionGetsTheWrites) {
+    // The thread's connection is kept between calls; the file is then removed and made anew
+    // (the support utility's removal, a test's fresh home) and must be the one written.
+    registerJob(spoolFile("a.ps"));
+    ASSERT_TRUE(QFile::remove(store_.storeFile()));
+    const QString uuid = registerJob(spoolFile("b.ps"));
+    ASSERT_FALSE(uuid.isEmpty());
+    EXPECT_EQ(countOutside(store_.storeFile(), "SELECT count(*) FROM FileDetail"), 1);
+    EXPECT_EQ(row(uuid).file_path, env_.root() + "/spool/b.ps");
+}
+
 TEST_F(JobStoreTest, AStoreThatCannotBeOpenedReadsEmptyAndWritesNothing) {
     // A folder where the store file should be: nothing can open it.
     const QString blocked = env_.root() + "/blocked.sqlite";
