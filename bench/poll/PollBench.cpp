@@ -5,7 +5,7 @@
 // listed the way a plain QDir listing does it (sorted by time, a date per file); the first
 // poll, which registers every old file as a failed job, is timed once. Then, signed in with
 // every old file a failed job of the user, the idle poll (which asks whether the retry of
-// unfinished jobs is due) beside the same floor, the store connections it opens and what a
+// unfinished jobs is due) beside the same floor, the store calls it makes and what a
 // poll after one new job logs; last, the first job of a start beside 10,000 old files no poll
 // has seen against the same job in an empty folder. The window operations a poll asks of the
 // main thread are left out: they are the same for any folder. Asserts nothing.
@@ -220,13 +220,12 @@ int main(int argc, char** argv) {
             {"readdir + stat", [&] { return readdirAndStat(folder) == filled; }, {}},
         };
         bench::LoadSpan load;
-        const std::int64_t connectionsBefore = DatabaseController::connectionsOpened();
+        const std::int64_t callsBefore = DatabaseController::callsMade();
         LogCapture log;
         bench::alternate(sides, polls, &load);
         const qsizetype logBytes = log.text().toUtf8().size();
         const double perPoll =
-            static_cast<double>(DatabaseController::connectionsOpened() - connectionsBefore) /
-            polls;
+            static_cast<double>(DatabaseController::callsMade() - callsBefore) / polls;
         // The store's part of it: the one read the retry's schedule asks for.
         std::vector<double> readTimes;
         for (int i = 0; i < polls; ++i) {
@@ -244,7 +243,7 @@ int main(int argc, char** argv) {
         const double core = ms / ViewNavigation::pollInterval() * 100;
         std::printf("signed in, %d old failed jobs: %.2f ms per idle poll, %.2fx a bare readdir + "
                     "stat + sort (%.2f ms; goal <= 2x: %s); %.2f %% of a core at one poll every "
-                    "%.1f s (goal < 2 %%: %s); %.2f store connections a poll (goal: at most one "
+                    "%.1f s (goal < 2 %%: %s); %.2f store calls a poll (goal: at most one "
                     "read, whatever the rows: %s); log %lld bytes a poll  [%s]\n",
                     filled, ms, ms / floorMs, floorMs, bench::verdict(ms <= 2 * floorMs), core,
                     ViewNavigation::pollInterval() / 1000.0, bench::verdict(core < 2), perPoll,

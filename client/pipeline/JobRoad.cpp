@@ -137,7 +137,12 @@ bool JobRoad::update(const std::function<void(DatabaseController&, JobRoadRecord
     DatabaseController store;
     JobRoadRecord record = currentRecord(store, uuid, fileId);
     change(store, record);
-    store.recordJobRoad(record);
+    // A step recorded again unchanged (the authorisation's two roads both record the id) is
+    // already there.
+    if (const std::optional<JobRoadRecord> stored = store.fetchJobRoad(uuid);
+        !stored || !(*stored == record)) {
+        store.recordJobRoad(record);
+    }
     return true;
 }
 

@@ -602,6 +602,10 @@ bool DatabaseController::commitHeldWrites() {
     return held.depth == 0 || commitHeld(held.storeFile);
 }
 
+bool DatabaseController::commitHeldRoadRecords() {
+    return held.depth == 0 || held.roads.empty() || commitHeld(held.storeFile);
+}
+
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
     ++connections;
     QDir().mkpath(QFileInfo(storeFile_).absolutePath());

@@ -80,6 +80,9 @@ public:
     // Commits what this thread holds; false (logged, the writes dropped as a failed write of
     // their own would be) when the store did not take them.
     static bool commitHeldWrites();
+    // The same when the thread holds a road record not yet in the store: before a long local
+    // step, so a client stopped during it finds the job's step.
+    static bool commitHeldRoadRecords();
     // The folder of the store file (the user's Application Support folder).
     static QString applicationDocumentsDirectory();
     QString storeFile() const { return storeFile_; }

@@ -35,4 +35,6 @@ struct JobRoadRecord {
     std::uint64_t sizeAfter = 0;
     QString compressedDigest; // SHA-256 of the compressed copy, in hex
     std::int64_t uploadSeconds = 0;
+
+    bool operator==(const JobRoadRecord&) const = default;
 };

@@ -520,3 +520,27 @@ TEST_F(JobIntake, ASpoolFileLeftByAJobKilledRightAfterItCompletedGoesAtTheNextSt
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
 }
+
+TEST_F(JobIntake, AJobsRecordedStepIsInTheStoreBeforeEachOfItsRegistrationsLeaves) {
+    // The answers come late, so the store is looked at while each request is out.
+    standIn.setReply(QStringLiteral("finalizePSFileUpload"), QJsonObject{{"delay", 20}});
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"delay", 20}});
+    const QString path = spoolJob(QStringLiteral("recorded.ps"), 5);
+    navigation_.startPollThread();
+    auto stepWhenSent = [&](const QString& operation) {
+        EXPECT_TRUE(
+            RunLoop::spinUntil([&] { return !standIn.requestsFor(operation).isEmpty(); }, 120000))
+            << operation.toStdString();
+        const std::optional<FileDetail> row = rowOf(path);
+        EXPECT_TRUE(row);
+        const std::optional<JobRoadRecord> record =
+            row ? DatabaseController().fetchJobRoad(row->uuid) : std::nullopt;
+        EXPECT_TRUE(record) << operation.toStdString();
+        EXPECT_EQ(row ? row->file_id : QString(), QStringLiteral("8001"));
+        return record ? record->step : JobRoadRecord::Step::None;
+    };
+    EXPECT_EQ(stepWhenSent(QStringLiteral("finalizePSFileUpload")), JobRoadRecord::Step::Uploaded);
+    EXPECT_EQ(stepWhenSent(QStringLiteral("finalizeFileUpload")),
+              JobRoadRecord::Step::RegistrationSent);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000));
+}

@@ -517,8 +517,6 @@ bool LoginController::generateFileinfo(const QString& userName, const QString& p
     lastFailed_ = false;
     lastError_.clear();
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
-    // What the job wrote so far is in the store while the service is asked.
-    DatabaseController::commitHeldWrites();
     const std::shared_ptr<SoapRequest> request = service.generateID(
         [this, alive](const SoapReply& reply) {
             if (alive->load()) {

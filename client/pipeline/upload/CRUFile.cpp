@@ -119,6 +119,9 @@ bool CRUFile::compressFile(const QString& filePath, int counter) {
     JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("PS_RENAME_SUCCESS"),
                        QStringLiteral("60"));
 
+    // A client stopped during a long compression finds the job's id recorded.
+    DatabaseController::commitHeldRoadRecords();
+
     const QString folder = applicationDocumentsDirectory() + QStringLiteral("/QUOR");
     QDir().mkpath(folder);
     const QString target = folder + QLatin1Char('/') + copyName();
