@@ -6,8 +6,9 @@
 // poll, which registers every old file as a failed job, is timed once. Then, signed in with
 // every old file a failed job of the user, the idle poll (which asks whether the retry of
 // unfinished jobs is due) beside the same floor, the store calls it makes and what a
-// poll after one new job logs; last, the first job of a start beside 10,000 old files no poll
-// has seen against the same job in an empty folder. The window operations a poll asks of the
+// poll after one new job logs; the sign-in's adoption of those jobs (none has a user id) on a
+// personal computer against a store of one job; last, the first job of a start beside 10,000
+// old files no poll has seen against the same job in an empty folder. The window operations a poll asks of the
 // main thread are left out: they are the same for any folder. Asserts nothing.
 #include "BenchSupport.h"
 #include "client/app/ViewNavigation.h"
@@ -274,6 +275,46 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The first job's sign-in on a personal computer takes the account's jobs that have no user
+    // id yet: every old failed job of the store, against a store with one job.
+    auto adoptionMs = [](const QString& storeFile) {
+        {
+            SQLite::Database db(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("UPDATE FileDetail SET user_id = NULL, status_in = 'Y'");
+            db.exec("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, session) "
+                    "SELECT uuid, 'ACCOUNT', 'ann@school.edu', '', '' FROM FileDetail");
+        }
+        int adopted = 0;
+        const double ms = bench::timeMs([&] {
+            adopted = DatabaseController(storeFile).adoptJobsOfSignIn(
+                QStringLiteral("session-1"), QStringLiteral("ann@school.edu"),
+                QStringLiteral("USER-1"), true);
+            return adopted > 0;
+        });
+        return std::make_pair(ms, adopted);
+    };
+    const QString single = QFileInfo(DatabaseController().storeFile()).absolutePath() +
+                           QStringLiteral("/single.sqlite");
+    DatabaseController(single).registerFileDetails(folder + QStringLiteral("/single.ps"));
+    std::vector<double> manyMs;
+    std::vector<double> oneMs;
+    int rows = 0;
+    bench::LoadSpan adoptionLoad;
+    for (int round = 0; round < 5; ++round) {
+        const auto [ms, adopted] = adoptionMs(DatabaseController().storeFile());
+        manyMs.push_back(ms);
+        rows = adopted;
+        oneMs.push_back(adoptionMs(single).first);
+        adoptionLoad.note();
+    }
+    const double manyMedian = bench::median(manyMs);
+    const double oneMedian = bench::median(oneMs);
+    std::printf("the sign-in's adoption of %d jobs without a user id, median of 5: %.1f ms, one "
+                "job %.1f ms (goal: the first job within 1000 ms of an empty folder's: %s)  "
+                "[%s]\n",
+                rows, manyMedian, oneMedian, bench::verdict(manyMedian - oneMedian <= 1000),
+                adoptionLoad.text().constData());
+
     // The first job of a start: a fresh job beside 10,000 old files no poll of this run has
     // seen, against the same job in an empty folder, from the poll's start to the job handed on.
     auto clear = [&] {
@@ -329,5 +370,6 @@ int main(int argc, char** argv) {
                 "seen, %.1f ms in an empty folder (goal: within 1000 ms of it: %s)  [%s]\n",
                 starts, oldMs, emptyMs, bench::verdict(oldMs >= 0 && oldMs - emptyMs <= 1000),
                 load.text().constData());
+
     return 0;
 }
