@@ -8,8 +8,8 @@
 // unfinished jobs is due) beside the same floor, the store calls it makes and what a
 // poll after one new job logs; the sign-in's adoption of those jobs (none has a user id) on a
 // personal computer against a store of one job; last, the first job of a start beside 10,000
-// old files no poll has seen against the same job in an empty folder. The window operations a poll asks of the
-// main thread are left out: they are the same for any folder. Asserts nothing.
+// old files no poll has seen against the same job in an empty folder. The window operations a
+// poll asks of the main thread are left out: they are the same for any folder. Asserts nothing.
 #include "BenchSupport.h"
 #include "client/app/ViewNavigation.h"
 #include "client/state/ClientState.h"
