@@ -33,6 +33,9 @@ namespace {
 
 // How long a store call waits for another process once a signal asked the client to end.
 constexpr int kQuitBusyTimeoutMs = 1000;
+// How long a running job may go on once a signal asked the client to end: the session ends the
+// process a few seconds after its signal.
+constexpr int kSignalJobGraceMs = 3000;
 
 void refreshArchivedSettings() {
     GeneralModel model;
@@ -53,8 +56,9 @@ bool ViewNavigation::applicationShouldTerminate() {
         trace.log(QStringLiteral("the job store could not be saved: %1").arg(error));
         if (quitAskedBySignal_.load()) {
             // Nobody answers a question at log-out: unanswered, it kept the client (and a lab
-            // student's stored sign-in) alive until it was killed. Every write is committed as
-            // it is made; a job cut short is taken up by the next start's retry.
+            // student's stored sign-in) alive until it was killed. A running job's steps reach
+            // the store before each of its requests; a job cut short is taken up by the next
+            // start's retry.
             trace.log(QStringLiteral("asked to end by a signal; quitting without asking"));
             return finishTermination(trace);
         }
@@ -172,6 +176,19 @@ void ViewNavigation::quitWhenWorkEnds() {
     }
     const QString document = JobSettings::shared().docName.get();
     trace.log(QStringLiteral("a job is running; the client ends when it is done"));
+    if (quitAskedBySignal_.load()) {
+        // A job still running when the session's patience ends is left as a kill leaves it:
+        // its recorded step is in the store, and the next start's retry goes on from there.
+        QTimer::singleShot(kSignalJobGraceMs, app, [this] {
+            if (!PipelineExecutor::shared().busy()) {
+                return;
+            }
+            Logger::log(QStringLiteral("ViewNavigation:: quitWhenWorkEnds: asked to end by a "
+                                       "signal; the running job is left to the next start"));
+            applicationWillTerminate();
+            exitProcess(0);
+        });
+    }
     MainThread::run([this, document] { showQuitNotice(document); });
     auto* watch = new QTimer(app);
     watch->setInterval(200);

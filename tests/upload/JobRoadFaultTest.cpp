@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -328,6 +330,29 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"AfterTheRegistrationWasAnswered", QJsonObject{{"mode", "good"}},
                   &JobRoadFault::registrationAnswered}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The session's SIGTERM (log-out, shutdown) while the job waits for the service's answer: the
+// client ends within seconds instead of waiting the request out, and the next start finishes
+// the job, registered once.
+TEST_F(JobRoadFault, ASignalWhileAJobWaitsForTheServiceEndsTheClientAndTheNextStartFinishesIt) {
+    peers_->setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonArray{QJsonObject{{"mode", "noanswer"}}, QJsonObject{{"mode", "good"}}});
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(dropJob());
+    ASSERT_TRUE(waitUntil([&] { return registrationSent(); }, kJobEndMs, 20))
+        << "the registration was never sent";
+    ASSERT_EQ(::kill(static_cast<pid_t>(client_->processId()), SIGTERM), 0);
+    // Well short of the request's own 60 s time-out, which the client used to wait out.
+    ASSERT_TRUE(client_->waitForFinished(40000)) << "the client did not end";
+    EXPECT_EQ(client_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client_->exitCode(), 0);
+    EXPECT_TRUE(clientLog().contains(
+        QStringLiteral("asked to end by a signal; the running job is left to the next start")));
+    client_.reset();
+
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    expectCompletedOnce();
+}
 
 TEST_F(JobRoadFault, AnUploadOutlivesThePrintServerStoppedForThreeSeconds) {
     // The tries pause 2 s, then 4 s: together longer than the outage.
