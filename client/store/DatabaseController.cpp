@@ -359,8 +359,7 @@ void logSaveFailure(const std::exception& error) {
     Logger::log(QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
 }
 
-// --- Connections kept per thread
-// ------------------------------------------------------------------
+// --- Connections kept per thread -------------------------------------------------------------
 
 std::atomic<std::int64_t> calls{0};
 std::atomic<std::int64_t> commits{0};
@@ -383,8 +382,7 @@ bool sameFileOnDisk(const KeptConnection& kept, const struct stat& now) {
     return kept.device == now.st_dev && kept.inode == now.st_ino;
 }
 
-// --- Held writes
-// ------------------------------------------------------------------------------------
+// --- Held writes -----------------------------------------------------------------------------
 
 // The tables a held write touches and a read looks at.
 constexpr unsigned kDetails = 1;
@@ -392,7 +390,6 @@ constexpr unsigned kTracking = 2;
 constexpr unsigned kUsers = 4;
 constexpr unsigned kRoads = 8;
 constexpr unsigned kOwners = 16;
-constexpr unsigned kAllTables = kDetails | kTracking | kUsers | kRoads | kOwners;
 
 struct HeldStatement {
     QString sql;
