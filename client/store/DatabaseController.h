@@ -58,6 +58,9 @@ public:
     // operation. Null (logged) when the store cannot be opened; every operation then reads
     // nothing and writes nothing.
     std::shared_ptr<SQLite::Database> managedObjectContext() const;
+    // The folder of the store file (the user's Application Support folder).
+    static QString applicationDocumentsDirectory();
+    QString storeFile() const { return storeFile_; }
 
     // --- Held writes ------------------------------------------------------------------------
 
@@ -67,8 +70,8 @@ public:
     // that must land at once (a registration, a take, an adoption, a failure...), before a
     // read of a table they touch, at commitHeldWrites(), and when the outermost hold ends. A
     // job's road record is read back from the hold. Other threads see held writes only once
-    // committed, so the holder commits before anything waits on them: before each request of
-    // the job leaves the client and once its outcome is known.
+    // committed, so the holder commits before anything waits on them: before each request that
+    // carries the job's file id leaves the client, and once its outcome is known.
     class WriteHold {
     public:
         WriteHold();
@@ -83,9 +86,6 @@ public:
     // The same when the thread holds a road record not yet in the store: before a long local
     // step, so a client stopped during it finds the job's step.
     static bool commitHeldRoadRecords();
-    // The folder of the store file (the user's Application Support folder).
-    static QString applicationDocumentsDirectory();
-    QString storeFile() const { return storeFile_; }
 
     // --- Job registration and stamping ----------------------------------------------------
 
