@@ -65,12 +65,8 @@ bool copyIsRecorded(const JobRoadRecord& record) {
     return true;
 }
 
-// The job's record as far as it got, or a new one from the current job's authorisation.
-JobRoadRecord currentRecord(DatabaseController& store, const QString& uuid, std::int64_t fileId) {
-    std::optional<JobRoadRecord> stored = store.fetchJobRoad(uuid);
-    if (stored && stored->fileId == fileId) {
-        return *stored;
-    }
+// A new record of the job from the current job's authorisation.
+JobRoadRecord authorisedRecord(const QString& uuid, std::int64_t fileId) {
     const AuthReply& reply = AuthReply::shared();
     JobRoadRecord record;
     record.uuid = uuid;
@@ -85,16 +81,15 @@ JobRoadRecord currentRecord(DatabaseController& store, const QString& uuid, std:
 
 void JobRoad::record(Step step) {
     ScopedTrace trace(kClass, "record");
-    const bool recorded = update([step](DatabaseController& store, JobRoadRecord& record) {
+    const bool recorded = update([step](const std::optional<JobRoadRecord>& earlier,
+                                        JobRoadRecord& record) {
         const CurrentJob& job = CurrentJob::shared();
         switch (step) {
         case Step::IdIssued:
-            if (const std::optional<JobRoadRecord> earlier = store.fetchJobRoad(record.uuid)) {
-                // The job went through authorisation again (a road that does not resume) and
-                // leaves its earlier id behind.
-                if (earlier->fileId != record.fileId && earlier->step < Step::Registered) {
-                    reportAbandoned(*earlier, QStringLiteral("its job was authorised again"));
-                }
+            // The job went through authorisation again (a road that does not resume) and leaves
+            // its earlier id behind.
+            if (earlier && earlier->fileId != record.fileId && earlier->step < Step::Registered) {
+                reportAbandoned(*earlier, QStringLiteral("its job was authorised again"));
             }
             break;
         case Step::Compressed:
@@ -123,24 +118,27 @@ void JobRoad::record(Step step) {
 
 void JobRoad::noteUploadServer(const QString& server) {
     ScopedTrace trace(kClass, "noteUploadServer");
-    update([&server](DatabaseController&, JobRoadRecord& record) {
+    update([&server](const std::optional<JobRoadRecord>&, JobRoadRecord& record) {
         record.uploadServer = server.trimmed();
     });
 }
 
-bool JobRoad::update(const std::function<void(DatabaseController&, JobRoadRecord&)>& change) {
+bool JobRoad::update(
+    const std::function<void(const std::optional<JobRoadRecord>&, JobRoadRecord&)>& change) {
     const QString uuid = CurrentJob::shared().currentUuid.get();
     const std::int64_t fileId = AuthReply::shared().fileId.load();
     if (uuid.isEmpty() || fileId <= 0) {
         return false;
     }
     DatabaseController store;
-    JobRoadRecord record = currentRecord(store, uuid, fileId);
-    change(store, record);
+    // The record as far as it got, or a new one from this authorisation.
+    const std::optional<JobRoadRecord> stored = store.fetchJobRoad(uuid);
+    JobRoadRecord record =
+        stored && stored->fileId == fileId ? *stored : authorisedRecord(uuid, fileId);
+    change(stored, record);
     // A step recorded again unchanged (the authorisation's two roads both record the id) is
     // already there.
-    if (const std::optional<JobRoadRecord> stored = store.fetchJobRoad(uuid);
-        !stored || !(*stored == record)) {
+    if (!stored || !(*stored == record)) {
         store.recordJobRoad(record);
     }
     return true;

@@ -5,8 +5,7 @@
 #include <QString>
 
 #include <functional>
-
-class DatabaseController;
+#include <optional>
 
 // The recorded road of the job in flight. Each step is written to the job store before the next
 // one starts, so a job taken up again — by the retry after the client was killed, or after a
@@ -57,7 +56,9 @@ public:
 
 private:
     // Applies `change` to the record of the job in flight (as far as it got, or new from its
-    // authorisation) and writes it; false when no job with a file id is in flight.
-    static bool update(const std::function<void(DatabaseController&, JobRoadRecord&)>& change);
+    // authorisation; `change` also sees the record stored before) and writes it when it
+    // changed; false when no job with a file id is in flight.
+    static bool
+    update(const std::function<void(const std::optional<JobRoadRecord>&, JobRoadRecord&)>& change);
     static void reportAbandoned(const JobRoadRecord& record, const QString& why);
 };

@@ -278,13 +278,24 @@ QString newUuid(SQLite::Database& db) {
     return uuid;
 }
 
-void insertTrackingRow(SQLite::Database& db, std::int64_t fileId, const QString& trackingStatus,
-                       const QString& uuid, const QString& now) {
-    execute(db,
-            QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
+// A statement with its bound texts, to run now or to hold (see HeldWrites).
+struct HeldStatement {
+    QString sql;
+    QStringList values;
+};
+
+HeldStatement trackingRow(std::int64_t fileId, const QString& trackingStatus, const QString& uuid,
+                          const QString& now) {
+    return {QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
                            "start_time, end_time, status_in, uuid) "
                            "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
-            {fileIdText(fileId), trackingStatus, now, now, now, uuid});
+            {fileIdText(fileId), trackingStatus, now, now, now, uuid}};
+}
+
+void insertTrackingRow(SQLite::Database& db, std::int64_t fileId, const QString& trackingStatus,
+                       const QString& uuid, const QString& now) {
+    const HeldStatement row = trackingRow(fileId, trackingStatus, uuid, now);
+    execute(db, row.sql, row.values);
 }
 
 void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& filePath,
@@ -390,11 +401,6 @@ constexpr unsigned kTracking = 2;
 constexpr unsigned kUsers = 4;
 constexpr unsigned kRoads = 8;
 constexpr unsigned kOwners = 16;
-
-struct HeldStatement {
-    QString sql;
-    QStringList values;
-};
 
 // What a thread holds (DatabaseController::WriteHold), in the order it was written.
 struct HeldWrites {
@@ -502,21 +508,24 @@ std::shared_ptr<SQLite::Database> connectionForTransaction(const DatabaseControl
 }
 
 // A write that only stamps a job: held when the thread holds its writes, else run at once.
-void holdOrWrite(const QString& storeFile, unsigned tables, const QString& sql,
+// False (logged) when it was run and the store did not take it.
+bool holdOrWrite(const QString& storeFile, unsigned tables, const QString& sql,
                  const QStringList& values) {
     if (holding(storeFile)) {
         held.statements.push_back({sql, values});
         held.tables |= tables;
-        return;
+        return true;
     }
     try {
         if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
             execute(*db, sql, values);
+            return true;
         }
     } catch (const std::exception& error) {
         Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
                         .arg(QString::fromUtf8(error.what())));
     }
+    return false;
 }
 
 // A write that must land at once (another thread acts on it): with what the thread holds, in
@@ -533,6 +542,19 @@ void writeNow(const QString& storeFile, const std::vector<HeldStatement>& statem
     } catch (const std::exception& error) {
         Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
                         .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+// A change of a job's state: a failure lands at once (the user is told and the retry acts on
+// it), any other state is held with the job's stamps.
+void holdUnlessFailure(const QString& storeFile, bool failure, unsigned tables,
+                       const std::vector<HeldStatement>& statements) {
+    if (failure) {
+        writeNow(storeFile, statements);
+        return;
+    }
+    for (const HeldStatement& statement : statements) {
+        holdOrWrite(storeFile, tables, statement.sql, statement.values);
     }
 }
 
@@ -883,12 +905,7 @@ void DatabaseController::updateFilePercentage(std::int64_t, const QString& fileS
                                            "file_status_percentage = ? ") +
                                 kFirstRowOfUuid,
                             {fileStatus, currentTimeText(), percentage, uuid}};
-    if (fileStatus == QLatin1String("FAILED")) {
-        // A failure is told to the user and acted on by the retry at once.
-        writeNow(storeFile_, {statement});
-    } else {
-        holdOrWrite(storeFile_, kDetails, statement.sql, statement.values);
-    }
+    holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"), kDetails, {statement});
 }
 
 void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fileStatus) {
@@ -900,11 +917,7 @@ void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fi
     HeldStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "
                                            "(SELECT MIN(_pk) FROM FileDetail WHERE file_id = ?)"),
                             {fileStatus, fileIdText(fileId)}};
-    if (fileStatus == QLatin1String("FAILED")) {
-        writeNow(storeFile_, {statement});
-    } else {
-        holdOrWrite(storeFile_, kDetails, statement.sql, statement.values);
-    }
+    holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"), kDetails, {statement});
 }
 
 void DatabaseController::updateConnectionAvailability(const QString& uuid,
@@ -942,22 +955,18 @@ bool DatabaseController::tracksNow() {
 
 void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                             const QString& trackingStatus, const QString& uuid) {
-    const QString now = currentTimeText();
-    HeldStatement row{QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
-                                     "start_time, end_time, status_in, uuid) "
-                                     "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
-                      {fileIdText(fileId), trackingStatus, now, now, now, uuid}};
-    if (fileStatus == QLatin1String("FAILED") && !uuid.isEmpty()) {
+    std::vector<HeldStatement> statements{
+        trackingRow(fileId, trackingStatus, uuid, currentTimeText())};
+    const bool failure = fileStatus == QLatin1String("FAILED") && !uuid.isEmpty();
+    if (failure) {
         // The failure belongs to the job the row was written for. Before that job's own
         // authorisation the current file id is still the previous job's, so the job is found
-        // by its uuid, not by the file id. It lands at once, with the row.
-        writeNow(storeFile_,
-                 {row,
-                  {QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
-                   {uuid}}});
-    } else {
-        holdOrWrite(storeFile_, kTracking, row.sql, row.values);
+        // by its uuid, not by the file id.
+        statements.push_back(
+            {QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
+             {uuid}});
     }
+    holdUnlessFailure(storeFile_, failure, kTracking, statements);
 }
 
 bool DatabaseController::writeTrackingEntries(const std::vector<TrackingEntry>& entries) {
@@ -1037,18 +1046,8 @@ bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
                              currentTimeText()};
     if (holding(storeFile_)) {
         held.roads[record.uuid] = record;
-        holdOrWrite(storeFile_, kRoads, sql, values);
-        return true;
     }
-    try {
-        if (const auto db = managedObjectContext()) {
-            execute(*db, sql, values);
-            return true;
-        }
-    } catch (const std::exception& error) {
-        logSaveFailure(error);
-    }
-    return false;
+    return holdOrWrite(storeFile_, kRoads, sql, values);
 }
 
 std::optional<JobRoadRecord> DatabaseController::fetchJobRoad(const QString& uuid) {
@@ -1607,20 +1606,8 @@ void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner
 
 bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& owner) {
     ScopedTrace trace(kClass, "recordJobOwner");
-    try {
-        if (holding(storeFile_)) {
-            const HeldStatement statement = ownerStatement(uuid, owner);
-            holdOrWrite(storeFile_, kOwners, statement.sql, statement.values);
-            return true;
-        }
-        if (const auto db = managedObjectContext()) {
-            writeOwner(*db, uuid, owner);
-            return true;
-        }
-    } catch (const std::exception& error) {
-        logSaveFailure(error);
-    }
-    return false;
+    const HeldStatement statement = ownerStatement(uuid, owner);
+    return holdOrWrite(storeFile_, kOwners, statement.sql, statement.values);
 }
 
 bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
