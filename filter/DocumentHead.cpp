@@ -65,9 +65,10 @@ DocumentHead::DocumentHead(int fd) : fd_(fd) {
             headerEnd_ = end + 1;
             return;
         }
-        // Only the print system's own form of the mark counts, and only its first line.
-        if (!markSeen_ && startsWith(raw, kCopiesMark)) {
-            markSeen_ = true;
+        // The print system's PostScript filter writes its mark after the header comments it
+        // keeps of the document, which may hold a mark of an earlier print: the last one is
+        // its own.
+        if (startsWith(raw, kCopiesMark)) {
             copiesMarked_ = wholeNumber(raw.substr(kCopiesMark.size()));
             markOffset_ = offset + kCopiesMark.size();
             markLength_ = raw.size() - kCopiesMark.size();

@@ -18,8 +18,8 @@ class DocumentHead {
 public:
     // Reads the header comments from the descriptor: up to "%%EndComments", the first line that
     // is no comment, the end of the document or the first line that does not end within
-    // kHeaderLimit bytes. The mark counts only in the print system's own form, "%RBINumCopies: "
-    // and a whole number, and only on its first line.
+    // kHeaderLimit bytes. The mark is the last line of the header comments that starts
+    // "%RBINumCopies: "; it counts only in the print system's own form, a whole number.
     explicit DocumentHead(int fd);
 
     // The copies the stream asks for by the print system's mark, or nothing without one.
@@ -49,7 +49,6 @@ private:
     bool ended_ = false;
     int readError_ = 0;
     std::optional<int> copiesMarked_;
-    bool markSeen_ = false;
     // Where the header comments end; 0 while their end was not found.
     std::size_t headerEnd_ = 0;
     std::size_t markOffset_ = 0;

@@ -14,6 +14,7 @@
 #include "platform/foundation/SystemFolders.h"
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,15 +74,20 @@ OptionalText argument(int argc, char* argv[], int index) {
 }
 
 // The copies a rotate-sort job asks the printer for, decided from what the print system did to
-// the document (its mark at the head), not from how the PPD names the filter: the filter's
-// type and the way it is declared say nothing of the copies. A stream that already holds every
-// copy asks for 1, so the printer cannot rotate between sets; a stream of one set that asks
-// for n copies is made to ask for one, and the printer makes the n copies itself, rotating
-// them. A document the print system's PostScript filter never saw leaves the copies (argument
-// 4) to the printer.
-OptionalText rotateSortCopies(DocumentHead& head, const OptionalText& requested) {
-    const std::optional<int> marked = head.copiesMarked();
+// the document (its mark at the head, see marked), not from how the PPD names the filter: the
+// filter's type and the way it is declared say nothing of the copies. A stream that already
+// holds every copy asks for 1, so the printer cannot rotate between sets; a stream of one set
+// that asks for n copies is made to ask for one, and the printer makes the n copies itself,
+// rotating them. Copies nothing before the filter made (no mark) are the printer's: argument 4.
+OptionalText rotateSortCopies(DocumentHead& head, std::optional<int> marked,
+                              const OptionalText& requested) {
     if (!marked) {
+        if (requested && ValueChecks::isDigits(*requested) && *requested != "1") {
+            std::fprintf(stderr,
+                         "INFO: rotate sort: nothing before the filter made the copies; the "
+                         "printer makes all %s, rotating them\n",
+                         requested->c_str());
+        }
         return requested;
     }
     if (*marked == 1) {
@@ -93,12 +99,30 @@ OptionalText rotateSortCopies(DocumentHead& head, const OptionalText& requested)
         return std::string("1");
     }
     if (head.askForOneCopy()) {
+        std::fprintf(stderr,
+                     "INFO: rotate sort: the printer makes all %d copies of the one set it gets, "
+                     "rotating them\n",
+                     *marked);
         return std::to_string(*marked);
     }
     std::fputs("INFO: rotate sort: the document's request for its copies was not found; the "
                "printer makes them without rotating them\n",
                stderr);
     return std::string("1");
+}
+
+// The copies asked for as a number of more than one, or nothing.
+std::optional<int> extraCopies(const OptionalText& requested) {
+    if (!requested || !ValueChecks::isDigits(*requested)) {
+        return std::nullopt;
+    }
+    int count = 0;
+    const auto [end, error] =
+        std::from_chars(requested->data(), requested->data() + requested->size(), count);
+    if (error != std::errc() || end != requested->data() + requested->size() || count < 2) {
+        return std::nullopt;
+    }
+    return count;
 }
 
 bool isJapaneseModel(const std::string& zeUser) {
@@ -264,6 +288,13 @@ void printRotateSortable(bool printerFlag, CopyFile* copyFile, const OptionalTex
         print("@PJL SET QTY=" + *copies + "\n", printerFlag, copyFile);
     }
     print("@PJL SET COPIES=1\n", printerFlag, copyFile);
+}
+
+void printPrinterCopies(bool printerFlag, CopyFile* copyFile, int copies, bool collated) {
+    const std::string count = std::to_string(copies);
+    print(collated ? "@PJL SET QTY=" + count + "\n@PJL SET COPIES=1\n"
+                   : "@PJL SET QTY=1\n@PJL SET COPIES=" + count + "\n",
+          printerFlag, copyFile);
 }
 
 void printDrumCleaning(bool printerFlag, CopyFile* copyFile, const OptionalText& drumClean) {
@@ -536,15 +567,46 @@ int filterMain(int argc, char* argv[]) {
         account.accountId = Utility::utf8ToSjis(account.accountId);
     }
     printJAInfo(printerFlag, copy, account);
-    // Only a rotate-sort job asks for copies in its header; only it reads the document's head
-    // before the header is written.
+    // The copies are made once, by the first that makes them. The print system's PostScript
+    // filter marks at the head of its output what it did with them; a document without its mark
+    // did not pass through it and asks the printer for them. Only a job whose copies this decides
+    // reads the document's head before the header is written.
+    const OptionalText requested = argument(argc, argv, 4);
+    const std::optional<int> extra = extraCopies(requested);
+    const bool rotate = rotateSort && *rotateSort == "true";
     std::optional<DocumentHead> head;
-    OptionalText copies = argument(argc, argv, 4);
-    if (rotateSort && *rotateSort == "true" && (printerFlag || copy != nullptr)) {
+    OptionalText copies = requested;
+    std::optional<int> printerCopies;
+    if ((rotate || extra) && (printerFlag || copy != nullptr)) {
         head.emplace(::fileno(document.get()));
-        copies = rotateSortCopies(*head, copies);
+        // A document sent as the print system's own PostScript reaches the filter straight:
+        // a mark it carries is its own, left from an earlier print.
+        const char* contentType = std::getenv("CONTENT_TYPE");
+        const bool straight = contentType != nullptr &&
+                              std::string_view(contentType) == "application/vnd.cups-postscript";
+        const std::optional<int> marked = straight ? std::nullopt : head->copiesMarked();
+        if (rotate) {
+            copies = rotateSortCopies(*head, marked, requested);
+        } else if (!marked) {
+            printerCopies = extra;
+        }
+        // The printer now makes the copies this job asks for; a request for copies the
+        // document kept from its earlier print would multiply them.
+        if (straight && (rotate || printerCopies)) {
+            head->askForOneCopy();
+        }
     }
     printRotateSortable(printerFlag, copy, rotateSort, copies);
+    if (printerCopies) {
+        const bool collated =
+            options.is("collate", "true") || collate ||
+            options.is("multiple-document-handling", "separate-documents-collated-copies");
+        printPrinterCopies(printerFlag, copy, *printerCopies, collated);
+        std::fprintf(stderr,
+                     "INFO: nothing before the filter made the %d copies; the printer is asked "
+                     "for them%s\n",
+                     *printerCopies, collated ? ", collated" : "");
+    }
     printDrumCleaning(printerFlag, copy, drumClean);
 
     // 13. and 14. PostScript and the settings prolog.

@@ -54,6 +54,9 @@ void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_
 void printJAInfo(bool printerFlag, CopyFile* copyFile, const job_account_data_t& data);
 void printRotateSortable(bool printerFlag, CopyFile* copyFile, const OptionalText& rotateSort,
                          const OptionalText& copies);
+// Copies nothing before the filter made, asked of the printer: collated ones as its number of
+// sets, others as its copies of each page.
+void printPrinterCopies(bool printerFlag, CopyFile* copyFile, int copies, bool collated);
 void printDrumCleaning(bool printerFlag, CopyFile* copyFile, const OptionalText& drumClean);
 
 // The whole job, following the CUPS filter convention: argv is queue, job id, user, title,

@@ -384,6 +384,117 @@ TEST_F(FilterCupsdTest, CopiesReachThePrinterOnceWhateverFormThePpdNamesTheFilte
     }
 }
 
+// The sheets a printer gives for the stream: Ghostscript runs its PostScript as a printer would,
+// a request for copies in it included, and the PJL header's number of sets and copies of each
+// page multiply what it makes.
+std::size_t sheetsOf(const FilterSandbox& sandbox, const std::string& stream) {
+    const fs::path folder = sandbox.root() / "sheets";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = sandbox.writeFile("sheets.ps", postScriptOf(stream));
+    ChildProcessSpec gs;
+    gs.program = "/usr/bin/gs";
+    gs.arguments = {"gs",         "-q",
+                    "-dSAFER",    "-dBATCH",
+                    "-dNOPAUSE",  "-sDEVICE=pgmraw",
+                    "-r10",       "-sOutputFile=" + (folder / "%03d.pgm").string(),
+                    file.string()};
+    gs.environment = ChildProcess::environment({});
+    if (ChildProcess::run(gs).exitStatus != 0) {
+        return 0;
+    }
+    std::size_t sheets = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+        ++sheets;
+    }
+    const std::string header = stream.substr(0, stream.find("@PJL ENTER LANGUAGE"));
+    for (const std::string key : {"\n@PJL SET QTY=", "\n@PJL SET COPIES="}) {
+        const std::size_t at = header.rfind(key);
+        if (at != std::string::npos) {
+            sheets *= std::stoul(header.substr(at + key.size()));
+        }
+    }
+    return sheets;
+}
+
+std::string fivePages(const std::string& headerComments) {
+    std::string document = "%!PS-Adobe-3.0\n" + headerComments + "%%Pages: 5\n%%EndComments\n";
+    for (int page = 1; page <= 5; ++page) {
+        document += "%%Page: " + std::to_string(page) + " " + std::to_string(page) +
+                    "\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (page " +
+                    std::to_string(page) + ") show showpage\n";
+    }
+    return document + "%%EOF\n";
+}
+
+TEST_F(FilterCupsdTest, EveryCopyIsPrintedOnceWhicheverWayTheDocumentEntersTheQueue) {
+    const fs::path five = sandbox_->writeFile("five-pages.ps", fivePages(""));
+    // Saved from an earlier print: the print system's mark of that print stands in its head.
+    const fs::path saved = sandbox_->writeFile("five-saved.ps", fivePages("%RBINumCopies: 1\n"));
+    ::chmod(five.c_str(), 0644);
+    ::chmod(saved.c_str(), 0644);
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    // Sent as the print system's own PostScript, the document skips its PostScript filter and
+    // reaches ZEPPS as it is.
+    const std::pair<std::string, std::string> straight = {"document-format",
+                                                          "application/vnd.cups-postscript"};
+    const Options collated = {{"copies", "3"}, {"collate", "true"}};
+    const Options rotated = {{"copies", "3"}, {"collate", "true"}, {"ZERotateSort", "true"}};
+    const Options uncollated = {{"copies", "3"}};
+    const struct {
+        std::vector<const char*> queues;
+        fs::path document;
+        Options options;
+        bool straight;
+        const char* quantity; // the rotate-sort lines' QTY, or nothing
+    } cases[] = {
+        {{"orvd", "orv2", "orvc", "orvc1"}, five, collated, true, nullptr},
+        {{"orvd", "orvc1"}, five, uncollated, true, nullptr},
+        {{"orvd", "orvc"}, five, rotated, true, "3"},
+        {{"orvd", "orvc"}, saved, rotated, true, "3"},
+        // Through the print system's PostScript filter, whose mark follows the document's own:
+        // on a printer that collates, the printer makes the sets and rotates them.
+        {{"orvc", "orvc1"}, saved, rotated, false, "3"},
+        {{"orvd"}, saved, rotated, false, "1"},
+        {{"orvc"}, saved, collated, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* queue : c.queues) {
+            Options options = c.options;
+            if (c.straight) {
+                options.push_back(straight);
+            }
+            SCOPED_TRACE(std::string(queue) + ", " + c.document.filename().string() + ", " +
+                         std::to_string(options.size()) + " options" +
+                         (c.straight ? ", straight" : ""));
+            std::string error;
+            const CupsdFixture::JobResult job =
+                completed(cupsd_->print(queue, c.document, options, "alice", "Five", error), error);
+            EXPECT_EQ(sheetsOf(*sandbox_, job.output), 15u) << job.output.substr(0, 1500);
+            if (c.quantity != nullptr) {
+                EXPECT_NE(
+                    job.output.find("@PJL SET ZEPROTATESORTMODE=TRANCEMITONCE\n@PJL SET QTY=" +
+                                    std::string(c.quantity) + "\n@PJL SET COPIES=1\n"),
+                    std::string::npos)
+                    << job.output.substr(0, 1500);
+            }
+            // The job log says what was done, and nothing untrue.
+            const std::string tag = "[Job " + std::to_string(job.id) + "] ";
+            const std::string log = cupsd_->errorLog();
+            if (std::string(queue).find("orvc") == 0) {
+                EXPECT_EQ(log.find(tag + "rotate sort: the print system made every copy"),
+                          std::string::npos);
+            }
+            if (c.straight) {
+                EXPECT_NE(log.find(tag + (c.quantity != nullptr ? "rotate sort: nothing before"
+                                                                : "nothing before the filter")),
+                          std::string::npos);
+            }
+            EXPECT_EQ(ghostscriptFault(*sandbox_, job.output), "");
+        }
+    }
+}
+
 TEST_F(FilterCupsdTest, AJobThatPrintedWithoutItsCopyIsCompleted) {
     // The copy folder cannot be written: the job prints whole, and a failed status would have
     // the scheduler stop it and print it again on a restart.

@@ -164,10 +164,12 @@ TEST_F(FilterStreamTest, HeaderLinesFollowTheJobOptions) {
           "@PJL SET QTY=3\n@PJL SET COPIES=1\n@PJL ENTER LANGUAGE"},
          {},
          "3"},
+        // Collated copies turn rotate sort off; the printer still makes the copies nothing
+        // before the filter made.
         {"rotate sort with collation",
          "ZERotateSort=true com.apple.print.PrintSettings.PMCopyCollate..b.=true",
-         {},
-         {"ROTATESORT", "QTY"},
+         {"@PJL SET QTY=3\n@PJL SET COPIES=1\n@PJL ENTER LANGUAGE"},
+         {"ROTATESORT"},
          "3"},
         {"option names in any case", "zerotatesort=true", {"ZEPROTATESORTABLE=ENABLE"}, {}},
         {"option values exactly", "ZERotateSort=True", {}, {"ZEPROTATESORTABLE"}},
