@@ -22,6 +22,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <strings.h>
 #include <tuple>
 #include <vector>
 
@@ -195,7 +196,9 @@ bool isNormalPrint(const secure_print_data_t* data) {
     if (data == nullptr || !data->printType) {
         return true;
     }
-    return *data->printType != "Secure" && *data->printType != "Spool";
+    // Matched as the option names are: without regard to case.
+    return strcasecmp(data->printType->c_str(), "Secure") != 0 &&
+           strcasecmp(data->printType->c_str(), "Spool") != 0;
 }
 
 void printJobSpool(bool printerFlag, CopyFile* copyFile, const OptionalText& jobSpool) {
@@ -223,7 +226,7 @@ void printJobType(bool printerFlag, CopyFile* copyFile, const secure_print_data_
     if (secure && heldName && pinFits) {
         print("@PJL ZEPSECURE PASSWORD=", printerFlag, copyFile);
         printSecret(data.password, printerFlag, copyFile);
-        if (*data.printType == "Spool") {
+        if (strcasecmp(data.printType->c_str(), "Spool") == 0) {
             print(" PERMANENT=ON", printerFlag, copyFile);
         }
         print("\n@PJL JOB NAME=\"", printerFlag, copyFile);
@@ -388,17 +391,40 @@ int filterMain(int argc, char* argv[]) {
     const OptionalText uaPassword = options.exactValue("ZEUAPassword", &otherSpellings);
     const OptionalText uaType =
         options.exactValue("com.zepwork.print.pde.UserAuth.type", &otherSpellings);
-    for (const std::string& name : otherSpellings) {
-        std::fprintf(stderr,
-                     "WARNING: job option \"%s\" ignored: a secret option is read only under its "
-                     "exact name, which the queue policy keeps private\n",
-                     Utility::printable(name).c_str());
+    // Nor may it print without: the sender's account or held print would be silently dropped.
+    // Its value stays in the job's attributes, which the print system keeps with the job.
+    if (!otherSpellings.empty()) {
+        for (const std::string& name : otherSpellings) {
+            std::fprintf(stderr,
+                         "ERROR: job option \"%s\" refused: a secret option is read only under "
+                         "its exact name, which the queue policy keeps private; nothing was "
+                         "printed\n",
+                         Utility::printable(name).c_str());
+        }
+        return 1;
     }
     secure_print_data_t secure;
     secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
     secure.title = Utility::replaceControlCharacter(argument(argc, argv, 3));
     secure.jobName = options.value("com.zepwork.print.SecurePrint.Name");
     secure.password = securePin;
+    if (isNormalPrint(&secure) && securePin && !securePin->empty()) {
+        // A PIN asks for a held print. The panel's own "Normal" keeps the PIN field's text
+        // (disabled) beside it and prints openly; any other type, or none, would print a job
+        // its sender meant to hold, so it is refused.
+        if (!secure.printType || strcasecmp(secure.printType->c_str(), "Normal") != 0) {
+            const std::string type =
+                secure.printType ? "\"" + Utility::printable(*secure.printType) + "\"" : "(none)";
+            std::fprintf(stderr,
+                         "ERROR: job refused: it carries a secure print PIN, but its type %s is "
+                         "neither Secure nor Spool, so the printer could not hold it; nothing was "
+                         "printed\n",
+                         type.c_str());
+            return 1;
+        }
+        std::fputs("INFO: the job's type is Normal: it prints openly and its PIN is not used\n",
+                   stderr);
+    }
     if (!isNormalPrint(&secure)) {
         // A secure or spool job is held at the printer until its PIN is typed there. Without a
         // PIN that its line can carry, or without a name to find it by, it would print unheld,

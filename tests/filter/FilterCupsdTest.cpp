@@ -495,6 +495,65 @@ TEST_F(FilterCupsdTest, EveryCopyIsPrintedOnceWhicheverWayTheDocumentEntersTheQu
     }
 }
 
+TEST_F(FilterCupsdTest, AJobGivenAPinIsPrintedOnlyHeld) {
+    const std::string type = "com.zepwork.print.SecurePrint.Type";
+    const std::string pin = "com.zepwork.print.SecurePrint.Password";
+    const std::pair<std::string, std::string> name = {"com.zepwork.print.SecurePrint.Name",
+                                                      "Plans"};
+    const struct {
+        std::vector<std::pair<std::string, std::string>> options;
+        const char* held; // the hold line the printer gets; nothing: printed openly
+        bool refused;
+    } cases[] = {
+        // lp, scripts and other dialogs need not spell the type as the panel does.
+        {{{type, "secure"}, name, {pin, "2468"}}, "@PJL ZEPSECURE PASSWORD=2468\n", false},
+        {{{type, "SECURE"}, name, {pin, "2468"}}, "@PJL ZEPSECURE PASSWORD=2468\n", false},
+        {{{type, "spool"}, name, {pin, "2468"}},
+         "@PJL ZEPSECURE PASSWORD=2468 PERMANENT=ON\n",
+         false},
+        // A PIN with a type the printer cannot hold by, or none: stopped, never printed openly.
+        {{{type, "Hold"}, name, {pin, "2468"}}, nullptr, true},
+        {{{type, ""}, name, {pin, "2468"}}, nullptr, true},
+        {{name, {pin, "2468"}}, nullptr, true},
+        // The panel's normal print keeps its (disabled) PIN field's text beside it.
+        {{{type, "Normal"}, name, {pin, "2468"}}, nullptr, false},
+        {{{type, "Hold"}, name}, nullptr, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& [key, value] : c.options) {
+            trace += key + "=" + value + " ";
+        }
+        SCOPED_TRACE(trace);
+        // Each job's own title tells its output from an earlier job's.
+        const std::string title = "Case " + std::to_string(++number);
+        std::string error;
+        const std::optional<CupsdFixture::JobResult> job =
+            cupsd_->print("orvq", document_, c.options, "alice", title, error);
+        ASSERT_TRUE(job) << error;
+        const std::string tag = "[Job " + std::to_string(job->id) + "] ";
+        if (c.refused) {
+            // The print system keeps a job its filter stopped, for the user to see why.
+            EXPECT_EQ(job->stateText, "stopped");
+            EXPECT_EQ(job->output.find("DocumentName=" + title + "\""), std::string::npos);
+            EXPECT_NE(cupsd_->errorLog().find(tag + "job refused: it carries a secure print PIN"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(job->stateText, "completed") << cupsd_->errorLog();
+        EXPECT_NE(job->output.find("DocumentName=" + title + "\""), std::string::npos);
+        if (c.held != nullptr) {
+            EXPECT_NE(job->output.find(kUel + std::string(c.held) + "@PJL JOB NAME=\"Plans\"\n"),
+                      std::string::npos)
+                << job->output.substr(0, 400);
+        } else {
+            EXPECT_EQ(job->output.find("ZEPSECURE"), std::string::npos);
+            EXPECT_EQ(job->output.find("2468"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(FilterCupsdTest, AJobThatPrintedWithoutItsCopyIsCompleted) {
     // The copy folder cannot be written: the job prints whole, and a failed status would have
     // the scheduler stop it and print it again on a restart.

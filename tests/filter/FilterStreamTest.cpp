@@ -287,7 +287,8 @@ TEST_F(FilterStreamTest, AHeldJobWithoutItsOwnNameIsHeldUnderTheTitle) {
 
 TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
     // The queue policy hides only the exact names from other users; a secret spelled otherwise
-    // is left unused, and the job log says so.
+    // serves nothing, and the job stops before anything reaches the printer rather than print
+    // without the account or the hold its sender asked for.
     const struct {
         std::string options;
         std::string secret;
@@ -307,8 +308,9 @@ TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         const ChildProcessResult result = runJob(c.options);
-        EXPECT_EQ(result.out.find(c.secret), std::string::npos) << result.out.substr(0, 600);
-        EXPECT_NE(result.err.find("WARNING: job option \"" + c.ignored + "\" ignored"),
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_TRUE(result.out.empty()) << result.out.substr(0, 600);
+        EXPECT_NE(result.err.find("ERROR: job option \"" + c.ignored + "\" refused"),
                   std::string::npos)
             << result.err;
     }
@@ -316,7 +318,7 @@ TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
     const ChildProcessResult exact = runJob(
         "ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") + " ZEUAPassword=s3cret");
     EXPECT_NE(exact.out.find("PASSWORD=\"s3cret\" TYPE=2\n"), std::string::npos);
-    EXPECT_EQ(exact.err.find("ignored"), std::string::npos) << exact.err;
+    EXPECT_EQ(exact.err.find("refused"), std::string::npos) << exact.err;
 }
 
 TEST_F(FilterStreamTest, RotateSortAsksForTheCopiesTheDocumentDoesNotHold) {

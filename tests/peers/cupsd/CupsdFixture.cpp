@@ -544,7 +544,7 @@ std::optional<CupsdFixture::JobResult> CupsdFixture::waitForJob(int jobId, std::
                 ipp_attribute_t* state =
                     ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
                 const int value = state != nullptr ? ippGetInteger(state, 0) : 0;
-                if (value >= IPP_JSTATE_CANCELED) {
+                if (value >= IPP_JSTATE_STOPPED) {
                     JobResult job;
                     job.id = jobId;
                     job.state = value;

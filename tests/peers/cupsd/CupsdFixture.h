@@ -102,7 +102,8 @@ public:
                        const std::string& user, const std::string& title, std::string& error,
                        std::optional<std::pair<uid_t, gid_t>> runAs = std::nullopt,
                        std::chrono::seconds timeout = std::chrono::seconds(60));
-    // Waits for a job to reach a final state; output is what its queue's file device holds.
+    // Waits for a job to reach a final state, or "stopped" (a filter failed: the job waits
+    // there for a restart); output is what its queue's file device holds.
     std::optional<JobResult> waitForJob(int jobId, std::string& error,
                                         std::chrono::seconds timeout = std::chrono::seconds(60));
 
