@@ -2,25 +2,46 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 // A target's private folder, in memory where there is room, made at the first use and removed
-// when the process ends.
-inline QTemporaryDir& fuzzFolder() {
-    static const std::unique_ptr<QTemporaryDir> folder = [] {
-        auto made = std::make_unique<QTemporaryDir>(
-            QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
-                                                      : QDir::tempPath() + "/quor-fuzz-XXXXXX");
-        if (!made->isValid()) {
+// when the process ends. It is removed by its bytes: a target may leave names in it that are no
+// valid text, which a removal through QString names cannot reach.
+class FuzzFolder {
+public:
+    FuzzFolder()
+        : folder_(QDir(QStringLiteral("/dev/shm")).exists()
+                      ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
+                      : QDir::tempPath() + "/quor-fuzz-XXXXXX") {
+        if (!folder_.isValid()) {
             std::abort();
         }
-        return made;
-    }();
-    return *folder;
+        folder_.setAutoRemove(false);
+    }
+    ~FuzzFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(folder_.path()).toStdString(), ignored);
+    }
+    FuzzFolder(const FuzzFolder&) = delete;
+    FuzzFolder& operator=(const FuzzFolder&) = delete;
+
+    QString path() const { return folder_.path(); }
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+inline FuzzFolder& fuzzFolder() {
+    static FuzzFolder folder;
+    return folder;
 }
 
 // The folder as the home of the client's files: its store, settings and logs stay in it.
