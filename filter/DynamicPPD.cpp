@@ -1,10 +1,10 @@
 #include "filter/DynamicPPD.h"
 
+#include "filter/QueueIdentity.h"
 #include "filter/SettingsProlog.h"
 #include "filter/ValueChecks.h"
 
 #include <cstdio>
-#include <sys/random.h>
 #include <vector>
 
 namespace {
@@ -79,32 +79,12 @@ bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& 
     return true;
 }
 
-OptionalText queueAccountName(ppd_file_t* ppd, const std::string& queue, bool make) {
-    if (ppd == nullptr) {
+OptionalText queueAccountName(const std::string& queue, std::string& why) {
+    const OptionalText identity = QueueIdentity::of(queue, why);
+    if (!identity) {
         return std::nullopt;
     }
-    constexpr std::size_t kKeyBytes = 16;
-    const OptionalText key = getPpdAttributeValue(ppd, "ZEQueueKey");
-    if (key && key->size() == 2 * kKeyBytes && ValueChecks::isHexText(*key)) {
-        return queue + "#" + *key;
-    }
-    if (!make) {
-        return std::nullopt;
-    }
-    unsigned char bytes[kKeyBytes];
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        return std::nullopt;
-    }
-    std::string made;
-    for (const unsigned char byte : bytes) {
-        constexpr char kDigits[] = "0123456789abcdef";
-        made += kDigits[byte >> 4];
-        made += kDigits[byte & 0x0F];
-    }
-    if (!writeToDynamicPPD(std::string("ZEQueueKey"), made)) {
-        return std::nullopt;
-    }
-    return queue + "#" + made;
+    return queue + "#" + *identity;
 }
 
 bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
@@ -127,9 +107,10 @@ bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string&
         account.authType = data.authType;
     }
     account.password = *data.password;
-    const OptionalText storeQueue = queueAccountName(ppd, queue, true);
+    std::string why;
+    const OptionalText storeQueue = queueAccountName(queue, why);
     if (!storeQueue) {
-        error = "the queue's PPD cannot be read or cannot keep the key of its accounts";
+        error = why;
         return false;
     }
     if (!store.store(*storeQueue, user, account, error)) {
@@ -177,7 +158,13 @@ OptionalText composeWhiteAdjValue(const JobOptions& options) {
 
 bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
                         const UserAuthSecretStore& store, user_auth_data_t& data) {
-    const OptionalText storeQueue = queueAccountName(ppd, queue, false);
+    std::string why;
+    const OptionalText storeQueue = queueAccountName(queue, why);
+    if (!storeQueue) {
+        std::fprintf(stderr,
+                     "WARNING: the printer accounts kept for this queue cannot be read - %s\n",
+                     why.c_str());
+    }
     if (const std::optional<StoredAccount> account =
             storeQueue ? store.load(*storeQueue, user) : std::nullopt) {
         data.userName = account->userName;

@@ -19,12 +19,12 @@ bool writeToDynamicPPD(const OptionalText& key, const OptionalText& value);
 // says, for the job log, why the value cannot be kept.
 bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& value,
                     std::string& why);
-// The name the queue's printer accounts are kept under: "<queue>#<key>", the key being the one
-// the filter left in the queue's PPD ("ZEQueueKey"). A queue deleted and made again under its
-// name starts from a PPD without it, so the accounts kept for the old queue are never sent to
-// the new one's printer. With make set, a PPD without a key gets a new random one (a "PPD:"
-// line); otherwise, and without a PPD, there is no name.
-OptionalText queueAccountName(ppd_file_t* ppd, const std::string& queue, bool make);
+// The name the queue's printer accounts are kept under: "<queue>#<uuid>", the uuid being the one
+// the print system gave the queue when it was made (QueueIdentity). A PPD update keeps it; a
+// queue made again under its name, even from a copy of the old queue's PPD, gets a new one, so
+// the accounts kept for the old queue are never sent to the new one's printer. Nothing when the
+// print system cannot name the queue (why says why).
+OptionalText queueAccountName(const std::string& queue, std::string& why);
 // Keeps the job's printer account (user name, password, account id, use flag and type) for the
 // user's later jobs on this queue, in the secret store: the PPD, which every client of the print
 // system can fetch, gets none of it. A record an earlier version kept in the queue's PPD

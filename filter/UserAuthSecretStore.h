@@ -25,7 +25,7 @@ public:
     UserAuthSecretStore();
 
     // The queue is named as the caller keeps its accounts apart (the filter: the queue's name
-    // and the key in its PPD, see queueAccountName).
+    // and the uuid the print system gave it, see queueAccountName).
     // Replaces the user's account on the queue. Refused, with error saying why: a queue or user
     // name that cannot name the file, a password longer than 4096 bytes (it could never be read
     // back), a field holding a line break.

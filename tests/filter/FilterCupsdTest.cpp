@@ -626,31 +626,34 @@ TEST_F(FilterCupsdTest, AUsersValuesNeverTakeThoseOfAUserNamedAlikeButForCase) {
               std::string::npos);
 }
 
-TEST_F(FilterCupsdTest, AQueueMadeAgainUnderTheOldNameNeverSendsTheOldQueuesAccount) {
-    // A queue's PPD as an administrator installs it: without the key the filter leaves in it.
-    std::string ppd = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
-    const std::size_t key = ppd.find("*ZEQueueKey:");
-    ASSERT_NE(key, std::string::npos);
-    ppd.erase(key, ppd.find('\n', key) + 1 - key);
-    const fs::path fresh = sandbox_->writeFile("orvale-fresh.ppd", ppd);
+TEST_F(FilterCupsdTest, AQueuesAccountsBelongToTheQueueNotToACopyOfItsPpd) {
+    const fs::path installed = FilterSandbox::fixturePpd("orvale-ps-userauth.ppd");
     std::string error;
-    ASSERT_TRUE(cupsd_->addQueue("orvn", fresh, error, {}, "zepps")) << error;
+    ASSERT_TRUE(cupsd_->addQueue("orvn", installed, error, {}, "zepps")) << error;
     const std::string name = obfuscateStrType2("erin.n");
     printAuthenticated(
         "orvn",
         {{"ZEUseUserAuth", "1"}, {"ZEUAUserName", name}, {"ZEUAPassword", "old-queue-pa55"}});
-    ASSERT_NE(printAuthenticated("orvn", {}).output.find("PASSWORD=\"old-queue-pa55\" TYPE=2\n"),
-              std::string::npos);
+    const std::string kept = "PASSWORD=\"old-queue-pa55\" TYPE=2\n";
+    ASSERT_NE(printAuthenticated("orvn", {}).output.find(kept), std::string::npos);
 
-    // The administrator deletes the queue and makes a new one of the same name, perhaps for
-    // another printer.
+    // The administrator keeps a copy of the queue's PPD as it stands, and updates the queue's
+    // PPD: the queue and its accounts stay.
+    const fs::path copy =
+        sandbox_->writeFile("orvn-saved.ppd", sandbox_->readFile(cupsd_->queuePpd("orvn")));
+    ASSERT_TRUE(cupsd_->addQueue("orvn", installed, error, {}, "zepps")) << error;
+    const CupsdFixture::JobResult updated = printAuthenticated("orvn", {});
+    EXPECT_NE(updated.output.find(kept), std::string::npos) << updated.output.substr(0, 600);
+
+    // Later the administrator deletes the queue and makes a new one of the same name from the
+    // copy, perhaps for another printer: the old queue's accounts stay behind.
     ChildProcessSpec remove;
     remove.program = "/usr/sbin/lpadmin";
     remove.arguments = {"lpadmin", "-h", cupsd_->server(), "-x", "orvn"};
     remove.environment = cupsd_->clientEnvironment();
     const ChildProcessResult removed = ChildProcess::run(remove);
     ASSERT_EQ(removed.exitStatus, 0) << removed.out << removed.err;
-    ASSERT_TRUE(cupsd_->addQueue("orvn", fresh, error, {}, "zepps")) << error;
+    ASSERT_TRUE(cupsd_->addQueue("orvn", copy, error, {}, "zepps")) << error;
     const CupsdFixture::JobResult job = printAuthenticated("orvn", {});
     EXPECT_EQ(job.output.find("old-queue-pa55"), std::string::npos) << job.output.substr(0, 600);
     EXPECT_NE(job.output.find("@PJL ZEPACCESSCONTROL ID=\""), std::string::npos);
@@ -681,14 +684,10 @@ TEST_F(FilterCupsdTest, EveryPpdPassesCupstestppdAlsoAfterTheFilterWroteIntoIt) 
     }
 
     // A queue whose PPD the print system changed from the filter's "PPD:" lines: the values
-    // of the adjustments and the key of the queue's accounts.
-    std::string ppd = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"));
-    const std::size_t key = ppd.find("*ZEQueueKey:");
-    ASSERT_NE(key, std::string::npos);
-    ppd.erase(key, ppd.find('\n', key) + 1 - key);
+    // of the adjustments.
     std::string error;
-    ASSERT_TRUE(
-        cupsd_->addQueue("orvt", sandbox_->writeFile("orvale-tested.ppd", ppd), error, {}, "zepps"))
+    ASSERT_TRUE(cupsd_->addQueue("orvt", FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"), error,
+                                 {}, "zepps"))
         << error;
     std::vector<std::pair<std::string, std::string>> options = {
         {"ZEAdjMode", "true"},    {"ZENoPrtAdj", "false"},
@@ -700,7 +699,7 @@ TEST_F(FilterCupsdTest, EveryPpdPassesCupstestppdAlsoAfterTheFilterWroteIntoIt) 
     }
     printAuthenticated("orvt", options);
     const std::string changed = sandbox_->readFile(cupsd_->queuePpd("orvt"));
-    EXPECT_NE(changed.find("*ZEQueueKey: "), std::string::npos);
+    EXPECT_NE(changed.find("*PosAdj" + currentUser() + ": "), std::string::npos);
     EXPECT_NE(changed.find("*WhiteAdj" + currentUser() + ": 99.50,99.75"), std::string::npos);
     EXPECT_EQ(fault(cupsd_->queuePpd("orvt")), "");
 }

@@ -32,6 +32,8 @@ fs::path FilterSandbox::fixturePpd(const std::string& name) {
 ChildProcessSpec FilterSandbox::spec(const std::vector<std::string>& arguments,
                                      const std::optional<fs::path>& ppd) const {
     std::map<std::string, std::string> variables = environment_;
+    // Run without a print system, the filter cannot ask one who the queue is.
+    variables.emplace("QUOR_FILTER_QUEUE_UUID", kFixedQueueUuid);
     std::vector<std::string> unset = {"PPD"};
     if (ppd) {
         variables["PPD"] = ppd->string();

@@ -55,3 +55,7 @@ inline constexpr const char* kUel = "\x1b%-12345X";
 // 2026-12-13 08:20:00 UTC, the clock every sandbox run sees.
 inline constexpr const char* kFixedClock = "1797150000";
 inline constexpr const char* kFixedHost = "printhost";
+// The uuid a direct run names its queue by (a print system gives each queue its own); its
+// accounts are kept under kFixedQueueDigits.
+inline constexpr const char* kFixedQueueUuid = "urn:uuid:5e7a0c1d-9b2f-48e6-a3d1-c0f7b8e92a41";
+inline constexpr const char* kFixedQueueDigits = "5e7a0c1d9b2f48e6a3d1c0f7b8e92a41";

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The key the test PPDs hold for the queue's accounts.
-const std::string kQueueKey = "5e7a0c1d9b2f48e6a3d1c0f7b8e92a41";
+// The queue's accounts are kept under the uuid a direct run names it by.
+const std::string kQueueKey = kFixedQueueDigits;
 
 std::string allPositionOptions(const std::string& mode = "true") {
     std::string options = "ZEAdjMode=" + mode + " ZENoPrtAdj=false ZEAPResetAdj=true";

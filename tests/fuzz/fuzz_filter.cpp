@@ -342,7 +342,7 @@ void checkJobLog(std::string_view log, const std::string& user) {
         require(equals != std::string_view::npos);
         const std::string_view key = line.substr(4, equals - 4);
         require(key == "PosAdj" + user || key == "WhiteAdj" + user || key == "UAData" + user ||
-                key == "ZEAuthType-" + user || key == "ZEQueueKey");
+                key == "ZEAuthType-" + user);
         const std::string_view value = line.substr(equals + 1);
         require(!value.empty());
         for (char c : value) {
@@ -381,6 +381,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("QUOR_ROOT", gRoot.c_str(), 1);
     ::setenv("QUOR_FILTER_CLOCK", "1797150000", 1);
     ::setenv("QUOR_FILTER_HOSTNAME", "printhost", 1);
+    // No print system to ask who the queue is.
+    ::setenv("QUOR_FILTER_QUEUE_UUID", "urn:uuid:5e7a0c1d-9b2f-48e6-a3d1-c0f7b8e92a41", 1);
     ::setenv("TZ", "UTC", 1);
     fs::create_directories(gRoot / "etc/ZEPWORK");
     writeBytes(gRoot / "etc/ZEPWORK/ZEJA.prefs", "alice,42,Alice Smith\nbob,7,Bob\n");
