@@ -215,10 +215,15 @@ void AppDelegate::authToRemove() {
     // happened.
     if (output.contains(QStringLiteral("Remove script completed"))) {
         reloadTheApp();
+        // The user's own data stays for the support mail; the user is told what stays and
+        // where, so that it can be deleted once support no longer needs it.
         Alerts::post(Alert::acknowledgement(
             QStringLiteral("Quor was removed"),
-            QStringLiteral("Quor is no longer installed on this computer. Its log files were "
-                           "kept for the support mail.")));
+            QStringLiteral("Quor is no longer installed on this computer. Your Quor data was "
+                           "kept for the support mail: its log, jobs and preferences in %1, its "
+                           "job store %2 and its settings %3. Delete them when support no longer "
+                           "needs them.")
+                .arg(Folders::clientFolder(), Folders::jobStoreFile(), UserDefaults::fileName())));
     } else {
         Alerts::post(Alert::acknowledgement(
             QStringLiteral("Quor could not be removed"),

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Removes the installed client: its program, its bundle resources, the machine-wide preference
 # file and the user's open-at-login entry. The user's own logs, settings and job store stay,
-# so that support can still ask for them. Runs as the user: an installation the user may not
+# so that support can still ask for them; the utility tells the user where they are. Runs as the user: an installation the user may not
 # change is reported, and the completion line is printed only when everything went.
 set -u
 

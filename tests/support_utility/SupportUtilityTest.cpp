@@ -4,6 +4,7 @@
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/mail/MailComposer.h"
 #include "support/TestEnvironment.h"
 #include "support_utility/AppDelegate.h"
@@ -406,6 +407,12 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
     EXPECT_TRUE(log.text().contains(QStringLiteral("Remove script completed")));
     // The user is told the removal happened, not only shown changed marks.
     EXPECT_EQ(alertTitles(), (QStringList{"Remove/Uninstall app ?", "Quor was removed"}));
+    // The user's own data stays for the support mail, and the user is told where it is.
+    for (const QString& kept :
+         {Folders::clientFolder(), Folders::jobStoreFile(), UserDefaults::fileName()}) {
+        EXPECT_TRUE(alerts.last().informativeText.contains(kept))
+            << alerts.last().informativeText.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(system("usr/bin/quor-duzidudi")));
     EXPECT_FALSE(QFileInfo::exists(system("usr/share/quor-duzidudi")));
     EXPECT_FALSE(QFileInfo::exists(system("etc/quor")));
