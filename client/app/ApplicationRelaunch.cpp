@@ -30,6 +30,9 @@ bool startDetached(const QString& program, const QStringList& arguments,
     process.setArguments(arguments);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
+    // The new copy attaches its own log; this one's standard error is this copy's log.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         Logger::log(QStringLiteral("ApplicationRelaunch:: the new copy did not start: %1")

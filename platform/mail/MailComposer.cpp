@@ -132,7 +132,15 @@ bool startMailProgram(const QString& program, const QStringList& arguments, QStr
             }
         }
     }
-    if (!QProcess::startDetached(program, arguments)) {
+    // The mail program outlives the request: it gets standard streams of its own, never the
+    // caller's standard error, which is the caller's log.
+    QProcess mailProgram;
+    mailProgram.setProgram(program);
+    mailProgram.setArguments(arguments);
+    mailProgram.setStandardInputFile(QProcess::nullDevice());
+    mailProgram.setStandardOutputFile(QProcess::nullDevice());
+    mailProgram.setStandardErrorFile(QProcess::nullDevice());
+    if (!mailProgram.startDetached()) {
         *error = QStringLiteral("The mail program \"%1\" could not be started.").arg(program);
         return false;
     }

@@ -33,8 +33,10 @@ bool checkWithPolkit(const AdminPrompt::Request& request, const ScopedTrace& tra
                       .arg(request.right));
         return false;
     }
+    // The checker's output comes back through pipes and its complaints go into the log through
+    // the trace: handed this process's standard error (the log), it and whatever it leaves
+    // running would hold the log open and write into it.
     QProcess checker;
-    checker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     checker.start(AdminPrompt::checkerProgram(),
                   {QStringLiteral("--action-id"), request.right, QStringLiteral("--process"),
                    QString::number(QCoreApplication::applicationPid()),
@@ -51,6 +53,10 @@ bool checkWithPolkit(const AdminPrompt::Request& request, const ScopedTrace& tra
         checker.waitForFinished();
         trace.log(QStringLiteral("refused: no answer in time"));
         return false;
+    }
+    const QByteArray complaints = checker.readAllStandardError().trimmed();
+    if (!complaints.isEmpty()) {
+        trace.log(QStringLiteral("the checker said: %1").arg(QString::fromLocal8Bit(complaints)));
     }
     return checker.exitStatus() == QProcess::NormalExit && checker.exitCode() == 0;
 }

@@ -5,12 +5,16 @@
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +226,40 @@ TEST_F(MailComposerTest, FailuresAreReportedAndLeaveNoMailProgramRunning) {
         EXPECT_EQ(composer.lastError(), QStringLiteral("no mail program"));
     }
     EXPECT_EQ(errors.size(), 3);
+}
+
+TEST_F(MailComposerTest, TheMailProgramDoesNotWriteIntoTheClientsLog) {
+    // The client's standard error is its log; the mail program, which outlives the request and
+    // writes what it likes to its standard error, gets a standard error of its own.
+    MailComposer::setLauncherForTesting({});
+    const QString report = env.home() + QStringLiteral("/stderr-of-mail-program");
+    const QString program =
+        file(QStringLiteral("mail-program"), "#!/bin/sh\nreadlink /proc/$$/fd/2 > \"$0.tmp\"\n"
+                                             "mv \"$0.tmp\" " +
+                                                 report.toUtf8() + "\n");
+    ::chmod(QFile::encodeName(program).constData(), 0700);
+    UserDefaults::setValue(QStringLiteral("mailProgram"), program);
+    const QString log = env.home() + QStringLiteral("/client.log");
+    const int logFd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(logFd, 0);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(logFd, STDERR_FILENO);
+    ::close(logFd);
+    MailComposer composer(env.home() + QStringLiteral("/drafts"));
+    const QString draft = composer.present(OutgoingMessage{});
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    ASSERT_FALSE(draft.isNull()) << composer.lastError().toStdString();
+    QDeadlineTimer deadline(20000);
+    while (!QFileInfo::exists(report) && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(QFileInfo::exists(report));
+    QFile reported(report);
+    ASSERT_TRUE(reported.open(QIODevice::ReadOnly));
+    const std::string standardError = reported.readAll().trimmed().toStdString();
+    EXPECT_NE(standardError, QFileInfo(log).canonicalFilePath().toStdString());
+    EXPECT_EQ(standardError, "/dev/null");
 }
 
 TEST_F(MailComposerTest, SupportMailboxHasADefaultAndASetting) {
