@@ -11,15 +11,13 @@
 #include <memory>
 #include <system_error>
 
-// A target's private folder, in memory where there is room, made at the first use and removed
-// when the process ends. It is removed by its bytes: a target may leave names in it that are no
-// valid text, which a removal through QString names cannot reach.
+// A target's private folder, in memory where there is room (or in QUOR_FUZZ_FOLDER_PARENT,
+// where scripts/fuzz checks that nothing is left), made at the first use and removed when the
+// process ends. It is removed by its bytes: a target may leave names in it that are no valid
+// text, which a removal through QString names cannot reach.
 class FuzzFolder {
 public:
-    FuzzFolder()
-        : folder_(QDir(QStringLiteral("/dev/shm")).exists()
-                      ? QStringLiteral("/dev/shm/quor-fuzz-XXXXXX")
-                      : QDir::tempPath() + "/quor-fuzz-XXXXXX") {
+    FuzzFolder() : folder_(parent() + QStringLiteral("/quor-fuzz-XXXXXX")) {
         if (!folder_.isValid()) {
             std::abort();
         }
@@ -36,6 +34,15 @@ public:
     QString filePath(const QString& name) const { return folder_.filePath(name); }
 
 private:
+    static QString parent() {
+        const QString chosen = qEnvironmentVariable("QUOR_FUZZ_FOLDER_PARENT");
+        if (!chosen.isEmpty()) {
+            return chosen;
+        }
+        return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                         : QDir::tempPath();
+    }
+
     QTemporaryDir folder_;
 };
 
