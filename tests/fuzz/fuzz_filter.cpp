@@ -154,7 +154,7 @@ constexpr std::string_view kHeaderForms[] = {
     std::string_view("@PJL SET ZEPROTATESORTABLE=ENABLE"),
     std::string_view("@PJL SET ZEPROTATESORTMODE=TRANCEMITONCE"),
     std::string_view("@PJL SET QTY=" FORM_DIGITS),
-    std::string_view("@PJL SET COPIES=1"),
+    std::string_view("@PJL SET COPIES=" FORM_DIGITS),
     std::string_view("@PJL SET ZEPDRUMCLEANINGMODE = ON"),
     std::string_view("@PJL SET ZEPDRUMCLEANINGMODE = OFF"),
 };
@@ -225,7 +225,7 @@ bool isPrologLine(std::string_view line) {
 
 // The one change the filter makes to a document: a rotate-sort job whose document, as the print
 // system's PostScript filter left it, marks n copies in its header ("%RBINumCopies: n" on the
-// first such line, within the first 64 KiB) and asks for them in a block of its setup asks for
+// last such line, within the first 64 KiB) and asks for them in a block of its setup asks for
 // one instead. The document as it must then read, or nothing when it holds no such request.
 std::optional<std::string> oneCopyForm(std::string_view document) {
     constexpr std::size_t kHeaderLimit = 64 * 1024;
@@ -255,7 +255,7 @@ std::optional<std::string> oneCopyForm(std::string_view document) {
             offset = end + 1;
             break;
         }
-        if (markAt == std::string_view::npos && raw.substr(0, mark.size()) == mark) {
+        if (raw.substr(0, mark.size()) == mark) {
             markAt = offset;
             count = raw.substr(mark.size());
         }
