@@ -5,6 +5,7 @@
 #include "filter/UserAuthScrambler.h"
 #include "peers/cupsd/CupsdFixture.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,10 +17,12 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <regex>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -493,6 +496,55 @@ TEST_F(FilterCupsdTest, EveryCopyIsPrintedOnceWhicheverWayTheDocumentEntersTheQu
             EXPECT_EQ(ghostscriptFault(*sandbox_, job.output), "");
         }
     }
+}
+
+TEST_F(FilterCupsdTest, ThePrinterBehindTheSocketBackendIsAskedForTheCopies) {
+    // A printer on the network, as the print system's own socket backend reaches it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string received;
+    std::thread printer([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(connection, buffer, sizeof buffer)) > 0) {
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(connection);
+    });
+    std::string error;
+    const bool added =
+        cupsd_->addQueue("orvs", FilterSandbox::fixturePpd("orvale-ps-filter2.ppd"), error,
+                         "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    const fs::path five = sandbox_->writeFile("five-socket.ps", fivePages(""));
+    ::chmod(five.c_str(), 0644);
+    std::optional<CupsdFixture::JobResult> job;
+    if (added) {
+        job = cupsd_->print("orvs", five,
+                            {{"copies", "3"},
+                             {"collate", "true"},
+                             {"document-format", "application/vnd.cups-postscript"}},
+                            "alice", "Five", error);
+    }
+    if (!job) {
+        ::shutdown(listener, SHUT_RDWR);
+    }
+    printer.join();
+    ::close(listener);
+    ASSERT_TRUE(added) << error;
+    ASSERT_TRUE(job) << error;
+    EXPECT_EQ(job->stateText, "completed") << cupsd_->errorLog();
+    EXPECT_EQ(sheetsOf(*sandbox_, received), 15u) << received.substr(0, 1500);
 }
 
 TEST_F(FilterCupsdTest, AJobGivenAPinIsPrintedOnlyHeld) {
