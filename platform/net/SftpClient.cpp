@@ -41,7 +41,7 @@ constexpr std::size_t kBufferSize = 2 * kInFlight;
 // One session's encryption runs at a few hundred MB/s on one core; a large file goes over this
 // many sessions at once. Below the size, the further logins cost more than they save.
 constexpr int kParallelStreams = 3;
-constexpr std::uint64_t kParallelFromBytes = 32 * 1024 * 1024;
+constexpr std::uint64_t kParallelFromBytes = 64 * 1024 * 1024;
 
 void initialiseLibrary() {
     static std::once_flag once;
@@ -599,7 +599,7 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
     QElapsedTimer clock;
     clock.start();
     SftpUploadShare share(total, streams);
-    // The further sessions go before the share they point to; their threads before them.
+    // The share outlives the further sessions, and they outlive their threads.
     std::vector<std::unique_ptr<SftpClient>> helpers;
     std::vector<std::jthread> threads;
     for (int stream = 1; stream < streams; ++stream) {
@@ -655,13 +655,7 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
     share.closeToNewStreams();
     threads.clear();
     bytesUploaded_ = share.acknowledged();
-    if (share.stopped()) {
-        lastErrorText_ = share.failure();
-        verbose(lastErrorText_);
-        removePartial();
-        return false;
-    }
-    if (!between()) {
+    if (share.stopped() || !between()) {
         lastErrorText_ = share.failure();
         verbose(lastErrorText_);
         removePartial();
@@ -809,6 +803,13 @@ void SftpClient::helpUpload(const SftpClient& lead, const QString& remotePath, i
     if (!writeParts(share, stream, localFd, localPath, remotePath, [] { return true; })) {
         // Parts it took and did not write must never go unnoticed.
         share.fail(lastErrorText_);
+    }
+    // The file is closed only once it is whole, so that no close on the server marks a file
+    // with parts still missing; the lead session closes it last.
+    while (!share.stopped() && share.acknowledged() < share.size()) {
+        int seconds = 0;
+        libssh2_keepalive_send(handles_->session.get(), &seconds);
+        share.waitUntilWritten(std::chrono::milliseconds(std::max(100, heartbeatMs_)));
     }
     if (!share.stopped() && libssh2_sftp_close_handle(handles_->file.release()) != 0) {
         fail(QStringLiteral("Closing %1 on %2 failed").arg(remotePath, hostLabel_), true);

@@ -172,3 +172,8 @@ void SftpUploadShare::waitForNews(std::uint64_t seen, std::chrono::milliseconds 
         return acknowledged_ != seen || (stopped_ && !closed_) || settledLocked();
     });
 }
+
+void SftpUploadShare::waitUntilWritten(std::chrono::milliseconds most) {
+    std::unique_lock lock(mutex_);
+    news_.wait_for(lock, most, [&] { return stopped_ || acknowledged_ >= size_; });
+}
