@@ -656,8 +656,10 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
     threads.clear();
     bytesUploaded_ = share.acknowledged();
     if (share.stopped() || !between()) {
-        lastErrorText_ = share.failure();
-        verbose(lastErrorText_);
+        if (lastErrorText_ != share.failure()) {
+            lastErrorText_ = share.failure();
+            verbose(lastErrorText_);
+        }
         removePartial();
         return false;
     }
