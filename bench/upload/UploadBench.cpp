@@ -1,7 +1,8 @@
 // bench_upload [megabytes] [rounds]: the client's SFTP upload against OpenSSH's `sftp -b`, each
 // a whole session (process or client start, connect, host-key check, login, upload, close) of
-// the same file (512 MB that does not compress, as a compressed job) to the private sshd of the
-// tests on loopback, the two in turn each round. Also the steady transfer rates: ours timed
+// the same file (that does not compress, as a compressed job; without arguments 512 MB in 3
+// rounds, then 100 MB in 5) to the private sshd of the tests on loopback, the sides in turn each
+// round. Also the steady transfer rates: ours timed
 // around the transfer alone, sftp's from its whole time less that of a session that puts an
 // empty file. sftp uses the cipher and MAC the client agrees on. The client runs as the upload
 // step runs it (a large file over several sessions at once) and, for comparison, on its one
@@ -15,20 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::max(1, atoi(argv[1])) : 512;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QString why;
-    if (!SshdFixture::canRun(&why)) {
-        std::printf("upload: skipped (%s)\n", qPrintable(why));
-        return 0;
-    }
-    SshdFixture sshd;
-    if (!sshd.start(&why)) {
-        std::printf("upload: skipped, sshd did not start (%s)\n", qPrintable(why));
-        return 0;
-    }
+namespace {
+
+// One size: every side in turn each round, then the medians and the goal.
+int measure(SshdFixture& sshd, qint64 megabytes, int rounds) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("job.prn.zip"));
     const QString empty = dir.filePath(QStringLiteral("empty.prn.zip"));
@@ -141,4 +132,26 @@ int main(int argc, char** argv) {
     std::printf("  sftp with its own default cipher: %.2fx SftpClient's time\n",
                 bench::median(sides[3].times) / oursMs);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString why;
+    if (!SshdFixture::canRun(&why)) {
+        std::printf("upload: skipped (%s)\n", qPrintable(why));
+        return 0;
+    }
+    SshdFixture sshd;
+    if (!sshd.start(&why)) {
+        std::printf("upload: skipped, sshd did not start (%s)\n", qPrintable(why));
+        return 0;
+    }
+    if (argc > 1) {
+        return measure(sshd, std::max(1, atoi(argv[1])), argc > 2 ? std::max(1, atoi(argv[2])) : 3);
+    }
+    // The goal holds for a long upload and for a short one, whose logins weigh more.
+    const int failed = measure(sshd, 512, 3);
+    return measure(sshd, 100, 5) | failed;
 }
