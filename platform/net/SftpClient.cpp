@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
+#include <limits>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -650,7 +651,11 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
         }
         int seconds = 0;
         libssh2_keepalive_send(session, &seconds);
-        share.waitForNews(seen, std::chrono::milliseconds(std::max(100, heartbeatMs_)));
+        // The handler hears again at the next whole percent, or at the heartbeat.
+        const std::uint64_t nextPercent = seen >= total
+                                              ? std::numeric_limits<std::uint64_t>::max()
+                                              : ((seen * 100 / total + 1) * total + 99) / 100;
+        share.waitForNews(nextPercent, std::chrono::milliseconds(std::max(100, heartbeatMs_)));
     }
     share.closeToNewStreams();
     threads.clear();

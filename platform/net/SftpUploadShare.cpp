@@ -166,10 +166,10 @@ void SftpUploadShare::closeToNewStreams() {
     }
 }
 
-void SftpUploadShare::waitForNews(std::uint64_t seen, std::chrono::milliseconds most) {
+void SftpUploadShare::waitForNews(std::uint64_t until, std::chrono::milliseconds most) {
     std::unique_lock lock(mutex_);
     news_.wait_for(lock, most, [&] {
-        return acknowledged_ != seen || (stopped_ && !closed_) || settledLocked();
+        return acknowledged_ >= until || (stopped_ && !closed_) || settledLocked();
     });
 }
 

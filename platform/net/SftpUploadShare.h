@@ -62,9 +62,9 @@ public:
 
     // Waits at most `most` for every byte to be acknowledged or the upload to stop.
     void waitUntilWritten(std::chrono::milliseconds most);
-    // Waits at most `most` for news: bytes acknowledged beyond `seen`, a failure not yet acted
-    // on (closeToNewStreams), or the upload settled.
-    void waitForNews(std::uint64_t seen, std::chrono::milliseconds most);
+    // Waits at most `most` for news: `until` bytes acknowledged, a failure not yet acted on
+    // (closeToNewStreams), or the upload settled.
+    void waitForNews(std::uint64_t until, std::chrono::milliseconds most);
 
 private:
     struct Stream {
