@@ -266,6 +266,28 @@ TEST_F(SftpClientTest, ConnectionCutOrServerSilentMidUploadFailsWithinTheIdleTim
     }
 }
 
+// A file cut short while it is uploaded is no upload: the bytes it was found to have never
+// come, and what reached the server goes.
+TEST_F(SftpClientTest, FileCutShortWhileUploadedFailsAndLeavesNoFile) {
+    const QString name = QStringLiteral("8.prn.zip");
+    for (const auto& [streams, mode] : kModes) {
+        SCOPED_TRACE(mode);
+        const QString path = writeLocal(6 * 1024 * 1024);
+        auto client = loggedIn(sshd_->clientKeyFile(), streams);
+        Progress progress;
+        progress.onPercent = [&](int) {
+            QFile::resize(path, 1024 * 1024);
+            return false;
+        };
+        client->setEventCallback(&progress);
+        EXPECT_FALSE(client->uploadFileByName(remote(name), path));
+        EXPECT_TRUE(client->lastErrorText().contains(QStringLiteral("got shorter")))
+            << client->lastErrorText().toStdString();
+        EXPECT_FALSE(QFile::exists(local(name)));
+        EXPECT_TRUE(client->isConnected());
+    }
+}
+
 // A further session that dies while it writes its part fails the whole upload, which leaves no
 // file behind: the parts the others wrote are no upload.
 TEST_F(SftpClientTest, FurtherSessionCutMidUploadFailsItAndLeavesNoFile) {
