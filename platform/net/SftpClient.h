@@ -51,7 +51,8 @@ public:
     // logins to the same server with the same key, each on a thread of its own writing its own
     // parts of the file, so that one session's encryption does not bound the upload. A further
     // session that does not start leaves its parts to the others; a failure in any of them fails
-    // the upload. 1 keeps every upload on this session.
+    // the upload. 1 keeps every upload on this session. By default three sessions (at most one
+    // per core) from 64 MiB.
     void setParallelStreams(int streams, std::uint64_t fromBytes);
     // Progress and abort go to the handler (not owned; may be null).
     void setEventCallback(SftpProgressHandler* handler) { handler_ = handler; }
