@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -612,9 +613,18 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
         helper->knownHostsFile_ = knownHostsFile_;
         helper->share_ = &share;
         helper->shareStream_ = stream;
-        threads.emplace_back([helper = helper.get(), this, &remotePath, &localPath, &local] {
-            helper->helpUpload(*this, remotePath, local.get(), localPath);
-        });
+        try {
+            threads.emplace_back([helper = helper.get(), this, &remotePath, &localPath, &local] {
+                helper->helpUpload(*this, remotePath, local.get(), localPath);
+            });
+        } catch (const std::system_error& error) {
+            // Its slice goes to the sessions that run.
+            verbose(QStringLiteral("no thread for session %1 of the upload: %2")
+                        .arg(stream + 1)
+                        .arg(QString::fromLocal8Bit(error.what())));
+            share.finish(stream);
+            continue;
+        }
         helpers.push_back(std::move(helper));
     }
 
