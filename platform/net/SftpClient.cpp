@@ -2,12 +2,14 @@
 
 #include "platform/foundation/Logger.h"
 #include "platform/net/SftpProgressHandler.h"
+#include "platform/net/SftpUploadShare.h"
 #include "platform/net/SshKey.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
+#include <limits>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -22,6 +25,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -35,6 +40,10 @@ constexpr std::size_t kInFlight = 1024 * 1024;
 // Room to read ahead of what is in flight; the unacknowledged rest moves to the front once a
 // window's worth has been acknowledged.
 constexpr std::size_t kBufferSize = 2 * kInFlight;
+// One session's encryption runs at a few hundred MB/s on one core; a large file goes over this
+// many sessions at once. Below the size, the further logins cost more than they save.
+constexpr int kParallelStreams = 3;
+constexpr std::uint64_t kParallelFromBytes = 64 * 1024 * 1024;
 
 void initialiseLibrary() {
     static std::once_flag once;
@@ -57,21 +66,36 @@ struct KnownHostsFree {
     void operator()(LIBSSH2_KNOWNHOSTS* hosts) const { libssh2_knownhost_free(hosts); }
 };
 
+// A socket of a further session of an upload is watched by the upload's share, which may cut it
+// from another thread; it is unwatched before it is closed, so no other file gets cut.
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
+    Socket(int fd, SftpUploadShare* share, int stream) : share_(share), stream_(stream) {
+        reset(fd);
+    }
     ~Socket() { reset(); }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    void watchBy(SftpUploadShare* share, int stream) {
+        share_ = share;
+        stream_ = stream;
+    }
+    // The watch stays for the next owner, which watches the same share.
     int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) {
+            if (share_) {
+                share_->unwatchSocket(stream_, fd_);
+            }
             ::close(fd_);
         }
         fd_ = fd;
+        if (fd_ >= 0 && share_) {
+            share_->watchSocket(stream_, fd_);
+        }
     }
     // Every later read or write fails at once, so a library that still wants to talk to a
     // dead peer while tearing down does not wait for it.
@@ -82,6 +106,8 @@ public:
     }
 
 private:
+    SftpUploadShare* share_ = nullptr;
+    int stream_ = 0;
     int fd_ = -1;
 };
 
@@ -179,19 +205,29 @@ struct SftpClient::Handles {
     Socket socket;
     std::unique_ptr<LIBSSH2_SESSION, SessionFree> session;
     std::unique_ptr<LIBSSH2_SFTP, SftpFree> sftp;
+    // The remote file an upload writes.
+    std::unique_ptr<LIBSSH2_SFTP_HANDLE, SftpHandleFree> file;
     bool broken = false;
 
     ~Handles() {
         if (broken) {
             socket.shutdownBoth();
         }
+        file.reset();
         sftp.reset();
         session.reset();
     }
 };
 
-SftpClient::SftpClient() {
+SftpClient::SftpClient()
+    : parallelStreams_(std::min(kParallelStreams, std::max(1, QThread::idealThreadCount()))),
+      parallelFromBytes_(kParallelFromBytes) {
     initialiseLibrary();
+}
+
+void SftpClient::setParallelStreams(int streams, std::uint64_t fromBytes) {
+    parallelStreams_ = std::max(1, streams);
+    parallelFromBytes_ = fromBytes;
 }
 
 SftpClient::~SftpClient() {
@@ -258,6 +294,8 @@ bool SftpClient::connect(const QString& host, int port) {
     lastErrorText_.clear();
     hostKeyFingerprint_.clear();
     hostLabel_ = port == 22 ? host : QStringLiteral("[%1]:%2").arg(host).arg(port);
+    host_ = host;
+    port_ = port;
     verbose(QStringLiteral("connecting to %1 (connect time-out %2 ms, idle time-out %3 ms, "
                            "heartbeat %4 ms)")
                 .arg(hostLabel_)
@@ -292,7 +330,8 @@ bool SftpClient::connect(const QString& host, int port) {
          address = address->ai_next) {
         Socket candidate(::socket(address->ai_family,
                                   address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                                  address->ai_protocol));
+                                  address->ai_protocol),
+                         share_, shareStream_);
         if (!candidate.valid()) {
             connectError = errnoText(errno);
             continue;
@@ -322,6 +361,7 @@ bool SftpClient::connect(const QString& host, int port) {
         ::fcntl(candidate.get(), F_SETFL, flags & ~O_NONBLOCK);
         const int one = 1;
         ::setsockopt(candidate.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        handles->socket.watchBy(share_, shareStream_);
         handles->socket.reset(candidate.release());
     }
     if (!handles->socket.valid()) {
@@ -459,6 +499,7 @@ bool SftpClient::checkHostKey(const QString& host, int port) {
 bool SftpClient::authenticatePk(const QString& userName, const SshKey& key) {
     lastErrorText_.clear();
     authenticated_ = false;
+    loginKey_.reset();
     if (!isConnected()) {
         return fail(QStringLiteral("Not connected: cannot log in"));
     }
@@ -475,6 +516,12 @@ bool SftpClient::authenticatePk(const QString& userName, const SshKey& key) {
     }
     authenticated_ = true;
     libssh2_session_set_timeout(session, idleTimeoutMs_);
+    if (!share_) {
+        userName_ = userName;
+        if (auto copy = SshKey::fromPrivateKeyText(key.text())) {
+            loginKey_ = std::make_unique<SshKey>(std::move(*copy));
+        }
+    }
     verbose(QStringLiteral("logged in as \"%1\"").arg(userName));
     return true;
 }
@@ -523,110 +570,118 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
         return fail(QStringLiteral("Cannot read %1: %2").arg(localPath, errnoText(errno)));
     }
     const auto total = static_cast<std::uint64_t>(info.st_size);
-    verbose(QStringLiteral("uploading %1 (%2 bytes) to %3:%4")
+    const int streams = total >= parallelFromBytes_ && loginKey_ && !share_ ? parallelStreams_ : 1;
+    verbose(QStringLiteral("uploading %1 (%2 bytes) to %3:%4 over %5 session(s)")
                 .arg(localPath)
                 .arg(total)
-                .arg(hostLabel_, remotePath));
+                .arg(hostLabel_, remotePath)
+                .arg(streams));
 
     LIBSSH2_SESSION* session = handles_->session.get();
     LIBSSH2_SFTP* sftp = handles_->sftp.get();
     const QByteArray remote = remotePath.toUtf8();
-    std::unique_ptr<LIBSSH2_SFTP_HANDLE, SftpHandleFree> handle(libssh2_sftp_open_ex(
+    handles_->file.reset(libssh2_sftp_open_ex(
         sftp, remote.constData(), static_cast<unsigned>(remote.size()),
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
         LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR | LIBSSH2_SFTP_S_IRGRP | LIBSSH2_SFTP_S_IROTH,
         LIBSSH2_SFTP_OPENFILE));
-    if (!handle) {
+    if (!handles_->file) {
         return fail(
             QStringLiteral("Cannot create %1 on %2: %3").arg(remotePath, hostLabel_, sftpError()),
             true);
     }
-
     // A transfer that does not finish takes its partial file with it, while the server answers.
-    auto abandon = [&](const QString& why, bool withSessionError) {
-        fail(why, withSessionError);
-        handle.reset();
+    auto removePartial = [&] {
+        handles_->file.reset();
         if (isConnected()) {
             libssh2_sftp_unlink_ex(sftp, remote.constData(), static_cast<unsigned>(remote.size()));
         }
-        return false;
     };
 
     QElapsedTimer clock;
     clock.start();
-    std::vector<char> buffer(kBufferSize);
-    std::size_t start = 0; // first byte not yet acknowledged
-    std::size_t end = 0;   // end of the bytes read
-    bool endOfFile = false;
+    SftpUploadShare share(total, streams);
+    // The share outlives the further sessions, and they outlive their threads.
+    std::vector<std::unique_ptr<SftpClient>> helpers;
+    std::vector<std::jthread> threads;
+    for (int stream = 1; stream < streams; ++stream) {
+        auto helper = std::make_unique<SftpClient>();
+        helper->verbose_ = verbose_;
+        helper->heartbeatMs_ = heartbeatMs_;
+        helper->connectTimeoutMs_ = connectTimeoutMs_;
+        helper->idleTimeoutMs_ = idleTimeoutMs_;
+        helper->knownHostsFile_ = knownHostsFile_;
+        helper->share_ = &share;
+        helper->shareStream_ = stream;
+        try {
+            threads.emplace_back([helper = helper.get(), this, &remotePath, &localPath, &local] {
+                helper->helpUpload(*this, remotePath, local.get(), localPath);
+            });
+        } catch (const std::system_error& error) {
+            // Its slice goes to the sessions that run.
+            verbose(QStringLiteral("no thread for session %1 of the upload: %2")
+                        .arg(stream + 1)
+                        .arg(QString::fromLocal8Bit(error.what())));
+            share.finish(stream);
+            continue;
+        }
+        helpers.push_back(std::move(helper));
+    }
+
     int lastPercent = -1;
     bool abort = false;
-    for (;;) {
+    // The handler hears of every acknowledged byte of every session, on this thread only.
+    auto between = [&] {
         if (handler_) {
             handler_->AbortCheck(&abort);
-            if (abort) {
-                return abandon(QStringLiteral("The upload of %1 was aborted").arg(localPath),
-                               false);
-            }
-        }
-        if (!endOfFile && start >= buffer.size() - kInFlight) {
-            // Once a whole window was acknowledged: at most a window moves per window sent.
-            // libssh2 keeps its own copy of what it sent; only the offsets must stay the same.
-            std::memmove(buffer.data(), buffer.data() + start, end - start);
-            end -= start;
-            start = 0;
-        }
-        while (!endOfFile && end < buffer.size()) {
-            const ssize_t n = ::read(local.get(), buffer.data() + end, buffer.size() - end);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
+            if (!abort) {
+                const std::uint64_t done = share.acknowledged();
+                const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+                if (percent != lastPercent) {
+                    lastPercent = percent;
+                    handler_->PercentDone(percent, &abort);
                 }
-                return abandon(
-                    QStringLiteral("Cannot read %1: %2").arg(localPath, errnoText(errno)), false);
             }
-            if (n == 0) {
-                endOfFile = true;
-                break;
+            if (abort) {
+                share.fail(QStringLiteral("The upload of %1 was aborted").arg(localPath));
+                return false;
             }
-            end += static_cast<std::size_t>(n);
         }
-        if (start == end) {
-            break;
+        return true;
+    };
+    writeParts(share, 0, local.get(), localPath, remotePath, between);
+    // The further sessions finish their parts; this one keeps its server awake meanwhile.
+    while (!share.settled()) {
+        const std::uint64_t seen = share.acknowledged();
+        if (!share.stopped()) {
+            between();
         }
-        // Sends what is new in this call and returns once the oldest requests are answered.
-        const ssize_t written = libssh2_sftp_write(handle.get(), buffer.data() + start,
-                                                   std::min(end - start, kInFlight));
-        if (written < 0) {
-            const QString status = written == LIBSSH2_ERROR_SFTP_PROTOCOL
-                                       ? QStringLiteral(" (%1)").arg(sftpError())
-                                       : QString();
-            return abandon(QStringLiteral("Writing %1 on %2 failed after %3 of %4 bytes%5")
-                               .arg(remotePath, hostLabel_)
-                               .arg(bytesUploaded_)
-                               .arg(total)
-                               .arg(status),
-                           true);
+        if (share.stopped() || seen == total) {
+            share.closeToNewStreams();
         }
-        start += static_cast<std::size_t>(written);
-        bytesUploaded_ += static_cast<std::uint64_t>(written);
         int seconds = 0;
         libssh2_keepalive_send(session, &seconds);
-        const int percent = total == 0 ? 100 : static_cast<int>(bytesUploaded_ * 100 / total);
-        if (handler_ && percent != lastPercent) {
-            lastPercent = percent;
-            handler_->PercentDone(percent, &abort);
-            if (abort) {
-                return abandon(QStringLiteral("The upload of %1 was aborted").arg(localPath),
-                               false);
-            }
-        }
+        // The handler hears again at the next whole percent, or at the heartbeat.
+        const std::uint64_t nextPercent = seen >= total
+                                              ? std::numeric_limits<std::uint64_t>::max()
+                                              : ((seen * 100 / total + 1) * total + 99) / 100;
+        share.waitForNews(nextPercent, std::chrono::milliseconds(std::max(100, heartbeatMs_)));
     }
-    const int closed = libssh2_sftp_close_handle(handle.release());
+    share.closeToNewStreams();
+    threads.clear();
+    bytesUploaded_ = share.acknowledged();
+    if (share.stopped() || !between()) {
+        if (lastErrorText_ != share.failure()) {
+            lastErrorText_ = share.failure();
+            verbose(lastErrorText_);
+        }
+        removePartial();
+        return false;
+    }
+    const int closed = libssh2_sftp_close_handle(handles_->file.release());
     if (closed != 0) {
         fail(QStringLiteral("Closing %1 on %2 failed").arg(remotePath, hostLabel_), true);
-        if (isConnected()) {
-            libssh2_sftp_unlink_ex(sftp, remote.constData(), static_cast<unsigned>(remote.size()));
-        }
+        removePartial();
         return false;
     }
     if (handler_ && lastPercent != 100) {
@@ -638,6 +693,153 @@ bool SftpClient::uploadFileByName(const QString& remotePath, const QString& loca
                 .arg(hostLabel_, remotePath)
                 .arg(ms));
     return true;
+}
+
+bool SftpClient::writeParts(SftpUploadShare& share, int stream, int localFd,
+                            const QString& localPath, const QString& remotePath,
+                            const std::function<bool()>& between) {
+    LIBSSH2_SESSION* session = handles_->session.get();
+    LIBSSH2_SFTP_HANDLE* file = handles_->file.get();
+    auto stop = [&](const QString& why, bool withSessionError) {
+        fail(why, withSessionError);
+        share.fail(lastErrorText_);
+        return false;
+    };
+    auto readPart = [&](const SftpUploadShare::Part& part, char* into) {
+        std::size_t done = 0;
+        while (done < part.size()) {
+            const ssize_t n = ::pread(localFd, into + done, part.size() - done,
+                                      static_cast<off_t>(part.from + done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return stop(QStringLiteral("Cannot read %1: %2")
+                                .arg(localPath, n < 0 ? errnoText(errno)
+                                                      : QStringLiteral("it got shorter while it "
+                                                                       "was uploaded")),
+                            false);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+
+    std::vector<char> buffer(kBufferSize);
+    std::size_t start = 0;      // first byte not yet acknowledged
+    std::size_t end = 0;        // end of the bytes read
+    std::uint64_t position = 0; // where buffer[start] goes in the remote file
+    for (;;) {
+        if (share.stopped() || !between()) {
+            return false;
+        }
+        if (start == end) {
+            // Nothing in flight: the stream may go on anywhere in the file.
+            const std::optional<SftpUploadShare::Part> part =
+                share.claim(stream, buffer.size(), true);
+            if (!part) {
+                return !share.stopped();
+            }
+            if (part->from != position) {
+                libssh2_sftp_seek64(file, part->from);
+                position = part->from;
+            }
+            start = 0;
+            end = 0;
+            if (!readPart(*part, buffer.data())) {
+                return false;
+            }
+            end = part->size();
+        } else {
+            if (start >= buffer.size() - kInFlight) {
+                // Once a whole window was acknowledged: at most a window moves per window sent.
+                // libssh2 keeps its own copy of what it sent; only the offsets must stay the same.
+                std::memmove(buffer.data(), buffer.data() + start, end - start);
+                end -= start;
+                start = 0;
+            }
+            if (end < buffer.size()) {
+                // More of its own slice, right after what it holds.
+                if (const std::optional<SftpUploadShare::Part> part =
+                        share.claim(stream, buffer.size() - end, false)) {
+                    if (!readPart(*part, buffer.data() + end)) {
+                        return false;
+                    }
+                    end += part->size();
+                }
+            }
+        }
+        // Sends what is new in this call and returns once the oldest requests are answered.
+        const ssize_t written =
+            libssh2_sftp_write(file, buffer.data() + start, std::min(end - start, kInFlight));
+        if (written < 0) {
+            const QString status = written == LIBSSH2_ERROR_SFTP_PROTOCOL
+                                       ? QStringLiteral(" (%1)").arg(sftpError())
+                                       : QString();
+            return stop(QStringLiteral("Writing %1 on %2 failed after %3 of %4 bytes%5")
+                            .arg(remotePath, hostLabel_)
+                            .arg(share.acknowledged())
+                            .arg(share.size())
+                            .arg(status),
+                        true);
+        }
+        start += static_cast<std::size_t>(written);
+        position += static_cast<std::uint64_t>(written);
+        share.acknowledge(static_cast<std::uint64_t>(written));
+        int seconds = 0;
+        libssh2_keepalive_send(session, &seconds);
+    }
+}
+
+void SftpClient::helpUpload(const SftpClient& lead, const QString& remotePath, int localFd,
+                            const QString& localPath) {
+    SftpUploadShare& share = *share_;
+    const int stream = shareStream_;
+    if (!connect(lead.host_, lead.port_) || !authenticatePk(lead.userName_, *lead.loginKey_) ||
+        !initializeSftp() || !share.beginWriting(stream)) {
+        verbose(QStringLiteral("session %1 of the upload did not start: %2")
+                    .arg(stream + 1)
+                    .arg(lastErrorText_.isEmpty() ? QStringLiteral("not needed") : lastErrorText_));
+        share.finish(stream);
+        return;
+    }
+    LIBSSH2_SFTP* sftp = handles_->sftp.get();
+    const QByteArray remote = remotePath.toUtf8();
+    // The file the lead session created: never made again once it is gone.
+    handles_->file.reset(libssh2_sftp_open_ex(sftp, remote.constData(),
+                                              static_cast<unsigned>(remote.size()),
+                                              LIBSSH2_FXF_WRITE, 0, LIBSSH2_SFTP_OPENFILE));
+    if (!handles_->file) {
+        fail(QStringLiteral("Session %1 of the upload cannot open %2: %3")
+                 .arg(stream + 1)
+                 .arg(remotePath, sftpError()),
+             true);
+        share.finish(stream);
+        return;
+    }
+    if (!writeParts(share, stream, localFd, localPath, remotePath, [] { return true; })) {
+        // Parts it took and did not write must never go unnoticed.
+        share.fail(lastErrorText_);
+    }
+    // The file is closed only once it is whole, so that no close on the server marks a file
+    // with parts still missing; the lead session closes it last.
+    while (!share.stopped() && share.acknowledged() < share.size()) {
+        int seconds = 0;
+        libssh2_keepalive_send(handles_->session.get(), &seconds);
+        share.waitUntilWritten(std::chrono::milliseconds(std::max(100, heartbeatMs_)));
+    }
+    if (!share.stopped() && libssh2_sftp_close_handle(handles_->file.release()) != 0) {
+        fail(QStringLiteral("Closing %1 on %2 failed").arg(remotePath, hostLabel_), true);
+        share.fail(lastErrorText_);
+    }
+    if (share.stopped()) {
+        handles_->file.reset();
+        if (isConnected()) {
+            libssh2_sftp_unlink_ex(sftp, remote.constData(), static_cast<unsigned>(remote.size()));
+        }
+    }
+    share.finish(stream);
+    disconnect();
 }
 
 void SftpClient::setIdleTimeoutMs(int ms) {
@@ -653,4 +855,6 @@ void SftpClient::disconnect() {
     }
     handles_.reset();
     authenticated_ = false;
+    loginKey_.reset();
+    userName_.clear();
 }

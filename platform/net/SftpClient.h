@@ -3,10 +3,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class SshKey;
 class SftpProgressHandler;
+class SftpUploadShare;
 
 // An SFTP session over libssh2 for uploading files: a TCP connection with a connect time-out,
 // the server's host key checked against a known-hosts file, public-key login, and uploads
@@ -15,7 +17,9 @@ class SftpProgressHandler;
 // the server. Keep-alive messages go out at the heartbeat while a transfer runs.
 //
 // One instance is one session, used on one thread. A step that fails leaves its reason in
-// lastErrorText(); later steps of a session that never connected fail at once.
+// lastErrorText(); later steps of a session that never connected fail at once. A large file goes
+// over further sessions to the same server at once (setParallelStreams), which the upload opens,
+// runs on threads of its own and closes before it returns.
 class SftpClient {
 public:
     SftpClient();
@@ -43,10 +47,18 @@ public:
     bool initializeSftp();
     // The server's absolute form of a path ("." gives the login folder); null on failure.
     QString realPath(const QString& path);
+    // Files of at least fromBytes go over up to `streams` sessions at once: this one and further
+    // logins to the same server with the same key, each on a thread of its own writing its own
+    // parts of the file, so that one session's encryption does not bound the upload. A further
+    // session that does not start leaves its parts to the others; a failure in any of them fails
+    // the upload. 1 keeps every upload on this session. By default three sessions (at most one
+    // per core) from 64 MiB.
+    void setParallelStreams(int streams, std::uint64_t fromBytes);
     // Progress and abort go to the handler (not owned; may be null).
     void setEventCallback(SftpProgressHandler* handler) { handler_ = handler; }
     // Writes the local file to the remote path, replacing what is there. A transfer that fails
-    // or is aborted leaves no partial file behind where the server still answers.
+    // or is aborted leaves no partial file behind where the server still answers. The handler
+    // is called on this thread only, whatever the number of sessions.
     bool uploadFileByName(const QString& remotePath, const QString& localPath);
     // Ends the session politely. The destructor does the same.
     void disconnect();
@@ -71,6 +83,14 @@ private:
     QString sessionError() const;
     QString sftpError() const;
     void markBrokenIfTransportFailed();
+    // Writes the parts of the local file the share gives to `stream` through the open remote
+    // file; between() runs before every write call and stops the stream when it says false.
+    bool writeParts(SftpUploadShare& share, int stream, int localFd, const QString& localPath,
+                    const QString& remotePath, const std::function<bool()>& between);
+    // On a further session's thread: logs in like the session that made it, then writes parts
+    // of the remote file the calling session created, until none are left.
+    void helpUpload(const SftpClient& lead, const QString& remotePath, int localFd,
+                    const QString& localPath);
 
     bool verbose_ = false;
     int heartbeatMs_ = 1000;
@@ -79,8 +99,19 @@ private:
     QString knownHostsFile_;
     SftpProgressHandler* handler_ = nullptr;
 
+    int parallelStreams_ = 1;
+    std::uint64_t parallelFromBytes_ = 0;
+    // Set on a further session of an upload: its sockets can be cut by the upload.
+    SftpUploadShare* share_ = nullptr;
+    int shareStream_ = 0;
+
     std::unique_ptr<Handles> handles_;
     bool authenticated_ = false;
+    // What further sessions log in with; wiped at disconnect.
+    QString host_;
+    int port_ = 0;
+    QString userName_;
+    std::unique_ptr<SshKey> loginKey_;
     QString lastErrorText_;
     QString hostKeyFingerprint_;
     QString hostLabel_;

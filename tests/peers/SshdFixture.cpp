@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,22 @@ bool chrootCapable(const QString& folder) {
         }
         path = QFileInfo(path).path();
     }
+}
+
+// The parent id and the start time (clock ticks since boot) of a process; false when it is gone.
+bool parentAndStart(pid_t pid, pid_t* parent, unsigned long long* start) {
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    if (close < 0) {
+        return false;
+    }
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 20) {
+        return false;
+    }
+    *parent = fields.at(1).toInt();
+    *start = fields.at(19).toULongLong();
+    return true;
 }
 
 // The processes below pid, children first found by their parent id in /proc.
@@ -348,6 +366,42 @@ int SshdFixture::signalSessions(int signal) {
         }
     }
     return count;
+}
+
+int SshdFixture::killSessionsButTheFirst() {
+    if (!sshd_ || sshd_->processId() <= 0) {
+        return 0;
+    }
+    const auto listener = static_cast<pid_t>(sshd_->processId());
+    // sshd serves each connection from a child of its own, with the session's processes below.
+    std::vector<std::pair<unsigned long long, pid_t>> connections;
+    for (const pid_t pid : descendants(listener)) {
+        pid_t parent = 0;
+        unsigned long long start = 0;
+        if (parentAndStart(pid, &parent, &start) && parent == listener) {
+            connections.emplace_back(start, pid);
+        }
+    }
+    std::sort(connections.begin(), connections.end());
+    int count = 0;
+    for (std::size_t i = 1; i < connections.size(); ++i) {
+        const pid_t connection = connections[i].second;
+        for (const pid_t pid : descendants(connection)) {
+            count += ::kill(pid, SIGKILL) == 0 ? 1 : 0;
+        }
+        count += ::kill(connection, SIGKILL) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+bool SshdFixture::pauseListener() {
+    return sshd_ && sshd_->processId() > 0 &&
+           ::kill(static_cast<pid_t>(sshd_->processId()), SIGSTOP) == 0;
+}
+
+bool SshdFixture::resumeListener() {
+    return sshd_ && sshd_->processId() > 0 &&
+           ::kill(static_cast<pid_t>(sshd_->processId()), SIGCONT) == 0;
 }
 
 int SshdFixture::killSessions() {

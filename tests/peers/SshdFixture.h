@@ -57,6 +57,13 @@ public:
     int killSessions();
     int pauseSessions();
     int resumeSessions();
+    // Kills every connection but the one made first (with its processes): the further sessions
+    // of a client that logged in more than once.
+    int killSessionsButTheFirst();
+    // Stops (or continues) the listener alone: the sessions it runs go on, a new connection is
+    // taken by the system but never answered.
+    bool pauseListener();
+    bool resumeListener();
 
 private:
     bool makeChroot(QString* error);
