@@ -50,7 +50,9 @@ void ViewNavigation::showHelpToolTip() {
                 text += QStringLiteral(" If the page went astray, <b>Exit</b> starts it again.");
             }
             if (shown("backButtonStudent")) {
-                text += QStringLiteral(" <b>Back</b> returns to the choice of your school.");
+                // Back starts the set-up's choices again, from the kind of computer.
+                text += QStringLiteral(" <b>Back</b> returns to the set-up: the kind of computer "
+                                       "this is, then your school.");
             }
             text += QStringLiteral("<br><br>Forgotten your password? Reset it on your school's "
                                    "page, or ask your school's IT help desk.");
