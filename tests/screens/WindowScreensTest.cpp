@@ -657,13 +657,12 @@ TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
                 << at.height() << ", inside the frame " << frame->contentsRect().right();
         }
     }
-    const QList<QAbstractButton*> dividers =
-        frame->findChildren<QAbstractButton*>(QStringLiteral("divider"));
+    const QList<QLabel*> dividers = frame->findChildren<QLabel*>(QStringLiteral("divider"));
     EXPECT_EQ(dividers.size(), 6);
-    for (const QAbstractButton* divider : dividers) {
-        const QPixmap line = divider->icon().pixmap(divider->iconSize());
+    for (const QLabel* divider : dividers) {
+        const QPixmap line = divider->pixmap();
         EXPECT_FALSE(line.isNull()) << "a divider shows no line";
-        EXPECT_GE(divider->iconSize().width(), divider->width() / 2);
+        EXPECT_GE(line.deviceIndependentSize().width(), divider->width() / 2);
     }
     MessagePopover::current()->close();
     ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() == nullptr; }, 5000));
