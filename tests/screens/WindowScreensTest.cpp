@@ -479,9 +479,18 @@ TEST_F(WindowScreens, PanelJobRowWithALongReleaseCode) {
                                  {"color", false},
                                  {"duplexType", "NONE"},
                                  {"uploadTime", "Today, 11:45"},
-                                 {"Date", "2026-03-10 11:45"}}});
+                                 {"Date", "2026-03-10 11:45"}},
+                     // Twelve characters: beside the colour and the sides it covered "2 Sides".
+                     QVariantMap{{"filename", "Lab report.pdf"},
+                                 {"status", "READY_FOR_PRINT"},
+                                 {"releaseCode", "RC104477WQ12"},
+                                 {"numPages", 3},
+                                 {"color", true},
+                                 {"duplexType", "DUPLEX_LONG"},
+                                 {"uploadTime", "Today, 11:50"},
+                                 {"Date", "2026-03-10 11:50"}}});
     panel.setHasActivePanel(true);
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 4; }, 5000));
     look(panel.window(), QStringLiteral("panel-long-release-code"));
     panel.setHasActivePanel(false);
 }
