@@ -380,6 +380,28 @@ TEST_F(WebSignOn, TheSchoolPageIsDrawnAtItsOwnSizeAndTheHelpFitsIt) {
     tip->popover()->close();
 }
 
+// The padlock vouches for the page shown: beside the engine's "This site can't be reached" it
+// stood all the same; a layout that shows the page again does not bring it back.
+TEST_F(WebSignOn, ThePadlockStandsOnlyBesideAPageThatCameOverHttps) {
+    LoginWindow w;
+    openSignOnPage(w);
+    QWidget* lock = w.outlet(QStringLiteral("greenLockIcon"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return lock->isVisible(); }, kWebWaitMs));
+
+    // An address where nobody answers.
+    UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"),
+                           QStringLiteral("https://127.0.0.1:9/sso/start"));
+    SessionFlags::shared().webLoginLoaded = 0;
+    w.controller().loadWebUrl();
+    ASSERT_TRUE(waitForLoads(w, 2));
+    EXPECT_FALSE(web(w)->pageSecure());
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return !lock->isVisible(); }, kWebWaitMs));
+    w.controller().showSession();
+    EXPECT_FALSE(lock->isVisible());
+    EXPECT_TRUE(web(w)->isVisible());
+}
+
 // The help says where Back goes, and Back goes there: to the kind of computer, the start of the
 // set-up (the help said it returned to the choice of school).
 TEST_F(WebSignOn, TheHelpSaysWhereBackGoes) {
