@@ -12,6 +12,7 @@
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 
 void ViewNavigation::movePage(const QString& fromPage, const QString& link, double duration) {
     MainThread::run([this, &fromPage, &link, duration] {
@@ -90,6 +91,11 @@ void ViewNavigation::showVideo() {
 
 void ViewNavigation::connectWizardActions(WizardWindow* window) {
     connectGuestPrintActions(window);
+    connect(window->preferencesCancelButton(), &QAbstractButton::clicked, this, [this] {
+        if (preferencesOpen_) {
+            closePreferences();
+        }
+    });
     if (auto* help = window->findChild<QAbstractButton*>(QStringLiteral("helpButton"))) {
         connect(help, &QAbstractButton::clicked, this, [this] { showHelpToolTip(); });
     }

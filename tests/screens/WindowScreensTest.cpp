@@ -42,6 +42,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -244,6 +245,21 @@ TEST_F(WindowScreens, WizardPages) {
         }
         w.window().showPage(page);
         look(&w.window(), QStringLiteral("wizard-") + page->objectName());
+    }
+}
+
+// The set-up pages as Change Preferences shows them, with its Cancel between Back and Next.
+TEST_F(WindowScreens, ChangePreferencesPages) {
+    LoginWindow::writePreferences("LABUSER", "INTERNAL");
+    LoginWindow w;
+    w.window().setPreferencesCancelShown(true);
+    for (const char* name :
+         {"userTypeSelectionScreen", "schoolSelectionScreen", "timeoutSelectionScreen",
+          "labPrintTimeoutScreen", "promptEnableScreen", "guestEnableScreen"}) {
+        SCOPED_TRACE(name);
+        w.window().showPage(w.window().page(QLatin1String(name)));
+        EXPECT_TRUE(w.window().preferencesCancelButton()->isVisibleTo(&w.window()));
+        look(&w.window(), QStringLiteral("preferences-") + QLatin1String(name));
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -329,7 +330,21 @@ TEST_F(SetupPages, ChangePreferencesOpensTheSetUpByComputerType) {
         EXPECT_EQ(SessionFlags::shared().preferenceFromSession.isYes(), c.fromSession);
         EXPECT_EQ(!w->outlet(QStringLiteral("backBut1"))->isHidden(), c.fromSession);
         w->outlet(QStringLiteral("backBut1"))->hide();
+        // Its pages only go on or back: Cancel leaves the preferences as they were (there was
+        // none; only the title bar's close or Escape did).
+        QAbstractButton* cancel = w->window().preferencesCancelButton();
+        ASSERT_TRUE(cancel->isVisible());
+        cancel->click();
+        EXPECT_FALSE(w->window().isVisible());
+        EXPECT_TRUE(SessionFlags::shared().changeSchool.isNo());
+        EXPECT_TRUE(SessionFlags::shared().preferenceFromSession.isNo());
+        EXPECT_EQ(stored("pcTypeSession").toString(), QLatin1String(c.pcType));
+        w->window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w->window()));
     }
+    // Away from the preferences, the set-up pages have no Cancel.
+    show<SelectionView>("userTypeSelectionScreen");
+    EXPECT_FALSE(w->window().preferencesCancelButton()->isVisible());
 }
 
 TEST_F(SetupPages, ALabComputerWalksEverySetUpPageToTheLoginPage) {
