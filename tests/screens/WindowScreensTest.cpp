@@ -361,6 +361,17 @@ TEST_F(WindowScreens, PrintDialogPanels) {
     }
 }
 
+// The print dialog of a printer whose driver file names no panel of ours.
+TEST_F(WindowScreens, PrintDialogWithoutPanels) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(
+        QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/orvale-ps.ppd"), &error);
+    ASSERT_NE(host, nullptr) << error.toStdString();
+    host->openPanels();
+    PrintDialogWindow window(*host, QString(), QStringLiteral("Field trip.pdf"));
+    look(&window, QStringLiteral("print-without-panels"));
+}
+
 // The position adjustment's help window, over the print dialog that opened it.
 TEST_F(WindowScreens, PositionAdjustmentHelp) {
     QString error;
