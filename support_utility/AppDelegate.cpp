@@ -109,8 +109,12 @@ void AppDelegate::checkPlistFile() {
     ScopedTrace trace("AppDelegate", "checkPlistFile");
     const bool silent = QFileInfo::exists(Folders::systemPreferencePlist());
     if (installationTypeLabel != nullptr) {
-        installationTypeLabel->setText(silent ? QStringLiteral("Silent Installation")
-                                              : QStringLiteral("Manual Installation"));
+        // The two words alone told nobody what they mean or what follows from them.
+        installationTypeLabel->setText(
+            silent ? QStringLiteral("Silent Installation: set up for every user by the school's "
+                                    "administrator, who chose the school.")
+                   : QStringLiteral("Manual Installation: installed by hand; each user chooses "
+                                    "the school when Quor first starts."));
     }
     showIcon(plistFileIndicatorImageView,
              silent || QFileInfo::exists(Folders::installedClientDefaultPlist()));
@@ -206,7 +210,7 @@ bool AppDelegate::sendMailWithLog() {
 
 void AppDelegate::authToRemove() {
     ScopedTrace trace("AppDelegate", "authToRemove");
-    if (!authorize(QStringLiteral("Remove/Uninstall app ?"), QStringLiteral("Remove"))) {
+    if (!authorize(QStringLiteral("Remove Quor from this computer?"), QStringLiteral("Remove"))) {
         return;
     }
     const QString output = runScript(QStringLiteral("Remove"));

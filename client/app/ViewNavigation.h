@@ -423,6 +423,9 @@ public:
     GuestView* guestPrintPage() const;
     // The guest print page's cancel-print button: asks, then cancels the job and signs out.
     void cancelThisPrints();
+    // Takes a guest's release code off the screen (its time ran out, or the next print came):
+    // the guest session ends and the login page is back for the next person. Main thread.
+    void leaveGuestReleaseCode();
     // The view-command dispatcher (client/session/ViewNavigationViewCommands.cpp): runs every
     // branch of the command table whose word equals `word`, in table order, on the main thread,
     // and returns when they have taken effect.

@@ -7,6 +7,7 @@
 #include "client/service/ServiceWebPages.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
@@ -111,6 +112,9 @@ void ViewNavigation::openWindow() {
     MainThread::run([this] {
         QWidget* window = wizardWindow();
         preferencesOpen_ = true;
+        if (auto* wizard = qobject_cast<WizardWindow*>(window)) {
+            wizard->setPreferencesCancelShown(true);
+        }
         if (window != nullptr) {
             if (window->findChild<QShortcut*>(QStringLiteral("closePreferencesShortcut")) ==
                 nullptr) {

@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/shell/wizard/WizardWindow.h"
 
 #include <QApplication>
 
@@ -22,6 +23,9 @@ bool ViewNavigation::isWizardWindowVisible() {
 
 void ViewNavigation::closeWizardWindow() {
     preferencesOpen_ = false;
+    if (auto* wizard = qobject_cast<WizardWindow*>(wizardWindow_.data())) {
+        wizard->setPreferencesCancelShown(false);
+    }
     if (wizardWindow_ != nullptr) {
         wizardWindow_->close();
     }

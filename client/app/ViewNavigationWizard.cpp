@@ -12,6 +12,7 @@
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 
 void ViewNavigation::movePage(const QString& fromPage, const QString& link, double duration) {
     MainThread::run([this, &fromPage, &link, duration] {
@@ -50,7 +51,9 @@ void ViewNavigation::showHelpToolTip() {
                 text += QStringLiteral(" If the page went astray, <b>Exit</b> starts it again.");
             }
             if (shown("backButtonStudent")) {
-                text += QStringLiteral(" <b>Back</b> returns to the choice of your school.");
+                // Back starts the set-up's choices again, from the kind of computer.
+                text += QStringLiteral(" <b>Back</b> returns to the set-up: the kind of computer "
+                                       "this is, then your school.");
             }
             text += QStringLiteral("<br><br>Forgotten your password? Reset it on your school's "
                                    "page, or ask your school's IT help desk.");
@@ -88,6 +91,11 @@ void ViewNavigation::showVideo() {
 
 void ViewNavigation::connectWizardActions(WizardWindow* window) {
     connectGuestPrintActions(window);
+    connect(window->preferencesCancelButton(), &QAbstractButton::clicked, this, [this] {
+        if (preferencesOpen_) {
+            closePreferences();
+        }
+    });
     if (auto* help = window->findChild<QAbstractButton*>(QStringLiteral("helpButton"))) {
         connect(help, &QAbstractButton::clicked, this, [this] { showHelpToolTip(); });
     }

@@ -3,6 +3,7 @@
 #include "client/service/ServiceWebPages.h"
 #include "client/shell/PageParts.h"
 #include "client/state/SetupChoices.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QFont>
@@ -26,6 +27,16 @@ InitialView::InitialView(QWidget* parent)
     large.setBold(true);
     code->setFont(large);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PageParts::text(this, "releaseCodeNote", {70, 84, 460, 24},
+                    QStringLiteral("Note it down: it leaves this screen after a minute."),
+                    Qt::AlignCenter);
+    codeTimer_ = new ClockTimer(this);
+    codeTimer_->setSingleShot(true);
+    codeTimer_->setInterval(kCodeShownFor);
+    connect(codeTimer_, &ClockTimer::timeout, this, [this] {
+        ScopedTrace trace("InitialView", "releaseCodeExpired");
+        emit releaseCodeExpired();
+    });
 
     auto* about = PageParts::button(this, "guestPrintSuccessQuorButton", PageParts::kBackButton,
                                     QStringLiteral("About Quor"));
@@ -56,6 +67,16 @@ void InitialView::paintEvent(QPaintEvent* event) {
     LinkedView::paintEvent(event);
     pageDrawn(event, QStringLiteral("Guest Print ReleaseCode Screen"),
               &SetupChoices::shared().guestSuccessFocusSet, guestPrintSuccessDoneButton());
+}
+
+void InitialView::showEvent(QShowEvent* event) {
+    LinkedView::showEvent(event);
+    codeTimer_->start();
+}
+
+void InitialView::hideEvent(QHideEvent* event) {
+    LinkedView::hideEvent(event);
+    codeTimer_->stop();
 }
 
 void InitialView::guestPrintExit() {

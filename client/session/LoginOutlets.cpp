@@ -1,5 +1,7 @@
 #include "client/session/LoginOutlets.h"
 
+#include "client/session/WebSignOnView.h"
+
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/ProgressIndicator.h"
 
@@ -37,6 +39,12 @@ void LoginOutlets::hide(std::initializer_list<const char*> names) {
 }
 
 void LoginOutlets::setHidden(const char* name, bool hidden) {
+    if (!hidden && qstrcmp(name, "greenLockIcon") == 0) {
+        // The padlock vouches for the page shown: none beside the engine's "This site can't
+        // be reached" or before a page came.
+        const auto* web = qobject_cast<const WebSignOnView*>(get(QStringLiteral("webview")));
+        hidden = web == nullptr || !web->pageSecure();
+    }
     if (QWidget* widget = get(QLatin1String(name))) {
         widget->setHidden(hidden);
     }

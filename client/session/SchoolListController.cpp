@@ -202,6 +202,9 @@ SchoolListController::SchoolListController(QWidget* page)
         tableView_->setShowGrid(false);
         tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         tableView_->setAccessibleName(QStringLiteral("School list"));
+        // Tab moves the focus on, as everywhere else; an item view would walk its rows with it
+        // and choose a school at every press.
+        tableView_->setTabKeyNavigation(false);
         connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &SchoolListController::selectionChanged);
         // A reset (load, search) makes a new selection model state; the connection stays.
@@ -222,6 +225,17 @@ bool SchoolListController::eventFilter(QObject* watched, QEvent* event) {
         showKeyboardPlace();
     } else if (watched == tableView_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Return confirms the school chosen, as Next does; the page is no dialog, so its
+            // default button would not hear it.
+            if (auto* next = page_ ? page_->findChild<QAbstractButton*>(
+                                         QStringLiteral("schoolSelectionNextButton"))
+                                   : nullptr;
+                next != nullptr && next->isEnabled()) {
+                next->click();
+            }
+            return true;
+        }
         if ((key == Qt::Key_Down || key == Qt::Key_Up) &&
             !tableView_->selectionModel()->hasSelection()) {
             // Nothing chosen yet: the first arrow chooses the school the focus stands on.

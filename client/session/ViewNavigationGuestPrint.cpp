@@ -4,11 +4,13 @@
 #include "client/pipeline/authorisation/PaperSizeRules.h"
 #include "client/session/GuestView.h"
 #include "client/session/InitialView.h"
+#include "client/session/LoginOutlets.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
@@ -41,7 +43,26 @@ void ViewNavigation::connectGuestPrintActions(WizardWindow* window) {
             qobject_cast<InitialView*>(window->page(QStringLiteral("guestSuccessMessageScreen")))) {
         connect(success, &InitialView::relaunchRequested, this,
                 [this](double seconds) { relaunchAfterDelay(seconds); });
+        connect(success, &InitialView::releaseCodeExpired, this,
+                [this] { leaveGuestReleaseCode(); });
     }
+}
+
+void ViewNavigation::leaveGuestReleaseCode() {
+    ScopedTrace trace("ViewNavigation", "leaveGuestReleaseCode");
+    SessionFlags& flags = SessionFlags::shared();
+    if (!flags.guestReturnToLogin.isYes()) {
+        return;
+    }
+    flags.guestReturnToLogin.setNo();
+    flags.guestSession.setNo();
+    if (GeneralModel().plistValue(QStringLiteral("schoolTypeSession")).toString() ==
+        QLatin1String("SESSION")) {
+        backToShibLogin();
+    }
+    movePage(QStringLiteral("guestSuccessMessageScreen"), QStringLiteral("previousView"), 0.0);
+    // Gone from the page too, so nothing can bring it back for the next person.
+    onLoginWindow([](LoginOutlets& o) { o.setText("releaseCodeValue", QString()); });
 }
 
 void ViewNavigation::guestPrint() {

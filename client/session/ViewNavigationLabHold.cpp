@@ -65,17 +65,8 @@ void ViewNavigation::showPrintAlert() {
     ScopedTrace trace("ViewNavigation", "showPrintAlert");
     MainThread::run([this, &trace] {
         SessionFlags& flags = SessionFlags::shared();
-        if (flags.guestReturnToLogin.isYes()) {
-            // A guest's release code is on screen: the guest session ends, the login page
-            // comes back for the person at the computer.
-            flags.guestReturnToLogin.setNo();
-            flags.guestSession.setNo();
-            if (plistText("schoolTypeSession") == QLatin1String("SESSION")) {
-                backToShibLogin();
-            }
-            movePage(QStringLiteral("guestSuccessMessageScreen"), QStringLiteral("previousView"),
-                     0.0);
-        }
+        // A guest's release code is not for the person who prints next.
+        leaveGuestReleaseCode();
         CurrentJob& job = CurrentJob::shared();
         const bool anyHeld = job.heldPrintPaths.update([&job](QStringList& held) {
             const QString newest = job.heldPrintPath.get();

@@ -5,6 +5,7 @@
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"
+#include "client/store/GeneralModel.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Logger.h"
@@ -97,7 +98,16 @@ void ViewNavigation::rememberState() {
 
 void ViewNavigation::emptyUserNameAndPassword() {
     ScopedTrace trace("ViewNavigation", "emptyUserNameAndPassword");
-    onLoginWindow([](LoginOutlets& o) { o.empty(LoginOutlets::kCredentialFields); });
+    // On a shared computer the box held the last student's choice, which is not the next
+    // one's: each student starts from an unticked box.
+    const bool shared = GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==
+                        QLatin1String("LABUSER");
+    onLoginWindow([shared](LoginOutlets& o) {
+        o.empty(LoginOutlets::kCredentialFields);
+        if (auto* box = o.as<QAbstractButton>(QStringLiteral("rememberMe")); shared && box) {
+            box->setChecked(false);
+        }
+    });
 }
 
 void ViewNavigation::fillUserNameAndPasswordField() {

@@ -202,8 +202,9 @@ void ViewNavigation::signedOutByTimeout(bool notify) {
     clearSessionKeys();
     PanelController().clearReadyForPrintArray();
     if (notify) {
-        showNotification(QStringLiteral("Notification"),
-                         QStringLiteral("You have been logged out for security feature."));
+        showNotification(QStringLiteral("Signed out"),
+                         QStringLiteral("Quor signed you out after a time without use, so that "
+                                        "nobody else can print as you."));
     }
     // Signed out: the poll offers no stay-signed-in prompt any more.
     checkLogoutScreen = QStringLiteral("yes");

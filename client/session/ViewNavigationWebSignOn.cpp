@@ -152,6 +152,11 @@ void ViewNavigation::webView(bool finished) {
     if (web == nullptr) {
         return;
     }
+    // The padlock follows the page now shown, wherever the web controls are on view.
+    onLoginWindow([](LoginOutlets& o) {
+        const QWidget* shown = o.get(QStringLiteral("webview"));
+        o.setHidden("greenLockIcon", shown == nullptr || shown->isHidden());
+    });
     if (!finished) {
         // The timers are armed all the same, so that a page that could not be reached is tried
         // again by the reload.

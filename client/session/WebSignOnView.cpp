@@ -55,6 +55,7 @@ void WebSignOnView::load(const QUrl& url) {
         connect(engine_, &QWebEngineView::loadStarted, this, [this] { loading_ = true; });
         connect(engine_, &QWebEngineView::loadFinished, this, [this](bool ok) {
             loading_ = false;
+            pageSecure_ = ok && engine_->url().scheme() == QLatin1String("https");
             ++loadCount_;
             setProperty("loadCount", loadCount_);
             emit loadFinished(ok);

@@ -37,6 +37,9 @@ public:
     int loadCount() const { return loadCount_; }
     // True from the start of a page load until it ends.
     bool isLoading() const { return loading_; }
+    // True when the page shown came whole over https (its certificate accepted); false before
+    // the first load and after a load that failed, when the engine shows its own error page.
+    bool pageSecure() const { return pageSecure_; }
 
     // Evaluates `script` in the page, in a world of its own that the page's scripts cannot
     // reach, and hands the result to `done` on the main thread (an invalid QVariant for an
@@ -58,6 +61,7 @@ signals:
 
 private:
     QUrl requestedUrl_;
+    bool pageSecure_ = false;
     QLabel* message_ = nullptr;
     QWebEngineView* engine_ = nullptr;
     SignOnPage* page_ = nullptr;

@@ -247,7 +247,7 @@ void PrintPositionAdjustPDE::initalizeUI() {
         uiIsInited_ = true;
         if (auto* version = outlet<QLabel>("verLabel")) {
             version->setText(
-                QStringLiteral("PDE Ver. %1")
+                QStringLiteral("Version %1")
                     .arg(prtManager_->getPDEBundle().infoValue(QStringLiteral("CFBundleVersion"))));
         }
         if (!ppdDuplexOption_) {
@@ -638,7 +638,7 @@ void PrintPositionAdjustPDE::requestPrtPosAdjHelp() {
         const PluginBundle& bundle = prtManager_->getPDEBundle();
         window->setWindowTitle(localized("Help"));
         if (auto* version = outlet<QLabel>("helpViewVerLabel")) {
-            version->setText(QStringLiteral("PDE Ver. %1\n%2")
+            version->setText(QStringLiteral("Version %1\n%2")
                                  .arg(bundle.infoValue(QStringLiteral("CFBundleVersion")),
                                       bundle.infoValue(QStringLiteral("CFBundleGetInfoString"))));
         }

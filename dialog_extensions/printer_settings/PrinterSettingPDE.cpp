@@ -89,7 +89,7 @@ void PrinterSettingPDE::initializeUI() {
         }
     }
     if (auto* version = outlet<QLabel>(QStringLiteral("pdeVersionText"))) {
-        version->setText(QStringLiteral("PDE Ver. %1").arg(bundle.shortVersion()));
+        version->setText(QStringLiteral("Version %1").arg(bundle.shortVersion()));
     }
     for (int row = 0; row < optionCount(); ++row) {
         const PPDOwnedOption& owned = ownedOption(row);

@@ -65,7 +65,7 @@ QWidget* ZEPPDEPanel::loadInterface(const QString& name) {
 void ZEPPDEPanel::willShow() {
     PDE_TRACE("ZEPPDEPanel", "willShow");
     if (_pdeVersionLabel) {
-        _pdeVersionLabel->setText(QStringLiteral("PDE Ver. ") + _bundle->shortVersion());
+        _pdeVersionLabel->setText(QStringLiteral("Version ") + _bundle->shortVersion());
     }
 }
 

@@ -129,6 +129,19 @@ PrintDialogWindow::PrintDialogWindow(PrintDialogHost& host, QString document, QS
     if (auto* holder = static_cast<PaneHolder*>(tabs_->currentWidget())) {
         holder->setShown(true);
     }
+    if (tabs_->count() == 0) {
+        // A printer whose driver file names no panel left an empty frame over Print, which
+        // looked broken: the window says why there is nothing to choose.
+        auto* none = new QLabel(tr("This printer has no settings of its own to choose here. The "
+                                   "document prints with the printer's usual settings."),
+                                this);
+        none->setObjectName(QStringLiteral("noPanelsText"));
+        none->setWordWrap(true);
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumSize(360, 120);
+        tabs_->hide();
+        layout->insertWidget(0, none, 1);
+    }
     connect(tabs_, &QTabWidget::currentChanged, this, &PrintDialogWindow::switchPanel);
     // The summary and the status line take room only when they have something to say.
     summary_ = new QTextEdit(this);

@@ -86,7 +86,7 @@ TEST_F(PrintPositionAdjustPDETest, GivesOnePanelOfItsOwnForThePrintDialogOnly) {
     EXPECT_TRUE(p.panel->restoreValuesAndReturnError());
     EXPECT_TRUE(p.panel->saveValuesAndReturnError());
     EXPECT_TRUE(p.panel->summaryInfo().isEmpty());
-    EXPECT_EQ(p.get<QLabel>("verLabel")->text(), "PDE Ver. 1.0.0");
+    EXPECT_EQ(p.get<QLabel>("verLabel")->text(), "Version 1.0.0");
     EXPECT_EQ(p.get<QCheckBox>("adjustEnableCheckButton")->text(), "Adjust the print position");
     EXPECT_EQ(p.panel->panelView(), p.panel->panelView());
     auto other = posAdjPlugin().PDEPanelsForType("some.other.pane", p.host.get());
@@ -266,7 +266,7 @@ TEST_F(PrintPositionAdjustPDETest, HelpWindowShowsTheLanguageBundlesHelpText) {
     EXPECT_EQ(window->windowTitle(), "Help");
     EXPECT_TRUE(p.get<QLabel>("helpViewHelpText")->text().startsWith("Position Adjustment"));
     EXPECT_EQ(p.get<QLabel>("helpViewVerLabel")->text(),
-              "PDE Ver. 1.0.0\nPosition adjustment 1.0.0");
+              "Version 1.0.0\nPosition adjustment 1.0.0");
 }
 
 // The help reads down the window: no line runs past its right edge behind a sideways scroll,

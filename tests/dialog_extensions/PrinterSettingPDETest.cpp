@@ -46,7 +46,7 @@ TEST(PrinterSettingPDE, AnswersThePanelCallsOfItsBundle) {
     EXPECT_EQ(keys[9], "ZEHighGlossMode");
     EXPECT_EQ(keys.last(), "ZEHDD");
     EXPECT_TRUE(p.panel->shouldHide());
-    EXPECT_EQ(p.get<QLabel>("pdeVersionText")->text(), "PDE Ver. 1.0.0");
+    EXPECT_EQ(p.get<QLabel>("pdeVersionText")->text(), "Version 1.0.0");
     EXPECT_EQ(p.get<QTabWidget>("settingTabs")->tabText(3), "Output");
     EXPECT_EQ(p.get<QLabel>("qualityText")->text(), "Print Quality:");
     EXPECT_EQ(p.box("adjustUltraFineLinesButton")->text(),

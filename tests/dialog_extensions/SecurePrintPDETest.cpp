@@ -114,7 +114,7 @@ TEST(ZEPSecurePrintPDEPlugin, ThePpdChoosesThePanelClass) {
         EXPECT_EQ(panel.panelKind(), "com.zepwork.print.pde.SecurePrint");
         EXPECT_TRUE(panel.supportedPPDOptionKeys().isEmpty());
         EXPECT_EQ(panel.panelView()->findChild<QLabel*>("_pdeVersionLabel")->text(),
-                  "PDE Ver. 1.0.0");
+                  "Version 1.0.0");
     }
     FakePdeHost host(kClassicPpd);
     auto other = securePrintPlugin().PDEPanelsForType("another-pane", &host);

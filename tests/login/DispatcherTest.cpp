@@ -248,7 +248,8 @@ const Case kCases[] = {
       {"loginHeader", true},
       {"webview", false},
       {"addressBar", false},
-      {"greenLockIcon", false},
+      // No page has come yet: nothing for the padlock to vouch for.
+      {"greenLockIcon", true},
       {"backButtonStudent", true},
       {"backButHidden", true},
       {"SignBut", true},

@@ -380,6 +380,56 @@ TEST_F(WebSignOn, TheSchoolPageIsDrawnAtItsOwnSizeAndTheHelpFitsIt) {
     tip->popover()->close();
 }
 
+// The padlock vouches for the page shown: beside the engine's "This site can't be reached" it
+// stood all the same; a layout that shows the page again does not bring it back.
+TEST_F(WebSignOn, ThePadlockStandsOnlyBesideAPageThatCameOverHttps) {
+    LoginWindow w;
+    openSignOnPage(w);
+    QWidget* lock = w.outlet(QStringLiteral("greenLockIcon"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return lock->isVisible(); }, kWebWaitMs));
+
+    // An address where nobody answers.
+    UserDefaults::setValue(QStringLiteral("schoolShibUrlSession"),
+                           QStringLiteral("https://127.0.0.1:9/sso/start"));
+    SessionFlags::shared().webLoginLoaded = 0;
+    w.controller().loadWebUrl();
+    ASSERT_TRUE(waitForLoads(w, 2));
+    EXPECT_FALSE(web(w)->pageSecure());
+    EXPECT_TRUE(RunLoop::spinUntil([&] { return !lock->isVisible(); }, kWebWaitMs));
+    w.controller().showSession();
+    EXPECT_FALSE(lock->isVisible());
+    EXPECT_TRUE(web(w)->isVisible());
+}
+
+// The help says where Back goes, and Back goes there: to the kind of computer, the start of the
+// set-up (the help said it returned to the choice of school).
+TEST_F(WebSignOn, TheHelpSaysWhereBackGoes) {
+    LoginWindow w;
+    // The page moves the window's notifications ask for.
+    w.controller().addObserverForNotification();
+    openSignOnPage(w);
+    auto* back = qobject_cast<QAbstractButton*>(w.outlet(QStringLiteral("backButtonStudent")));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->isVisible());
+    qobject_cast<QAbstractButton*>(w.outlet(QStringLiteral("helpButton")))->click();
+    TooltipView* tip = w.controller().optionPopover();
+    ASSERT_TRUE(tip != nullptr && tip->popover() != nullptr);
+    const QString help = tip->popover()->findChild<QLabel*>(QStringLiteral("tooltipText"))->text();
+    tip->popover()->close();
+    EXPECT_TRUE(help.contains("<b>Back</b> returns to the set-up: the kind of computer"))
+        << help.toStdString();
+
+    back->click();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            w.window().finishMovesNow();
+            return w.window().currentPage() != nullptr &&
+                   w.window().currentPage()->objectName() == "userTypeSelectionScreen";
+        },
+        5000));
+}
+
 TEST_F(WebSignOn, RestartAfterTheIntervalWhileTheWindowShows) {
     UserDefaults::setValue(QStringLiteral("webSignOnRestartSeconds"), QStringLiteral("0.5"));
     QList<QStringList> started;

@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -276,7 +277,12 @@ TEST_P(PreferencesMenu, ItemsFollowTheSignInAndTheComputer) {
     ASSERT_TRUE(waitFor([] { return MessagePopover::current() != nullptr; }));
     ASSERT_TRUE(settle());
     QWidget* menu = MessagePopover::current();
-    EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("Syncing"))->isEnabled(), c.syncingEnabled);
+    auto* retry = menu->findChild<QAbstractButton*>(QStringLiteral("Syncing"));
+    EXPECT_EQ(retry->isEnabled(), c.syncingEnabled);
+    // Enabled or not, it says what it does, to the eye and to a screen reader.
+    EXPECT_EQ(retry->text(), "Retry failed jobs");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(retry)->text(QAccessible::Name),
+              "Retry failed jobs");
     EXPECT_EQ(menu->findChild<QWidget*>(QStringLiteral("ChangePreferences"))->isEnabled(),
               c.preferencesEnabled);
     // Never set: notifications on, open at login off.

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -247,3 +248,22 @@ TEST(PrintDialogWindow, TheWheelChangesOnlyAPopUpWithTheFocus) {
 }
 
 } // namespace
+
+// A printer whose driver file names no panel: the window says there is nothing to choose
+// instead of an empty frame over Print.
+TEST(PrintDialogWindow, APrinterWithoutPanelsSaysThereIsNothingToChoose) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(pdeFixturePpd(kFullPpd), &error);
+    ASSERT_TRUE(host) << error.toStdString();
+    host->openPanels();
+    ASSERT_TRUE(host->panels().empty());
+
+    PrintDialogWindow window(*host, QString(), "doc");
+    window.show();
+    auto* none = window.findChild<QLabel*>("noPanelsText");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_TRUE(none->text().contains("no settings")) << none->text().toStdString();
+    EXPECT_FALSE(window.findChild<QTabWidget*>("panelTabs")->isVisible());
+    EXPECT_GE(none->width(), none->fontMetrics().horizontalAdvance(QStringLiteral("This printer")));
+}

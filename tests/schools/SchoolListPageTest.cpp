@@ -466,3 +466,38 @@ TEST_F(SchoolListPage, AHeaderRowCannotBeChosenAsTheSchool) {
     EXPECT_FALSE(steps.contains("schoolListToLogin"));
     EXPECT_TRUE(GeneralModel().plistValue("schoolNameSession").toString().isEmpty());
 }
+
+// In the list the arrows choose and Tab only moves on: a Tab that walked the rows chose the
+// next school at every press, so Next opened another school's sign-in. Return confirms.
+TEST_F(SchoolListPage, TabLeavesTheChosenSchoolAloneAndReturnConfirmsIt) {
+    BundleConfig::shared().PCType.set("STUDENT");
+    ASSERT_TRUE(showAndLoad());
+    page.activateWindow();
+    auto* table = page.findChild<QTableView*>("tableView");
+    table->setFocus();
+    ASSERT_TRUE(RunLoop::spinUntil([table] { return table->hasFocus(); }, 2000));
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(SelectedSchool::shared().schoolDesc.get(), "North College");
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.key);
+        table->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), move.key, move.modifiers);
+        EXPECT_FALSE(table->hasFocus()) << "Tab leaves the list";
+        EXPECT_EQ(SelectedSchool::shared().schoolDesc.get(), "North College");
+        EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(table->selectionModel()->selectedRows().value(0).data().toString(),
+                  "North College");
+    }
+
+    table->setFocus();
+    steps.clear();
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(steps.contains("schoolListToLogin"));
+    EXPECT_EQ(GeneralModel().plistValue("schoolNameSession").toString(), "North College");
+}

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -295,6 +296,13 @@ QStringList ScreenCheck::problems(QWidget* window) {
                              visibleRect(widget, window).size());
         if (area.isValid() && !area.contains(onScreen)) {
             found << QStringLiteral("%1: outside the screen").arg(nameOf(widget));
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr) {
+            // A picture on a button says nothing to a screen reader.
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(button);
+            if (spoken == nullptr || spoken->text(QAccessible::Name).trimmed().isEmpty()) {
+                found << QStringLiteral("%1: a screen reader finds no name").arg(nameOf(widget));
+            }
         }
         if (auto* button = qobject_cast<const QAbstractButton*>(widget);
             button != nullptr && !spokenName(button).isEmpty() && !insideItemView(widget, window)) {

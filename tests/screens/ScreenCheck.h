@@ -10,8 +10,9 @@ class QWidget;
 // Looks at a window as its user would: saves it as a picture into screenshots/ of the build
 // folder ("<name>@<scale>x.png"), and lists what a user would see as broken: controls that
 // overlap, texts wider or taller than their control (elided or clipped), pictures that did not
-// load, a window or control not on the screen, two buttons of one kind that a screen reader
-// names alike, and a page that scrolls sideways or while its window could still grow.
+// load, a window or control not on the screen, a button a screen reader finds no name for, two
+// buttons of one kind that a screen reader names alike, and a page that scrolls sideways or while
+// its window could still grow.
 class ScreenCheck {
 public:
     // The problems of the window's visible controls, each as one line naming the control.

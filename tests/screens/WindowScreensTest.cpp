@@ -42,6 +42,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -247,6 +248,21 @@ TEST_F(WindowScreens, WizardPages) {
     }
 }
 
+// The set-up pages as Change Preferences shows them, with its Cancel between Back and Next.
+TEST_F(WindowScreens, ChangePreferencesPages) {
+    LoginWindow::writePreferences("LABUSER", "INTERNAL");
+    LoginWindow w;
+    w.window().setPreferencesCancelShown(true);
+    for (const char* name :
+         {"userTypeSelectionScreen", "schoolSelectionScreen", "timeoutSelectionScreen",
+          "labPrintTimeoutScreen", "promptEnableScreen", "guestEnableScreen"}) {
+        SCOPED_TRACE(name);
+        w.window().showPage(w.window().page(QLatin1String(name)));
+        EXPECT_TRUE(w.window().preferencesCancelButton()->isVisibleTo(&w.window()));
+        look(&w.window(), QStringLiteral("preferences-") + QLatin1String(name));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -343,6 +359,17 @@ TEST_F(WindowScreens, PrintDialogPanels) {
         }
         window.hide();
     }
+}
+
+// The print dialog of a printer whose driver file names no panel of ours.
+TEST_F(WindowScreens, PrintDialogWithoutPanels) {
+    QString error;
+    auto host = PrintDialogHost::forPpdFile(
+        QStringLiteral(QUOR_TEST_SOURCE_DIR "/fixtures/ppd/orvale-ps.ppd"), &error);
+    ASSERT_NE(host, nullptr) << error.toStdString();
+    host->openPanels();
+    PrintDialogWindow window(*host, QString(), QStringLiteral("Field trip.pdf"));
+    look(&window, QStringLiteral("print-without-panels"));
 }
 
 // The position adjustment's help window, over the print dialog that opened it.
@@ -479,9 +506,18 @@ TEST_F(WindowScreens, PanelJobRowWithALongReleaseCode) {
                                  {"color", false},
                                  {"duplexType", "NONE"},
                                  {"uploadTime", "Today, 11:45"},
-                                 {"Date", "2026-03-10 11:45"}}});
+                                 {"Date", "2026-03-10 11:45"}},
+                     // Twelve characters: beside the colour and the sides it covered "2 Sides".
+                     QVariantMap{{"filename", "Lab report.pdf"},
+                                 {"status", "READY_FOR_PRINT"},
+                                 {"releaseCode", "RC104477WQ12"},
+                                 {"numPages", 3},
+                                 {"color", true},
+                                 {"duplexType", "DUPLEX_LONG"},
+                                 {"uploadTime", "Today, 11:50"},
+                                 {"Date", "2026-03-10 11:50"}}});
     panel.setHasActivePanel(true);
-    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 3; }, 5000));
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 4; }, 5000));
     look(panel.window(), QStringLiteral("panel-long-release-code"));
     panel.setHasActivePanel(false);
 }
@@ -657,13 +693,12 @@ TEST_F(WindowScreens, PanelPopoversNearTheRightEdge) {
                 << at.height() << ", inside the frame " << frame->contentsRect().right();
         }
     }
-    const QList<QAbstractButton*> dividers =
-        frame->findChildren<QAbstractButton*>(QStringLiteral("divider"));
+    const QList<QLabel*> dividers = frame->findChildren<QLabel*>(QStringLiteral("divider"));
     EXPECT_EQ(dividers.size(), 6);
-    for (const QAbstractButton* divider : dividers) {
-        const QPixmap line = divider->icon().pixmap(divider->iconSize());
+    for (const QLabel* divider : dividers) {
+        const QPixmap line = divider->pixmap();
         EXPECT_FALSE(line.isNull()) << "a divider shows no line";
-        EXPECT_GE(divider->iconSize().width(), divider->width() / 2);
+        EXPECT_GE(line.deviceIndependentSize().width(), divider->width() / 2);
     }
     MessagePopover::current()->close();
     ASSERT_TRUE(RunLoop::spinUntil([] { return MessagePopover::current() == nullptr; }, 5000));

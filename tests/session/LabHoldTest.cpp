@@ -227,3 +227,38 @@ TEST_F(LabHold, AHoldDuringAGuestsReleaseCodeEndsTheGuestSession) {
     EXPECT_EQ(SessionFlags::shared().guestSession.get(), "no");
     EXPECT_TRUE(countdownShown());
 }
+
+// A guest's release code on a shared computer is not for the next person: it leaves the
+// screen a minute after it came, or at the next print if that comes first, and the page keeps
+// no trace of it (it stayed until someone pressed Done).
+TEST_F(LabHold, AGuestsReleaseCodeLeavesTheScreenAfterAMinuteOrAtTheNextPrint) {
+    const struct {
+        const char* ending;
+        std::function<void()> end;
+    } cases[] = {
+        {"a minute", [] { advance(60000); }},
+        {"the next print", [this] { hold(spoolJob(QStringLiteral("next.ps"))); }},
+    };
+    WizardWindow& wizard = window->window();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        wizard.showPage(wizard.page(QStringLiteral("loginScreen")));
+        wizard.finishMovesNow();
+        // As the guest print's completion leaves it.
+        qobject_cast<QLabel*>(window->outlet("releaseCodeValue"))->setText("RC-GUEST-1");
+        SessionFlags::shared().guestReturnToLogin.setYes();
+        SessionFlags::shared().guestSession.setYes();
+        wizard.showPage(wizard.page(QStringLiteral("guestSuccessMessageScreen")));
+        wizard.finishMovesNow();
+        advance(59000);
+        ASSERT_EQ(wizard.currentPage()->objectName(), "guestSuccessMessageScreen");
+
+        c.end();
+        wizard.finishMovesNow();
+        EXPECT_EQ(wizard.currentPage()->objectName(), "loginScreen");
+        EXPECT_EQ(qobject_cast<QLabel*>(window->outlet("releaseCodeValue"))->text(), "");
+        EXPECT_EQ(SessionFlags::shared().guestSession.get(), "no");
+        LoginWindow::post(QStringLiteral("invalidateWindowTimer"));
+        LoginWindow::post(QStringLiteral("hideTimerCancel"));
+    }
+}

@@ -201,7 +201,8 @@ TEST_F(LabSession, AHeldJobIsPrintedForWhoeverSignsInAndTheSessionTimesOut) {
     EXPECT_EQ(warnings.size(), 1);
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
     EXPECT_TRUE(
-        notifications().contains("Notification|You have been logged out for security feature."));
+        notifications().contains("Signed out|Quor signed you out after a time without use, so "
+                                 "that nobody else can print as you."));
     // The held job was printed, never cancelled.
     EXPECT_FALSE(notifications().contains("Print canceled|Your print job is canceled"));
     EXPECT_TRUE(jobRow(job).has_value());

@@ -1,6 +1,8 @@
 #include "SessionWorld.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/shell/panel/Panel.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"
 #include "client/store/DatabaseController.h"
@@ -9,6 +11,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 
@@ -16,7 +20,8 @@ namespace {
 
 const QString kWarning = QString();
 const QString kLoggedOut =
-    QStringLiteral("Notification|You have been logged out for security feature.");
+    QStringLiteral("Signed out|Quor signed you out after a time without use, so that nobody else "
+                   "can print as you.");
 const QString kCancelPrint = QStringLiteral("Cancel print process");
 const QString kLabPrompt = QStringLiteral("Would you like to log out now or stay signed in?");
 constexpr int kStay = 0;
@@ -265,4 +270,43 @@ TEST_F(SessionTimeout, TheWarningAndTheLabPromptCloseEachOther) {
     EXPECT_FALSE(signedIn());
     EXPECT_EQ(SessionFlags::shared().timeoutAlertClosed.get(), "yes");
     EXPECT_EQ(SessionFlags::shared().labPromptClosed.get(), "yes");
+}
+
+// On a shared computer the box is the last student's choice, not the next one's: after a
+// time-out or a sign-out the login page and the panel's form offer it unticked.
+TEST_F(SessionTimeout, OnALabComputerTheNextStudentFindsRememberMeUnticked) {
+    const struct {
+        const char* ending;
+        std::function<void()> signOut;
+    } cases[] = {
+        {"time-out",
+         [this] {
+             alerts->answer(kWarning, [] {
+                 advance(60000);
+                 return kStay;
+             });
+             advance(120000);
+         }},
+        {"sign-out", [this] { nav().forceSignout(QStringLiteral("forceSignout"), {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        auto* box = qobject_cast<QAbstractButton*>(window->outlet("rememberMe"));
+        ASSERT_NE(box, nullptr);
+        signInAsLabUser();
+        box->setChecked(true);
+        nav().rememberState();
+        EXPECT_EQ(UserDefaults::string(QStringLiteral("rememberMeSession")), "yes");
+        PanelController panel;
+        auto* panelBox = panel.window()->findChild<QCheckBox*>(QStringLiteral("rememberMeMenu"));
+        ASSERT_NE(panelBox, nullptr);
+        panelBox->setChecked(true);
+        c.signOut();
+        ASSERT_FALSE(signedIn());
+        EXPECT_FALSE(box->isChecked());
+        panel.setHasActivePanel(true);
+        EXPECT_TRUE(panelBox->isVisibleTo(panel.window()));
+        EXPECT_FALSE(panelBox->isChecked());
+        panel.setHasActivePanel(false);
+    }
 }

@@ -55,7 +55,7 @@ protected:
         Alerts::setRecorder([this](const Alert& alert) { alerts.append(alert); });
         Alerts::setAnswerer([this](const Alert& alert) {
             return alert.messageText == QStringLiteral("collect Logs?") ||
-                           alert.messageText == QStringLiteral("Remove/Uninstall app ?")
+                           alert.messageText == QStringLiteral("Remove Quor from this computer?")
                        ? adminAnswer
                        : 0;
         });
@@ -204,7 +204,13 @@ TEST_F(SupportUtilityTest, InstallationTypeFollowsTheSystemWideAndTheBundledPref
                                        "<plist/>");
         }
         delegate->checkPlistFile();
-        EXPECT_EQ(window.label("installationTypeLabel")->text(), QString::fromLatin1(c.label));
+        // The kind, and what it means.
+        const QString shown = window.label("installationTypeLabel")->text();
+        EXPECT_TRUE(shown.startsWith(QString::fromLatin1(c.label) + QStringLiteral(": ")))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("chooses the school")) ||
+                    shown.contains(QStringLiteral("chose the school")))
+            << shown.toStdString();
         EXPECT_EQ(picture("plistFileIndicatorImageView"), QString::fromLatin1(c.picture));
     }
 }
@@ -398,7 +404,7 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
     TestEnvironment::writeFile(userData("QUOR/Quor.log"), "log");
     delegate->applicationDidFinishLaunching();
     ASSERT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("ok_icon.png"));
-    ASSERT_EQ(window.label("installationTypeLabel")->text(), QStringLiteral("Silent Installation"));
+    ASSERT_TRUE(window.label("installationTypeLabel")->text().startsWith("Silent Installation:"));
 
     LogCapture log;
     delegate->removeOldAppAction();
@@ -406,7 +412,7 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
     EXPECT_TRUE(log.text().contains(QStringLiteral("Log of the Remove script:\\n")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("Remove script completed")));
     // The user is told the removal happened, not only shown changed marks.
-    EXPECT_EQ(alertTitles(), (QStringList{"Remove/Uninstall app ?", "Quor was removed"}));
+    EXPECT_EQ(alertTitles(), (QStringList{"Remove Quor from this computer?", "Quor was removed"}));
     // The user's own data stays for the support mail, and the user is told where it is.
     for (const QString& kept :
          {Folders::clientFolder(), Folders::jobStoreFile(), UserDefaults::fileName()}) {
@@ -421,7 +427,7 @@ TEST_F(SupportUtilityTest, RemovalTakesTheInstalledClientAwayAndShowsIt) {
     // The window shows the state after the removal.
     EXPECT_EQ(picture("applicationIndicatorImageView"), QStringLiteral("cancel_icon.png"));
     EXPECT_EQ(picture("plistFileIndicatorImageView"), QStringLiteral("cancel_icon.png"));
-    EXPECT_EQ(window.label("installationTypeLabel")->text(), QStringLiteral("Manual Installation"));
+    EXPECT_TRUE(window.label("installationTypeLabel")->text().startsWith("Manual Installation:"));
 }
 
 TEST_F(SupportUtilityTest, ARefusedPromptRunsNoScript) {
@@ -433,7 +439,7 @@ TEST_F(SupportUtilityTest, ARefusedPromptRunsNoScript) {
 
     EXPECT_EQ(log.text().count(QStringLiteral("Authorization failed")), 2);
     EXPECT_FALSE(log.text().contains(QStringLiteral("script:")));
-    EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove/Uninstall app ?"}));
+    EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove Quor from this computer?"}));
     EXPECT_TRUE(workArchives().isEmpty());
     EXPECT_TRUE(launches.isEmpty());
     EXPECT_TRUE(delegate->lastDraftPath().isEmpty());
@@ -460,7 +466,7 @@ TEST_F(SupportUtilityTest, WithoutTheCompletionLineNothingMoreHappens) {
         delegate->collectLogFiles();
         delegate->authToRemove();
         // The removal that did not finish says so.
-        EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove/Uninstall app ?",
+        EXPECT_EQ(alertTitles(), (QStringList{"collect Logs?", "Remove Quor from this computer?",
                                               "Quor could not be removed"}));
         EXPECT_TRUE(launches.isEmpty());
         EXPECT_TRUE(delegate->lastDraftPath().isEmpty());

@@ -15,11 +15,14 @@
 #include "peers/AnalyticsCollectorPeer.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ClientRecorders.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -41,7 +44,6 @@ protected:
             return 0;
         });
         SelectionView::setNetworkCheck([this] { return online; });
-        SelectionView::setScreenReaderCheck([] { return false; });
         SecondIntroScreen::setPreviewDelayForTesting(0);
         w = std::make_unique<LoginWindow>();
         w->controller().addObserverForNotification();
@@ -57,7 +59,7 @@ protected:
         w.reset();
         Alerts::setAnswerer({});
         SelectionView::setNetworkCheck({});
-        SelectionView::setScreenReaderCheck({});
+        QAccessible::setActive(false);
         SecondIntroScreen::setPreviewDelayForTesting(-1);
         resetClientState();
     }
@@ -107,16 +109,22 @@ TEST_F(SetupPages, ComputerTypeStoresTheChoiceAndMovesOnOnlyWithANetwork) {
     EXPECT_EQ(onScreen()->objectName(), "schoolSelectionScreen");
 }
 
-TEST_F(SetupPages, WithAScreenReaderOnlyAPressOfTheFocusedNextButtonCounts) {
-    SelectionView::setScreenReaderCheck([] { return true; });
+// A screen reader presses a button without moving the keyboard focus to it: its press is a
+// click like any other (it was dropped unless Next had the focus).
+TEST_F(SetupPages, AScreenReadersPressOfNextMovesOnWhereverTheFocusIs) {
+    QAccessible::setActive(true);
     auto* page = show<SelectionView>("userTypeSelectionScreen");
+    page->labUser()->setChecked(true);
     page->student()->setFocus();
-    page->chooseSelection(page->userSelectionNextButton());
-    EXPECT_EQ(onScreen(), page);
-    EXPECT_TRUE(BundleConfig::shared().PCType.get().isEmpty());
-
-    page->userSelectionNextButton()->setFocus();
-    page->chooseSelection(page->userSelectionNextButton());
+    QAccessibleInterface* next =
+        QAccessible::queryAccessibleInterface(page->userSelectionNextButton());
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->actionInterface(), nullptr);
+    EXPECT_EQ(next->text(QAccessible::Name), "Next");
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The press is animated, as a click of the button shows.
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [] { return BundleConfig::shared().PCType.get() == QLatin1String("LABUSER"); }, 5000));
     EXPECT_EQ(onScreen()->objectName(), "schoolSelectionScreen");
 }
 
@@ -241,6 +249,14 @@ TEST_F(SetupPages, IntroductionPagesWalkTheirLinksAndFinishClosesTheWindow) {
     third->introVideoButton()->click();
     EXPECT_EQ(w->openedPages(), QList<QUrl>{QUrl("https://www.quor.example/newuser")});
 
+    // The last page goes back as the others do.
+    ASSERT_NE(third->introBackButton(), nullptr);
+    EXPECT_TRUE(third->introBackButton()->isVisible());
+    third->introBackButton()->click();
+    EXPECT_EQ(onScreen(), second);
+    second->goThirdScreen();
+    ASSERT_EQ(onScreen(), third);
+
     third->introFinishButton()->click();
     EXPECT_EQ(onScreen(), w->window().loginScreen());
     EXPECT_FALSE(w->window().isVisible());
@@ -314,7 +330,21 @@ TEST_F(SetupPages, ChangePreferencesOpensTheSetUpByComputerType) {
         EXPECT_EQ(SessionFlags::shared().preferenceFromSession.isYes(), c.fromSession);
         EXPECT_EQ(!w->outlet(QStringLiteral("backBut1"))->isHidden(), c.fromSession);
         w->outlet(QStringLiteral("backBut1"))->hide();
+        // Its pages only go on or back: Cancel leaves the preferences as they were (there was
+        // none; only the title bar's close or Escape did).
+        QAbstractButton* cancel = w->window().preferencesCancelButton();
+        ASSERT_TRUE(cancel->isVisible());
+        cancel->click();
+        EXPECT_FALSE(w->window().isVisible());
+        EXPECT_TRUE(SessionFlags::shared().changeSchool.isNo());
+        EXPECT_TRUE(SessionFlags::shared().preferenceFromSession.isNo());
+        EXPECT_EQ(stored("pcTypeSession").toString(), QLatin1String(c.pcType));
+        w->window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w->window()));
     }
+    // Away from the preferences, the set-up pages have no Cancel.
+    show<SelectionView>("userTypeSelectionScreen");
+    EXPECT_FALSE(w->window().preferencesCancelButton()->isVisible());
 }
 
 TEST_F(SetupPages, ALabComputerWalksEverySetUpPageToTheLoginPage) {

@@ -118,14 +118,21 @@ void DeskNSTableView::layoutChildren() {
         theCopyPrintboard->fontMetrics().horizontalAdvance(theCopyPrintboard->text()) +
         theCopyPrintboard->iconSize().width() + 4 + 12 + 2;
     const int copyWidth = std::clamp(copyNeeds, kButtonWidth, std::max(kButtonWidth, edge - 50));
-    const int buttonWidth = theCopyPrintboard->isHidden() ? kButtonWidth : copyWidth;
-    const int buttonLeft = edge - buttonWidth;
-    fileImage->setGeometry(10, 11, 32, 32);
-    fileName->setGeometry(50, 6, right - 20 - 50, 17);
+    const bool copyShown = !theCopyPrintboard->isHidden();
     // The details take the width their texts need, so they leave room for a long code.
     const auto textWidth = [](const QLabel* label, int widest) {
         return std::min(label->fontMetrics().horizontalAdvance(label->text()) + 2, widest);
     };
+    // A code too long to stand beside the colour and the sides goes up beside the name, which
+    // elides (whole in its tip): the code and the details are read whole, the name need not be.
+    const int detailsRight =
+        64 + textWidth(colorLabelRef, 34) + 5 + 14 + textWidth(duplexLabelRef, 44);
+    const bool copyBesideName = copyShown && detailsRight + 4 > edge - copyWidth;
+    const int buttonWidth = copyShown ? copyWidth : kButtonWidth;
+    const int buttonLeft = copyBesideName ? right : edge - buttonWidth;
+    fileImage->setGeometry(10, 11, 32, 32);
+    const int nameRight = copyBesideName ? right - 20 - copyWidth - 4 : right - 20;
+    fileName->setGeometry(50, 6, std::max(0, nameRight - 50), 17);
     colorImageRef->setGeometry(50, 26, 12, 12);
     colorLabelRef->setGeometry(64, 24, textWidth(colorLabelRef, 34), 16);
     const int duplexLeft = colorLabelRef->geometry().right() + 5;
@@ -138,7 +145,6 @@ void DeskNSTableView::layoutChildren() {
     // page count below it have the row's width: beside a long code the time was cut. The page
     // count stays whole; the time gives way only in a row too narrow for both (it elides,
     // whole in its tip).
-    const bool copyShown = !theCopyPrintboard->isHidden();
     const int lineThreeTop = copyShown ? 40 : 38;
     const int lineThreeRight = copyShown ? right : buttonLeft - 4;
     const int pagesWidth = textWidth(totalPageRef, lineThreeRight - 50);
@@ -149,7 +155,11 @@ void DeskNSTableView::layoutChildren() {
     totalPageRef->setGeometry(pagesLeft, lineThreeTop, std::max(0, lineThreeRight - pagesLeft), 14);
     progressBar->setGeometry(50, 33, std::max(0, buttonLeft - 8 - 50), 5);
     releaseCode->setGeometry(buttonLeft, 25, buttonWidth, 22);
-    theCopyPrintboard->setGeometry(buttonLeft, 21, buttonWidth, 19);
+    if (copyBesideName) {
+        theCopyPrintboard->setGeometry(right - 20 - copyWidth, 4, copyWidth, 19);
+    } else {
+        theCopyPrintboard->setGeometry(buttonLeft, 21, buttonWidth, 19);
+    }
     theCopyPrintboard->raise();
     deleteDoc->setGeometry(right - 16, 5, 18, 18);
     cancelPrint->setGeometry(right - 16, 27, 18, 18);

@@ -60,14 +60,12 @@ QPushButton* borderlessButton(QWidget* parent, const QString& title, const char*
 }
 
 // A line between the menu's items, as wide as its place. The picture is a line: fitted to the
-// place keeping its proportions it would be scaled to nothing, so it is stretched along it.
+// place keeping its proportions it would be scaled to nothing, so it is stretched along it. A
+// picture, not a button: a screen reader read it as a greyed button without a name.
 void placeDivider(QWidget* content, const QRectF& frame, qreal contentHeight) {
-    auto* line = new QPushButton(content);
+    auto* line = new QLabel(content);
     line->setObjectName(QStringLiteral("divider"));
-    line->setFlat(true);
-    line->setEnabled(false);
-    line->setAccessibleName(QString());
-    line->setFocusPolicy(Qt::NoFocus);
+    line->setAlignment(Qt::AlignCenter);
     place(line, frame, contentHeight);
     NamedImage::show(line, QStringLiteral("divider"));
     const QPixmap picture = NamedImage::pixmap(QStringLiteral("divider"));
@@ -76,8 +74,7 @@ void placeDivider(QWidget* content, const QRectF& frame, qreal contentHeight) {
         QPixmap stretched = picture.scaled(QSize(qRound(line->width() * scale), picture.height()),
                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         stretched.setDevicePixelRatio(scale);
-        line->setIcon(QIcon(stretched));
-        line->setIconSize(stretched.deviceIndependentSize().toSize());
+        line->setPixmap(stretched);
     }
 }
 
@@ -268,12 +265,12 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
         const bool signedIn = present(QStringLiteral("usernameSession")) ||
                               present(QStringLiteral("passwordSession"));
 
-        auto* syncing = borderlessButton(content, QStringLiteral("Syncing"), "Syncing");
+        // An action, not a state: greyed, "Syncing" read as if the client were syncing.
+        auto* syncing = borderlessButton(content, QStringLiteral("Retry failed jobs"), "Syncing");
         syncing->setFocusPolicy(Qt::StrongFocus);
         place(syncing, QRectF(20, 195, W, H), contentHeight);
         // Enabled once the store (asked on the window's store thread) names a failed job.
         syncing->setEnabled(false);
-        syncing->setAccessibleName(QString());
         if (signedIn) {
             const QString storeFile = DatabaseController().storeFile();
             WindowStoreReads::read<bool>(
@@ -281,10 +278,7 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
                 [storeFile] {
                     return !DatabaseController(storeFile).getFailedTrackingDetailsId().empty();
                 },
-                [syncing](bool failedJobs) {
-                    syncing->setEnabled(failedJobs);
-                    syncing->setAccessibleName(failedJobs ? QStringLiteral("Syncing") : QString());
-                });
+                [syncing](bool failedJobs) { syncing->setEnabled(failedJobs); });
         }
         QObject::connect(syncing, &QPushButton::clicked, popup, closing([panel, syncing] {
                              if (panel != nullptr) {

@@ -284,6 +284,8 @@ void PanelController::applyLayout() {
     if (layout.form && pcType == QLatin1String("LABUSER")) {
         usernameField_->clear();
         passwordField_->clear();
+        // The last student's choice is not the next one's.
+        rememberMeMenu_->setChecked(false);
     }
     loginText_->setText(signInNote(pcType));
 }

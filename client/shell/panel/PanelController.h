@@ -216,6 +216,9 @@ private:
     void applyLayout();
     void showForm(bool shown, bool withLinks);
     void setListShown(bool shown);
+    // Puts the panel's controls in the Tab order they are seen in: the header, the rows top to
+    // bottom (each row's buttons as they stand), the form, the footer.
+    void chainTabOrder();
     void runAction(const QString& operation);
     bool closedByTheItemsClick() const;
     void showProcessBar();
@@ -249,6 +252,8 @@ private:
     QMetaObject::Connection itemPlaced_;
     QList<QVariantMap> uploading_;
     QList<QVariantMap> failed_;
+    // The Tab order chainTabOrder set last; the same order is not set again.
+    QList<QWidget*> tabOrder_;
 
     // Outlets.
     BackgroundView* backgroundView_ = nullptr;

@@ -419,6 +419,7 @@ void PanelController::showRowViews() {
             tableView_->setIndexWidget(index, viewForRow(r));
         }
     }
+    chainTabOrder();
 }
 
 QWidget* PanelController::viewForRow(int r) {
@@ -437,6 +438,8 @@ QWidget* PanelController::viewForRow(int r) {
     }
 
     auto* cell = new DeskNSTableView;
+    // A screen reader names the row by its document before its buttons.
+    cell->setAccessibleName(row.value(kFileName).toString());
     for (QWidget* decorative :
          {static_cast<QWidget*>(cell->theCopyPrintboard), static_cast<QWidget*>(cell->fileImage),
           static_cast<QWidget*>(cell->dividerImage)}) {

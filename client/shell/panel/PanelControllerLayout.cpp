@@ -1,11 +1,13 @@
 // The panel's interface: its window, background and controls, each named after its outlet.
 
 #include "client/shell/panel/BackgroundView.h"
+#include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/ElidingLabel.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/shell/panel/PanelJobListModel.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/appkit/RowWidgetsAccessible.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +40,8 @@ QPushButton* iconButton(QWidget* parent, const char* name, const QString& pictur
     auto* button = make<QPushButton>(parent, name);
     NamedImage::show(button, picture);
     button->setToolTip(toolTip);
+    // A picture says nothing to a screen reader: the button is named as its tip reads.
+    button->setAccessibleName(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
     button->setStyleSheet(
@@ -264,6 +268,9 @@ void PanelController::buildJobList() {
 
     tableView_ = make<QTableView>(scrollView_, "tableView");
     tableView_->setGeometry(scrollView_->rect());
+    tableView_->setAccessibleName(QStringLiteral("Print jobs"));
+    // The rows' buttons are what a screen-reader user acts on; the cells under them say nothing.
+    RowWidgetsAccessible::describe(tableView_);
 
     // Shown over the table while it has no rows.
     emptyListLabel_ = make<QLabel>(scrollView_, "emptyListLabel");
@@ -387,4 +394,28 @@ void PanelController::buildForm() {
     errDisplayField_ = make<QLabel>(content, "errDisplayField");
     errDisplayField_->setStyleSheet(QStringLiteral("color: #c62828; font-size: 11px;"));
     errDisplayField_->setGeometry(kInnerLeft, y, kInnerWidth, 16);
+}
+
+void PanelController::chainTabOrder() {
+    if (!window_) {
+        return;
+    }
+    QList<QWidget*> order{quorWeb_, buttonname1_, buttonname_, buttonname2_, closeButton_};
+    // Rows are made as they come into view and in any order; Tab goes by where they stand.
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        if (auto* row =
+                qobject_cast<DeskNSTableView*>(tableView_->indexWidget(model_->index(r, 0)))) {
+            order << row->deleteDoc << row->releaseCode << row->theCopyPrintboard
+                  << row->cancelPrint;
+        }
+    }
+    order << usernameField_ << passwordField_ << rememberMeMenu_ << forgotPswd_ << signInButton_
+          << updatesAvailbleBut_ << newAccountBut_ << signIn_;
+    if (order == tabOrder_) {
+        return;
+    }
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        QWidget::setTabOrder(order.at(i), order.at(i + 1));
+    }
+    tabOrder_ = order;
 }

@@ -12,7 +12,6 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/net/SoapClient.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
@@ -26,23 +25,11 @@ Guarded<std::function<bool()>>& networkCheck() {
     return check;
 }
 
-Guarded<std::function<bool()>>& screenReaderCheck() {
-    static Guarded<std::function<bool()>> check;
-    return check;
-}
-
 bool connected() {
     if (const auto check = networkCheck().get()) {
         return check();
     }
     return SoapClient::isNetworkAvailable();
-}
-
-bool screenReaderRunning() {
-    if (const auto check = screenReaderCheck().get()) {
-        return check();
-    }
-    return QAccessible::isActive();
 }
 
 QLabel* bold(QLabel* label) {
@@ -99,7 +86,7 @@ SelectionView::SelectionView(QWidget* parent)
     auto* next = PageParts::button(this, "userSelectionNextButton", PageParts::kNextButton,
                                    QStringLiteral("Next"));
     next->setDefault(true);
-    PageParts::onPress(next, [this, next] { chooseSelection(next); });
+    PageParts::onPress(next, [this] { chooseSelection(); });
 
     // Screen readers: the pictures and captions carry no role; the choices and Next speak.
     for (const char* decorative : {"personalComputerThisLabel", "publicComputerThisLabel",
@@ -134,12 +121,8 @@ QAbstractButton* SelectionView::userSelectionNextButton() const {
     return findChild<QAbstractButton*>(QStringLiteral("userSelectionNextButton"));
 }
 
-void SelectionView::chooseSelection(QAbstractButton* sender) {
+void SelectionView::chooseSelection() {
     ScopedTrace trace("SelectionView", "chooseSelection");
-    if (screenReaderRunning() && QApplication::focusWidget() != sender) {
-        trace.log(QStringLiteral("Focus is not present in the next button"));
-        return;
-    }
     afterUserSelection();
 }
 
@@ -172,10 +155,6 @@ QString SelectionView::getUserType() {
 
 void SelectionView::setNetworkCheck(std::function<bool()> check) {
     networkCheck().set(std::move(check));
-}
-
-void SelectionView::setScreenReaderCheck(std::function<bool()> check) {
-    screenReaderCheck().set(std::move(check));
 }
 
 void SelectionView::paintEvent(QPaintEvent* event) {

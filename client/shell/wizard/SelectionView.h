@@ -20,8 +20,9 @@ public:
     QWidget* userSelectionMatrix() const;
     QAbstractButton* userSelectionNextButton() const;
 
-    // Next. With a screen reader running, only a press of the focused control counts.
-    void chooseSelection(QAbstractButton* sender);
+    // Next, however it was pressed: a click, the keyboard or a screen reader's press, which
+    // leaves the focus where it was.
+    void chooseSelection();
     // Stores the choice and moves on when the computer is connected; else the alert.
     void afterUserSelection();
     // The computer type of the process-wide choice (null before one was made).
@@ -30,9 +31,6 @@ public:
     // The network check of the page (the SOAP runtime's by default); an empty function puts
     // it back.
     static void setNetworkCheck(std::function<bool()> check);
-    // Whether a screen reader runs (assistive technology is active by default); an empty
-    // function puts it back.
-    static void setScreenReaderCheck(std::function<bool()> check);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

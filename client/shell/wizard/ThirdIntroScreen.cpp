@@ -26,13 +26,20 @@ ThirdIntroScreen::ThirdIntroScreen(QWidget* parent)
     PageParts::text(this, "introGroupcLabel", {80, 132, 440, 24}, QStringLiteral("step by step."));
     auto* video = PageParts::button(this, "introVideoButton", {80, 86, 170, 34},
                                     QStringLiteral("Watch the video"));
+    auto* back =
+        PageParts::button(this, "introBackButton", PageParts::kBackButton, QStringLiteral("Back"));
+    PageParts::onPress(back, [] {
+        ScopedTrace trace("ThirdIntroScreen", "goSecondScreen");
+        NotificationCenter::defaultCenter().post(QStringLiteral("thirdToSecondScreen"));
+    });
     auto* finish = PageParts::button(this, "introFinishButton", PageParts::kNextButton,
                                      QStringLiteral("Finish"));
     finish->setDefault(true);
     PageParts::onPress(finish, [this] { goSchoolListScreen(); });
-    auto* copyright = PageParts::text(this, "copyrightBgImage", {20, 18, 300, 34},
-                                      QStringLiteral("\u00a9 Quor. All rights reserved."),
-                                      Qt::AlignLeft | Qt::AlignVCenter);
+    // Between Back and Finish.
+    auto* copyright =
+        PageParts::text(this, "copyrightBgImage", {140, 18, 320, 34},
+                        QStringLiteral("\u00a9 Quor. All rights reserved."), Qt::AlignCenter);
     copyright->setStyleSheet(QStringLiteral("color: palette(mid);"));
 
     PageParts::describe(video, QString(),
@@ -49,6 +56,10 @@ ThirdIntroScreen::ThirdIntroScreen(QWidget* parent)
 
 QAbstractButton* ThirdIntroScreen::introVideoButton() const {
     return findChild<QAbstractButton*>(QStringLiteral("introVideoButton"));
+}
+
+QAbstractButton* ThirdIntroScreen::introBackButton() const {
+    return findChild<QAbstractButton*>(QStringLiteral("introBackButton"));
 }
 
 QAbstractButton* ThirdIntroScreen::introFinishButton() const {

@@ -5,7 +5,7 @@
 class QAbstractButton;
 
 // The third introduction page (page "thirdIntroScreen"): collecting a print at the printer, the
-// demonstration video and Finish, which closes the window.
+// demonstration video, Back to the second page and Finish, which closes the window.
 class ThirdIntroScreen : public LinkedView {
     Q_OBJECT
 public:
@@ -13,6 +13,7 @@ public:
 
     QAbstractButton* introVideoButton() const;
     QAbstractButton* introFinishButton() const;
+    QAbstractButton* introBackButton() const;
 
     // Finish.
     void goSchoolListScreen();

@@ -61,6 +61,7 @@ const std::vector<WizardPages::Link>& WizardPages::links() {
         {"thirdIntroScreen", "goFeedBackView", "feedbackScreen"},
         {"guestPrintingScreen", "subPrevview", "loginScreen"},
         {"guestPrintingScreen", "nextView", "guestSuccessMessageScreen"},
+        {"guestSuccessMessageScreen", "previousView", "loginScreen"},
         {"loginScreen", "subNextview", "guestPrintingScreen"},
         {"loginScreen", "previousView", "userTypeSelectionScreen"},
         {"loginScreen", "subPrevview", "timeoutSelectionScreen"},

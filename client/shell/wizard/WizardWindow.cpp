@@ -2,6 +2,7 @@
 
 #include "client/session/LoginView.h"
 #include "client/shell/LinkedView.h"
+#include "client/shell/PageParts.h"
 #include "client/shell/wizard/PageFade.h"
 #include "client/shell/wizard/WizardPages.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -29,7 +30,32 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     fade_ = new PageFade(viewTemplate_);
 
     WizardPages::build(*this);
+    // Between a page's Back and Next, which every set-up page keeps at its corners.
+    preferencesCancel_ = PageParts::button(this, "preferencesCancelButton", {245, 18, 110, 34},
+                                           QStringLiteral("Cancel"));
+    preferencesCancel_->hide();
+    connect(this, &WizardWindow::pageMoved, this, [this] { showPreferencesCancel(); });
     showPage(loginScreen());
+}
+
+void WizardWindow::setPreferencesCancelShown(bool shown) {
+    preferencesCancelShown_ = shown;
+    showPreferencesCancel();
+}
+
+void WizardWindow::showPreferencesCancel() {
+    // Only the set-up pages change preferences; the login page ends them.
+    static const QStringList setUpPages{
+        QStringLiteral("userTypeSelectionScreen"), QStringLiteral("schoolSelectionScreen"),
+        QStringLiteral("timeoutSelectionScreen"),  QStringLiteral("labPrintTimeoutScreen"),
+        QStringLiteral("promptEnableScreen"),      QStringLiteral("guestEnableScreen")};
+    const LinkedView* shown = currentPage();
+    const bool visible =
+        preferencesCancelShown_ && shown != nullptr && setUpPages.contains(shown->objectName());
+    preferencesCancel_->setVisible(visible);
+    if (visible) {
+        preferencesCancel_->raise();
+    }
 }
 
 void WizardWindow::closeEvent(QCloseEvent* event) {
@@ -73,6 +99,9 @@ void WizardWindow::showPage(QWidget* page) {
     finishMovesNow();
     for (LinkedView* other : pages()) {
         other->setVisible(other == page);
+    }
+    if (preferencesCancel_ != nullptr) {
+        showPreferencesCancel();
     }
     keepFocusOn(page);
 }

@@ -23,6 +23,10 @@ public:
 
     QWidget* viewTemplate() const { return viewTemplate_; }
     QPushButton* closeButton() const { return closeButton_; }
+    // Leaves Change Preferences as it was: shown over the set-up pages while the preferences
+    // are open (the pages' own buttons only go on or back).
+    QPushButton* preferencesCancelButton() const { return preferencesCancel_; }
+    void setPreferencesCancelShown(bool shown);
     LoginView* loginScreen() const;
 
     // The page named after that outlet, or null.
@@ -63,12 +67,15 @@ private:
         double seconds;
     };
     void runMoves();
+    void showPreferencesCancel();
     void keepFocusOn(QWidget* page);
     // False when the move was refused.
     bool runMove(const Move& move);
 
     QWidget* viewTemplate_;
     QPushButton* closeButton_;
+    QPushButton* preferencesCancel_ = nullptr;
+    bool preferencesCancelShown_ = false;
     PageFade* fade_;
     std::deque<Move> pendingMoves_;
     bool closingByButton_ = false;
