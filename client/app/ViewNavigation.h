@@ -19,6 +19,7 @@
 #include <QVariantMap>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +31,7 @@
 #include <vector>
 
 class AlertHandle;
+class QuitWindow;
 class ConsoleSession;
 class HttpPostConnection;
 class LoginController;
@@ -518,9 +520,27 @@ private:
     std::atomic<bool> terminationRequested_{false};
     // "Change Preferences" shows in the wizard window.
     bool preferencesOpen_ = false;
-    // While a quit waits for the running job: the window that says so.
-    QPointer<QWidget> quitNotice_;
-    void showQuitNotice(const QString& document);
+    // While a quit waits for the running job: the window that says so, and then what
+    // happened to each document.
+    struct QuitState {
+        QString uuid;     // the running job's, empty for other work
+        QString document; // its name when known
+        QStringList kept; // the jobs dropped from the queue, for the next start
+    };
+    Guarded<QuitState> quit_;
+    QPointer<QuitWindow> quitNotice_;
+    bool quitRead_ = false;
+    bool quitNowChosen_ = false;
+    bool quitOutcomeRunning_ = false;
+    QElapsedTimer quitLastRead_;
+    void showQuitNotice();
+    // Main thread: follows the running job in the quit's window.
+    void followQuitJob();
+    // "Quit now": the outcome at once; the client ends when the window is closed.
+    void quitNow();
+    // The window closed at the end: the client ends, leaving a job still running to the next
+    // start.
+    void endQuit();
     std::atomic<bool> quitAskedBySignal_{false};
     // The job the launch found in hand, run on the pipeline's thread.
     Guarded<std::shared_ptr<PipelineExecutor::Ticket>> launchJobTicket_;
