@@ -67,7 +67,8 @@ public:
     void stopPollThread();
     // Body of the poll thread: arms the repeating timer that runs startPrintJob.
     void doPrintJob();
-    // One poll of the spool folder. A poll never starts while one runs on the poll thread.
+    // One poll of the spool folder, which waits for the jobs it took. A poll never starts
+    // while one runs on the poll thread.
     void startPrintJob();
     // Printer determination and the paper-size gate for the job in CurrentJob.
     virtual void startOperation();
@@ -118,6 +119,9 @@ public:
 
 private:
     void runSessionSchoolViews();
+    // The poll's look at the folder: registers, takes and queues the jobs it finds, and
+    // answers their tickets without waiting for them.
+    std::vector<PipelineExecutor::TicketPtr> pollSpoolFolder();
 
     // The wizard window of the controller made at start-up; spare controllers have none.
     QPointer<QWidget> wizardWindow_;

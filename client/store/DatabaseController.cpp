@@ -373,7 +373,8 @@ void DatabaseController::addNewFileDetails(const QString& filePath) {
     }
 }
 
-QString DatabaseController::registerFileDetails(const QString& filePath) {
+QString DatabaseController::registerFileDetails(const QString& filePath,
+                                                const QDateTime& printedAt) {
     ScopedTrace trace(kClass, "registerFileDetails");
     QString uuid;
     try {
@@ -391,6 +392,12 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
         uuid = newUuid(*db);
         // A new job has no file id yet; the last reply's id is another job's.
         insertFileDetail(*db, 0, filePath, uuid);
+        if (printedAt.isValid() && printedAt < Clock::now()) {
+            // The job is listed from when it was printed, not from when a poll got to it.
+            StoreStatement::execute(
+                *db, QStringLiteral("UPDATE FileDetail SET insert_dt = ? WHERE uuid = ?"),
+                {printedAt.toLocalTime().toString(kTimeFormat), uuid});
+        }
         transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
@@ -449,6 +456,50 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
     }
     trace.log(QStringLiteral("%1 of %2 registered").arg(registered.size()).arg(filePaths.size()));
     return registered;
+}
+
+QString DatabaseController::reopenFinishedFile(const QString& filePath,
+                                               const QString& trackingStatus) {
+    ScopedTrace trace(kClass, "reopenFinishedFile");
+    QString uuid;
+    try {
+        const auto db = CommitPoints::connectionForTransaction(*this);
+        if (!db) {
+            return QString();
+        }
+        // The check and the change are one transaction: a Retry of the user's that ran
+        // meanwhile (it authorised the job) leaves the job to that Retry.
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
+        SQLite::Statement query(
+            *db, "SELECT d.uuid FROM FileDetail d WHERE d.file_path = ? AND d.file_status = "
+                 "'FAILED' AND COALESCE(d.file_id, '') = '' AND d.uuid IS NOT NULL AND EXISTS "
+                 "(SELECT 1 FROM FileTracking t WHERE t.uuid = d.uuid AND t.file_status = ?) "
+                 "AND NOT EXISTS (SELECT 1 FROM FileTracking t WHERE t.uuid = d.uuid AND "
+                 "t.file_status = 'WS_ACCESS_SUCCESS') LIMIT 1");
+        StoreStatement::bindText(query, 1, filePath);
+        StoreStatement::bindText(query, 2, trackingStatus);
+        if (!query.executeStep()) {
+            return QString();
+        }
+        uuid = StoreStatement::text(query.getColumn(0));
+        const QString now = currentTimeText();
+        // Waiting as a new registration is: no user, no owner, taken by the next pick-up.
+        StoreStatement::execute(
+            *db,
+            QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = 'PROCESSING', "
+                           "file_status_percentage = '1', user_id = NULL, update_dt = ? "
+                           "WHERE uuid = ?"),
+            {now, uuid});
+        StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"), {uuid});
+        insertTrackingRow(*db, 0, QStringLiteral("PROCESS_START"), uuid, now);
+        insertTrackingRow(*db, 0, QStringLiteral("ARGUEMENT_VALID"), uuid, now);
+        transaction.commit();
+    } catch (const std::exception& error) {
+        logSaveFailure(error);
+        return QString();
+    }
+    trace.log(QStringLiteral("%1 waits again: its file is whole").arg(filePath));
+    return uuid;
 }
 
 void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QString& emailId,

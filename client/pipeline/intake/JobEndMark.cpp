@@ -26,7 +26,8 @@ JobEndMark::State JobEndMark::ofContent(const QByteArray& head, const QByteArray
                                                                            : State::Missing;
     }
     if (head.startsWith(kPdfStart)) {
-        return tail.right(kPdfEndWindow).contains(kPdfEnd) ? State::Present : State::Missing;
+        return tail.right(kPdfEndWindow).contains(kPdfEnd) ? State::PresentUnlessUpdated
+                                                           : State::Missing;
     }
     return State::NoMark;
 }
