@@ -263,11 +263,16 @@ void ViewNavigation::quitWhenWorkEnds() {
         quitApplication();
         return;
     }
-    QuitState quit;
-    quit.uuid = CurrentJob::shared().currentUuid.get();
-    quit.document = JobSettings::shared().docName.get();
-    quit.kept = kept;
-    quit_.set(quit);
+    // A second quit while the first waits keeps what the first dropped.
+    quit_.update([&kept](QuitState& quit) {
+        quit.uuid = CurrentJob::shared().currentUuid.get();
+        quit.document = JobSettings::shared().docName.get();
+        for (const QString& uuid : kept) {
+            if (!quit.kept.contains(uuid)) {
+                quit.kept << uuid;
+            }
+        }
+    });
     trace.log(QStringLiteral("a job is running; the client ends when it is done"));
     if (quitAskedBySignal_.load()) {
         // A job still running when the session's patience ends is left as a kill leaves it:
