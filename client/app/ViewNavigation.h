@@ -5,6 +5,7 @@
 #include "client/pipeline/intake/SpoolFirstSight.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
 #include "client/pipeline/intake/SpoolSettling.h"
+#include "client/pipeline/intake/SpoolWriters.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
 #include "client/shell/wizard/PageTransition.h"
 #include "client/state/SignInSession.h"
@@ -135,6 +136,7 @@ private:
     SpoolListingLog spoolListingLog_;
     SpoolSettling spoolSettling_;
     SpoolFirstSight spoolFirstSight_;
+    SpoolWriters spoolWriters_;
     std::atomic<int> pollsEnded_{0};
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 

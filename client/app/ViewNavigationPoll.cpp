@@ -6,6 +6,7 @@
 #include "client/pipeline/intake/JobEndMark.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
+#include "client/pipeline/intake/SpoolWriters.h"
 #include "client/service/StoredPassword.h"
 #include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
@@ -113,15 +114,19 @@ QString tooOldText(const QStringList& names) {
         .arg(tooOldNames(names));
 }
 
-// Whether the document of the PDF-queue job `metadataName` (its name without ".metadata") has
-// not changed for the settling time. A document not listed is judged at a later poll.
-bool documentSettled(SpoolSettling& settling, const QString& folder,
-                     const QList<SpoolScanner::Entry>& entries, const QString& metadataName,
-                     const QDateTime& now) {
-    const QString document = metadataName.chopped(static_cast<qsizetype>(sizeof(".metadata") - 1));
+// Whether the PDF document `name` has stopped changing: unchanged for the settling time and not
+// held open by a writer that wrote to it since (a writer may pause longer than the settling
+// time between two revisions). A writer that has held it for the age limit without writing is
+// not waited for any longer. A document not listed is judged at a later poll.
+bool pdfSettled(SpoolSettling& settling, const SpoolWriters& writers, const QString& folder,
+                const QList<SpoolScanner::Entry>& entries, const QString& name,
+                const QDateTime& now) {
     for (const SpoolScanner::Entry& entry : entries) {
-        if (entry.name == document) {
-            return settling.settled(folder + QLatin1Char('/') + document, entry, now);
+        if (entry.name == name) {
+            const bool settled = settling.settled(folder + QLatin1Char('/') + name, entry, now);
+            return settled &&
+                   (!writers.stillOpen(name) ||
+                    SpoolScanner::tooOld(SpoolScanner::ageSeconds(now, entry.modifiedNs)));
         }
     }
     return false;
@@ -432,6 +437,9 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
     // 5. and 6. The job files of the spool folder, oldest first.
     const QString folder = Folders::spoolFolder(GeneralModel::userName());
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: path of PS - %1").arg(folder));
+    // Which files a writer still holds open; read before the listing, so a file closed after
+    // the listing is judged by what the listing saw.
+    spoolWriters_.update(folder);
     const QList<SpoolScanner::Entry> entries = SpoolScanner::listEntries(folder);
     // The listing and the verdict on stale files are logged only when the folder changed.
     const bool listingChanged = spoolListingLog_.writeIfChanged(entries);
@@ -480,10 +488,15 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
         case JobEndMark::State::Present:
             whole = kind != SpoolScanner::Kind::PdfMetadata || settled;
             break;
-        case JobEndMark::State::PresentUnlessUpdated:
-            whole = settled && (kind != SpoolScanner::Kind::PdfMetadata ||
-                                documentSettled(spoolSettling_, folder, entries, entry.name, now));
+        case JobEndMark::State::PresentUnlessUpdated: {
+            const QString document =
+                kind == SpoolScanner::Kind::PdfMetadata
+                    ? entry.name.chopped(static_cast<qsizetype>(sizeof(".metadata") - 1))
+                    : entry.name;
+            whole = (kind != SpoolScanner::Kind::PdfMetadata || settled) &&
+                    pdfSettled(spoolSettling_, spoolWriters_, folder, entries, document, now);
             break;
+        }
         }
         const bool takeNow = seenFresh && whole;
         const bool stale = settled && !seenFresh;

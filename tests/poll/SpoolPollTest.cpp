@@ -391,6 +391,37 @@ TEST_F(SpoolPoll, APdfUpdatedInPlaceIsTakenOnlyOnceItStoppedChanging) {
     EXPECT_EQ(taken, whole);
 }
 
+// A writer that pauses longer than the settling time after a revision still holds the PDF
+// open: it is taken once the writer closed it.
+TEST_F(SpoolPoll, APdfItsWriterHoldsOpenIsTakenOnlyOnceClosed) {
+    RecordingNavigation nav;
+    signIn();
+    QByteArray taken;
+    nav.onStartOperation = [&] { taken = TestEnvironment::readFile(spool_ + "/doc.pdf.ps"); };
+    drop("doc.pdf.ps.metadata", 10, "PPD=x\n");
+    nav.startPrintJob(); // the folder is watched from the first poll on
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    const QByteArray update = "2 0 obj\n<<>>\nendobj\ntrailer\n<</Prev 9>>\n%%EOF\n";
+    QFile writer(spool_ + "/doc.pdf.ps");
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    ASSERT_EQ(writer.write(first), first.size());
+    ASSERT_TRUE(writer.flush());
+    // Six seconds of pause: settled by its date.
+    ASSERT_TRUE(writer.setFileTime(now_.addSecs(-6), QFileDevice::FileModificationTime));
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty()) << "taken while its writer held it open";
+
+    ASSERT_EQ(writer.write(update), update.size());
+    writer.close();
+    QFile dated(spool_ + "/doc.pdf.ps");
+    ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(dated.setFileTime(now_.addSecs(-3), QFileDevice::FileModificationTime));
+    dated.close();
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"doc.pdf.ps.metadata:Y"}));
+    EXPECT_EQ(taken, first + update);
+}
+
 // A job registered as not written to the end is sent once its writer finishes it.
 TEST_F(SpoolPoll, AJobToldNotWrittenToTheEndIsTakenOnceItsWriterFinishesIt) {
     RecordingNavigation nav;

@@ -22,7 +22,7 @@ public:
     };
 
     // The state of the job file `path` of kind `kind`; for a PDF-queue job (its metadata file)
-    // that of its document, the path without ".metadata".
+    // that of its document, the path without ".metadata", Missing while there is none.
     static State of(const QString& path, SpoolScanner::Kind kind);
     // The state of a file's content by its first bytes (`head`, up to kHeadBytes) and its last
     // ones (`tail`, up to kTailBytes).
