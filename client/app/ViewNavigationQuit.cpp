@@ -372,7 +372,12 @@ void ViewNavigation::followQuitJob() {
                                                       outcomeText(states[i], false));
             }
             if (lines.isEmpty()) {
-                lines << QStringLiteral("No document was being sent.");
+                if (!running) {
+                    // The work it waited for was no document's (a sign-in): nothing to tell.
+                    endQuit();
+                    return;
+                }
+                lines << QStringLiteral("No document is being sent.");
             }
             quitOutcomeRunning_ = running;
             const bool first = !notice->showsOutcome();

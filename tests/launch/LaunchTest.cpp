@@ -541,16 +541,9 @@ TEST_F(LaunchTest, AQuitWithAJobRunningSaysSoAndEndsWhenTheJobEnds) {
     EXPECT_EQ(controller.quits.load(), 0);
 
     release = true;
-    // It ends with what happened, and the client ends when that is closed.
-    auto* close = notice->findChild<QPushButton*>(QStringLiteral("quitCloseButton"));
-    ASSERT_NE(close, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return close->isVisible(); }));
-    EXPECT_EQ(controller.quits.load(), 0);
-    close->click();
     EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return notice == nullptr || !notice->isVisible(); }));
     EXPECT_FALSE(queuedRan.load());
-    EXPECT_TRUE(controller.exits.empty());
     executor.acceptWorkAgainForTesting();
 }
 
