@@ -5,6 +5,7 @@
 #include "client/pipeline/intake/SpoolFirstSight.h"
 #include "client/pipeline/intake/SpoolListingLog.h"
 #include "client/pipeline/intake/SpoolSettling.h"
+#include "client/pipeline/intake/SpoolWriters.h"
 #include "client/shell/panel/PanelControllerDelegate.h"
 #include "client/shell/wizard/PageTransition.h"
 #include "client/state/SignInSession.h"
@@ -19,6 +20,7 @@
 #include <QVariantMap>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +32,7 @@
 #include <vector>
 
 class AlertHandle;
+class QuitWindow;
 class ConsoleSession;
 class HttpPostConnection;
 class LoginController;
@@ -65,7 +68,8 @@ public:
     void stopPollThread();
     // Body of the poll thread: arms the repeating timer that runs startPrintJob.
     void doPrintJob();
-    // One poll of the spool folder. A poll never starts while one runs on the poll thread.
+    // One poll of the spool folder, which waits for the jobs it took. A poll never starts
+    // while one runs on the poll thread.
     void startPrintJob();
     // Printer determination and the paper-size gate for the job in CurrentJob.
     virtual void startOperation();
@@ -116,6 +120,9 @@ public:
 
 private:
     void runSessionSchoolViews();
+    // The poll's look at the folder: registers, takes and queues the jobs it finds, and
+    // answers their tickets without waiting for them.
+    std::vector<PipelineExecutor::TicketPtr> pollSpoolFolder();
 
     // The wizard window of the controller made at start-up; spare controllers have none.
     QPointer<QWidget> wizardWindow_;
@@ -129,6 +136,7 @@ private:
     SpoolListingLog spoolListingLog_;
     SpoolSettling spoolSettling_;
     SpoolFirstSight spoolFirstSight_;
+    SpoolWriters spoolWriters_;
     std::atomic<int> pollsEnded_{0};
     Guarded<std::vector<FileDetail>> fetchedRecordsArray_;
 
@@ -521,9 +529,27 @@ private:
     std::atomic<bool> terminationRequested_{false};
     // "Change Preferences" shows in the wizard window.
     bool preferencesOpen_ = false;
-    // While a quit waits for the running job: the window that says so.
-    QPointer<QWidget> quitNotice_;
-    void showQuitNotice(const QString& document);
+    // While a quit waits for the running job: the window that says so, and then what
+    // happened to each document.
+    struct QuitState {
+        QString uuid;     // the running job's, empty for other work
+        QString document; // its name when known
+        QStringList kept; // the jobs dropped from the queue, for the next start
+    };
+    Guarded<QuitState> quit_;
+    QPointer<QuitWindow> quitNotice_;
+    bool quitRead_ = false;
+    bool quitNowChosen_ = false;
+    bool quitOutcomeRunning_ = false;
+    QElapsedTimer quitLastRead_;
+    void showQuitNotice();
+    // Main thread: follows the running job in the quit's window.
+    void followQuitJob();
+    // "Quit now": the outcome at once; the client ends when the window is closed.
+    void quitNow();
+    // The window closed at the end: the client ends, leaving a job still running to the next
+    // start.
+    void endQuit();
     std::atomic<bool> quitAskedBySignal_{false};
     // The job the launch found in hand, run on the pipeline's thread.
     Guarded<std::shared_ptr<PipelineExecutor::Ticket>> launchJobTicket_;

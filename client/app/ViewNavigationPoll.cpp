@@ -6,6 +6,7 @@
 #include "client/pipeline/intake/JobEndMark.h"
 #include "client/pipeline/intake/PrinterDeterminationController.h"
 #include "client/pipeline/intake/SpoolScanner.h"
+#include "client/pipeline/intake/SpoolWriters.h"
 #include "client/service/StoredPassword.h"
 #include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
@@ -111,6 +112,24 @@ QString tooOldText(const QStringList& names) {
     return QStringLiteral("Not sent, printed more than 3 minutes ago: %1. Retry it from the Quor "
                           "menu to print it.")
         .arg(tooOldNames(names));
+}
+
+// Whether the PDF document `name` has stopped changing: unchanged for the settling time and not
+// held open by a writer that wrote to it since (a writer may pause longer than the settling
+// time between two revisions). A writer that has held it for the age limit without writing is
+// not waited for any longer. A document not listed is judged at a later poll.
+bool pdfSettled(SpoolSettling& settling, const SpoolWriters& writers, const QString& folder,
+                const QList<SpoolScanner::Entry>& entries, const QString& name,
+                const QDateTime& now) {
+    for (const SpoolScanner::Entry& entry : entries) {
+        if (entry.name == name) {
+            const bool settled = settling.settled(folder + QLatin1Char('/') + name, entry, now);
+            return settled &&
+                   (!writers.stillOpen(name) ||
+                    SpoolScanner::tooOld(SpoolScanner::ageSeconds(now, entry.modifiedNs)));
+        }
+    }
+    return false;
 }
 
 QString incompleteText(const QStringList& names) {
@@ -363,6 +382,17 @@ void ViewNavigation::startPrintJob() {
         std::atomic<bool>& flag;
         ~Reset() { flag = false; }
     } reset{pollRunning_};
+    const std::vector<PipelineExecutor::TicketPtr> tickets = pollSpoolFolder();
+    // The poll waits for the jobs it took, and looks at the folder again at every interval
+    // meanwhile: a document printed while they run is taken and queued behind them at once,
+    // listed as waiting from the time it was printed, instead of after them, minutes later.
+    while (!PipelineExecutor::waitForAll(tickets, pollInterval())) {
+        pollSpoolFolder();
+    }
+}
+
+std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
+    std::vector<PipelineExecutor::TicketPtr> tickets;
     const QDateTime pollStart = Clock::now();
     // An idle client polls all day: a poll that found nothing new leaves no line.
     const LogQuietSection quiet(QStringLiteral("spool poll"));
@@ -407,6 +437,9 @@ void ViewNavigation::startPrintJob() {
     // 5. and 6. The job files of the spool folder, oldest first.
     const QString folder = Folders::spoolFolder(GeneralModel::userName());
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: path of PS - %1").arg(folder));
+    // Which files a writer still holds open; read before the listing, so a file closed after
+    // the listing is judged by what the listing saw.
+    spoolWriters_.update(folder);
     const QList<SpoolScanner::Entry> entries = SpoolScanner::listEntries(folder);
     // The listing and the verdict on stale files are logged only when the folder changed.
     const bool listingChanged = spoolListingLog_.writeIfChanged(entries);
@@ -438,16 +471,33 @@ void ViewNavigation::startPrintJob() {
         // Judged by its age when first seen: the client's own delays never age a file.
         const bool seenFresh =
             spoolFirstSight_.fresh(path, !SpoolScanner::tooOld(age) || missedWhileBusy);
-        // A file whose format closes with a mark is whole once the mark is there, however long
-        // its writer paused; without it, it may still grow and is never judged by its content.
-        // A PDF-queue job is its document and the metadata file beside it, which has no mark.
+        // A file whose format closes with a mark is never whole without it; without it, it may
+        // still grow and is never judged by its content. A PDF may grow past its mark (an
+        // incremental update), so it also has to have stopped changing. A PDF-queue job is its
+        // document and the metadata file beside it, which has no mark: both must have settled.
         const SpoolScanner::Kind kind = SpoolScanner::kindOf(entry.name);
         const JobEndMark::State mark =
             seenFresh ? JobEndMark::of(path, kind) : JobEndMark::State::NoMark;
-        const bool whole = kind == SpoolScanner::Kind::PdfMetadata
-                               ? settled && mark != JobEndMark::State::Missing
-                               : mark == JobEndMark::State::Present ||
-                                     (mark == JobEndMark::State::NoMark && settled);
+        bool whole = false;
+        switch (mark) {
+        case JobEndMark::State::Missing:
+            break;
+        case JobEndMark::State::NoMark:
+            whole = settled;
+            break;
+        case JobEndMark::State::Present:
+            whole = kind != SpoolScanner::Kind::PdfMetadata || settled;
+            break;
+        case JobEndMark::State::PresentUnlessUpdated: {
+            const QString document =
+                kind == SpoolScanner::Kind::PdfMetadata
+                    ? entry.name.chopped(static_cast<qsizetype>(sizeof(".metadata") - 1))
+                    : entry.name;
+            whole = (kind != SpoolScanner::Kind::PdfMetadata || settled) &&
+                    pdfSettled(spoolSettling_, spoolWriters_, folder, entries, document, now);
+            break;
+        }
+        }
         const bool takeNow = seenFresh && whole;
         const bool stale = settled && !seenFresh;
         // Unwritten to for the age limit and still without its end mark: its writer stopped.
@@ -485,7 +535,14 @@ void ViewNavigation::startPrintJob() {
             continue;
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
-        store.registerFileDetails(path);
+        const QDateTime printed = QDateTime::fromMSecsSinceEpoch(entry.modifiedNs / 1'000'000);
+        if (store.registerFileDetails(path, printed).isEmpty() &&
+            !store.reopenFinishedFile(path, kIncompleteWord).isEmpty()) {
+            // Told "not written to the end" earlier; its writer has finished it since.
+            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 is whole now and "
+                                       "waits to be sent")
+                            .arg(path));
+        }
         spoolFirstSight_.taken(path);
         fresh = true;
         if (kind == SpoolScanner::Kind::PdfMetadata) {
@@ -526,10 +583,9 @@ void ViewNavigation::startPrintJob() {
 
     if (!processUuids.isEmpty()) {
         // 12. Each job goes to the pipeline's thread, which runs one job at a time; the poll
-        // waits for its jobs, so the next poll comes only after them.
+        // waits for them once it is done (startPrintJob).
         const JobOwner owner = OwnerRoads::signedInAccount();
         const QString userId = owner.userId;
-        std::vector<PipelineExecutor::TicketPtr> tickets;
         for (qsizetype i = 0; i < processUuids.size(); ++i) {
             const QString uuid = processUuids[i];
             const QString path = processPaths[i];
@@ -552,7 +608,6 @@ void ViewNavigation::startPrintJob() {
                     }
                 }));
         }
-        PipelineExecutor::waitForAll(tickets);
     } else if (!waitingPaths.isEmpty()) {
         // 13.1 A guest print asked for in the login window takes the newest waiting job.
         if (flags.guestPrintPending.isYes()) {
@@ -654,6 +709,7 @@ void ViewNavigation::startPrintJob() {
     previousPollStart_ = pollStart;
     Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: ends"));
     ++pollsEnded_;
+    return tickets;
 }
 
 void ViewNavigation::startOperation() {

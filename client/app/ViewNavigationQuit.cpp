@@ -1,12 +1,14 @@
 // Quitting, the preferences wizard opened from the panel, the help links and the window
 // handling of the application controller.
 
+#include "client/app/QuitWindow.h"
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/service/ServiceWebPages.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
@@ -14,6 +16,7 @@
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/NamedImage.h"
 #include "platform/appkit/UrlOpener.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -30,6 +33,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // How long a store call waits for another process once a signal asked the client to end.
@@ -37,6 +43,8 @@ constexpr int kQuitBusyTimeoutMs = 1000;
 // How long a running job may go on once a signal asked the client to end: the session ends the
 // process a few seconds after its signal.
 constexpr int kSignalJobGraceMs = 3000;
+// How long the quit's window shows what happened before the client ends by itself.
+constexpr int kOutcomeShownSeconds = 30;
 
 void refreshArchivedSettings() {
     GeneralModel model;
@@ -165,11 +173,92 @@ void ViewNavigation::closePreferences() {
     MainThread::run([this] { closeWizardWindow(); });
 }
 
+namespace {
+
+// A job's state as the quit's window reads it from the store.
+struct QuitJobState {
+    bool found = false;
+    QString name;
+    QString status;
+    QString printedAt;
+    JobRoadRecord::Step step = JobRoadRecord::Step::None;
+};
+
+QuitJobState readQuitJob(const QString& uuid, bool withStep) {
+    QuitJobState state;
+    if (uuid.isEmpty()) {
+        return state;
+    }
+    DatabaseController store;
+    const std::vector<FileDetail> rows = store.fetchFileDetails(uuid);
+    if (!rows.empty()) {
+        state.found = true;
+        state.name = rows.front().file_name;
+        state.status = rows.front().file_status;
+        state.printedAt = rows.front().insert_dt;
+    }
+    if (withStep) {
+        if (const std::optional<JobRoadRecord> record = store.fetchJobRoad(uuid)) {
+            state.step = record->step;
+        }
+    }
+    return state;
+}
+
+// What the quit waits for while the job is at `step`.
+QString waitsForText(JobRoadRecord::Step step, int uploadPercent) {
+    switch (step) {
+    case JobRoadRecord::Step::None:
+        return QStringLiteral("Now: waiting for the print service to accept it.");
+    case JobRoadRecord::Step::IdIssued:
+        return QStringLiteral("Now: preparing it for the print server.");
+    case JobRoadRecord::Step::Compressed:
+        return QStringLiteral("Now: sending it to the print server (%1 %).")
+            .arg(std::clamp(uploadPercent, 0, 100));
+    case JobRoadRecord::Step::Uploaded:
+        return QStringLiteral("Now: waiting for the print server to take it.");
+    case JobRoadRecord::Step::PrintServerRegistered:
+    case JobRoadRecord::Step::RegistrationSent:
+        return QStringLiteral("Now: waiting for the print service to register it.");
+    case JobRoadRecord::Step::Registered:
+        return QStringLiteral("Now: finishing it.");
+    }
+    return QString();
+}
+
+QString shownDocument(const QString& name, const QuitJobState& state) {
+    if (!name.trimmed().isEmpty()) {
+        return QStringLiteral("\u201c%1\u201d").arg(name);
+    }
+    if (!state.name.trimmed().isEmpty()) {
+        return QStringLiteral("\u201c%1\u201d").arg(state.name);
+    }
+    const QDateTime printed =
+        QDateTime::fromString(state.printedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return printed.isValid() ? QStringLiteral("Document printed at %1")
+                                   .arg(printed.toString(QStringLiteral("HH:mm")))
+                             : QStringLiteral("A document");
+}
+
+// What happened to a document: sent, or kept for the next start (a job cut short or failed
+// is taken up again by the next start), or not sent when its job is gone (cancelled).
+QString outcomeText(const QuitJobState& state, bool stillRunning) {
+    if (state.status == QLatin1String("COMPLETED")) {
+        return QStringLiteral("sent");
+    }
+    if (!state.found && !stillRunning) {
+        return QStringLiteral("not sent");
+    }
+    return QStringLiteral("kept; sent at the next start");
+}
+
+} // namespace
+
 void ViewNavigation::quitWhenWorkEnds() {
     ScopedTrace trace("ViewNavigation", "quitWhenWorkEnds");
     PipelineExecutor& executor = PipelineExecutor::shared();
     // A client the user quit sends nothing more: what waits is left for the next start.
-    executor.dropQueuedWork();
+    const QStringList kept = executor.dropQueuedWork();
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         return;
@@ -178,7 +267,16 @@ void ViewNavigation::quitWhenWorkEnds() {
         quitApplication();
         return;
     }
-    const QString document = JobSettings::shared().docName.get();
+    // A second quit while the first waits keeps what the first dropped.
+    quit_.update([&kept](QuitState& quit) {
+        quit.uuid = CurrentJob::shared().currentUuid.get();
+        quit.document = JobSettings::shared().docName.get();
+        for (const QString& uuid : kept) {
+            if (!quit.kept.contains(uuid)) {
+                quit.kept << uuid;
+            }
+        }
+    });
     trace.log(QStringLiteral("a job is running; the client ends when it is done"));
     if (quitAskedBySignal_.load()) {
         // A job still running when the session's patience ends is left as a kill leaves it:
@@ -193,22 +291,137 @@ void ViewNavigation::quitWhenWorkEnds() {
             exitProcess(0);
         });
     }
-    MainThread::run([this, document] { showQuitNotice(document); });
-    auto* watch = new QTimer(app);
-    watch->setInterval(200);
-    connect(watch, &QTimer::timeout, app, [this, watch] {
-        if (PipelineExecutor::shared().busy()) {
+    MainThread::run([this] { showQuitNotice(); });
+}
+
+void ViewNavigation::showQuitNotice() {
+    if (quitNotice_ == nullptr) {
+        auto* notice = new QuitWindow;
+        connect(notice, &QuitWindow::quitNowRequested, notice, [this] { quitNow(); });
+        connect(notice, &QuitWindow::closeRequested, notice, [this] { endQuit(); });
+        quitNotice_ = notice;
+        const QuitState quit = quit_.get();
+        notice->showWaiting(quit.document, QString(), static_cast<int>(quit.kept.size()));
+        // The window follows the job: what it waits for while it runs, and what happened
+        // once it ended.
+        auto* watch = new QTimer(notice);
+        watch->setInterval(200);
+        connect(watch, &QTimer::timeout, notice, [this] { followQuitJob(); });
+        watch->start();
+        followQuitJob();
+    }
+    quitNotice_->show();
+    quitNotice_->raise();
+    quitNotice_->activateWindow();
+}
+
+void ViewNavigation::followQuitJob() {
+    QuitWindow* notice = quitNotice_;
+    if (notice == nullptr || quitRead_) {
+        return;
+    }
+    const bool running = PipelineExecutor::shared().busy();
+    if (notice->showsOutcome()) {
+        // An outcome shown while the job still ran ("Quit now") is read again once it ended.
+        if (!(quitOutcomeRunning_ && !running)) {
             return;
         }
-        watch->stop();
-        watch->deleteLater();
-        if (quitNotice_ != nullptr) {
-            quitNotice_->close();
+    } else if (running && !quitNowChosen_) {
+        // One store read a second is enough for a line that changes with the job's steps.
+        if (quitLastRead_.isValid() && quitLastRead_.elapsed() < 1000) {
+            return;
         }
-        Logger::log(QStringLiteral("ViewNavigation:: quitWhenWorkEnds: the running job ended"));
-        quitApplication();
-    });
-    watch->start();
+        quitLastRead_.start();
+    }
+    const QuitState quit = quit_.get();
+    const bool outcome = notice->showsOutcome() || !running || quitNowChosen_;
+    quitRead_ = true;
+    WindowStoreReads::read<std::vector<QuitJobState>>(
+        notice,
+        [quit, outcome] {
+            std::vector<QuitJobState> states{readQuitJob(quit.uuid, !outcome)};
+            if (outcome) {
+                for (const QString& uuid : quit.kept) {
+                    states.push_back(readQuitJob(uuid, false));
+                }
+            }
+            return states;
+        },
+        [this, quit, outcome](std::vector<QuitJobState> states) {
+            quitRead_ = false;
+            QuitWindow* notice = quitNotice_;
+            if (notice == nullptr || states.empty()) {
+                return;
+            }
+            const bool running = PipelineExecutor::shared().busy();
+            if (!outcome) {
+                if (!notice->showsOutcome()) {
+                    notice->showWaiting(
+                        quit.document.isEmpty() ? states.front().name : quit.document,
+                        quit.uuid.isEmpty()
+                            ? QString()
+                            : waitsForText(states.front().step,
+                                           CurrentJob::shared().uploadPercent.load()),
+                        static_cast<int>(quit.kept.size()));
+                }
+                return;
+            }
+            QStringList lines;
+            if (!quit.uuid.isEmpty()) {
+                lines << QStringLiteral("%1: %2").arg(shownDocument(quit.document, states.front()),
+                                                      outcomeText(states.front(), running));
+            }
+            for (std::size_t i = 1; i < states.size(); ++i) {
+                lines << QStringLiteral("%1: %2").arg(shownDocument(QString(), states[i]),
+                                                      outcomeText(states[i], false));
+            }
+            if (lines.isEmpty()) {
+                if (!running) {
+                    // The work it waited for was no document's (a sign-in): nothing to tell.
+                    endQuit();
+                    return;
+                }
+                lines << QStringLiteral("No document is being sent.");
+            }
+            quitOutcomeRunning_ = running;
+            const bool first = !notice->showsOutcome();
+            notice->showOutcome(lines);
+            Logger::log(
+                QStringLiteral("ViewNavigation:: quit: %1").arg(lines.join(QStringLiteral("; "))));
+            if (first) {
+                // Read, the window goes by itself: nobody may be there to close it.
+                ClockTimer::singleShot(std::chrono::seconds(kOutcomeShownSeconds), notice,
+                                       [this] { endQuit(); });
+            }
+        });
+}
+
+void ViewNavigation::quitNow() {
+    ScopedTrace trace("ViewNavigation", "quitNow");
+    // The outcome is shown at once; the job goes on only until the window is closed, and is
+    // then left as a kill leaves it, for the next start.
+    quitNowChosen_ = true;
+    followQuitJob();
+}
+
+void ViewNavigation::endQuit() {
+    ScopedTrace trace("ViewNavigation", "endQuit");
+    QuitWindow* notice = quitNotice_;
+    if (notice == nullptr) {
+        return;
+    }
+    notice->hide();
+    notice->deleteLater();
+    quitNotice_ = nullptr;
+    if (PipelineExecutor::shared().busy()) {
+        Logger::log(QStringLiteral("ViewNavigation:: endQuit: the running job is left to the "
+                                   "next start"));
+        applicationWillTerminate();
+        exitProcess(0);
+        return;
+    }
+    Logger::log(QStringLiteral("ViewNavigation:: quitWhenWorkEnds: the running job ended"));
+    quitApplication();
 }
 
 void ViewNavigation::quitApplication() {
@@ -216,44 +429,6 @@ void ViewNavigation::quitApplication() {
         // Queued, so it also works before the event loop runs: the loop ends at its first turn.
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     }
-}
-
-void ViewNavigation::showQuitNotice(const QString& document) {
-    if (quitNotice_ == nullptr) {
-        auto* notice = new QWidget(nullptr, Qt::Window);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->setObjectName(QStringLiteral("quitNotice"));
-        notice->setWindowTitle(QStringLiteral("Quor is quitting"));
-        auto* layout = new QVBoxLayout(notice);
-        layout->setContentsMargins(20, 18, 20, 18);
-        layout->setSpacing(12);
-        auto* heading = new QLabel(QStringLiteral("Finishing an upload before quitting"), notice);
-        heading->setObjectName(QStringLiteral("quitNoticeHeading"));
-        heading->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
-        layout->addWidget(heading);
-        auto* text = new QLabel(notice);
-        text->setObjectName(QStringLiteral("quitNoticeText"));
-        text->setWordWrap(true);
-        text->setMinimumWidth(340);
-        text->setText(
-            document.trimmed().isEmpty()
-                ? QStringLiteral("Quor quits as soon as the document it is sending now is sent. "
-                                 "Documents still waiting are sent at the next start.")
-                : QStringLiteral("Quor quits as soon as \u201c%1\u201d is sent. Documents still "
-                                 "waiting are sent at the next start.")
-                      .arg(document));
-        text->setTextFormat(Qt::PlainText);
-        layout->addWidget(text);
-        auto* progress = new QProgressBar(notice);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        layout->addWidget(progress);
-        notice->adjustSize();
-        quitNotice_ = notice;
-    }
-    quitNotice_->show();
-    quitNotice_->raise();
-    quitNotice_->activateWindow();
 }
 
 void ViewNavigation::showRunningClient() {

@@ -244,13 +244,20 @@ void PipelineExecutor::finishUnrun(std::deque<Item>& dropped, const char* who) {
     }
 }
 
-void PipelineExecutor::dropQueuedWork() {
+QStringList PipelineExecutor::dropQueuedWork() {
     std::deque<Item> dropped;
     {
         std::lock_guard lock(mutex_);
         dropped = stopQueueLocked();
     }
+    QStringList jobs;
+    for (const Item& item : dropped) {
+        if (item.isJob && !item.uuid.isEmpty() && !jobs.contains(item.uuid)) {
+            jobs << item.uuid;
+        }
+    }
     finishUnrun(dropped, "dropQueuedWork");
+    return jobs;
 }
 
 bool PipelineExecutor::busy() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -72,7 +73,8 @@ public:
     static bool waitForAll(const std::vector<TicketPtr>& tickets, int timeoutMs = -1);
     // A quit the user agreed to: queued work is dropped (its rows stay in the store for the
     // next start) and nothing is queued afterwards; the running job goes on to its end.
-    void dropQueuedWork();
+    // Answers the uuids of the jobs dropped.
+    QStringList dropQueuedWork();
     // Whether a piece of work is running.
     bool busy() const;
     // Tests go on after a quit they ran: work is queued again.

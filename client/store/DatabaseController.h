@@ -7,6 +7,7 @@
 #include "client/store/TrackingRecorder.h"
 #include "client/store/UserDetail.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -95,7 +96,9 @@ public:
     void addNewFileDetails(const QString& filePath);
     // The same registration without touching the job in flight (the poll registers while a
     // job may run): answers the new uuid, empty when nothing was registered.
-    QString registerFileDetails(const QString& filePath);
+    // `printedAt`, when given and past, is the job's registration time ("insert_dt"): when
+    // its spool file was written.
+    QString registerFileDetails(const QString& filePath, const QDateTime& printedAt = {});
     // Registers, in one transaction, each spool file not registered yet as a job found too old
     // to be sent on its own: a failed job ("FAILED", taken "Y", percentage 0) of `userId` (none
     // when empty) with the tracking words "PROCESS_START", "ARGUEMENT_VALID" and
@@ -104,6 +107,12 @@ public:
     // whether the store took the transaction (false: another process held it, nothing written).
     QStringList registerTooOldFiles(const QStringList& filePaths, const QString& userId,
                                     const QString& trackingStatus, bool* stored = nullptr);
+    // A job registered failed by `trackingStatus` because its file was not written to the end,
+    // whose file is now whole: it waits again ("N", "PROCESSING", no user, no owner) for the
+    // next pick-up, as a new registration does, unless it was authorised since (the user's
+    // Retry took it). Answers its uuid; empty when there is no such job or the store did not
+    // take the change.
+    QString reopenFinishedFile(const QString& filePath, const QString& trackingStatus);
     // Inserts a FileDetail row as a registration makes it (the e-mail is not stored).
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);
@@ -301,6 +310,7 @@ public:
     // How long a call waits for another writer of the store before it gives up (15 s); tests
     // shorten it.
     static void setBusyTimeoutMs(int milliseconds);
+    static int busyTimeoutMs();
     // The first IPv4 address of this host outside 127.x, else "IPv4 address not available".
     static QString deviceAddress();
 

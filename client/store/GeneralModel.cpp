@@ -244,7 +244,8 @@ void GeneralModel::clearCookies() {
     if (domain.isEmpty()) {
         return;
     }
-    const QString name = domain.mid(1);
+    // Schools give their domain with or without its "@"; only that "@" goes.
+    const QString name = domain.startsWith(QLatin1Char('@')) ? domain.mid(1) : domain;
     HttpCookieStorage& storage = HttpCookieStorage::shared();
     for (const QNetworkCookie& cookie : storage.cookies()) {
         if (cookie.domain().contains(name)) {

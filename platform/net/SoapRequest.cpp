@@ -86,11 +86,19 @@ QString SoapRequest::decodedText(const QByteArray& body, const QByteArray& conte
 }
 
 QString SoapRequest::maskedForLog(const QString& envelope) {
-    static const QRegularExpression secret(
-        QStringLiteral("<((?:[A-Za-z_][\\w.-]*:)?(?:password|credentials))(\\s[^>]*)?>(.*?)</\\1>"),
+    // A password signs the student in; a release code prints the job at any print station. The
+    // log goes out with the support mail, so neither is ever written to it.
+    static const QRegularExpression element(
+        QStringLiteral("<((?:[A-Za-z_][\\w.-]*:)?(?:password|credentials|releaseCode))(\\s[^>]*)?>"
+                       "(.*?)</\\1>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression escaped(
+        QStringLiteral("&lt;((?:[A-Za-z_][\\w.-]*:)?(?:password|credentials|releaseCode))"
+                       "((?:(?!&gt;).)*)&gt;(.*?)&lt;/\\1&gt;"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QString masked = envelope;
-    masked.replace(secret, QStringLiteral("<\\1\\2>********</\\1>"));
+    masked.replace(element, QStringLiteral("<\\1\\2>********</\\1>"));
+    masked.replace(escaped, QStringLiteral("&lt;\\1\\2&gt;********&lt;/\\1&gt;"));
     return masked;
 }
 
@@ -215,34 +223,13 @@ void SoapRequest::onFinished() {
     deliver(SoapReply(decodedText(body, network->rawHeader("Content-Type"))));
 }
 
-namespace {
-
-// The release code prints the job at any print station: the log, which the support mail sends
-// out, never holds it, in the reply's elements or in its escaped form.
-QString withoutSecrets(const QString& text) {
-    static const QRegularExpression element(
-        QStringLiteral(
-            "(<(?:[\\w.-]+:)?releaseCode\\b[^>]*>)([^<]*)(</(?:[\\w.-]+:)?releaseCode>)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression escaped(
-        QStringLiteral(
-            "(&lt;(?:[\\w.-]+:)?releaseCode&gt;)(.*?)(&lt;/(?:[\\w.-]+:)?releaseCode&gt;)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString shown = text;
-    shown.replace(element, QStringLiteral("\\1********\\3"));
-    shown.replace(escaped, QStringLiteral("\\1********\\3"));
-    return shown;
-}
-
-} // namespace
-
 void SoapRequest::deliver(SoapReply reply) {
     if (finished_.exchange(true)) {
         return;
     }
     if (logging_) {
         Logger::log(QStringLiteral("SoapRequest:: reply from %1: %2")
-                        .arg(url_.toString(), withoutSecrets(reply.description())));
+                        .arg(url_.toString(), maskedForLog(reply.description())));
     }
     {
         std::lock_guard lock(mutex_);

@@ -49,7 +49,8 @@ public:
     // caller's own error handling sees it. Call it on the thread that sent the request.
     bool waitForReply(const std::function<bool()>& done = {});
 
-    // The password and credential values of an envelope hidden, for the log.
+    // A request's or reply's text for the log: the values of its password, credentials and
+    // release code elements hidden, also where a reply carries them escaped inside a value.
     static QString maskedForLog(const QString& envelope);
     // A reply's text, decoded once: by the charset its Content-Type names, else by the encoding
     // its XML declaration names, else as UTF-8. Readers parse this text as it stands, whatever

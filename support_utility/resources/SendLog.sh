@@ -5,7 +5,16 @@
 # A file that is not there is replaced in its archive by a note saying so, so support always
 # gets all six archives and sees what was missing.
 # The archives hold the user's logs, job store and waiting jobs: they and their folder are the
-# user's alone (0600 in 0700), and the jobs' passwords and PINs are masked in their archive.
+# user's alone (0600 in 0700). What the script removes before anything is archived:
+# - the waiting jobs: the account password of the access-control line and the secure-print PIN
+#   are replaced by "****";
+# - the job store: a copy is archived, never the file itself; in the copy every value of the
+#   job owners other than the job, the kind of owner, the user name and id and the time is
+#   blanked (a credential or a session held there), every release code of the jobs and of
+#   their recorded steps is blanked, and the copy is rewritten whole, so nothing blanked
+#   stays in its free pages. Without the sqlite3 program the store is left out and a note says
+#   so.
+# The client's log holds no password, token or release code: it writes them masked.
 set -u
 umask 077
 
@@ -75,10 +84,56 @@ masked_jobs() {
   printf '%s' "$target"
 }
 
+# A copy of the job store without its secrets (see the header); prints the copy's path, or
+# the path of a note saying why there is none.
+scrubbed_store() {
+  source="$1"
+  target="$notes/FileTracking.sqlite"
+  if ! [ -f "$source" ]; then
+    printf '%s' "$source"
+    return
+  fi
+  why=""
+  if ! command -v sqlite3 >/dev/null 2>&1; then
+    why="the sqlite3 program is missing"
+  elif ! sqlite3 -bail -batch "$source" ".timeout 15000" ".backup '$target'" >/dev/null 2>&1; then
+    why="it could not be copied"
+  else
+    blank=""
+    # Owners keep only what names the job and its account; any other column is blanked.
+    for column in $(sqlite3 -batch "$target" \
+        "SELECT name FROM pragma_table_info('JobOwner') WHERE name NOT IN \
+         ('uuid', 'kind', 'user_name', 'user_id', 'update_dt');" 2>/dev/null); do
+      blank="$blank UPDATE JobOwner SET \"$column\" = NULL;"
+    done
+    for table in FileDetail JobRoad; do
+      if [ -n "$(sqlite3 -batch "$target" "SELECT 1 FROM pragma_table_info('$table') \
+          WHERE name = 'release_code';" 2>/dev/null)" ]; then
+        blank="$blank UPDATE $table SET release_code = NULL;"
+      fi
+    done
+    if ! sqlite3 -bail -batch "$target" "PRAGMA secure_delete = ON; $blank VACUUM;" \
+        >/dev/null 2>&1; then
+      why="its secrets could not be removed"
+    fi
+  fi
+  if [ -n "$why" ]; then
+    rm -f -- "$target"
+    target="$notes/FileTracking.sqlite.txt"
+    printf 'The job store %s was left out: %s.\n' "$source" "$why" > "$target" || return 1
+  fi
+  printf '%s' "$target"
+}
+
 archive installLog.zip "$root/var/log/dpkg.log"
 archive QuorBin.zip "$data/QUOR/Quor.bin"
 archive QuorLog.zip "$data/QUOR/Quor.log"
-archive FileTrackingSqlite.zip "$data/FileTracking.sqlite"
+if store="$(scrubbed_store "$data/FileTracking.sqlite")"; then
+  archive FileTrackingSqlite.zip "$store"
+else
+  echo "could not collect FileTrackingSqlite.zip"
+  failed=1
+fi
 archive QuorUtilLog.zip "$work/QuorUtil.log"
 if jobs="$(masked_jobs "$root/var/spool/QuorQueue/$user")"; then
   archive PSFile.zip "$jobs"

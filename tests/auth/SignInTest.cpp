@@ -189,7 +189,6 @@ TEST_F(SignIn, EmptyFieldsAreReportedWithTheSchoolsLabels) {
 }
 
 TEST_F(SignIn, ADirectorySignInSendsTheAccountIdentifierInTheServicesForm) {
-    writePreferences({{"pcTypeSession", "LABUSER"}, {"LabUserType", "AD"}});
     const QString tool = env.root() + "/bin/fake-wbinfo";
     ASSERT_TRUE(TestEnvironment::writeFile(
         tool, "#!/bin/sh\n[ \"$1\" = --name-to-sid ] || exit 2\n"
@@ -197,21 +196,33 @@ TEST_F(SignIn, ADirectorySignInSendsTheAccountIdentifierInTheServicesForm) {
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     UserDefaults::setValue(DirectoryAccount::kToolPathKey, tool);
 
-    LoginController().loginForAD();
+    // The school's domain text comes with or without its "@".
+    for (const char* domain : {"@school.edu", "school.edu"}) {
+        SCOPED_TRACE(domain);
+        writePreferences(
+            {{"pcTypeSession", "LABUSER"}, {"LabUserType", "AD"}, {"schoolDomainSession", domain}});
+        const qsizetype before = standIn.requestsFor(QStringLiteral("generateID")).size();
+        statusbarCalls.clear();
+        posted.clear();
 
-    const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
-    ASSERT_EQ(requests.size(), 1);
-    const QString login = DirectoryAccount::currentLoginName();
-    EXPECT_EQ(field(requests[0], "username"), login + "@school.edu");
-    EXPECT_EQ(field(requests[0], "password"),
-              "OBJSID^S-1-5-21-3623811015-3361044348-30300820-1013^OBJSID");
-    EXPECT_EQ(field(requests[0], "isLab"), "1");
-    EXPECT_EQ(UserDefaults::string("displaynameSession"), login + "@school.edu");
-    ASSERT_EQ(statusbarCalls.size(), 1);
-    EXPECT_TRUE(statusbarCalls[0].endsWith("|yes|yes"));
-    // A lab user's sign-in arms the inactivity timer instead of pre-filling the login window.
-    EXPECT_TRUE(posted.contains("loginasLabUser"));
-    EXPECT_FALSE(UserDefaults::contains("usernamePrePopulateVal"));
+        LoginController().loginForAD();
+
+        const QList<QJsonObject> requests = standIn.requestsFor(QStringLiteral("generateID"));
+        ASSERT_EQ(requests.size(), before + 1);
+        const QString login = DirectoryAccount::currentLoginName();
+        EXPECT_EQ(field(requests.last(), "username"), login + "@school.edu");
+        EXPECT_EQ(field(requests.last(), "password"),
+                  "OBJSID^S-1-5-21-3623811015-3361044348-30300820-1013^OBJSID");
+        EXPECT_EQ(field(requests.last(), "isLab"), "1");
+        EXPECT_EQ(UserDefaults::string("displaynameSession"), login + "@school.edu");
+        EXPECT_EQ(UserDefaults::string("usernameSession"), login + "@school.edu");
+        ASSERT_EQ(statusbarCalls.size(), 1);
+        EXPECT_TRUE(statusbarCalls[0].endsWith("|yes|yes"));
+        // A lab user's sign-in arms the inactivity timer instead of pre-filling the login
+        // window.
+        EXPECT_TRUE(posted.contains("loginasLabUser"));
+        EXPECT_FALSE(UserDefaults::contains("usernamePrePopulateVal"));
+    }
     UserDefaults::remove(DirectoryAccount::kToolPathKey);
 }
 
@@ -250,6 +261,9 @@ TEST_F(SignIn, TheSignInNameStaysTheSameOverManyJobs) {
         const char* expected;
     } cases[] = {
         {"bare name", "@north.example", "ann", nullptr, "ann@north.example"},
+        {"domain text without its @", "north.example", "ann", nullptr, "ann@north.example"},
+        {"address, domain text without its @", "north.example", "ann@north.example", nullptr,
+         "ann@north.example"},
         {"address", "@north.example", "ann@north.example", nullptr, "ann@north.example"},
         {"long top-level domain", "@north.academy", "ann@north.academy", nullptr,
          "ann@north.academy"},

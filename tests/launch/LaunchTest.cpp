@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -543,6 +545,122 @@ TEST_F(LaunchTest, AQuitWithAJobRunningSaysSoAndEndsWhenTheJobEnds) {
     EXPECT_TRUE(waitUntil([&] { return notice == nullptr || !notice->isVisible(); }));
     EXPECT_FALSE(queuedRan.load());
     executor.acceptWorkAgainForTesting();
+}
+
+// The quit's window says what it waits for and offers "Quit now"; it ends with what happened
+// to each document, the one being sent and those left in the queue, and its close button
+// never leaves a client working without a window.
+TEST_F(LaunchTest, QuitNowOrTheCloseButtonEndTheQuitWithWhatHappenedToEachDocument) {
+    enum class Way { JobEnds, QuitNow, CloseButton };
+    const struct {
+        const char* name;
+        Way way;
+        const char* runningLine;
+    } cases[] = {
+        {"the job ends and is sent", Way::JobEnds, "\u201cEssay.pdf\u201d: sent"},
+        {"quit now", Way::QuitNow, "\u201cEssay.pdf\u201d: kept; sent at the next start"},
+        {"the close button while it waits", Way::CloseButton,
+         "\u201cEssay.pdf\u201d: kept; sent at the next start"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const QString runningPath = env_.root() + QStringLiteral("/running%1.ps").arg(round);
+        const QString queuedPath = env_.root() + QStringLiteral("/queued%1.ps").arg(round);
+        QuitProbe controller;
+        PipelineExecutor& executor = PipelineExecutor::shared();
+        DatabaseController store;
+        const QString running = store.registerFileDetails(runningPath);
+        const QString queued = store.registerFileDetails(queuedPath);
+        ASSERT_FALSE(running.isEmpty() || queued.isEmpty());
+        store.fileNameUpdate(0, queued, QStringLiteral("Notes.pdf"), QStringLiteral("0"),
+                             QStringLiteral("1"));
+        JobRoadRecord record;
+        record.uuid = running;
+        record.step = JobRoadRecord::Step::RegistrationSent;
+        record.fileId = 77;
+        ASSERT_TRUE(store.recordJobRoad(record));
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
+        const auto job = executor.submitJob(running, runningPath, QStringLiteral("test"), [&] {
+            JobSettings::shared().docName.set(QStringLiteral("Essay.pdf"));
+            started = true;
+            while (!release.load()) {
+                QThread::msleep(2);
+            }
+            if (c.way == Way::JobEnds) {
+                DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), running,
+                                                          QStringLiteral("100"));
+            }
+        });
+        executor.submitJob(queued, queuedPath, QStringLiteral("test"), [] {});
+        ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+
+        controller.terminate();
+        QPointer<QWidget> notice;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("quitNotice") && widget->isVisible()) {
+                notice = widget;
+            }
+        }
+        ASSERT_NE(notice, nullptr);
+        auto* waitsFor = notice->findChild<QLabel*>(QStringLiteral("quitNoticeWaitsFor"));
+        auto* kept = notice->findChild<QLabel*>(QStringLiteral("quitNoticeKept"));
+        auto* summary = notice->findChild<QLabel*>(QStringLiteral("quitNoticeSummary"));
+        auto* quitNow = notice->findChild<QPushButton*>(QStringLiteral("quitNowButton"));
+        auto* close = notice->findChild<QPushButton*>(QStringLiteral("quitCloseButton"));
+        ASSERT_TRUE(waitsFor && kept && summary && quitNow && close);
+        EXPECT_TRUE(waitUntil([&] {
+            return waitsFor->text() == "Now: waiting for the print service to register it.";
+        })) << waitsFor->text().toStdString();
+        EXPECT_EQ(kept->text(), "1 more document waits: it is kept and sent at the next start.");
+        EXPECT_TRUE(quitNow->isVisible());
+
+        switch (c.way) {
+        case Way::JobEnds:
+            release = true;
+            break;
+        case Way::QuitNow:
+            quitNow->click();
+            break;
+        case Way::CloseButton:
+            notice->close();
+            // A later start brings the window forward: it never went.
+            controller.showRunningClient();
+            EXPECT_TRUE(notice->isVisible());
+            break;
+        }
+        const QString expected =
+            QString::fromUtf8(c.runningLine) +
+            QStringLiteral("\n\u201cNotes.pdf\u201d: kept; sent at the next start");
+        EXPECT_TRUE(waitUntil([&] { return close->isVisible() && summary->text() == expected; }))
+            << summary->text().toStdString();
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_FALSE(quitNow->isVisible());
+        EXPECT_EQ(controller.quits.load(), 0);
+        EXPECT_TRUE(controller.exits.empty());
+
+        if (c.way == Way::CloseButton) {
+            notice->close();
+        } else {
+            close->click();
+        }
+        if (c.way == Way::JobEnds) {
+            // Sent: the event loop ends as usual.
+            EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
+            EXPECT_TRUE(controller.exits.empty());
+        } else {
+            // Still running: left as a kill leaves it, for the next start.
+            EXPECT_EQ(controller.exits, std::vector<int>{0});
+            EXPECT_EQ(controller.quits.load(), 0);
+        }
+        EXPECT_TRUE(waitUntil([&] { return notice == nullptr || !notice->isVisible(); }));
+        release = true;
+        ASSERT_TRUE(job->wait(10000));
+        ASSERT_TRUE(executor.waitUntilIdle(10000));
+        executor.acceptWorkAgainForTesting();
+    }
 }
 
 // "Change Preferences" is left by its close button or Escape: the window closes and the client

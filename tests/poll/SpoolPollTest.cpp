@@ -363,6 +363,98 @@ TEST_F(SpoolPoll, PdfQueueJobRegistersOnlyItsMetadataFile) {
     EXPECT_EQ(registeredNames(), QStringList({"doc.pdf.ps.metadata:N"}));
 }
 
+// A PDF updated in place carries an end mark after each revision: the document is taken only
+// once its mark is there and it has stopped changing, so the print server gets every revision.
+TEST_F(SpoolPoll, APdfUpdatedInPlaceIsTakenOnlyOnceItStoppedChanging) {
+    RecordingNavigation nav;
+    signIn();
+    QByteArray taken;
+    nav.onStartOperation = [&] { taken = TestEnvironment::readFile(spool_ + "/doc.pdf.ps"); };
+    drop("doc.pdf.ps.metadata", 10, "PPD=x\n");
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    const QByteArray whole = first + "2 0 obj\n<<>>\nendobj\ntrailer\n<</Prev 9>>\n%%EOF\n";
+    drop("doc.pdf.ps", 0, first);
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty()) << "taken at its first end mark";
+
+    // The update is written one second later; the poll after it still sees a changing file.
+    now_ = now_.addSecs(1);
+    Clock::setNowForTesting(now_);
+    drop("doc.pdf.ps", 0, whole);
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty());
+
+    now_ = now_.addSecs(3);
+    Clock::setNowForTesting(now_);
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"doc.pdf.ps.metadata:Y"}));
+    EXPECT_EQ(taken, whole);
+}
+
+// A writer that pauses longer than the settling time after a revision still holds the PDF
+// open: it is taken once the writer closed it.
+TEST_F(SpoolPoll, APdfItsWriterHoldsOpenIsTakenOnlyOnceClosed) {
+    RecordingNavigation nav;
+    signIn();
+    QByteArray taken;
+    nav.onStartOperation = [&] { taken = TestEnvironment::readFile(spool_ + "/doc.pdf.ps"); };
+    drop("doc.pdf.ps.metadata", 10, "PPD=x\n");
+    nav.startPrintJob(); // the folder is watched from the first poll on
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    const QByteArray update = "2 0 obj\n<<>>\nendobj\ntrailer\n<</Prev 9>>\n%%EOF\n";
+    QFile writer(spool_ + "/doc.pdf.ps");
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    ASSERT_EQ(writer.write(first), first.size());
+    ASSERT_TRUE(writer.flush());
+    // Six seconds of pause: settled by its date.
+    ASSERT_TRUE(writer.setFileTime(now_.addSecs(-6), QFileDevice::FileModificationTime));
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty()) << "taken while its writer held it open";
+
+    ASSERT_EQ(writer.write(update), update.size());
+    writer.close();
+    QFile dated(spool_ + "/doc.pdf.ps");
+    ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(dated.setFileTime(now_.addSecs(-3), QFileDevice::FileModificationTime));
+    dated.close();
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"doc.pdf.ps.metadata:Y"}));
+    EXPECT_EQ(taken, first + update);
+}
+
+// A job registered as not written to the end is sent once its writer finishes it.
+TEST_F(SpoolPoll, AJobToldNotWrittenToTheEndIsTakenOnceItsWriterFinishesIt) {
+    RecordingNavigation nav;
+    signIn();
+    const QByteArray head = "\x1b%-12345X@PJL JOB NAME=\"doc\"\n%!PS-Adobe-3.0\n";
+    const QString path = drop("late.ps", 1, head);
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty());
+    now_ = now_.addSecs(200);
+    Clock::setNowForTesting(now_);
+    nav.startPrintJob();
+    ASSERT_EQ(registeredNames(), QStringList({"late.ps:Y"}));
+    const QString uuid = DatabaseController().fetchFileDetailsWithStatusIn("Y").front().uuid;
+    ASSERT_EQ(DatabaseController().fetchFileDetails(uuid).front().file_status, "FAILED");
+    EXPECT_EQ(nav.count("startOperation late.ps"), 0);
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation late.ps"), 0) << "a file still unfinished was taken";
+
+    // Its writer finishes it.
+    now_ = now_.addSecs(5);
+    Clock::setNowForTesting(now_);
+    drop("late.ps", 0, head + "showpage\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X");
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation late.ps"), 1);
+    const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(uuid);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().file_path, path);
+    EXPECT_EQ(rows.front().status_in, "Y");
+    EXPECT_EQ(rows.front().file_status, "PROCESSING");
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation late.ps"), 1) << "taken twice";
+}
+
 TEST_F(SpoolPoll, AWaitingJobWhoseFileVanishedIsRemovedFromTheStore) {
     RecordingNavigation nav;
     const QString gone = drop("gone.ps", 10);
@@ -495,7 +587,8 @@ TEST(JobEndMark, AFormatWithAnEndMarkIsWholeOnlyWithIt) {
          "\x04" + uel + "@PJL EOJ\n", State::Missing},
         {"cut at an exit sequence of the header", uel + "@PJL JOB", "@PJL SET COPIES=1\n" + uel,
          State::Missing},
-        {"PDF closed", "%PDF-1.4\n", "trailer\n<< >>\nstartxref\n300\n%%EOF\n", State::Present},
+        {"PDF closed, an update may follow", "%PDF-1.4\n",
+         "trailer\n<< >>\nstartxref\n300\n%%EOF\n", State::PresentUnlessUpdated},
         {"PDF cut", "%PDF-1.4\n", "stream\nxxxx", State::Missing},
         {"PostScript without a wrapper", "%!PS-Adobe-3.0\n", "showpage\n", State::NoMark},
         {"empty file", "", "", State::NoMark},
@@ -515,5 +608,5 @@ TEST(JobEndMark, APdfQueueJobIsJudgedByItsDocument) {
               JobEndMark::State::Missing);
     ASSERT_TRUE(TestEnvironment::writeFile(folder + "/doc.pdf.ps", "%PDF-1.4\n1 0 obj\n%%EOF\n"));
     EXPECT_EQ(JobEndMark::of(folder + "/doc.pdf.ps.metadata", SpoolScanner::Kind::PdfMetadata),
-              JobEndMark::State::Present);
+              JobEndMark::State::PresentUnlessUpdated);
 }

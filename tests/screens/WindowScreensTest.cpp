@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -643,14 +644,23 @@ TEST_F(WindowScreens, QuitWhileAJobIsSent) {
     } controller;
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
-    PipelineExecutor::shared().submit(
-        QStringLiteral("screens: running"), QStringLiteral("test"), [&] {
+    DatabaseController store;
+    const QString running = store.registerFileDetails(env.root() + QStringLiteral("/essay.ps"));
+    const QString waiting = store.registerFileDetails(env.root() + QStringLiteral("/lab.ps"));
+    store.fileNameUpdate(0, waiting, QStringLiteral("Lab report.pdf"), QStringLiteral("0"),
+                         QStringLiteral("2"));
+    PipelineExecutor::shared().submitJob(
+        running, env.root() + QStringLiteral("/essay.ps"), QStringLiteral("test"), [&] {
             JobSettings::shared().docName.set(QStringLiteral("History essay - final draft.docx"));
             started = true;
             while (!release.load()) {
                 QThread::msleep(2);
             }
+            DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), running,
+                                                      QStringLiteral("100"));
         });
+    PipelineExecutor::shared().submitJob(waiting, env.root() + QStringLiteral("/lab.ps"),
+                                         QStringLiteral("test"), [] {});
     ASSERT_TRUE(RunLoop::spinUntil([&] { return started.load(); }, 5000));
     controller.terminate();
     QWidget* notice = nullptr;
@@ -660,8 +670,17 @@ TEST_F(WindowScreens, QuitWhileAJobIsSent) {
         }
     }
     ASSERT_NE(notice, nullptr);
+    auto* waitsFor = notice->findChild<QLabel*>(QStringLiteral("quitNoticeWaitsFor"));
+    ASSERT_NE(waitsFor, nullptr);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return waitsFor->isVisible(); }, 10000));
     lookClosely(notice, QStringLiteral("quit-while-a-job-is-sent"));
     release = true;
+    // It ends with what happened; "Close" ends the client.
+    auto* close = notice->findChild<QPushButton*>(QStringLiteral("quitCloseButton"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return close->isVisible(); }, 10000));
+    lookClosely(notice, QStringLiteral("quit-what-happened"));
+    close->click();
     EXPECT_TRUE(RunLoop::spinUntil([&] { return controller.quits.load() == 1; }, 10000));
     PipelineExecutor::shared().acceptWorkAgainForTesting();
 }

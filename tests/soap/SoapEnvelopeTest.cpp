@@ -125,6 +125,29 @@ TEST(SoapRequest, LogFormHidesPasswordsAndCredentials) {
     EXPECT_TRUE(masked.contains(QStringLiteral("<username>u</username>")));
 }
 
+TEST(SoapRequest, LogFormHidesReleaseCodesAsElementsAndEscapedInAValue) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"request", "<kest:finalizeFileUpload><fileID>7</fileID><releaseCode>RC77</releaseCode>",
+         "<kest:finalizeFileUpload><fileID>7</fileID><releaseCode>********</releaseCode>"},
+        {"reply element with a prefix", "<ns:releaseCode a=\"1\">RC77</ns:releaseCode>",
+         "<ns:releaseCode a=\"1\">********</ns:releaseCode>"},
+        {"escaped in a value", "<return>&lt;releaseCode&gt;RC77&lt;/releaseCode&gt;</return>",
+         "<return>&lt;releaseCode&gt;********&lt;/releaseCode&gt;</return>"},
+        {"escaped password", "<r>&lt;password&gt;RC77&lt;/password&gt;</r>",
+         "<r>&lt;password&gt;********&lt;/password&gt;</r>"},
+        {"a longer element name is left", "<releaseCodes>3</releaseCodes>",
+         "<releaseCodes>3</releaseCodes>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SoapRequest::maskedForLog(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
+    }
+}
+
 class EndpointTest : public ::testing::Test {
 protected:
     void SetUp() override { resetClientState(); }

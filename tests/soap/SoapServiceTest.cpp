@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QXmlStreamReader>
@@ -175,6 +176,33 @@ TEST_F(SoapServiceTest, EveryOperationArrivesAsTheExactEnvelope) {
         EXPECT_EQ(action, i == 4 ? QStringLiteral("urn:kestPSWSDL#finalizePSFileUpload")
                                  : QStringLiteral(""));
     }
+}
+
+// The log goes out with the support mail: no request or reply of the job's road writes a
+// password or a release code into it.
+TEST_F(SoapServiceTest, TheLogHoldsNoPasswordOrReleaseCodeOfARequestOrReply) {
+    LogCapture log;
+    Received generate;
+    ASSERT_TRUE(sendGenerateID(generate, QStringLiteral("Sesame&42"))->waitForReply());
+    ASSERT_TRUE(generate.reply && generate.reply->isText());
+    ASSERT_EQ(elementText(generate.reply->text(), QStringLiteral("releaseCode")), "RC1234");
+    auto service = KestWSService::service();
+    service->setLogging(true);
+    Received finalize;
+    service
+        ->finalizeFileUpload(finalize.handler(), QStringLiteral("127.0.0.1"), 20480.0f, 1.5e6f,
+                             qint64(1001), QStringLiteral("RC1234"), QStringLiteral("1001.prn.zip"),
+                             QStringLiteral("Report"), 3, 2, 1, 2, 4, QStringLiteral("ZEPPS3"),
+                             QStringLiteral("Letter"))
+        ->waitForReply();
+    ASSERT_EQ(finalize.calls, 1);
+
+    const QString text = log.text();
+    ASSERT_TRUE(text.contains(QStringLiteral("finalizeFileUpload")));
+    EXPECT_FALSE(text.contains(QStringLiteral("RC1234"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Sesame"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<releaseCode>********</releaseCode>")))
+        << text.toStdString();
 }
 
 TEST_F(SoapServiceTest, TitleWithMarkupArrivesAsText) {

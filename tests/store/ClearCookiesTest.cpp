@@ -75,6 +75,15 @@ TEST(ClearCookies, DeletesExactlyTheCookiesOfTheSchoolDomain) {
     removedByEngine.sort();
     EXPECT_EQ(removedByEngine, (QStringList{"a", "b"}));
     EXPECT_EQ(cookieDomains(), QStringList{".eight.example/c"});
+
+    // A domain text without its "@" names the same school, and no other whose name ends in it.
+    storage.setCookie(cookie("d", "seven.example"), QUrl("https://seven.example/"));
+    storage.setCookie(cookie("e", "eleven.example"), QUrl("https://eleven.example/"));
+    ASSERT_TRUE(waitFor([] { return cookieDomains().size() == 3; }))
+        << cookieDomains().join(" ").toStdString();
+    ASSERT_TRUE(model.updatePlistValues({{"schoolDomainSession", "seven.example"}}));
+    model.clearCookies();
+    EXPECT_EQ(cookieDomains(), (QStringList{".eight.example/c", ".eleven.example/e"}));
 }
 
 } // namespace

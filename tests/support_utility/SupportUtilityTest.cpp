@@ -245,7 +245,13 @@ TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     const QByteArray clientLog = "2026-12-13 client log line\n";
     TestEnvironment::writeFile(userData("QUOR/Quor.log"), clientLog);
     TestEnvironment::writeFile(userData("QUOR/Quor.bin"), "archived settings");
-    TestEnvironment::writeFile(userData("FileTracking.sqlite"), "SQLite format 3");
+    // A job store: the script archives a copy of it.
+    QProcess store;
+    store.start(
+        QStringLiteral("sqlite3"),
+        {userData("FileTracking.sqlite"), QStringLiteral("CREATE TABLE FileDetail (uuid TEXT);")});
+    ASSERT_TRUE(store.waitForFinished(10000));
+    ASSERT_EQ(store.exitCode(), 0) << store.readAllStandardError().toStdString();
     TestEnvironment::writeFile(Folders::utilityLogFile(), "utility log line\n");
     TestEnvironment::writeFile(system("var/log/dpkg.log"), "install quor-duzidudi\n");
     TestEnvironment::writeFile(Folders::spoolFolder(userName()) + "/job.ps", "%!PS");

@@ -3,6 +3,7 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/TrackingRecorder.h"
@@ -410,6 +411,60 @@ TEST_F(JobIntake, AJobFileWhoseWriterStoppedBeforeItsEndIsToldIncompleteAndKept)
                        "Retry it from the Quor menu to print it.")))
         << notifications().join('\n').toStdString();
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+
+    // Its writer finishes it after all: the job is sent whole, once.
+    spoolFile(QStringLiteral("stopped.ps"), content, Clock::now());
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return allCompleted(1); }, 120000))
+        << rowOf(path)->file_status.toStdString();
+    EXPECT_EQ(rowOf(path)->uuid, row.uuid);
+    bool ok = false;
+    EXPECT_EQ(GzipCompressor::gunzip(
+                  TestEnvironment::readFile(uploaded(QStringLiteral("8001.prn.zip"))), &ok),
+              content);
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).size(), 1);
+}
+
+// A document printed while the poll's own job waits for its registration is listed at once,
+// as waiting, with the time it was printed; it is sent after the first.
+TEST_F(JobIntake, AJobPrintedWhileAnotherIsRegisteredIsListedAsWaitingAtOnce) {
+    standIn.setReply(
+        QStringLiteral("finalizeFileUpload"),
+        QJsonArray{QJsonObject{{"mode", "good"}, {"delay", 10}}, QJsonObject{{"mode", "good"}}});
+    const QString first = spoolJob(QStringLiteral("first.ps"), 5);
+    navigation_.startPollThread();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty(); },
+        60000));
+
+    const QDateTime printed = QDateTime::currentDateTime().addSecs(-2);
+    const QString second =
+        spoolFile(QStringLiteral("second.ps"), template_ + "%% second\n", printed);
+    const QString shown =
+        QStringLiteral("Document printed at %1").arg(printed.toString(QStringLiteral("HH:mm")));
+    PanelController panel;
+    QString firstWhenListed;
+    const bool listed = RunLoop::spinUntil(
+        [&] {
+            panel.fetchFileArray();
+            WindowStoreReads::waitUntilIdle(10000);
+            for (const QVariantMap& row : PanelController::panelJobRows()) {
+                if (row.value(QStringLiteral("filename")).toString() == shown &&
+                    row.value(QStringLiteral("waiting")).toBool()) {
+                    firstWhenListed = rowOf(first)->file_status;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000);
+    ASSERT_TRUE(listed) << "never listed as waiting from " << shown.toStdString();
+    EXPECT_EQ(firstWhenListed, "PROCESSING") << "listed only once the first job had ended";
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return allCompleted(2); }, 120000));
+    const auto registrations = standIn.requestsFor(QStringLiteral("finalizeFileUpload"));
+    ASSERT_EQ(registrations.size(), 2);
+    EXPECT_EQ(field(registrations.front(), QStringLiteral("fileID")), "8001");
+    EXPECT_EQ(field(registrations.back(), QStringLiteral("fileID")), "8002");
+    EXPECT_TRUE(rowOf(second).has_value());
 }
 
 namespace {

@@ -178,7 +178,14 @@ QString LoginController::completeUserName(const QString& userName, const QString
         }
         return userName;
     }
-    return userName + domain;
+    // Schools give their domain with or without its "@" ("north.example"): a completed name
+    // always holds one, so completing it again leaves it as it is.
+    const QString school = domain.trimmed();
+    if (school.isEmpty() || school == QLatin1String("@")) {
+        return userName;
+    }
+    return school.startsWith(QLatin1Char('@')) ? userName + school
+                                               : userName + QLatin1Char('@') + school;
 }
 
 void LoginController::loginFlow() {
@@ -406,6 +413,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
     // would otherwise become "bob @school.edu".
     const QString given = userName.trimmed();
     GeneralModel model;
+    // A name completed at its sign-in holds "@" and goes as it stands; only a bare name typed
+    // for this sign-in is completed.
     QString completed = completeUserName(given, plistText(model, "schoolDomainSession"));
     if (!networkAvailable()) {
         navigation->showNotification(QStringLiteral("Connection Problem"), kNoInternetText);
@@ -720,7 +729,7 @@ void LoginController::loginForAD() {
     SessionFlags::shared().statusLogin.setYes();
     const QString loginName = DirectoryAccount::currentLoginName();
     GeneralModel model;
-    const QString userName = loginName + plistText(model, "schoolDomainSession");
+    const QString userName = completeUserName(loginName, plistText(model, "schoolDomainSession"));
     const DirectoryAccount::Lookup lookup = DirectoryAccount::sidForUser(loginName);
     if (!lookup.error.isEmpty()) {
         // The service refuses the empty identifier, and the refusal reaches the user.

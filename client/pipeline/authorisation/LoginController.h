@@ -66,8 +66,9 @@ public:
     // Waits `timeDelayForRetriesInSec` whole seconds.
     void delayRetry();
     static bool isValidEmail(const QString& text);
-    // The name the service is asked with: the school's domain text added directly to a bare
-    // name, never to one that already holds "@".
+    // The name a sign-in is asked with: a bare name completed by the school's domain text,
+    // which may come with or without its leading "@"; a name that already holds "@" is left as
+    // it is, so a completed name is never completed again.
     static QString completeUserName(const QString& userName, const QString& domain);
     // The reply operation of reportError: a log line only.
     static void reportErrorHandler(const SoapReply& reply);

@@ -26,7 +26,8 @@ JobEndMark::State JobEndMark::ofContent(const QByteArray& head, const QByteArray
                                                                            : State::Missing;
     }
     if (head.startsWith(kPdfStart)) {
-        return tail.right(kPdfEndWindow).contains(kPdfEnd) ? State::Present : State::Missing;
+        return tail.right(kPdfEndWindow).contains(kPdfEnd) ? State::PresentUnlessUpdated
+                                                           : State::Missing;
     }
     return State::NoMark;
 }
@@ -38,7 +39,8 @@ JobEndMark::State JobEndMark::of(const QString& path, SpoolScanner::Kind kind) {
     }
     const SpoolFile file(document);
     if (!file.isOpen()) {
-        return State::NoMark;
+        // A PDF-queue job whose document is not there (yet) has nothing to send.
+        return kind == SpoolScanner::Kind::PdfMetadata ? State::Missing : State::NoMark;
     }
     const std::int64_t size = file.size();
     QByteArray head(kHeadBytes, Qt::Uninitialized);
