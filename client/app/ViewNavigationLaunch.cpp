@@ -1,6 +1,7 @@
 #include "client/app/SettingsHealth.h"
 #include "client/app/UncaughtExceptionHandler.h"
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/JobStartRule.h"
 #include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/WindowStoreReads.h"
@@ -86,6 +87,17 @@ void launchCleanUps() {
         store.deleteOwnersWithoutJob();
         return std::function<void()>();
     });
+}
+
+// Every unfinished job of an earlier run goes by the start's one table (JobStartRule): the
+// ones it resumes are queued on the pipeline's thread now, whoever is signed in.
+void applyStartRule(bool labComputer, const QString& signedInSession) {
+    for (const JobStartRule::Resumed& job : JobStartRule::apply(labComputer, signedInSession)) {
+        PipelineExecutor::shared().submitJob(job.uuid, job.path, QStringLiteral("start's resume"),
+                                             [uuid = job.uuid, session = SignInSession::current()] {
+                                                 ViewNavigation::retryUnuploadedJob(uuid, session);
+                                             });
+    }
 }
 
 } // namespace
@@ -197,8 +209,12 @@ void ViewNavigation::applicationDidFinishLaunching() {
         }
     }
 
+    const bool lab = pcType.toString() == QLatin1String("LABUSER");
     if (resume) {
         // 8. Resume.
+        if (singleInstance().runningInstances() == 1) {
+            applyStartRule(lab, SignInSession::signedInToken());
+        }
         closeWizardWindow();
         flags.networkAlertCount = 0;
         if (singleInstance().runningInstances() > 1) {
@@ -252,20 +268,8 @@ void ViewNavigation::applicationDidFinishLaunching() {
         }
         if (singleInstance().runningInstances() == 1) {
             log(kPrefix + QStringLiteral(": app running"));
-            if (pcType.toString() == QLatin1String("LABUSER") &&
-                labUserType != QLatin1String("AD")) {
-                // Nobody is signed in on a lab computer now: a job of a sign-in that never
-                // completed, or of a session that ended, waits again and the first poll holds
-                // it in a hold of its own, which prints it for whoever signs in within it or
-                // cancels it. It never waits unheld for a later sign-in.
-                const QStringList waiting = store.returnJobsOfEndedSessionsToWaiting(QString());
-                if (!waiting.isEmpty()) {
-                    log(kPrefix + QStringLiteral(": %1 unfinished jobs of ended sign-ins wait "
-                                                 "again: %2")
-                                      .arg(waiting.size())
-                                      .arg(waiting.join(QLatin1Char(' '))));
-                }
-            }
+            // Nobody is signed in now.
+            applyStartRule(lab, QString());
             if (!jobFilePresent) {
                 log(kPrefix + QStringLiteral(": file not present"));
                 flags.changeSchool.setYes();
