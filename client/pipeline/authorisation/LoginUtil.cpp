@@ -439,10 +439,9 @@ void LoginUtil::loginFailure(const QString& userName) {
                             .arg(userSessionValue));
             SignInSession::end();
             SharedInstances::shared().forgetSignIn();
-        } else {
-            UserDefaults::remove(QStringLiteral("usernameSession"));
-            UserDefaults::remove(QStringLiteral("passwordSession"));
         }
+        // A refused sign-in of another name leaves an account signed in alone: it was not
+        // refused.
         AuthHandOffs::call(AuthHandOffs::shared().clearReadyForPrintArray,
                            "clearReadyForPrintArray");
         flags.changeSchool.set(QString());

@@ -107,6 +107,12 @@ bool OwnerRoads::endJobOfEndedSession() {
     if (store.fetchFileDetails(uuid).empty()) {
         return true;
     }
+    if (owner.kind == JobOwner::Kind::SignIn) {
+        // The sign-in never completed: the job is kept for the name that was typed, which
+        // alone may take it, not made an account's that nothing proved.
+        store.returnJobsToWaiting({{uuid, owner.userName}});
+        return true;
+    }
     owner.kind = JobOwner::Kind::Account;
     owner.generation = SignInSession::kNone;
     store.recordJobOwner(uuid, owner);

@@ -26,8 +26,8 @@ public:
 
     // The job in flight belongs to a session that was ended: its reply changes no shared state
     // and the job goes by the owner's rule (on a lab computer cancelled; on a personal computer
-    // kept, failed and still the account's, for the same student's next sign-in). False when
-    // its session still runs.
+    // kept for the same student's next sign-in: an account's failed and still the account's, a
+    // sign-in's waiting for the name that was typed). False when its session still runs.
     static bool endJobOfEndedSession();
     // A job of a sign-in that failed goes back to the place it was taken from (waiting; on a
     // lab computer the hold keeps it or cancels it). A job of an account stays the account's.
