@@ -90,14 +90,21 @@ void launchCleanUps() {
 }
 
 // Every unfinished job of an earlier run goes by the start's one table (JobStartRule): the
-// ones it resumes are queued on the pipeline's thread now, whoever is signed in.
+// ones it resumes are queued on the pipeline's thread, whoever is signed in. On the windows'
+// store thread: a store another process holds must not hold up the start. Until it has run no
+// road takes a job it changes (a sign-in's job is taken, "Y", and nobody's to adopt).
 void applyStartRule(bool labComputer, const QString& signedInSession) {
-    for (const JobStartRule::Resumed& job : JobStartRule::apply(labComputer, signedInSession)) {
-        PipelineExecutor::shared().submitJob(job.uuid, job.path, QStringLiteral("start's resume"),
-                                             [uuid = job.uuid, session = SignInSession::current()] {
-                                                 ViewNavigation::retryUnuploadedJob(uuid, session);
-                                             });
-    }
+    const SignInSession::Generation session = SignInSession::current();
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::submit(nullptr, [storeFile, labComputer, signedInSession, session] {
+        for (const JobStartRule::Resumed& job :
+             JobStartRule::apply(storeFile, labComputer, signedInSession)) {
+            PipelineExecutor::shared().submitJob(
+                job.uuid, job.path, QStringLiteral("start's resume"),
+                [uuid = job.uuid, session] { ViewNavigation::retryUnuploadedJob(uuid, session); });
+        }
+        return std::function<void()>();
+    });
 }
 
 } // namespace

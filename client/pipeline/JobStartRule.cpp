@@ -57,10 +57,10 @@ JobStartRule::Decision JobStartRule::decide(const UnfinishedJob& job, bool labCo
     return {};
 }
 
-std::vector<JobStartRule::Resumed> JobStartRule::apply(bool labComputer,
+std::vector<JobStartRule::Resumed> JobStartRule::apply(const QString& storeFile, bool labComputer,
                                                        const QString& signedInSession) {
     ScopedTrace trace("JobStartRule", "apply");
-    DatabaseController store;
+    DatabaseController store(storeFile);
     std::vector<UnfinishedJob> jobs;
     if (!store.readUnfinishedJobs(jobs)) {
         // A store held by another process: the jobs stay as they are, each still on the road

@@ -56,5 +56,6 @@ public:
         QString uuid;
         QString path;
     };
-    static std::vector<Resumed> apply(bool labComputer, const QString& signedInSession);
+    static std::vector<Resumed> apply(const QString& storeFile, bool labComputer,
+                                      const QString& signedInSession);
 };

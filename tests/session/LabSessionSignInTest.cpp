@@ -8,6 +8,7 @@
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/service/StoredPassword.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/state/SignInSession.h"
@@ -926,6 +927,7 @@ TEST_F(LabSession, AKillDuringALabSignInNeverHandsTheDocumentToTheNextStudent) {
     // The client starts again.
     window->controller().applicationDidFinishLaunching();
     window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
     answerGood(5001);
     poll();
@@ -975,6 +977,7 @@ TEST_F(LabSession, AKillRightAfterASignOutDoesNotUndoIt) {
     answerGood(5001);
     window->controller().applicationDidFinishLaunching();
     window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
     settle();
     pollWhileTheRetryComesDue();
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
@@ -997,6 +1000,7 @@ void LabSession::killDuringASignIn() {
     ASSERT_EQ(authorisedUsers(), QStringList{"bob@school.edu"});
     window->controller().applicationDidFinishLaunching();
     window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
     settle();
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
 }
@@ -1103,6 +1107,7 @@ TEST_F(LabSession, AtTheStartAJobWithItsFileIdIsFinishedWithNobodySignedIn) {
 
     window->controller().applicationDidFinishLaunching();
     window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
     settle();
 
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
