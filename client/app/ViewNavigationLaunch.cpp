@@ -1,6 +1,7 @@
 #include "client/app/SettingsHealth.h"
 #include "client/app/UncaughtExceptionHandler.h"
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/JobStartRule.h"
 #include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/WindowStoreReads.h"
@@ -84,6 +85,24 @@ void launchCleanUps() {
         store.deleteLaterFileTracking();
         store.deleteLaterUserDetail();
         store.deleteOwnersWithoutJob();
+        return std::function<void()>();
+    });
+}
+
+// Every unfinished job of an earlier run goes by the start's one table (JobStartRule): the
+// ones it resumes are queued on the pipeline's thread, whoever is signed in. On the windows'
+// store thread: a store another process holds must not hold up the start. Until it has run no
+// road takes a job it changes (a sign-in's job is taken, "Y", and nobody's to adopt).
+void applyStartRule(bool labComputer, const QString& signedInSession) {
+    const SignInSession::Generation session = SignInSession::current();
+    const QString storeFile = DatabaseController().storeFile();
+    WindowStoreReads::submit(nullptr, [storeFile, labComputer, signedInSession, session] {
+        for (const JobStartRule::Resumed& job :
+             JobStartRule::apply(storeFile, labComputer, signedInSession)) {
+            PipelineExecutor::shared().submitJob(
+                job.uuid, job.path, QStringLiteral("start's resume"),
+                [uuid = job.uuid, session] { ViewNavigation::retryUnuploadedJob(uuid, session); });
+        }
         return std::function<void()>();
     });
 }
@@ -197,8 +216,12 @@ void ViewNavigation::applicationDidFinishLaunching() {
         }
     }
 
+    const bool lab = pcType.toString() == QLatin1String("LABUSER");
     if (resume) {
         // 8. Resume.
+        if (singleInstance().runningInstances() == 1) {
+            applyStartRule(lab, SignInSession::signedInToken());
+        }
         closeWizardWindow();
         flags.networkAlertCount = 0;
         if (singleInstance().runningInstances() > 1) {
@@ -252,20 +275,8 @@ void ViewNavigation::applicationDidFinishLaunching() {
         }
         if (singleInstance().runningInstances() == 1) {
             log(kPrefix + QStringLiteral(": app running"));
-            if (pcType.toString() == QLatin1String("LABUSER") &&
-                labUserType != QLatin1String("AD")) {
-                // Nobody is signed in on a lab computer now: a job of a sign-in that never
-                // completed, or of a session that ended, waits again and the first poll holds
-                // it in a hold of its own, which prints it for whoever signs in within it or
-                // cancels it. It never waits unheld for a later sign-in.
-                const QStringList waiting = store.returnJobsOfEndedSessionsToWaiting(QString());
-                if (!waiting.isEmpty()) {
-                    log(kPrefix + QStringLiteral(": %1 unfinished jobs of ended sign-ins wait "
-                                                 "again: %2")
-                                      .arg(waiting.size())
-                                      .arg(waiting.join(QLatin1Char(' '))));
-                }
-            }
+            // Nobody is signed in now.
+            applyStartRule(lab, QString());
             if (!jobFilePresent) {
                 log(kPrefix + QStringLiteral(": file not present"));
                 flags.changeSchool.setYes();

@@ -616,10 +616,13 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
             const auto waiting = store.fetchFileDetailsWithStatusIn(QStringLiteral("N"));
             QString uuid;
             QString path = QStringLiteral("");
-            if (!waiting.empty()) {
-                uuid = waiting.back().uuid;
-                path = waiting.back().file_path;
-                store.takeJob(uuid, JobOwner::guest(SignInSession::current()));
+            // The newest one the guest may take: a job kept for a named sign-in is not.
+            for (auto row = waiting.rbegin(); row != waiting.rend(); ++row) {
+                if (store.takeJob(row->uuid, JobOwner::guest(SignInSession::current()))) {
+                    uuid = row->uuid;
+                    path = row->file_path;
+                    break;
+                }
             }
             // The guest screen hands this job, and no other, to the pipeline's thread.
             PipelineExecutor::shared()
@@ -817,7 +820,9 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
                       .arg(row.file_status, row.status_in));
         return;
     }
-    if (!fileExists(row.file_path)) {
+    // A job uploaded already goes on without its spool file (the files go once the job is
+    // registered): its registration is sent or completed, never dropped as a vanished job.
+    if (!fileExists(row.file_path) && JobRoad::spoolFileNeeded(uuid)) {
         store.deleteRecord(0, uuid);
         Logger::log(
             QStringLiteral("ViewNavigation:: doSyncingOperation: Record deleted from Sqlite"));
@@ -826,10 +831,18 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
     }
     const QString password = OwnerRoads::password(owner);
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
+    // A job that has its file id goes on from where it stopped, whoever is signed in: finishing
+    // it can only print for the account it was issued to. Only one without an id is authorised
+    // anew, and only with its own account's password.
+    if (password.isEmpty()) {
+        if (!JobRoad::resume(uuid)) {
+            trace.log(QStringLiteral("%1 is not signed in: job %2 is kept for that account")
+                          .arg(owner.userName, uuid));
+        }
+        return;
+    }
     PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
                                              JobSettings::shared().docName.get());
-    // A job that has its file id goes on from where it stopped; only one without an id is
-    // authorised anew.
     if (JobRoad::resume(uuid)) {
         return;
     }

@@ -166,6 +166,14 @@ void JobRoad::finish() {
     DatabaseController().deleteJobRoad(CurrentJob::shared().currentUuid.get());
 }
 
+bool JobRoad::spoolFileNeeded(const QString& uuid) {
+    std::optional<JobRoadRecord> found;
+    if (!DatabaseController().readJobRoad(uuid, found)) {
+        return false;
+    }
+    return !found || found->fileId <= 0 || found->step < Step::Uploaded;
+}
+
 bool JobRoad::resume(const QString& uuid) {
     ScopedTrace trace(kClass, "resume");
     DatabaseController store;

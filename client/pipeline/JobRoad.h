@@ -36,6 +36,9 @@ public:
     // also when the store could not be read, tried again: the job is left as it is for a
     // later retry rather than authorised a second time.
     static bool resume(const QString& uuid);
+    // Whether the job `uuid` still needs its spool file to go on: false once it is uploaded (or
+    // when its record cannot be read, so a job that may be uploaded is never dropped for it).
+    static bool spoolFileNeeded(const QString& uuid);
     // Whether a job was left for a later retry because its record could not be read: its row
     // still says "PROCESSING", so only this tells the retry of unfinished jobs that it is due.
     // Any thread.

@@ -128,9 +128,12 @@ void GuestView::guestPrint() {
         DatabaseController store;
         const std::vector<FileDetail> waiting =
             store.fetchFileDetailsWithStatusIn(QStringLiteral("N"));
-        if (!waiting.empty() &&
-            store.takeJob(waiting.back().uuid, JobOwner::guest(SignInSession::current()))) {
-            setJob(waiting.back().uuid, waiting.back().file_path);
+        for (auto row = waiting.rbegin(); row != waiting.rend(); ++row) {
+            // A job kept for a named sign-in is not the guest's.
+            if (store.takeJob(row->uuid, JobOwner::guest(SignInSession::current()))) {
+                setJob(row->uuid, row->file_path);
+                break;
+            }
         }
     }
     const QString path = jobPath_;

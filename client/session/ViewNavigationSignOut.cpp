@@ -84,8 +84,14 @@ void ViewNavigation::cancelPendingPrint() {
         trace.log(QStringLiteral("cancelled %1").arg(row.uuid));
     }
     const QString folder = Folders::spoolFolder(GeneralModel::userName());
+    // A document kept for another name's sign-in (a sign-in a stopped client never finished)
+    // is not this session's to cancel.
+    const QStringList keptForOthers = store.pathsKeptForOtherNames(SignInSession::endedUserName());
     for (const QString& name : GeneralModel().getPSfile()) {
         const QString path = QDir(folder).filePath(name);
+        if (keptForOthers.contains(path)) {
+            continue;
+        }
         // A registered job goes with its row; a job file not registered yet on its own.
         store.deleteDocsbyPath(path);
         if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) {

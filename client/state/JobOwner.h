@@ -7,7 +7,8 @@
 // Whose a job is, fixed when a road takes the job and stored with its row. The roads set it in
 // flight for the job they run; the authorisation, its reply and the upload read it from there,
 // never from the shared login modal or the session values, which belong to whoever signs in
-// next.
+// next. It names the account and never holds a secret: the password lives only with the live
+// session ("passwordSession") and the sign-in that typed it.
 class JobOwner {
 public:
     enum class Kind {
@@ -27,8 +28,6 @@ public:
     QString userName;
     // Empty until the service gave the account an id.
     QString userId;
-    // The password in its stored form (StoredPassword), never in the clear.
-    QString credential;
     // The session in this process; kNone for an owner read back from the store of an earlier
     // run or for nobody's job.
     SignInSession::Generation generation = SignInSession::kNone;

@@ -57,6 +57,7 @@ void SignInSession::end() {
     UserDefaults::remove(QString::fromLatin1(kSignedInKey));
     UserDefaults::remove(QStringLiteral("usernameSession"));
     UserDefaults::remove(QStringLiteral("passwordSession"));
+    UserDefaults::remove(QStringLiteral("userIdSession"));
 }
 
 QString SignInSession::endedUserName() {

@@ -18,8 +18,8 @@ public:
     static Generation current();
     // Ends every sign-in asked for so far (a sign-out, a time-out, a guest cancel). The end is
     // recorded first, before anything else happens: the stored session values ("usernameSession",
-    // "passwordSession" and the signed-in session's token) go at once, so a client killed right
-    // after cannot come back signed in.
+    // "passwordSession", "userIdSession" and the signed-in session's token) go at once, so a
+    // client killed right after cannot come back signed in.
     static void end();
     // The user name the last end() removed (empty when nobody was signed in).
     static QString endedUserName();

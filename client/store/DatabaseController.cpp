@@ -321,7 +321,7 @@ bool DatabaseController::commitHeldRoadRecords() {
 
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
     ++connections;
-    QDir().mkpath(QFileInfo(storeFile_).absolutePath());
+    StoreSchema::createPrivately(storeFile_);
     auto db = std::make_unique<SQLite::Database>(
         QFile::encodeName(storeFile_).toStdString(),
         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, busyTimeout.load());
@@ -1086,15 +1086,19 @@ std::vector<FileDetail> DatabaseController::checkProcessingFile() {
 std::vector<FileDetail> DatabaseController::getLiveProcessingDetails() {
     ScopedTrace trace(kClass, "getLiveProcessingDetails");
     // A row left "PROCESSING" by another user, or from before the window, is no job of this
-    // session; one still waiting to be taken has no user yet.
+    // session; one still waiting to be taken has no user yet, and one kept for another name's
+    // sign-in is that name's.
     return fetchQuietly(
         storeFile_,
         QStringLiteral("WHERE file_status = 'PROCESSING' AND insert_dt > ? AND "
                        "((user_id IS NOT NULL AND user_id <> '' AND user_id = ?) "
                        "OR (uuid = ? AND status_in = 'Y') "
-                       "OR ((user_id IS NULL OR user_id = '') AND status_in = 'N')) "
+                       "OR ((user_id IS NULL OR user_id = '') AND status_in = 'N' AND uuid NOT "
+                       "IN (SELECT uuid FROM JobOwner WHERE kind = 'WAITING' AND user_name <> '' "
+                       "AND lower(user_name) <> lower(?)))) "
                        "ORDER BY _pk DESC"),
-        {windowStartText(), userIdSession(), CurrentJob::shared().currentUuid.get()});
+        {windowStartText(), userIdSession(), CurrentJob::shared().currentUuid.get(),
+         UserDefaults::string(QStringLiteral("usernameSession"))});
 }
 
 std::vector<FileDetail> DatabaseController::getCompletedStatus(const QString& uuid) {
@@ -1295,9 +1299,9 @@ namespace {
 
 StoreStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
     return {QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
-                           "credential, session, update_dt) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.credential,
-             owner.session, DatabaseController::currentTimeText()}};
+                           "session, update_dt) VALUES (?, ?, ?, ?, ?, ?)"),
+            {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
+             DatabaseController::currentTimeText()}};
 }
 
 void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
@@ -1319,6 +1323,17 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
     try {
         if (const auto db = CommitPoints::connectionForTransaction(*this)) {
             CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
+            // A job kept for the name a killed sign-in typed is that name's sign-in's only.
+            SQLite::Statement kept(*db, "SELECT user_name FROM JobOwner WHERE uuid = ? AND kind = "
+                                        "'WAITING' AND user_name IS NOT NULL AND user_name <> ''");
+            StoreStatement::bindText(kept, 1, uuid);
+            if (kept.executeStep()) {
+                const QString name = StoreStatement::text(kept.getColumn(0));
+                if (!owner.isPerson() || owner.userName.compare(name, Qt::CaseInsensitive) != 0) {
+                    trace.log(QStringLiteral("job %1 is kept for %2").arg(uuid, name));
+                    return false;
+                }
+            }
             const int taken = StoreStatement::execute(
                 *db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
                 {uuid});
@@ -1348,7 +1363,7 @@ std::optional<JobOwner> DatabaseController::fetchJobOwner(const QString& uuid) {
     try {
         const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kOwners);
         if (const auto db = managedObjectContext()) {
-            SQLite::Statement query(*db, "SELECT kind, user_name, user_id, credential, session "
+            SQLite::Statement query(*db, "SELECT kind, user_name, user_id, session "
                                          "FROM JobOwner WHERE uuid = ?");
             query.bind(1, uuid.toStdString());
             if (query.executeStep()) {
@@ -1356,8 +1371,7 @@ std::optional<JobOwner> DatabaseController::fetchJobOwner(const QString& uuid) {
                 owner.kind = JobOwner::kindFromText(StoreStatement::text(query.getColumn(0)));
                 owner.userName = StoreStatement::text(query.getColumn(1));
                 owner.userId = StoreStatement::text(query.getColumn(2));
-                owner.credential = StoreStatement::text(query.getColumn(3));
-                owner.session = StoreStatement::text(query.getColumn(4));
+                owner.session = StoreStatement::text(query.getColumn(3));
                 return owner;
             }
         }
@@ -1403,10 +1417,9 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
             adopted = rows.exec();
             SQLite::Statement owners(
                 *db, QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
-                                    "user_id, credential, session, update_dt) SELECT f.uuid, "
-                                    "'ACCOUNT', ?%1, ?%2, o.credential, COALESCE(o.session, ''), "
-                                    "?%3 FROM FileDetail f LEFT JOIN JobOwner o ON o.uuid = "
-                                    "f.uuid WHERE f.uuid IN %4")
+                                    "user_id, session, update_dt) SELECT f.uuid, 'ACCOUNT', ?%1, "
+                                    "?%2, COALESCE(o.session, ''), ?%3 FROM FileDetail f LEFT "
+                                    "JOIN JobOwner o ON o.uuid = f.uuid WHERE f.uuid IN %4")
                          .arg(values.size() + 1)
                          .arg(values.size() + 2)
                          .arg(values.size() + 3)
@@ -1437,27 +1450,69 @@ DatabaseController::getUnuploadedDetailsWithoutUserIdOf(const QString& userName)
         {windowStartText(), userName});
 }
 
-QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString& keptSession) {
-    ScopedTrace trace(kClass, "returnJobsOfEndedSessionsToWaiting");
-    QStringList uuids;
+QStringList DatabaseController::pathsKeptForOtherNames(const QString& userName) {
+    ScopedTrace trace(kClass, "pathsKeptForOtherNames");
+    QStringList paths;
+    for (const FileDetail& row : fetchQuietly(
+             storeFile_,
+             QStringLiteral("WHERE status_in = 'N' AND uuid IN (SELECT uuid FROM JobOwner WHERE "
+                            "kind = 'WAITING' AND user_name <> '' AND lower(user_name) <> "
+                            "lower(?)) ORDER BY _pk"),
+             {userName})) {
+        paths << row.file_path;
+    }
+    return paths;
+}
+
+bool DatabaseController::readUnfinishedJobs(std::vector<UnfinishedJob>& jobs) {
+    ScopedTrace trace(kClass, "readUnfinishedJobs");
+    jobs.clear();
+    try {
+        const CommitPoints::HeldSeenBy seen(
+            storeFile_, CommitPoints::kDetails | CommitPoints::kOwners | CommitPoints::kRoads);
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Statement query(
+            *db, "SELECT f.uuid, f.file_path, f.status_in, f.file_status, f.user_id, o.kind, "
+                 "o.user_name, o.user_id, o.session, r.step, r.file_id FROM FileDetail f LEFT "
+                 "JOIN JobOwner o ON o.uuid = f.uuid LEFT JOIN JobRoad r ON r.uuid = f.uuid "
+                 "WHERE f.uuid IS NOT NULL AND (f.file_status IS NULL OR f.file_status <> "
+                 "'COMPLETED') ORDER BY f._pk");
+        while (query.executeStep()) {
+            UnfinishedJob job;
+            job.uuid = StoreStatement::text(query.getColumn(0));
+            job.filePath = StoreStatement::text(query.getColumn(1));
+            job.statusIn = StoreStatement::text(query.getColumn(2));
+            job.fileStatus = StoreStatement::text(query.getColumn(3));
+            job.userId = StoreStatement::text(query.getColumn(4));
+            if (!query.getColumn(5).isNull()) {
+                JobOwner owner;
+                owner.kind = JobOwner::kindFromText(StoreStatement::text(query.getColumn(5)));
+                owner.userName = StoreStatement::text(query.getColumn(6));
+                owner.userId = StoreStatement::text(query.getColumn(7));
+                owner.session = StoreStatement::text(query.getColumn(8));
+                job.owner = owner;
+            }
+            if (!query.getColumn(10).isNull() && query.getColumn(10).getInt64() > 0) {
+                job.step = JobRoadRecord::stepNamed(StoreStatement::text(query.getColumn(9)));
+            }
+            jobs.push_back(std::move(job));
+        }
+        return true;
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+void DatabaseController::returnJobsToWaiting(const std::vector<std::pair<QString, QString>>& jobs) {
+    ScopedTrace trace(kClass, "returnJobsToWaiting");
     try {
         if (const auto db = CommitPoints::connectionForTransaction(*this)) {
             CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
-            // Unfinished jobs of a sign-in that never completed, of an account whose session is
-            // not the one still signed in, and of nobody (taken before owners existed).
-            SQLite::Statement select(
-                *db, "SELECT f.uuid FROM FileDetail f LEFT JOIN JobOwner o ON o.uuid = f.uuid "
-                     "WHERE f.status_in = 'Y' AND (f.file_status IS NULL OR f.file_status <> "
-                     "'COMPLETED') AND f.uuid IS NOT NULL AND ((o.uuid IS NULL AND (f.user_id "
-                     "IS NULL OR f.user_id = '') AND f.file_status = 'PROCESSING') OR o.kind = "
-                     "'SIGN_IN' OR (o.kind = 'ACCOUNT' "
-                     "AND o.session <> '' AND o.session <> ?)) ORDER BY f._pk");
-            StoreStatement::bindText(select, 1, keptSession);
-            while (select.executeStep()) {
-                uuids << StoreStatement::text(select.getColumn(0));
-            }
-            uuids.removeDuplicates();
-            for (const QString& uuid : uuids) {
+            for (const auto& [uuid, name] : jobs) {
                 StoreStatement::execute(
                     *db,
                     QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
@@ -1466,15 +1521,15 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
                 StoreStatement::execute(
                     *db, QStringLiteral("UPDATE FileTracking SET status_in = 'N' WHERE uuid = ?"),
                     {uuid});
-                writeOwner(*db, uuid, JobOwner::waiting());
+                JobOwner owner = JobOwner::waiting();
+                owner.userName = name;
+                writeOwner(*db, uuid, owner);
             }
             transaction.commit();
         }
     } catch (const std::exception& error) {
         logSaveFailure(error);
-        return {};
     }
-    return uuids;
 }
 
 void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
@@ -1525,11 +1580,10 @@ void DatabaseController::recordJobOwnerOfPaths(const QStringList& filePaths,
                 StoreStatement::execute(
                     *db,
                     QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
-                                   "user_id, credential, session, update_dt) SELECT uuid, ?, "
-                                   "?, ?, ?, ?, ? FROM FileDetail WHERE file_path = ? AND "
-                                   "uuid IS NOT NULL"),
-                    {JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.credential,
-                     owner.session, now, path});
+                                   "user_id, session, update_dt) SELECT uuid, ?, ?, ?, ?, ? FROM "
+                                   "FileDetail WHERE file_path = ? AND uuid IS NOT NULL"),
+                    {JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
+                     now, path});
             }
             transaction.commit();
         }

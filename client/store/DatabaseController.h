@@ -5,6 +5,7 @@
 #include "client/store/FileTracking.h"
 #include "client/store/JobRoadRecord.h"
 #include "client/store/TrackingRecorder.h"
+#include "client/store/UnfinishedJob.h"
 #include "client/store/UserDetail.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace SQLite {
@@ -190,7 +192,7 @@ public:
     // take it.
     bool recordJobOwner(const QString& uuid, const JobOwner& owner);
     // Takes the job ("Y" on its rows) for the owner, both in one transaction; false when the
-    // job has no row any more.
+    // job has no row any more, or is kept for another name's sign-in.
     bool takeJob(const QString& uuid, const JobOwner& owner);
     // The same owner for the jobs registered with those spool paths, in one transaction.
     void recordJobOwnerOfPaths(const QStringList& filePaths, const JobOwner& owner);
@@ -205,10 +207,14 @@ public:
     // The jobs in the window, taken, not completed and without a user id that the account of
     // that user name owns, newest first.
     std::vector<FileDetail> getUnuploadedDetailsWithoutUserIdOf(const QString& userName);
-    // At the start of a lab computer: every unfinished, taken job of a sign-in that never
-    // completed, of an account whose session is not `keptSession`, or of nobody, waits again
-    // ("N", "PROCESSING", no user, no file id) in its place. Answers their uuids.
-    QStringList returnJobsOfEndedSessionsToWaiting(const QString& keptSession);
+    // The spool paths of waiting jobs kept for a name other than `userName`.
+    QStringList pathsKeptForOtherNames(const QString& userName);
+    // Every job not completed, with its owner and its recorded step (None without a file id),
+    // in the store's order; false when the store could not be read.
+    bool readUnfinishedJobs(std::vector<UnfinishedJob>& jobs);
+    // Each job (uuid, name) waits again ("N", "PROCESSING", no user, no file id), for that
+    // name's sign-in only, or for anyone's when the name is empty. One transaction.
+    void returnJobsToWaiting(const std::vector<std::pair<QString, QString>>& jobs);
 
     // Launch clean-up: the owners of jobs whose rows are gone.
     void deleteOwnersWithoutJob();

@@ -2,15 +2,20 @@
 
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
+#include "platform/foundation/Logger.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,8 +55,8 @@ CREATE TABLE IF NOT EXISTS JobRoad (
     size_before INTEGER, size_after INTEGER, upload_seconds INTEGER, update_dt TEXT,
     compressed_digest TEXT);
 CREATE TABLE IF NOT EXISTS JobOwner (
-    uuid TEXT PRIMARY KEY, kind TEXT NOT NULL, user_name TEXT, user_id TEXT, credential TEXT,
-    session TEXT, update_dt TEXT);
+    uuid TEXT PRIMARY KEY, kind TEXT NOT NULL, user_name TEXT, user_id TEXT, session TEXT,
+    update_dt TEXT);
 CREATE INDEX IF NOT EXISTS JobOwner_session ON JobOwner (session, kind);
 )SQL";
 
@@ -85,16 +90,34 @@ void giveOwnersToEarlierJobs(SQLite::Database& db) {
     desktop.exec();
 }
 
-// Adds `column` to `table` when a store made by an older generation lacks it.
-void addMissingColumn(SQLite::Database& db, const char* table, const char* column,
-                      const char* type) {
+bool hasColumn(SQLite::Database& db, const char* table, const char* column) {
     SQLite::Statement columns(db, std::string("PRAGMA table_info(") + table + ")");
     while (columns.executeStep()) {
         if (columns.getColumn(1).getString() == column) {
-            return;
+            return true;
         }
     }
-    db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type);
+    return false;
+}
+
+// Adds `column` to `table` when a store made by an older generation lacks it.
+void addMissingColumn(SQLite::Database& db, const char* table, const char* column,
+                      const char* type) {
+    if (!hasColumn(db, table, column)) {
+        db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type);
+    }
+}
+
+// Generation 4 kept each owner's password in its stored form, which any copy of the client
+// turns back into the password. The column goes, and with it every byte of it: the freed
+// space is overwritten in the transaction and the file rebuilt after it.
+bool dropStoredPasswords(SQLite::Database& db) {
+    if (!hasColumn(db, "JobOwner", "credential")) {
+        return false;
+    }
+    db.exec("UPDATE JobOwner SET credential = NULL");
+    db.exec("ALTER TABLE JobOwner DROP COLUMN credential");
+    return true;
 }
 
 } // namespace
@@ -103,6 +126,8 @@ void StoreSchema::bringUp(SQLite::Database& db, const QString& storeFile) {
     if (db.execAndGet("PRAGMA user_version").getInt() >= kVersion) {
         return;
     }
+    db.exec("PRAGMA secure_delete = ON");
+    bool rebuild = false;
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (db.execAndGet("PRAGMA user_version").getInt() < kVersion) {
         const bool ownersBefore =
@@ -113,10 +138,33 @@ void StoreSchema::bringUp(SQLite::Database& db, const QString& storeFile) {
         if (!ownersBefore) {
             giveOwnersToEarlierJobs(db);
         }
+        rebuild = dropStoredPasswords(db);
         db.exec("PRAGMA user_version = " + std::to_string(kVersion));
     }
     transaction.commit();
-    // Unfinished jobs keep their release codes here: the owner's alone (SQLite gives its
-    // journal the same mode).
+    db.exec("PRAGMA secure_delete = OFF");
+    // Unfinished jobs keep their release codes here: the owner's alone (a store made by an
+    // earlier client may have been made readable to others).
     ::chmod(QFile::encodeName(storeFile).constData(), S_IRUSR | S_IWUSR);
+    if (rebuild) {
+        try {
+            db.exec("VACUUM");
+        } catch (const std::exception& error) {
+            // The freed space was overwritten already; the file is only not compacted.
+            Logger::log(QStringLiteral("StoreSchema:: the store was not rebuilt: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        }
+    }
+}
+
+void StoreSchema::createPrivately(const QString& storeFile) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(storeFile).absolutePath());
+    QDir().mkpath(QFileInfo(storeFile).absolutePath());
+    // Other users may not even list it: the journals come and go beside the store.
+    ::chmod(folder.constData(), S_IRWXU);
+    const int fd = ::open(QFile::encodeName(storeFile).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }

@@ -4,6 +4,8 @@
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
 #include "client/state/ClientState.h"
+#include "client/state/SignInSession.h"
+#include "client/store/DatabaseController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
@@ -99,29 +101,44 @@ TEST_F(Authorisation, AGoodReplyFillsTheReplyAndStartsCompressionAndUpload) {
     }
 }
 
-TEST_F(Authorisation, ARefusedUserIsToldTheStoredCredentialsGoAndTheJobWaitsAgain) {
+// The signed-in account is refused (its password changed during the session): its session ends
+// whole, as a sign-out ends it, and the job stays the account's, failed and told once by name,
+// for its next sign-in; it never waits for whoever signs in next.
+TEST_F(Authorisation, ARefusedSignedInUserIsSignedOutAndTheJobStaysTheirs) {
     standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
     const QString uuid = startLetterJob();
     UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("u-1"));
+    DatabaseController().updateUUIDUserId(QStringLiteral("u-1"), uuid);
+    const SignInSession::Generation session = SignInSession::current();
+    LogCapture log;
 
     ViewNavigation().checkingR450Papersize();
 
     EXPECT_EQ(AuthReply::shared().valid.get(), "false");
-    EXPECT_FALSE(UserDefaults::contains("usernameSession"));
-    EXPECT_FALSE(UserDefaults::contains("passwordSession"));
+    for (const char* key :
+         {"usernameSession", "passwordSession", "userIdSession", "signInSessionToken"}) {
+        EXPECT_FALSE(UserDefaults::contains(QString::fromLatin1(key))) << key;
+    }
+    EXPECT_NE(SignInSession::current(), session);
+    EXPECT_FALSE(log.text().contains("Authentication success")) << log.text().toStdString();
     const auto row = jobRow(uuid);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->status_in, "N");
+    EXPECT_EQ(row->status_in, "Y");
+    EXPECT_EQ(row->file_status, "FAILED");
+    EXPECT_EQ(row->user_id, "u-1");
     EXPECT_TRUE(trackingWords(uuid).contains("WS1_AUTH_RES_FAILED"));
     EXPECT_TRUE(upload->compressed.isEmpty());
     EXPECT_EQ(alertTexts(),
               QStringList{"Invalid Credentials. Please enter valid username and password"});
-    EXPECT_TRUE(notifications().contains("Authentication|Failed. Please try again"));
+    EXPECT_TRUE(notifications().contains(
+        "Print job not sent|\"Quarterly Report\" was not sent: the print service did not "
+        "accept the password of ann. It is sent when you sign in again."))
+        << notifications().join('\n').toStdString();
     EXPECT_EQ(analytics("event", 1),
               QStringList{"Login|Login Failed for ann@school.edu|Login screen"});
     EXPECT_EQ(SessionFlags::shared().loginFailureCount.load(), 1);
 
-    // A second refusal in a row clears the credentials again but tells the user only once.
+    // A second refusal in a row signs out again but tells the user only once.
     storeSignedInUser(QStringLiteral("ann"), QStringLiteral("s3cret pass"));
     ViewNavigation().startPrintProcess();
     EXPECT_FALSE(UserDefaults::contains("usernameSession"));

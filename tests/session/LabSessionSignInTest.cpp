@@ -6,9 +6,12 @@
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/service/StoredPassword.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DirectoryAccount.h"
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +33,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 
 namespace {
@@ -147,6 +152,19 @@ protected:
     void walkAwayAfterAFailedSignIn(const QJsonObject& reply, const QStringList& names);
     void stayAwayWithAJobFileKept(const std::function<void()>& leaveAJobFile);
     void findAFileTooOldWhile(const std::function<void()>& raiseAMarker);
+    void refuseASignedInStudentsJob(bool lab);
+    void killDuringASignIn();
+    // Every byte of the job store's files (the store, its journal, the rows kept for it).
+    QByteArray storeFiles() const {
+        QByteArray all;
+        const QDir folder(QFileInfo(DatabaseController().storeFile()).absolutePath());
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            if (name.startsWith(QStringLiteral("FileTracking.sqlite"))) {
+                all += TestEnvironment::readFile(folder.filePath(name));
+            }
+        }
+        return all;
+    }
 
     std::unique_ptr<LoginWindow> window;
     NotificationObserver labSignIn;
@@ -744,6 +762,90 @@ TEST_F(LabSession, AFailedAuthorisationOfASignedInStudentsJobIsToldOncePerJob) {
     }
 }
 
+// A signed-in student's job is refused by the service: her password changed during the
+// session. The refusal ends her session as a sign-out does (a session of its own for the next
+// sign-in, no user id or session token left). The job stays hers, failed and told once by
+// name: the next student's sign-in and retry, a guest or the lab hold neither print it on
+// another account nor cancel it, and her own next sign-in sends it.
+void LabSession::refuseASignedInStudentsJob(bool lab) {
+    if (!lab) {
+        writePreferences({});
+    }
+    answerGood(4242);
+    signIn(QStringLiteral("ann"), QStringLiteral("pw 1"));
+    ASSERT_EQ(UserDefaults::string("usernameSession"), "ann@school.edu");
+    const SignInSession::Generation annsSession = SignInSession::current();
+    const qsizetype notificationsBefore = notifications().size();
+    const qsizetype requestsBefore = authorisedUsers().size();
+
+    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "refused"}});
+    const QString path = print(QStringLiteral("field-trip.ps"));
+    poll();
+    settle();
+
+    for (const char* key :
+         {"usernameSession", "passwordSession", "userIdSession", "signInSessionToken"}) {
+        EXPECT_FALSE(UserDefaults::contains(QString::fromLatin1(key))) << key;
+    }
+    EXPECT_NE(SignInSession::current(), annsSession);
+    QStringList told;
+    for (const QString& line : notifications().mid(notificationsBefore)) {
+        if (line.startsWith(QStringLiteral("Print job not sent|"))) {
+            told << line;
+        }
+    }
+    EXPECT_EQ(told.size(), 1) << notifications().join('\n').toStdString();
+    const QString ann = userIdOf(QStringLiteral("ann@school.edu"));
+    std::optional<FileDetail> row;
+    for (const FileDetail& candidate :
+         DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
+        if (candidate.file_path == path) {
+            row = candidate;
+        }
+    }
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->file_status, "FAILED");
+    EXPECT_EQ(row->user_id, ann);
+    const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(row->uuid);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->kind, JobOwner::Kind::Account);
+    EXPECT_EQ(owner->userName, "ann@school.edu");
+
+    // Nobody signs in for longer than the hold: nothing is held or cancelled.
+    poll();
+    advance(61);
+    poll();
+    EXPECT_EQ(countdown(), "hidden");
+    EXPECT_TRUE(QFile::exists(path));
+
+    // The next student signs in and stays: nothing of hers goes on his account.
+    nextPersonSignsInAndStays();
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers().mid(requestsBefore),
+              (QStringList{"ann@school.edu", "carol@school.edu"}));
+    window->controller().doSignOut();
+    settle();
+
+    // Her own next sign-in sends it, on her account.
+    answerGood(4343);
+    signIn(QStringLiteral("ann"), QStringLiteral("pw 1 new"));
+    pollWhileTheRetryComesDue();
+    // (The recorded upload never completes the job, so the retry may send it more than once.)
+    EXPECT_FALSE(upload->compressed.isEmpty());
+    for (const QString& compressed : upload->compressed) {
+        EXPECT_EQ(compressed, path + "#1");
+    }
+    EXPECT_EQ(authorisedUsers().last(), "ann@school.edu");
+}
+
+TEST_F(LabSession, ARefusedJobOfASignedInLabStudentStaysHers) {
+    refuseASignedInStudentsJob(true);
+}
+
+TEST_F(LabSession, ARefusedJobOfAStudentOnHerOwnComputerStaysHers) {
+    refuseASignedInStudentsJob(false);
+}
+
 namespace {
 
 // The earlier runs of the client the kill tests below kill. Each runs only as such a run.
@@ -826,6 +928,7 @@ TEST_F(LabSession, AKillDuringALabSignInNeverHandsTheDocumentToTheNextStudent) {
     // The client starts again.
     window->controller().applicationDidFinishLaunching();
     window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
     answerGood(5001);
     poll();
@@ -875,9 +978,189 @@ TEST_F(LabSession, AKillRightAfterASignOutDoesNotUndoIt) {
     answerGood(5001);
     window->controller().applicationDidFinishLaunching();
     window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
     settle();
     pollWhileTheRetryComesDue();
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
     EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
     EXPECT_EQ(authorisedUsers(), QStringList{"ann@school.edu"});
+}
+
+// A kill while the sign-in typed as "bob" waits for its reply; the client starts again on the
+// lab computer.
+void LabSession::killDuringASignIn() {
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 300}});
+    EarlierRun earlier;
+    ASSERT_NO_FATAL_FAILURE(
+        earlier.start(QStringLiteral("EarlierRunOfTheClient.SignsInWhileADocumentIsHeld"),
+                      Clock::now(), env.root() + QStringLiteral("/earlier.out")));
+    ASSERT_TRUE(EarlierRun::waitUntil([&] { return authorisedUsers().size() == 1; }, 120000))
+        << TestEnvironment::readFile(env.root() + QStringLiteral("/earlier.out")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(earlier.kill());
+    ASSERT_EQ(authorisedUsers(), QStringList{"bob@school.edu"});
+    window->controller().applicationDidFinishLaunching();
+    window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+    settle();
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+}
+
+// Lab computer: the document of the killed sign-in is held again, for the name that was typed.
+// Another student signing in within the hold gets nothing of it, and the hold's end cancels it.
+TEST_F(LabSession, AKillDuringALabSignInKeepsTheDocumentFromTheNextStudentWithinTheHold) {
+    const QString path = print(QStringLiteral("essay.ps"));
+    ASSERT_NO_FATAL_FAILURE(killDuringASignIn());
+    poll();
+    EXPECT_EQ(countdown(), "60");
+    advance(10);
+    answerGood(5001);
+    signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+    pollWhileTheRetryComesDue();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    window->controller().doSignOut();
+    settle();
+    poll();
+    advance(60);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers(), (QStringList{"bob@school.edu", "carol@school.edu"}));
+}
+
+// The student whose sign-in was killed signs in again within the hold: it is hers, and sent.
+TEST_F(LabSession, AKillDuringALabSignInLeavesTheDocumentToTheSameNameWithinTheHold) {
+    const QString path = print(QStringLiteral("essay.ps"));
+    ASSERT_NO_FATAL_FAILURE(killDuringASignIn());
+    poll();
+    EXPECT_EQ(countdown(), "60");
+    advance(10);
+    answerGood(5001);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    settle();
+    EXPECT_EQ(upload->compressed, QStringList{path + "#1"});
+    EXPECT_EQ(authorisedUsers(), (QStringList{"bob@school.edu", "bob@school.edu"}));
+}
+
+// A student's own computer: the document of the killed sign-in is taken by her next sign-in,
+// with the document she prints then; neither stays unsent.
+TEST_F(LabSession, AKillDuringASignInOnAStudentsOwnComputerLeavesTheDocumentToHerNextSignIn) {
+    writePreferences({});
+    const QString path = print(QStringLiteral("essay.ps"));
+    ASSERT_NO_FATAL_FAILURE(killDuringASignIn());
+    answerGood(5001);
+    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    const QString second = print(QStringLiteral("second.ps"));
+    poll();
+    settle();
+    EXPECT_EQ(upload->compressed, (QStringList{path + "#1", second + "#1"}));
+    for (const QString& user : authorisedUsers()) {
+        EXPECT_EQ(user, "bob@school.edu");
+    }
+}
+
+// A job that got its file id before the client stopped (a kill, or the end of the desktop
+// session) is finished by the next start under the account it was issued to, with nobody
+// signed in: a job cut before its upload is uploaded, one whose registration was sent is
+// registered and completed, its spool file gone meanwhile, never dropped as a vanished job.
+TEST_F(LabSession, AtTheStartAJobWithItsFileIdIsFinishedWithNobodySignedIn) {
+    struct Case {
+        const char* name;
+        JobRoadRecord::Step step;
+        qint64 fileId;
+        bool spoolFileKept;
+    };
+    const Case cases[] = {
+        {"cut before its upload", JobRoadRecord::Step::Compressed, 4401, true},
+        {"its registration sent", JobRoadRecord::Step::RegistrationSent, 4402, false},
+    };
+    BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+    std::map<qint64, QString> jobs;
+    std::map<qint64, QString> paths;
+    for (const Case& c : cases) {
+        const QString path = print(QStringLiteral("%1.ps").arg(c.fileId));
+        DatabaseController store;
+        const QString uuid = store.registerFileDetails(path);
+        ASSERT_FALSE(uuid.isEmpty());
+        JobOwner owner;
+        owner.kind = JobOwner::Kind::Account;
+        owner.userName = QStringLiteral("ann@school.edu");
+        owner.userId = QStringLiteral("7");
+        owner.session = QStringLiteral("an-earlier-run-1");
+        ASSERT_TRUE(store.takeJob(uuid, owner));
+        store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
+        JobRoadRecord record;
+        record.uuid = uuid;
+        record.step = c.step;
+        record.fileId = c.fileId;
+        record.releaseCode = QStringLiteral("RC-%1").arg(c.fileId);
+        record.printServers = QStringLiteral("127.0.0.1");
+        record.selectionLogic = QStringLiteral("FIRST");
+        record.compressedPath = env.root() + QStringLiteral("/gone.prn.zip");
+        ASSERT_TRUE(store.recordJobRoad(record));
+        if (!c.spoolFileKept) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        jobs[c.fileId] = uuid;
+        paths[c.fileId] = path;
+    }
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
+
+    window->controller().applicationDidFinishLaunching();
+    window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+    settle();
+
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    EXPECT_TRUE(authorisedUsers().isEmpty());
+    EXPECT_EQ(upload->compressed, QStringList{paths[4401] + "#1"});
+    QStringList registered;
+    for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("finalizeFileUpload"))) {
+        registered << field(request, "fileID");
+    }
+    EXPECT_EQ(registered, QStringList{"4402"});
+    const std::optional<FileDetail> row = jobRow(jobs[4402]);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->file_status, "COMPLETED");
+    for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("reportError"))) {
+        EXPECT_FALSE(field(request, "message").contains(QStringLiteral("abandoned")))
+            << field(request, "message").toStdString();
+    }
+}
+
+// No store file holds a student's password, in the clear or in its stored form, once the
+// session ends: by the sign-out or by the time-out. Her failed job is kept for her all the same.
+TEST_F(LabSession, NoStoreFileHoldsThePasswordOnceTheSessionEnded) {
+    for (const bool timeOut : {false, true}) {
+        SCOPED_TRACE(timeOut ? "time-out" : "sign-out");
+        const QString password =
+            timeOut ? QStringLiteral("Tide-Pool-81") : QStringLiteral("Maple-7");
+        answerGood(4242);
+        signIn(QStringLiteral("bob"), password);
+        ASSERT_EQ(UserDefaults::string("usernameSession"), "bob@school.edu");
+        standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+        print(timeOut ? QStringLiteral("late.ps") : QStringLiteral("early.ps"));
+        poll();
+        settle();
+        if (timeOut) {
+            QStringList warnings;
+            letTimeOutWarningsRunOut(warnings);
+            advance(120);
+            ASSERT_EQ(warnings.size(), 1);
+        } else {
+            window->controller().doSignOut();
+            settle();
+        }
+        ASSERT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+        const QByteArray files = storeFiles();
+        ASSERT_FALSE(files.isEmpty());
+        EXPECT_FALSE(files.contains(password.toUtf8()));
+        EXPECT_FALSE(files.contains(StoredPassword::encryptedText(password).toUtf8()));
+        bool kept = false;
+        for (const FileDetail& row :
+             DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("Y"))) {
+            kept = kept || row.file_status == QLatin1String("FAILED");
+        }
+        EXPECT_TRUE(kept);
+    }
 }

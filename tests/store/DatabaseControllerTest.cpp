@@ -1,15 +1,19 @@
 #include "client/store/DatabaseController.h"
 #include "client/state/ClientState.h"
+#include "client/store/PendingTrackingRows.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -597,7 +601,6 @@ TEST_F(JobStoreTest, AStoreFromBeforeOwnersGivesItsJobsTheirOwners) {
     EXPECT_EQ(ofStamped->kind, JobOwner::Kind::Account);
     EXPECT_EQ(ofStamped->userName, "bob@school.edu");
     EXPECT_EQ(ofStamped->userId, bob);
-    EXPECT_TRUE(ofStamped->credential.isEmpty());
     const std::optional<JobOwner> ofUnstamped = store_.fetchJobOwner(unstamped);
     ASSERT_TRUE(ofUnstamped);
     EXPECT_EQ(ofUnstamped->kind, JobOwner::Kind::Account);
@@ -611,14 +614,12 @@ TEST_F(JobStoreTest, AStoreFromBeforeOwnersGivesItsJobsTheirOwners) {
     JobOwner signIn;
     signIn.kind = JobOwner::Kind::SignIn;
     signIn.userName = QStringLiteral("carl@school.edu");
-    signIn.credential = QStringLiteral("c2VjcmV0");
     signIn.session = QStringLiteral("run-3");
     ASSERT_TRUE(store_.takeJob(waiting, signIn));
     EXPECT_EQ(row(waiting).status_in, "Y");
     const std::optional<JobOwner> ofWaiting = store_.fetchJobOwner(waiting);
     ASSERT_TRUE(ofWaiting);
     EXPECT_EQ(ofWaiting->kind, JobOwner::Kind::SignIn);
-    EXPECT_EQ(ofWaiting->credential, "c2VjcmV0");
     EXPECT_EQ(ofWaiting->session, "run-3");
 
     // The sign-in completes on a lab computer: only its own job becomes the account's.
@@ -635,4 +636,92 @@ TEST_F(JobStoreTest, AStoreFromBeforeOwnersGivesItsJobsTheirOwners) {
     store_.deleteOwnersWithoutJob();
     EXPECT_FALSE(store_.fetchJobOwner(stamped).has_value());
     EXPECT_TRUE(store_.fetchJobOwner(unstamped).has_value());
+}
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+// Under the usual umask, the store's folder and files are the owner's alone from the moment
+// they exist: a store whose first transaction cannot even start (its journal's name is taken)
+// is already private, and so are its journal while a transaction is open and the file of rows
+// the windows' thread keeps for it.
+TEST_F(JobStoreTest, StoreFilesArePrivateFromTheirFirstByte) {
+    const mode_t saved = ::umask(022);
+    const QString file = store_.storeFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(file + "-journal"));
+
+    EXPECT_TRUE(store_.fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    ASSERT_TRUE(QDir(file + "-journal").removeRecursively());
+    const QString uuid = registerJob(spoolFile("first.ps"));
+    ASSERT_FALSE(uuid.isEmpty());
+    DatabaseController::TrackingEntry entry;
+    entry.fileStatus = QStringLiteral("PROCESSING");
+    entry.trackingStatus = QStringLiteral("PROCESS_START");
+    entry.uuid = uuid;
+    entry.time = DatabaseController::currentTimeText();
+    ASSERT_TRUE(PendingTrackingRows(file).append(entry));
+    {
+        SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction open(db, SQLite::TransactionBehavior::IMMEDIATE);
+        db.exec("UPDATE FileDetail SET file_status = 'PROCESSING'");
+        for (const QString& path : {file, file + "-journal", file + ".pending"}) {
+            EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+        }
+    }
+    ::umask(saved);
+}
+
+// A store whose job owners kept each account's password (in its stored form) is brought up
+// without it: the owners stay, the column goes, and no byte of the file holds the password.
+TEST_F(JobStoreTest, AStoreWhoseOwnersKeptPasswordsKeepsNoneOfThem) {
+    const QString uuid = registerJob(spoolFile("owned.ps"));
+    const QByteArray kept = "c2VjcmV0LXBhc3N3b3JkLW9mLWFubg==";
+    {
+        SQLite::Database db(QFile::encodeName(store_.storeFile()).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        const bool hasColumn =
+            db.execAndGet("SELECT count(*) FROM pragma_table_info('JobOwner') WHERE name = "
+                          "'credential'")
+                .getInt() > 0;
+        if (!hasColumn) {
+            db.exec("ALTER TABLE JobOwner ADD COLUMN credential TEXT");
+        }
+        SQLite::Statement insert(db, "INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
+                                     "user_id, credential, session, update_dt) VALUES (?, "
+                                     "'ACCOUNT', 'ann@school.edu', '7', ?, 'run-1', '')");
+        insert.bind(1, uuid.toStdString());
+        insert.bind(2, kept.toStdString());
+        insert.exec();
+        db.exec("PRAGMA user_version = 4");
+    }
+    ASSERT_TRUE(TestEnvironment::readFile(store_.storeFile()).contains(kept));
+
+    const std::optional<JobOwner> owner = store_.fetchJobOwner(uuid);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->kind, JobOwner::Kind::Account);
+    EXPECT_EQ(owner->userName, "ann@school.edu");
+    EXPECT_EQ(owner->userId, "7");
+    SQLite::Database db(QFile::encodeName(store_.storeFile()).toStdString());
+    EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('JobOwner') WHERE name = "
+                            "'credential'")
+                  .getInt(),
+              0);
+    for (const QString& path : QDir(env_.applicationSupport()).entryList(QDir::Files)) {
+        EXPECT_FALSE(
+            TestEnvironment::readFile(env_.applicationSupport() + "/" + path).contains(kept))
+            << path.toStdString();
+    }
 }

@@ -297,8 +297,7 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
     // The sign-in takes the jobs waiting in the place it ends; each is its own from now on,
     // with its credentials and session, whatever the shared values say when its reply comes.
-    const JobOwner owner =
-        modal ? OwnerRoads::signIn(modal->getUserName(), modal->getPassword(), signIn) : JobOwner();
+    const JobOwner owner = modal ? OwnerRoads::signIn(modal->getUserName(), signIn) : JobOwner();
     for (const FileDetail& row : store->fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
         if (store->takeJob(row.uuid, owner)) {
             jobs.push_back({row.uuid, row.file_path});
@@ -397,7 +396,8 @@ void LoginController::ws1Auth(const QString& userName, const QString& password) 
         Logger::log(QStringLiteral("stopCurrentPrint %1").arg(job.stopCurrentPrint.load()));
         return;
     }
-    if (getAuthDetails(userName, password)) {
+    accepted_ = false;
+    if (getAuthDetails(userName, password) && accepted_) {
         Logger::log(QStringLiteral("Authentication success for %1").arg(userName));
     }
 }
@@ -638,6 +638,7 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         // From here on the id is the job's: recorded before anything else can happen to it, so
         // a client stopped meanwhile finds it at its next start (and reports it if unused).
         JobRoad::record(JobRoad::Step::IdIssued);
+        accepted_ = true;
         util->loginSuccess(authUserName_, authPassword_);
     }
 }

@@ -105,6 +105,8 @@ private:
     // The credentials of this authorisation's request, which its reply signs in with.
     QString authUserName_;
     QString authPassword_;
+    // The service accepted the user (a refusal or a failure is no success to log).
+    bool accepted_ = false;
     // Why the last request produced no reply to read.
     QString lastError_;
     bool lastFailed_ = false;

@@ -384,10 +384,15 @@ void LoginUtil::loginFailure(const QString& userName) {
     const bool directoryUser = plistText(model, "LabUserType") == QLatin1String("AD");
 
     if (!directoryUser) {
-        bool putBack = false;
+        // The job in flight is its owner's whatever was refused: only a job the refused sign-in
+        // took goes back to the place it was taken from; an account's job stays that account's.
+        const JobOwner owner = JobOwner::forWorkInFlight();
+        const bool accountsJob = owner.kind == JobOwner::Kind::Account;
         userSessionValue = UserDefaults::string(QStringLiteral("usernameSession"));
         pwdSessionValue = UserDefaults::string(QStringLiteral("passwordSession"));
         schoolSessionValue = plistText(model, "schoolNameSession");
+        const QString refusedName =
+            !userName.isEmpty() ? userName : (accountsJob ? owner.userName : QString());
         if (flags.loginFailureCount.load() == 0) {
             if (!userSessionValue.isNull() && !pwdSessionValue.isNull() &&
                 !schoolSessionValue.isEmpty()) {
@@ -400,8 +405,8 @@ void LoginUtil::loginFailure(const QString& userName) {
                     SharedInstances::shared().sharedLoginModal.get();
                 loginreport =
                     QStringLiteral("Login Failed for %1")
-                        .arg(!userName.isEmpty() ? userName
-                                                 : (modal ? modal->getUserName() : QString()));
+                        .arg(!refusedName.isEmpty() ? refusedName
+                                                    : (modal ? modal->getUserName() : QString()));
                 navigation->sendReportToGoogle(QStringLiteral("Login"), loginreport,
                                                QStringLiteral("Login screen"));
                 if (SessionFlags::shared().windowTimerRuns()) {
@@ -410,16 +415,33 @@ void LoginUtil::loginFailure(const QString& userName) {
                 Alerts::post(Alert::acknowledgement(QStringLiteral(
                     "Invalid Credentials. Please enter valid username and password")));
             }
-            navigation->showNotification(QStringLiteral("Authentication"),
-                                         QStringLiteral("Failed. Please try again"));
+            if (!accountsJob) {
+                navigation->showNotification(QStringLiteral("Authentication"),
+                                             QStringLiteral("Failed. Please try again"));
+            }
             Logger::log(QStringLiteral("Login Failed :) Please try again."));
         }
-        // Every job of the refused sign-in waits again, not only the first: one left failed
-        // and taken would be nobody's, and the next person's sign-in would print it.
-        putBack = QFileInfo::exists(job.currentFilePath.get());
+        // Told once per job, by name, whichever refusal of the account it was.
+        OwnerRoads::tellAccountJobFailed(
+            QStringLiteral("the print service did not accept the password of %1.")
+                .arg(owner.userName),
+            false);
         flags.loginFailureCount.fetch_add(1);
-        UserDefaults::remove(QStringLiteral("usernameSession"));
-        UserDefaults::remove(QStringLiteral("passwordSession"));
+        // The signed-in account itself was refused (its password changed or expired during the
+        // session): the session ends whole, as a sign-out ends it, so the next sign-in starts a
+        // session of its own and nothing of this one (user id, session token) is left behind.
+        const bool signedInAccountRefused =
+            !userSessionValue.isEmpty() &&
+            (accountsJob ? owner.userName == userSessionValue : refusedName == userSessionValue);
+        if (signedInAccountRefused) {
+            Logger::log(QStringLiteral("LoginUtil:: the signed-in account %1 was refused; its "
+                                       "session ends")
+                            .arg(userSessionValue));
+            SignInSession::end();
+            SharedInstances::shared().forgetSignIn();
+        }
+        // A refused sign-in of another name leaves an account signed in alone: it was not
+        // refused.
         AuthHandOffs::call(AuthHandOffs::shared().clearReadyForPrintArray,
                            "clearReadyForPrintArray");
         flags.changeSchool.set(QString());
@@ -427,14 +449,16 @@ void LoginUtil::loginFailure(const QString& userName) {
         DatabaseController store;
         JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                            QStringLiteral("50"));
-        if (flags.guestUploadActive.isYes()) {
+        if (flags.guestUploadActive.isYes() || owner.kind == JobOwner::Kind::Guest) {
             // The guest account was refused: the guest's job fails on its page. Put back to
             // waiting, it would be printed for whoever signs in next.
             job.guestJobStatus.set(QStringLiteral("FAILED"));
             NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
-        } else if (putBack) {
-            // Put back after its refusal row: the job waits for the next sign-in and is not a
-            // failed job, which the retry would take as well.
+        } else if (!accountsJob && QFileInfo::exists(job.currentFilePath.get())) {
+            // Every job of a refused sign-in waits again, not only the first: one left failed
+            // and taken would be nobody's, and the next person's sign-in would print it. Put
+            // back after its refusal row: it waits for the next sign-in and is not a failed job,
+            // which the retry would take as well.
             store.resetPrintJob(job.currentUuid.get());
             store.recordJobOwner(job.currentUuid.get(), JobOwner::waiting());
         }

@@ -33,14 +33,12 @@ JobOwner OwnerRoads::signedInAccount() {
     owner.kind = JobOwner::Kind::Account;
     owner.userName = UserDefaults::string(QStringLiteral("usernameSession"));
     owner.userId = UserDefaults::string(QStringLiteral("userIdSession"));
-    owner.credential = UserDefaults::string(QStringLiteral("passwordSession"));
     owner.generation = SignInSession::current();
     owner.session = SignInSession::token(owner.generation);
     return owner;
 }
 
-JobOwner OwnerRoads::signIn(const QString& userName, const QString& password,
-                            SignInSession::Generation generation) {
+JobOwner OwnerRoads::signIn(const QString& userName, SignInSession::Generation generation) {
     JobOwner owner;
     owner.kind = JobOwner::Kind::SignIn;
     owner.userName =
@@ -48,7 +46,6 @@ JobOwner OwnerRoads::signIn(const QString& userName, const QString& password,
             userName.trimmed(),
             GeneralModel().plistValue(QStringLiteral("schoolDomainSession")).toString())
             .trimmed();
-    owner.credential = StoredPassword::encryptedText(password);
     owner.generation = generation;
     owner.session = SignInSession::token(generation);
     return owner;
@@ -64,19 +61,23 @@ JobOwner OwnerRoads::forRetry(const QString& uuid, SignInSession::Generation gen
     }
     JobOwner owner = *stored;
     owner.generation = generation;
-    if (owner.credential.isEmpty()) {
-        // Stored before owners carried credentials: the retry runs only for the account signed
-        // in, whose stored password it is.
-        owner.credential = UserDefaults::string(QStringLiteral("passwordSession"));
-    }
-    if (owner.userId.isEmpty()) {
+    if (owner.userId.isEmpty() && isSignedIn(owner)) {
         owner.userId = UserDefaults::string(QStringLiteral("userIdSession"));
     }
     return owner;
 }
 
+bool OwnerRoads::isSignedIn(const JobOwner& owner) {
+    const QString signedIn = UserDefaults::string(QStringLiteral("usernameSession"));
+    return owner.isPerson() && !signedIn.isEmpty() &&
+           owner.userName.compare(signedIn, Qt::CaseInsensitive) == 0;
+}
+
 QString OwnerRoads::password(const JobOwner& owner) {
-    return StoredPassword::decryptedText(owner.credential);
+    // The password lives with the live session only ("passwordSession", gone when it ends):
+    // the job keeps none. An account signed in again is the same account, with its new
+    // password; any other account's job has none.
+    return isSignedIn(owner) ? StoredPassword::read() : QString();
 }
 
 bool OwnerRoads::endJobOfEndedSession() {
@@ -106,6 +107,12 @@ bool OwnerRoads::endJobOfEndedSession() {
     if (store.fetchFileDetails(uuid).empty()) {
         return true;
     }
+    if (owner.kind == JobOwner::Kind::SignIn) {
+        // The sign-in never completed: the job is kept for the name that was typed, which
+        // alone may take it, not made an account's that nothing proved.
+        store.returnJobsToWaiting({{uuid, owner.userName}});
+        return true;
+    }
     owner.kind = JobOwner::Kind::Account;
     owner.generation = SignInSession::kNone;
     store.recordJobOwner(uuid, owner);
@@ -127,7 +134,7 @@ void OwnerRoads::giveBackJobOfFailedSignIn() {
     store.recordJobOwner(uuid, JobOwner::waiting());
 }
 
-bool OwnerRoads::tellAccountJobFailed(const QString& reason) {
+bool OwnerRoads::tellAccountJobFailed(const QString& reason, bool triedAgain) {
     const JobOwner owner = JobOwner::forWorkInFlight();
     const QString uuid = CurrentJob::shared().currentUuid.get();
     if (owner.kind != JobOwner::Kind::Account || uuid.isEmpty()) {
@@ -147,8 +154,10 @@ bool OwnerRoads::tellAccountJobFailed(const QString& reason) {
         }
         PipelineHost::shared()->showNotification(
             QStringLiteral("Print job not sent"),
-            QStringLiteral("\"%1\" was not sent: %2 It is tried again later.")
-                .arg(document, reason));
+            QStringLiteral("\"%1\" was not sent: %2 %3")
+                .arg(document, reason,
+                     triedAgain ? QStringLiteral("It is tried again later.")
+                                : QStringLiteral("It is sent when you sign in again.")));
     }
     return true;
 }

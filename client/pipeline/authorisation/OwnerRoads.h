@@ -12,25 +12,29 @@ public:
     // The account signed in now (the session values read once, when the job is taken), of the
     // session running now.
     static JobOwner signedInAccount();
-    // A sign-in's owner of a waiting job it takes.
-    static JobOwner signIn(const QString& userName, const QString& password,
-                           SignInSession::Generation generation);
+    // A sign-in's owner of a waiting job it takes: the typed name, completed as the service is
+    // asked with it. The password stays with the sign-in, never with the job.
+    static JobOwner signIn(const QString& userName, SignInSession::Generation generation);
     // The owner the retry roads run a stored job under: its stored owner with the session they
     // were asked for in, or, for a job stored without one, the signed-in account's.
     static JobOwner forRetry(const QString& uuid, SignInSession::Generation generation);
-    // The password an owner authorises with; empty when it carries none.
+    // Whether the owner's account is the one signed in now.
+    static bool isSignedIn(const JobOwner& owner);
+    // The password an owner authorises with: the signed-in session's when the owner is that
+    // account, else empty (a job never keeps one).
     static QString password(const JobOwner& owner);
 
     // The job in flight belongs to a session that was ended: its reply changes no shared state
     // and the job goes by the owner's rule (on a lab computer cancelled; on a personal computer
-    // kept, failed and still the account's, for the same student's next sign-in). False when
-    // its session still runs.
+    // kept for the same student's next sign-in: an account's failed and still the account's, a
+    // sign-in's waiting for the name that was typed). False when its session still runs.
     static bool endJobOfEndedSession();
     // A job of a sign-in that failed goes back to the place it was taken from (waiting; on a
     // lab computer the hold keeps it or cancels it). A job of an account stays the account's.
     static void giveBackJobOfFailedSignIn();
     // Tells the account's user once per job that the job's authorisation failed, naming the
     // document and the reason. False when the work in flight is not an account's job (a
-    // sign-in's failure is told as "Login Failed").
-    static bool tellAccountJobFailed(const QString& reason);
+    // sign-in's failure is told as "Login Failed"). A job the client tries again on its own
+    // says so; one that waits for the account's next sign-in says that instead.
+    static bool tellAccountJobFailed(const QString& reason, bool triedAgain = true);
 };

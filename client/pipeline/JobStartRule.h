@@ -1,0 +1,61 @@
+#pragma once
+
+#include "client/store/UnfinishedJob.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the start does with every unfinished job a stopped client left: one table over the job's
+// owner and its recorded step, instead of a rule per case.
+//
+// | the job                                              | lab computer        | personal computer
+// |
+// |------------------------------------------------------|---------------------|----------------------|
+// | waiting ("N")                                        | as it is: the hold  | as it is | | a
+// file id issued, under way ("PROCESSING"), or        | resumed now under   | the same | |
+// registered                                         |   its own account   |                      |
+// | a file id issued, failed and told                    | as it is: its       | the same | | |
+// account's retry   |                      | | a sign-in's that never completed, no file id | waits
+// for that name,| waits for that name; | |                                                      |
+// held; the hold's  |   that name's next   | | |   end cancels it    |   sign-in takes it   | | an
+// account's under way, no file id, its session      | waits for that name,| as it is: that       |
+// |   not the one signed in now                          |   held (as above)   |   account's next |
+// |                                                      |                     |   sign-in takes it
+// | | an account's of the session signed in now            | as it is: the retry | the same | | a
+// guest's under way, no file id                      | waits for anyone    | the same             |
+// | nobody's (stored before owners), under way           | waits for anyone    | as it is | |
+// anything else (failed and told, no file id)          | as it is            | as it is |
+class JobStartRule {
+public:
+    enum class Action {
+        // Left as it is: a road already takes it.
+        Leave,
+        // Resumed now from its recorded step, whoever is signed in.
+        Resume,
+        // Waits again for a sign-in of the owner's name only.
+        WaitForName,
+        // Waits again for whoever signs in.
+        WaitForAnyone,
+    };
+    struct Decision {
+        Action action = Action::Leave;
+        // The name a WaitForName job waits for.
+        QString name;
+    };
+
+    // `signedInSession` is the token of the session still signed in after the start (empty
+    // when nobody is).
+    static Decision decide(const UnfinishedJob& job, bool labComputer,
+                           const QString& signedInSession);
+
+    // Reads every unfinished job, puts back to wait those the table says, and answers the jobs
+    // to resume (uuid and spool path, in the store's order), for the caller to queue.
+    struct Resumed {
+        QString uuid;
+        QString path;
+    };
+    static std::vector<Resumed> apply(const QString& storeFile, bool labComputer,
+                                      const QString& signedInSession);
+};
