@@ -770,8 +770,9 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
     }
     const QString password = OwnerRoads::password(owner);
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
-    PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
-                                             JobSettings::shared().docName.get());
+    // A try the client makes on its own: the panel shows it, nothing announces it (the student
+    // was told of the job when it was printed).
+    JobRetryWatch::markRetrying(uuid);
     // A job that has its file id goes on from where it stopped; only one without an id is
     // authorised anew.
     if (JobRoad::resume(uuid)) {

@@ -147,7 +147,7 @@ bool OwnerRoads::tellAccountJobFailed(const QString& reason) {
         }
         PipelineHost::shared()->showNotification(
             QStringLiteral("Print job not sent"),
-            QStringLiteral("\"%1\" was not sent: %2 It is tried again later.")
+            QStringLiteral("\"%1\" was not sent: %2 Retry it from the Quor menu to print it.")
                 .arg(document, reason));
     }
     return true;

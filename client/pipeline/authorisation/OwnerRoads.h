@@ -29,8 +29,9 @@ public:
     // A job of a sign-in that failed goes back to the place it was taken from (waiting; on a
     // lab computer the hold keeps it or cancels it). A job of an account stays the account's.
     static void giveBackJobOfFailedSignIn();
-    // Tells the account's user once per job that the job's authorisation failed, naming the
-    // document and the reason. False when the work in flight is not an account's job (a
-    // sign-in's failure is told as "Login Failed").
+    // Tells the account's user once per job that the job's authorisation failed and waits for
+    // their Retry, naming the document and the reason (a failure the client gets over on its own
+    // is "Retrying" instead: `JobPipeline::goesOnRetrying`). False when the work in flight is not
+    // an account's job (a sign-in's failure is told as "Login Failed").
     static bool tellAccountJobFailed(const QString& reason);
 };

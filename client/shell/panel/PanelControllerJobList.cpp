@@ -323,6 +323,9 @@ void PanelController::buildJobRows() {
                 QVariantMap row = storeRow(detail);
                 if (JobRetryWatch::isRetrying(detail.uuid)) {
                     row.insert(kRetrying, true);
+                    const QString why = JobRetryWatch::reasonOf(detail.uuid);
+                    row.insert(kFailureReason,
+                               why.isEmpty() ? failureReasons_.value(detail.uuid) : why);
                     (uploadedWhole(row) ? finishing : uploading_).append(row);
                 } else {
                     row.insert(kFailureReason, failureReasons_.value(detail.uuid));
@@ -541,8 +544,20 @@ QWidget* PanelController::viewForRow(int r) {
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
         cell->theCopyPrintboard->hide();
         cell->progressBar->hide();
-        cell->cancelPrint->hide();
         setShown(details, false);
+        // Still on its way, so it can be cancelled like any job being sent; why it is not
+        // through yet stands under its name.
+        cell->cancelPrint->show();
+        setRowData(cell->cancelPrint, row.value(kUuid).toString());
+        cell->cancelPrint->setToolTip(QStringLiteral("Cancel the print"));
+        connect(cell->cancelPrint, &QPushButton::clicked, this,
+                [this, button = cell->cancelPrint] { cancelPrinting(button); });
+        const QString reason = row.value(kFailureReason).toString();
+        if (!reason.isEmpty()) {
+            cell->updateTime->setText(reason);
+            cell->updateTime->show();
+            cell->fileName->setToolTip(cell->fileName->toolTip() + QStringLiteral("\n") + reason);
+        }
     } else if (status == QLatin1String("FAILED")) {
         cell->releaseCode->setText(QString());
         setRowData(cell->releaseCode, row.value(kUuid).toString(), row.value(kFilePath).toString());
