@@ -5,8 +5,11 @@
 #include "client/state/JobOwner.h"
 #include "client/state/JobSettings.h"
 #include "client/state/SessionFlags.h"
-#include "client/store/GeneralModel.h"
+#include "client/store/CommitPoints.h"
+#include "client/store/KeptConnections.h"
 #include "client/store/QuorReadConfig.h"
+#include "client/store/StoreSchema.h"
+#include "client/store/StoreStatement.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
@@ -37,12 +40,8 @@ namespace {
 
 constexpr const char* kClass = "DatabaseController";
 // Long enough for any other writer of the store to finish its one short transaction.
-std::atomic<int> busyTimeoutMs{15000};
+std::atomic<int> busyTimeout{15000};
 std::atomic<std::int64_t> connections{0};
-// The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad, 3 its
-// compressed copy's digest, 4 JobOwner; every statement of the schema is "IF NOT EXISTS", so an
-// older store is brought up by running it and adding the columns it lacks.
-constexpr int kSchemaVersion = 4;
 // The window of the user's job lists and of the launch clean-ups: four days.
 constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -97,115 +96,12 @@ const std::array<UserDetailColumn, 7> kUserDetailColumns{{
     {"pc_type", &UserDetail::pc_type},
 }};
 
-const char* const kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS FileDetail (
-    _pk INTEGER PRIMARY KEY AUTOINCREMENT,
-    uuid TEXT, file_path TEXT, file_id TEXT, file_name TEXT, file_color TEXT,
-    file_tot_page TEXT, file_tot_copy TEXT, file_duplex TEXT, file_size TEXT,
-    file_status TEXT, file_status_percentage TEXT, status_in TEXT, release_code TEXT,
-    email_id TEXT, user_id TEXT, school_code TEXT, pc_type TEXT, device_ip TEXT,
-    insert_dt TEXT, file_upload_starttime TEXT, update_dt TEXT, file_upload_endtime TEXT,
-    isIconnected TEXT);
-CREATE INDEX IF NOT EXISTS FileDetail_uuid ON FileDetail (uuid);
-CREATE INDEX IF NOT EXISTS FileDetail_file_path ON FileDetail (file_path);
-CREATE INDEX IF NOT EXISTS FileDetail_file_id ON FileDetail (file_id);
-CREATE INDEX IF NOT EXISTS FileDetail_user_id ON FileDetail (user_id, insert_dt);
-CREATE INDEX IF NOT EXISTS FileDetail_file_status ON FileDetail (file_status);
-CREATE INDEX IF NOT EXISTS FileDetail_status_in ON FileDetail (status_in);
-CREATE INDEX IF NOT EXISTS FileDetail_insert_dt ON FileDetail (insert_dt);
-CREATE TABLE IF NOT EXISTS FileTracking (
-    _pk INTEGER PRIMARY KEY AUTOINCREMENT,
-    file_id TEXT, file_status TEXT, insert_dt TEXT, update_dt TEXT, start_time TEXT,
-    end_time TEXT, status_in TEXT, uuid TEXT,
-    file_details INTEGER REFERENCES FileDetail (_pk) ON DELETE SET NULL);
-CREATE INDEX IF NOT EXISTS FileTracking_uuid ON FileTracking (uuid);
-CREATE INDEX IF NOT EXISTS FileTracking_insert_dt ON FileTracking (insert_dt);
-CREATE TABLE IF NOT EXISTS UserDetail (
-    _pk INTEGER PRIMARY KEY AUTOINCREMENT,
-    user_name TEXT, user_id TEXT, device_ip TEXT, insert_dt TEXT, status_in TEXT,
-    school_code TEXT, pc_type TEXT);
-CREATE INDEX IF NOT EXISTS UserDetail_user_name ON UserDetail (user_name);
-CREATE INDEX IF NOT EXISTS UserDetail_user_id ON UserDetail (user_id);
-CREATE INDEX IF NOT EXISTS UserDetail_insert_dt ON UserDetail (insert_dt);
-CREATE TABLE IF NOT EXISTS JobRoad (
-    uuid TEXT PRIMARY KEY, step TEXT NOT NULL, file_id INTEGER NOT NULL, release_code TEXT,
-    print_servers TEXT, selection_logic TEXT, upload_server TEXT, compressed_path TEXT,
-    size_before INTEGER, size_after INTEGER, upload_seconds INTEGER, update_dt TEXT,
-    compressed_digest TEXT);
-CREATE TABLE IF NOT EXISTS JobOwner (
-    uuid TEXT PRIMARY KEY, kind TEXT NOT NULL, user_name TEXT, user_id TEXT, credential TEXT,
-    session TEXT, update_dt TEXT);
-CREATE INDEX IF NOT EXISTS JobOwner_session ON JobOwner (session, kind);
-)SQL";
-
-// A store made before jobs had owners: a job with a user id is that account's (its name from
-// the user's row; no credentials, no session). On a personal computer a taken, unfinished job
-// without one is the account signed in on this desktop account when the store is brought up,
-// as the retry took it before; on a lab computer it stays nobody's, and the start puts it back
-// to wait in a hold.
-void giveOwnersToEarlierJobs(SQLite::Database& db) {
-    const QString now = DatabaseController::currentTimeText();
-    SQLite::Statement accounts(
-        db, "INSERT OR IGNORE INTO JobOwner (uuid, kind, user_name, user_id, session, update_dt) "
-            "SELECT f.uuid, 'ACCOUNT', (SELECT u.user_name FROM UserDetail u WHERE u.user_id = "
-            "f.user_id ORDER BY u._pk DESC LIMIT 1), f.user_id, '', ? FROM FileDetail f "
-            "WHERE f.user_id IS NOT NULL AND f.user_id <> '' AND f.uuid IS NOT NULL");
-    accounts.bind(1, now.toStdString());
-    accounts.exec();
-    const QString signedIn = UserDefaults::string(QStringLiteral("usernameSession"));
-    const bool lab = GeneralModel().plistValue(QStringLiteral("pcTypeSession")).toString() ==
-                     QLatin1String("LABUSER");
-    if (signedIn.isEmpty() || lab) {
-        return;
-    }
-    SQLite::Statement desktop(
-        db, "INSERT OR IGNORE INTO JobOwner (uuid, kind, user_name, user_id, session, update_dt) "
-            "SELECT uuid, 'ACCOUNT', ?, '', '', ? FROM FileDetail WHERE (user_id IS NULL OR "
-            "user_id = '') AND status_in = 'Y' AND uuid IS NOT NULL AND (file_status IS NULL OR "
-            "file_status <> 'COMPLETED')");
-    desktop.bind(1, signedIn.toStdString());
-    desktop.bind(2, now.toStdString());
-    desktop.exec();
-}
-
-// Adds `column` to `table` when a store made by an older generation lacks it.
-void addMissingColumn(SQLite::Database& db, const char* table, const char* column,
-                      const char* type) {
-    SQLite::Statement columns(db, std::string("PRAGMA table_info(") + table + ")");
-    while (columns.executeStep()) {
-        if (columns.getColumn(1).getString() == column) {
-            return;
-        }
-    }
-    db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type);
-}
-
 template <typename Columns> QString columnList(const Columns& columns) {
     QStringList names{QStringLiteral("_pk")};
     for (const auto& [name, member] : columns) {
         names << QString::fromLatin1(name);
     }
     return names.join(QStringLiteral(", "));
-}
-
-QString text(const SQLite::Column& column) {
-    return column.isNull() ? QString() : QString::fromUtf8(column.getText());
-}
-
-// Binds a text; a null text is stored as NULL ("never written").
-void bindText(SQLite::Statement& statement, int index, const QString& value) {
-    if (value.isNull()) {
-        statement.bind(index);
-    } else {
-        statement.bind(index, value.toStdString());
-    }
-}
-
-// Binds the texts to the statement's parameters 1, 2, ... in order.
-void bindTexts(SQLite::Statement& statement, const QStringList& values) {
-    for (int i = 0; i < values.size(); ++i) {
-        bindText(statement, i + 1, values[i]);
-    }
 }
 
 // The entity's row at the query's current step: "_pk" first, then the columns in order.
@@ -215,7 +111,7 @@ Row rowAt(SQLite::Statement& query, const Columns& columns) {
     row._pk = query.getColumn(0).getInt64();
     int index = 1;
     for (const auto& [name, member] : columns) {
-        row.*member = text(query.getColumn(index++));
+        row.*member = StoreStatement::text(query.getColumn(index++));
     }
     return row;
 }
@@ -226,7 +122,7 @@ template <typename Row, typename Columns>
 std::vector<Row> select(SQLite::Database& db, const Columns& columns, const QString& sql,
                         const QStringList& values) {
     SQLite::Statement query(db, sql.arg(columnList(columns)).toStdString());
-    bindTexts(query, values);
+    StoreStatement::bindTexts(query, values);
     std::vector<Row> rows;
     while (query.executeStep()) {
         Row row = rowAt<Row>(query, columns);
@@ -243,13 +139,6 @@ std::vector<FileDetail> selectFileDetails(SQLite::Database& db, const QString& w
                                           const QStringList& values) {
     return select<FileDetail>(db, kFileDetailColumns,
                               QStringLiteral("SELECT %1 FROM FileDetail ") + where, values);
-}
-
-// Runs a statement with bound texts; answers the number of changed rows.
-int execute(SQLite::Database& db, const QString& sql, const QStringList& values) {
-    SQLite::Statement statement(db, sql.toStdString());
-    bindTexts(statement, values);
-    return statement.exec();
 }
 
 // The service issues positive file ids; 0 is a job that has none yet, stored empty so that no
@@ -278,14 +167,8 @@ QString newUuid(SQLite::Database& db) {
     return uuid;
 }
 
-// A statement with its bound texts, to run now or to hold (see HeldWrites).
-struct HeldStatement {
-    QString sql;
-    QStringList values;
-};
-
-HeldStatement trackingRow(std::int64_t fileId, const QString& trackingStatus, const QString& uuid,
-                          const QString& now) {
+StoreStatement trackingRow(std::int64_t fileId, const QString& trackingStatus, const QString& uuid,
+                           const QString& now) {
     return {QStringLiteral("INSERT INTO FileTracking (file_id, file_status, insert_dt, "
                            "start_time, end_time, status_in, uuid) "
                            "VALUES (?, ?, ?, ?, ?, 'Y', ?)"),
@@ -294,22 +177,23 @@ HeldStatement trackingRow(std::int64_t fileId, const QString& trackingStatus, co
 
 void insertTrackingRow(SQLite::Database& db, std::int64_t fileId, const QString& trackingStatus,
                        const QString& uuid, const QString& now) {
-    const HeldStatement row = trackingRow(fileId, trackingStatus, uuid, now);
-    execute(db, row.sql, row.values);
+    const StoreStatement row = trackingRow(fileId, trackingStatus, uuid, now);
+    StoreStatement::execute(db, row.sql, row.values);
 }
 
 void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& filePath,
                       const QString& uuid, const QString& deviceAddress) {
     const QString now = DatabaseController::currentTimeText();
-    execute(db,
-            QStringLiteral(
-                "INSERT INTO FileDetail (uuid, file_path, file_id, file_name, file_color, "
-                "file_tot_page, file_tot_copy, file_duplex, file_size, file_status, "
-                "file_status_percentage, status_in, release_code, email_id, device_ip, "
-                "insert_dt, file_upload_starttime) "
-                "VALUES (?, ?, ?, '', '', '', '', '', '', 'PROCESSING', '1', 'N', '', '', ?, ?, "
-                "?)"),
-            {uuid, filePath, fileIdText(fileId), deviceAddress, now, now});
+    StoreStatement::execute(
+        db,
+        QStringLiteral(
+            "INSERT INTO FileDetail (uuid, file_path, file_id, file_name, file_color, "
+            "file_tot_page, file_tot_copy, file_duplex, file_size, file_status, "
+            "file_status_percentage, status_in, release_code, email_id, device_ip, "
+            "insert_dt, file_upload_starttime) "
+            "VALUES (?, ?, ?, '', '', '', '', '', '', 'PROCESSING', '1', 'N', '', '', ?, ?, "
+            "?)"),
+        {uuid, filePath, fileIdText(fileId), deviceAddress, now, now});
 }
 
 void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& filePath,
@@ -319,7 +203,7 @@ void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& 
 
 bool isRegistered(SQLite::Database& db, const QString& filePath) {
     SQLite::Statement existing(db, "SELECT 1 FROM FileDetail WHERE file_path = ? LIMIT 1");
-    bindText(existing, 1, filePath);
+    StoreStatement::bindText(existing, 1, filePath);
     return existing.executeStep();
 }
 
@@ -370,193 +254,8 @@ void logSaveFailure(const std::exception& error) {
     Logger::log(QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
 }
 
-// --- Connections kept per thread -------------------------------------------------------------
-
 std::atomic<std::int64_t> calls{0};
 std::atomic<std::int64_t> commits{0};
-
-// A thread's open connection to one store file, and which file on disk it opened: a store
-// removed or replaced since (a test, the support utility) is opened again, never written through
-// a connection to the unlinked one. While this connection holds the old file open, no new file
-// can be given its device and inode.
-struct KeptConnection {
-    QString storeFile;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::shared_ptr<SQLite::Database> db;
-};
-// A few store files per thread: tests use many, the client one.
-constexpr std::size_t kConnectionsKept = 4;
-thread_local std::vector<KeptConnection> keptConnections;
-
-bool sameFileOnDisk(const KeptConnection& kept, const struct stat& now) {
-    return kept.device == now.st_dev && kept.inode == now.st_ino;
-}
-
-// --- Held writes -----------------------------------------------------------------------------
-
-// The tables a held write touches and a read looks at.
-constexpr unsigned kDetails = 1;
-constexpr unsigned kTracking = 2;
-constexpr unsigned kUsers = 4;
-constexpr unsigned kRoads = 8;
-constexpr unsigned kOwners = 16;
-
-// What a thread holds (DatabaseController::WriteHold), in the order it was written.
-struct HeldWrites {
-    int depth = 0;
-    QString storeFile;
-    std::vector<HeldStatement> statements;
-    unsigned tables = 0;
-    // The road records written or removed (none) since the last commit, by uuid: read back from
-    // here, so the road's read-modify-write never commits the hold.
-    std::map<QString, std::optional<JobRoadRecord>> roads;
-    // Inside a store call that already decided how it meets the held writes.
-    int decided = 0;
-};
-thread_local HeldWrites held;
-
-bool holding(const QString& storeFile) {
-    return held.depth > 0 && held.storeFile == storeFile;
-}
-
-// Applies the first `count` held statements inside the caller's transaction.
-void applyHeld(SQLite::Database& db, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        execute(db, held.statements[i].sql, held.statements[i].values);
-    }
-}
-
-// The first `count` held statements are in the store.
-void dropApplied(std::size_t count) {
-    held.statements.erase(held.statements.begin(),
-                          held.statements.begin() + static_cast<std::ptrdiff_t>(count));
-    if (held.statements.empty()) {
-        held.tables = 0;
-        held.roads.clear();
-    }
-}
-
-// A store call that has decided how it meets the held writes: managedObjectContext() then does
-// not commit them on its own.
-class Decided {
-public:
-    Decided() { ++held.decided; }
-    ~Decided() { --held.decided; }
-    Decided(const Decided&) = delete;
-    Decided& operator=(const Decided&) = delete;
-};
-
-bool commitHeld(const QString& storeFile) {
-    if (held.statements.empty()) {
-        return true;
-    }
-    const Decided decided;
-    const std::size_t count = held.statements.size();
-    try {
-        const auto db = DatabaseController(storeFile).managedObjectContext();
-        if (!db) {
-            throw std::runtime_error("the store could not be opened");
-        }
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        applyHeld(*db, count);
-        transaction.commit();
-        dropApplied(count);
-        return true;
-    } catch (const std::exception& error) {
-        logSaveFailure(error);
-    }
-    // Dropped as each of them would have been when written on its own.
-    dropApplied(count);
-    return false;
-}
-
-// How a read meets the held writes: when they touch a table it reads, they are committed first,
-// so the thread reads what it wrote.
-class HeldSeenBy : Decided {
-public:
-    HeldSeenBy(const QString& storeFile, unsigned tables) {
-        if (holding(storeFile) && (held.tables & tables) != 0) {
-            commitHeld(storeFile);
-        }
-    }
-};
-
-// A write transaction that first applies what the thread holds, so they land together; the
-// held writes count as committed only when it commits.
-class TransactionWithHeld : Decided {
-public:
-    TransactionWithHeld(SQLite::Database& db, const QString& storeFile)
-        : transaction_(db, SQLite::TransactionBehavior::IMMEDIATE),
-          applied_(holding(storeFile) ? held.statements.size() : 0) {
-        applyHeld(db, applied_);
-    }
-    void commit() {
-        transaction_.commit();
-        dropApplied(applied_);
-    }
-
-private:
-    SQLite::Transaction transaction_;
-    std::size_t applied_;
-};
-
-// The connection of a write transaction that applies the held writes itself.
-std::shared_ptr<SQLite::Database> connectionForTransaction(const DatabaseController& store) {
-    const Decided decided;
-    return store.managedObjectContext();
-}
-
-// A write that only stamps a job: held when the thread holds its writes, else run at once.
-// False (logged) when it was run and the store did not take it.
-bool holdOrWrite(const QString& storeFile, unsigned tables, const QString& sql,
-                 const QStringList& values) {
-    if (holding(storeFile)) {
-        held.statements.push_back({sql, values});
-        held.tables |= tables;
-        return true;
-    }
-    try {
-        if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
-            execute(*db, sql, values);
-            return true;
-        }
-    } catch (const std::exception& error) {
-        Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
-                        .arg(QString::fromUtf8(error.what())));
-    }
-    return false;
-}
-
-// A write that must land at once (another thread acts on it): with what the thread holds, in
-// one transaction.
-void writeNow(const QString& storeFile, const std::vector<HeldStatement>& statements) {
-    try {
-        if (const auto db = connectionForTransaction(DatabaseController(storeFile))) {
-            TransactionWithHeld transaction(*db, storeFile);
-            for (const HeldStatement& statement : statements) {
-                execute(*db, statement.sql, statement.values);
-            }
-            transaction.commit();
-        }
-    } catch (const std::exception& error) {
-        Logger::log(QStringLiteral("DatabaseController:: update not saved: %1")
-                        .arg(QString::fromUtf8(error.what())));
-    }
-}
-
-// A change of a job's state: a failure lands at once (the user is told and the retry acts on
-// it), any other state is held with the job's stamps.
-void holdUnlessFailure(const QString& storeFile, bool failure, unsigned tables,
-                       const std::vector<HeldStatement>& statements) {
-    if (failure) {
-        writeNow(storeFile, statements);
-        return;
-    }
-    for (const HeldStatement& statement : statements) {
-        holdOrWrite(storeFile, tables, statement.sql, statement.values);
-    }
-}
 
 } // namespace
 
@@ -605,33 +304,27 @@ std::int64_t DatabaseController::transactionsCommitted() {
 DatabaseController::WriteHold::WriteHold() : WriteHold(Folders::jobStoreFile()) {}
 
 DatabaseController::WriteHold::WriteHold(const QString& storeFile) {
-    if (held.depth++ == 0) {
-        held.storeFile = storeFile;
-    }
+    CommitPoints::openHold(storeFile);
 }
 
 DatabaseController::WriteHold::~WriteHold() {
-    if (held.depth == 1) {
-        commitHeld(held.storeFile);
-    }
-    --held.depth;
+    CommitPoints::closeHold();
 }
 
 bool DatabaseController::commitHeldWrites() {
-    return held.depth == 0 || commitHeld(held.storeFile);
+    return CommitPoints::commitHeldWrites();
 }
 
 bool DatabaseController::commitHeldRoadRecords() {
-    return held.depth == 0 || held.roads.empty() || commitHeld(held.storeFile);
+    return CommitPoints::commitHeldRoadRecords();
 }
 
 std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator() const {
     ++connections;
     QDir().mkpath(QFileInfo(storeFile_).absolutePath());
-    auto db = std::make_unique<SQLite::Database>(QFile::encodeName(storeFile_).toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                     SQLite::OPEN_FULLMUTEX,
-                                                 busyTimeoutMs.load());
+    auto db = std::make_unique<SQLite::Database>(
+        QFile::encodeName(storeFile_).toStdString(),
+        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, busyTimeout.load());
     sqlite3_commit_hook(
         db->getHandle(),
         [](void*) {
@@ -640,69 +333,14 @@ std::unique_ptr<SQLite::Database> DatabaseController::persistentStoreCoordinator
         },
         nullptr);
     db->exec("PRAGMA journal_mode = DELETE");
-    if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        if (db->execAndGet("PRAGMA user_version").getInt() < kSchemaVersion) {
-            const bool ownersBefore =
-                db->execAndGet("SELECT count(*) FROM sqlite_master WHERE name = 'JobOwner'")
-                    .getInt() > 0;
-            db->exec(kSchema);
-            addMissingColumn(*db, "JobRoad", "compressed_digest", "TEXT");
-            if (!ownersBefore) {
-                giveOwnersToEarlierJobs(*db);
-            }
-            db->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
-        }
-        transaction.commit();
-        // Unfinished jobs keep their release codes here: the owner's alone (SQLite gives its
-        // journal the same mode).
-        ::chmod(QFile::encodeName(storeFile_).constData(), S_IRUSR | S_IWUSR);
-    }
+    StoreSchema::bringUp(*db, storeFile_);
     return db;
 }
 
 std::shared_ptr<SQLite::Database> DatabaseController::managedObjectContext() const {
     ++calls;
-    if (held.decided == 0 && holding(storeFile_) && !held.statements.empty()) {
-        // A store call that did not say which tables it reads sees every held write.
-        commitHeld(storeFile_);
-    }
-    try {
-        struct stat now {};
-        const bool onDisk = ::stat(QFile::encodeName(storeFile_).constData(), &now) == 0;
-        auto kept =
-            std::find_if(keptConnections.begin(), keptConnections.end(),
-                         [this](const KeptConnection& c) { return c.storeFile == storeFile_; });
-        if (kept != keptConnections.end()) {
-            if (kept->db.use_count() > 1) {
-                // An outer operation of this thread is using it (and may be in a transaction).
-                return persistentStoreCoordinator();
-            }
-            // Another process may have put an earlier generation's store in its place (an
-            // earlier client run against the same home): it is brought up by opening it anew.
-            if (onDisk && sameFileOnDisk(*kept, now) &&
-                sqlite3_get_autocommit(kept->db->getHandle()) != 0) {
-                kept->db->setBusyTimeout(busyTimeoutMs.load());
-                if (kept->db->execAndGet("PRAGMA user_version").getInt() >= kSchemaVersion) {
-                    return kept->db;
-                }
-            }
-            keptConnections.erase(kept);
-        }
-        std::shared_ptr<SQLite::Database> db = persistentStoreCoordinator();
-        if (::stat(QFile::encodeName(storeFile_).constData(), &now) == 0) {
-            if (keptConnections.size() >= kConnectionsKept) {
-                keptConnections.erase(keptConnections.begin());
-            }
-            keptConnections.push_back({storeFile_, now.st_dev, now.st_ino, db});
-        }
-        return db;
-    } catch (const std::exception& error) {
-        Logger::log(QStringLiteral("DatabaseController:: managedObjectContext: store %1 not "
-                                   "opened: %2")
-                        .arg(storeFile_, QString::fromUtf8(error.what())));
-        return nullptr;
-    }
+    CommitPoints::commitBeforeUndecidedCall(storeFile_);
+    return KeptConnections::connectionTo(*this);
 }
 
 QString DatabaseController::applicationDocumentsDirectory() {
@@ -739,13 +377,13 @@ QString DatabaseController::registerFileDetails(const QString& filePath) {
     ScopedTrace trace(kClass, "registerFileDetails");
     QString uuid;
     try {
-        const auto db = connectionForTransaction(*this);
+        const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
             return QString();
         }
         // The check and the insert are one transaction, so two threads that find the same
         // spool file register it once.
-        TransactionWithHeld transaction(*db, storeFile_);
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         if (isRegistered(*db, filePath)) {
             trace.log(QStringLiteral("already registered %1").arg(filePath));
             return QString();
@@ -777,12 +415,12 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
     }
     QStringList registered;
     try {
-        const auto db = connectionForTransaction(*this);
+        const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
             return {};
         }
         const QString device = deviceAddress();
-        TransactionWithHeld transaction(*db, storeFile_);
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         for (const QString& filePath : filePaths) {
             if (isRegistered(*db, filePath)) {
                 continue;
@@ -793,11 +431,12 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
             insertTrackingRow(*db, 0, QStringLiteral("PROCESS_START"), uuid, now);
             insertTrackingRow(*db, 0, QStringLiteral("ARGUEMENT_VALID"), uuid, now);
             insertTrackingRow(*db, 0, trackingStatus, uuid, now);
-            execute(*db,
-                    QStringLiteral("UPDATE FileDetail SET status_in = 'Y', user_id = ?, "
-                                   "file_status = 'FAILED', file_status_percentage = '0', "
-                                   "update_dt = ? WHERE uuid = ?"),
-                    {userId.isEmpty() ? QString() : userId, now, uuid});
+            StoreStatement::execute(
+                *db,
+                QStringLiteral("UPDATE FileDetail SET status_in = 'Y', user_id = ?, "
+                               "file_status = 'FAILED', file_status_percentage = '0', "
+                               "update_dt = ? WHERE uuid = ?"),
+                {userId.isEmpty() ? QString() : userId, now, uuid});
             registered << filePath;
         }
         transaction.commit();
@@ -829,10 +468,10 @@ void DatabaseController::insertFileDetailEntry(std::int64_t fileId, const QStrin
 bool DatabaseController::checkUUID(const QString& uuid) {
     ScopedTrace trace(kClass, "checkUUID");
     try {
-        const HeldSeenBy seen(storeFile_, kDetails);
+        const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kDetails);
         if (const auto db = managedObjectContext()) {
             SQLite::Statement query(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
-            bindText(query, 1, uuid);
+            StoreStatement::bindText(query, 1, uuid);
             return query.executeStep();
         }
     } catch (const std::exception&) {
@@ -859,53 +498,57 @@ void DatabaseController::updateFileId(std::int64_t fileId, const QString& uuid,
     const QString userId =
         person && !owner.userId.isEmpty() ? owner.userId : getUserInfoDetails(userName);
     JobSettings& job = JobSettings::shared();
-    holdOrWrite(storeFile_, kDetails,
-                QStringLiteral("UPDATE FileDetail SET file_id = ?, release_code = 'xxxxxx', "
-                               "email_id = ?, file_duplex = ?, file_size = '', "
-                               "file_tot_copy = ?, file_path = ?, user_id = ? ") +
-                    kFirstRowOfUuid,
-                {fileIdText(fileId), userName, job.duplexMode.get(), job.numCopies.get(), filePath,
-                 userId, uuid});
+    CommitPoints::holdOrWrite(
+        storeFile_, CommitPoints::kDetails,
+        QStringLiteral("UPDATE FileDetail SET file_id = ?, release_code = 'xxxxxx', "
+                       "email_id = ?, file_duplex = ?, file_size = '', "
+                       "file_tot_copy = ?, file_path = ?, user_id = ? ") +
+            kFirstRowOfUuid,
+        {fileIdText(fileId), userName, job.duplexMode.get(), job.numCopies.get(), filePath, userId,
+         uuid});
 }
 
 void DatabaseController::updateUUIDFileId(std::int64_t fileId, const QString& uuid) {
     ScopedTrace trace(kClass, "updateUUIDFileId");
-    holdOrWrite(storeFile_, kTracking,
-                QStringLiteral("UPDATE FileTracking SET file_id = ? WHERE uuid = ?"),
-                {fileIdText(fileId), uuid});
+    CommitPoints::holdOrWrite(storeFile_, CommitPoints::kTracking,
+                              QStringLiteral("UPDATE FileTracking SET file_id = ? WHERE uuid = ?"),
+                              {fileIdText(fileId), uuid});
 }
 
 void DatabaseController::updateUUIDUserId(const QString& userId, const QString& uuid) {
     ScopedTrace trace(kClass, "updateUUIDUserId");
-    holdOrWrite(storeFile_, kDetails,
-                QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"), {userId, uuid});
+    CommitPoints::holdOrWrite(storeFile_, CommitPoints::kDetails,
+                              QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
+                              {userId, uuid});
 }
 
 void DatabaseController::updateUUIDschoolAndType(const QString& schoolCode, const QString& pcType,
                                                  const QString& uuid) {
     ScopedTrace trace(kClass, "updateUUIDschoolAndType");
-    holdOrWrite(storeFile_, kDetails,
-                QStringLiteral("UPDATE FileDetail SET school_code = ?, pc_type = ? WHERE uuid = ?"),
-                {schoolCode, pcType, uuid});
+    CommitPoints::holdOrWrite(
+        storeFile_, CommitPoints::kDetails,
+        QStringLiteral("UPDATE FileDetail SET school_code = ?, pc_type = ? WHERE uuid = ?"),
+        {schoolCode, pcType, uuid});
 }
 
 void DatabaseController::fileNameUpdate(std::int64_t, const QString& uuid, const QString& fileName,
                                         const QString& fileColor, const QString& noOfPages) {
     ScopedTrace trace(kClass, "fileNameUpdate");
-    holdOrWrite(storeFile_, kDetails,
-                QStringLiteral("UPDATE FileDetail SET file_name = ?, file_color = ?, "
-                               "file_tot_page = ? WHERE uuid = ?"),
-                {fileName, fileColor, noOfPages, uuid});
+    CommitPoints::holdOrWrite(storeFile_, CommitPoints::kDetails,
+                              QStringLiteral("UPDATE FileDetail SET file_name = ?, file_color = ?, "
+                                             "file_tot_page = ? WHERE uuid = ?"),
+                              {fileName, fileColor, noOfPages, uuid});
 }
 
 void DatabaseController::updateFilePercentage(std::int64_t, const QString& fileStatus,
                                               const QString& uuid, const QString& percentage) {
     ScopedTrace trace(kClass, "updateFilePercentage");
-    HeldStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ?, update_dt = ?, "
-                                           "file_status_percentage = ? ") +
-                                kFirstRowOfUuid,
-                            {fileStatus, currentTimeText(), percentage, uuid}};
-    holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"), kDetails, {statement});
+    StoreStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ?, update_dt = ?, "
+                                            "file_status_percentage = ? ") +
+                                 kFirstRowOfUuid,
+                             {fileStatus, currentTimeText(), percentage, uuid}};
+    CommitPoints::holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"),
+                                    CommitPoints::kDetails, {statement});
 }
 
 void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fileStatus) {
@@ -914,27 +557,30 @@ void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fi
         // No id names no job: every job without one would match.
         return;
     }
-    HeldStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "
-                                           "(SELECT MIN(_pk) FROM FileDetail WHERE file_id = ?)"),
-                            {fileStatus, fileIdText(fileId)}};
-    holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"), kDetails, {statement});
+    StoreStatement statement{QStringLiteral("UPDATE FileDetail SET file_status = ? WHERE _pk = "
+                                            "(SELECT MIN(_pk) FROM FileDetail WHERE file_id = ?)"),
+                             {fileStatus, fileIdText(fileId)}};
+    CommitPoints::holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"),
+                                    CommitPoints::kDetails, {statement});
 }
 
 void DatabaseController::updateConnectionAvailability(const QString& uuid,
                                                       const QString& hasConnection) {
     ScopedTrace trace(kClass, "updateConnectionAvailability");
-    holdOrWrite(storeFile_, kDetails,
-                QStringLiteral("UPDATE FileDetail SET isIconnected = ? ") + kFirstRowOfUuid,
-                {hasConnection, uuid});
+    CommitPoints::holdOrWrite(storeFile_, CommitPoints::kDetails,
+                              QStringLiteral("UPDATE FileDetail SET isIconnected = ? ") +
+                                  kFirstRowOfUuid,
+                              {hasConnection, uuid});
 }
 
 void DatabaseController::resetPrintJob(const QString& uuid) {
     ScopedTrace trace(kClass, "resetPrintJob");
     // A job that waits is in its registration state again, not failed; the pick-ups act on it
     // at once.
-    writeNow(storeFile_, {{QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
-                                          "'PROCESSING' WHERE uuid = ?"),
-                           {uuid}}});
+    CommitPoints::writeNow(storeFile_,
+                           {{QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
+                                            "'PROCESSING' WHERE uuid = ?"),
+                             {uuid}}});
 }
 
 // --- Tracking -----------------------------------------------------------------------------------
@@ -955,7 +601,7 @@ bool DatabaseController::tracksNow() {
 
 void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& fileStatus,
                                             const QString& trackingStatus, const QString& uuid) {
-    std::vector<HeldStatement> statements{
+    std::vector<StoreStatement> statements{
         trackingRow(fileId, trackingStatus, uuid, currentTimeText())};
     const bool failure = fileStatus == QLatin1String("FAILED") && !uuid.isEmpty();
     if (failure) {
@@ -966,21 +612,21 @@ void DatabaseController::writeTrackingEntry(std::int64_t fileId, const QString& 
             {QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
              {uuid}});
     }
-    holdUnlessFailure(storeFile_, failure, kTracking, statements);
+    CommitPoints::holdUnlessFailure(storeFile_, failure, CommitPoints::kTracking, statements);
 }
 
 bool DatabaseController::writeTrackingEntries(const std::vector<TrackingEntry>& entries) {
     ScopedTrace trace(kClass, "writeTrackingEntries");
     try {
-        const auto db = connectionForTransaction(*this);
+        const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
             return false;
         }
-        TransactionWithHeld transaction(*db, storeFile_);
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         for (const TrackingEntry& entry : entries) {
             insertTrackingRow(*db, entry.fileId, entry.trackingStatus, entry.uuid, entry.time);
             if (entry.fileStatus == QLatin1String("FAILED") && !entry.uuid.isEmpty()) {
-                execute(
+                StoreStatement::execute(
                     *db,
                     QStringLiteral("UPDATE FileDetail SET file_status = 'FAILED' WHERE uuid = ?"),
                     {entry.uuid});
@@ -1004,18 +650,18 @@ const char* const kJobRoadColumns =
 
 JobRoadRecord jobRoadFrom(SQLite::Statement& query) {
     JobRoadRecord record;
-    record.uuid = text(query.getColumn(0));
-    record.step = JobRoadRecord::stepNamed(text(query.getColumn(1)));
+    record.uuid = StoreStatement::text(query.getColumn(0));
+    record.step = JobRoadRecord::stepNamed(StoreStatement::text(query.getColumn(1)));
     record.fileId = query.getColumn(2).getInt64();
-    record.releaseCode = text(query.getColumn(3));
-    record.printServers = text(query.getColumn(4));
-    record.selectionLogic = text(query.getColumn(5));
-    record.uploadServer = text(query.getColumn(6));
-    record.compressedPath = text(query.getColumn(7));
+    record.releaseCode = StoreStatement::text(query.getColumn(3));
+    record.printServers = StoreStatement::text(query.getColumn(4));
+    record.selectionLogic = StoreStatement::text(query.getColumn(5));
+    record.uploadServer = StoreStatement::text(query.getColumn(6));
+    record.compressedPath = StoreStatement::text(query.getColumn(7));
     record.sizeBefore = static_cast<std::uint64_t>(query.getColumn(8).getInt64());
     record.sizeAfter = static_cast<std::uint64_t>(query.getColumn(9).getInt64());
     record.uploadSeconds = query.getColumn(10).getInt64();
-    record.compressedDigest = text(query.getColumn(11));
+    record.compressedDigest = StoreStatement::text(query.getColumn(11));
     return record;
 }
 
@@ -1044,10 +690,8 @@ bool DatabaseController::recordJobRoad(const JobRoadRecord& record) {
                              QString::number(static_cast<qlonglong>(record.uploadSeconds)),
                              record.compressedDigest,
                              currentTimeText()};
-    if (holding(storeFile_)) {
-        held.roads[record.uuid] = record;
-    }
-    return holdOrWrite(storeFile_, kRoads, sql, values);
+    CommitPoints::holdRoad(storeFile_, record.uuid, record);
+    return CommitPoints::holdOrWrite(storeFile_, CommitPoints::kRoads, sql, values);
 }
 
 std::optional<JobRoadRecord> DatabaseController::fetchJobRoad(const QString& uuid) {
@@ -1059,22 +703,19 @@ std::optional<JobRoadRecord> DatabaseController::fetchJobRoad(const QString& uui
 bool DatabaseController::readJobRoad(const QString& uuid, std::optional<JobRoadRecord>& record) {
     ScopedTrace trace(kClass, "fetchJobRoad");
     record.reset();
-    if (holding(storeFile_)) {
-        if (const auto written = held.roads.find(uuid); written != held.roads.end()) {
-            record = written->second;
-            return true;
-        }
+    if (CommitPoints::heldRoad(storeFile_, uuid, record)) {
+        return true;
     }
     try {
         // Every held road write is in the hold's records: the store has this job's.
-        const HeldSeenBy seen(storeFile_, 0);
+        const CommitPoints::HeldSeenBy seen(storeFile_, 0);
         const auto db = managedObjectContext();
         if (!db) {
             return false;
         }
         SQLite::Statement query(*db, std::string("SELECT ") + kJobRoadColumns +
                                          " FROM JobRoad WHERE uuid = ?");
-        bindText(query, 1, uuid);
+        StoreStatement::bindText(query, 1, uuid);
         if (query.executeStep()) {
             record = jobRoadFrom(query);
         }
@@ -1086,15 +727,18 @@ bool DatabaseController::readJobRoad(const QString& uuid, std::optional<JobRoadR
 }
 
 void DatabaseController::setBusyTimeoutMs(int milliseconds) {
-    busyTimeoutMs.store(milliseconds);
+    busyTimeout.store(milliseconds);
+}
+
+int DatabaseController::busyTimeoutMs() {
+    return busyTimeout.load();
 }
 
 void DatabaseController::deleteJobRoad(const QString& uuid) {
     ScopedTrace trace(kClass, "deleteJobRoad");
-    if (holding(storeFile_)) {
-        held.roads[uuid] = std::nullopt;
-    }
-    holdOrWrite(storeFile_, kRoads, QStringLiteral("DELETE FROM JobRoad WHERE uuid = ?"), {uuid});
+    CommitPoints::holdRoad(storeFile_, uuid, std::nullopt);
+    CommitPoints::holdOrWrite(storeFile_, CommitPoints::kRoads,
+                              QStringLiteral("DELETE FROM JobRoad WHERE uuid = ?"), {uuid});
 }
 
 std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWithoutJob() {
@@ -1134,10 +778,11 @@ void DatabaseController::insertUserDetailEntry(const QString& userName) {
         if (!db) {
             throw std::runtime_error("the store could not be opened");
         }
-        execute(*db,
-                QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, "
-                               "insert_dt, status_in) VALUES (?, ?, ?, ?, 'Y')"),
-                {userName, newUuid(*db), deviceAddress(), currentTimeText()});
+        StoreStatement::execute(
+            *db,
+            QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, "
+                           "insert_dt, status_in) VALUES (?, ?, ?, ?, 'Y')"),
+            {userName, newUuid(*db), deviceAddress(), currentTimeText()});
     } catch (const std::exception& error) {
         logSaveFailure(error);
     }
@@ -1146,13 +791,13 @@ void DatabaseController::insertUserDetailEntry(const QString& userName) {
 QString DatabaseController::getUserInfoDetails(const QString& userName) {
     ScopedTrace trace(kClass, "getUserInfoDetails");
     try {
-        const HeldSeenBy seen(storeFile_, kUsers);
+        const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kUsers);
         if (const auto db = managedObjectContext()) {
             SQLite::Statement query(*db, "SELECT user_id FROM UserDetail WHERE user_name = ? "
                                          "ORDER BY _pk DESC LIMIT 1");
-            bindText(query, 1, userName);
+            StoreStatement::bindText(query, 1, userName);
             if (query.executeStep()) {
-                return text(query.getColumn(0));
+                return StoreStatement::text(query.getColumn(0));
             }
         }
     } catch (const std::exception&) {
@@ -1163,10 +808,11 @@ QString DatabaseController::getUserInfoDetails(const QString& userName) {
 void DatabaseController::updateUserInfo(const QString& userId, const QString& pcType,
                                         const QString& schoolCode) {
     ScopedTrace trace(kClass, "updateUserInfo");
-    holdOrWrite(storeFile_, kUsers,
-                QStringLiteral("UPDATE UserDetail SET pc_type = ?, school_code = ? WHERE _pk = "
-                               "(SELECT MIN(_pk) FROM UserDetail WHERE user_id = ?)"),
-                {pcType, schoolCode, userId});
+    CommitPoints::holdOrWrite(
+        storeFile_, CommitPoints::kUsers,
+        QStringLiteral("UPDATE UserDetail SET pc_type = ?, school_code = ? WHERE _pk = "
+                       "(SELECT MIN(_pk) FROM UserDetail WHERE user_id = ?)"),
+        {pcType, schoolCode, userId});
 }
 
 std::vector<UserDetail> DatabaseController::getUserDefaultSettings(const QString& userId) {
@@ -1192,7 +838,8 @@ std::vector<FileDetail> fetchQuietly(const QString& storeFile, const QString& wh
                                      const QStringList& values) {
     try {
         // The job lists' conditions look at the rows and their owners.
-        const HeldSeenBy seen(storeFile, kDetails | kOwners);
+        const CommitPoints::HeldSeenBy seen(storeFile,
+                                            CommitPoints::kDetails | CommitPoints::kOwners);
         if (const auto db = DatabaseController(storeFile).managedObjectContext()) {
             return selectFileDetails(*db, where, values);
         }
@@ -1324,9 +971,9 @@ bool DatabaseController::readRetryOutlook(const QString& unownedOf,
             return false;
         }
         SQLite::Statement query(*db, sql.toStdString());
-        bindTexts(query, values);
+        StoreStatement::bindTexts(query, values);
         if (query.executeStep()) {
-            lastCompletion = text(query.getColumn(0));
+            lastCompletion = StoreStatement::text(query.getColumn(0));
             failedJob = query.getColumn(1).getInt() != 0;
         }
         return true;
@@ -1358,7 +1005,7 @@ bool DatabaseController::readRetriedJobs(bool withCompleted, const QString& unow
             return false;
         }
         SQLite::Statement query(*db, sql.toStdString());
-        bindTexts(query, values);
+        StoreStatement::bindTexts(query, values);
         const int flag = static_cast<int>(kFileDetailColumns.size()) + 1;
         while (query.executeStep()) {
             RetriedJob job;
@@ -1414,8 +1061,9 @@ std::vector<FileDetail> DatabaseController::fetchFileDetailsWithStatusIn(const Q
 void DatabaseController::updateStatusIn(const QString& uuid, const QString& statusIn) {
     ScopedTrace trace(kClass, "updateStatusIn");
     // Whether a job waits or is taken: the pick-ups act on it at once.
-    writeNow(storeFile_, {{QStringLiteral("UPDATE FileDetail SET status_in = ? WHERE uuid = ?"),
-                           {statusIn, uuid}}});
+    CommitPoints::writeNow(
+        storeFile_,
+        {{QStringLiteral("UPDATE FileDetail SET status_in = ? WHERE uuid = ?"), {statusIn, uuid}}});
 }
 
 std::vector<FileDetail> DatabaseController::fetchFileDetails(const QString& uuid) {
@@ -1426,7 +1074,7 @@ std::vector<FileDetail> DatabaseController::fetchFileDetails(const QString& uuid
 std::vector<FileTracking> DatabaseController::fetchFileTracking(const QString& uuid) {
     ScopedTrace trace(kClass, "fetchFileTracking");
     try {
-        const HeldSeenBy seen(storeFile_, kTracking);
+        const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kTracking);
         if (const auto db = managedObjectContext()) {
             return select<FileTracking>(
                 *db, kFileTrackingColumns,
@@ -1458,8 +1106,8 @@ bool deleteFirstJob(const DatabaseController& store, const QString& column, cons
             return false;
         }
         removeJobFiles(rows.front());
-        return execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                       {QString::number(rows.front()._pk)}) > 0;
+        return StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                                       {QString::number(rows.front()._pk)}) > 0;
     } catch (const std::exception& error) {
         logSaveFailure(error);
         return false;
@@ -1472,7 +1120,8 @@ bool DatabaseController::deleteRecord(std::int64_t, const QString& uuid) {
     ScopedTrace trace(kClass, "deleteRecord");
     try {
         if (const auto db = managedObjectContext()) {
-            execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {uuid});
+            StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"),
+                                    {uuid});
         }
     } catch (const std::exception& error) {
         logSaveFailure(error);
@@ -1488,11 +1137,11 @@ void DatabaseController::deleteDocsbyPath(const QString& filePath) {
 bool DatabaseController::saveContext(QString* error) {
     ScopedTrace trace(kClass, "saveContext");
     try {
-        const auto db = connectionForTransaction(*this);
+        const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
             throw std::runtime_error("the store could not be opened");
         }
-        TransactionWithHeld transaction(*db, storeFile_);
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         transaction.commit();
         return true;
     } catch (const std::exception& failure) {
@@ -1512,12 +1161,12 @@ bool DatabaseController::deleteDocsId(const QString& uuid) {
 void DatabaseController::deleteProcessList() {
     ScopedTrace trace(kClass, "deleteProcessList");
     try {
-        const auto db = connectionForTransaction(*this);
+        const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
             return;
         }
-        TransactionWithHeld transaction(*db, storeFile_);
-        const int deleted = execute(
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
+        const int deleted = StoreStatement::execute(
             *db, QStringLiteral("DELETE FROM FileDetail WHERE file_status = 'PROCESSING'"), {});
         for (int i = 0; i < deleted; ++i) {
             Logger::log(QStringLiteral("deleteProcessList - Success"));
@@ -1532,11 +1181,11 @@ void DatabaseController::deleteProcessList() {
 void DatabaseController::deleteLaterFileDetail() {
     ScopedTrace trace(kClass, "deleteLaterFileDetail");
     try {
-        const auto db = connectionForTransaction(*this);
+        const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
             return;
         }
-        TransactionWithHeld transaction(*db, storeFile_);
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         const auto rows = selectFileDetails(*db, QStringLiteral("WHERE insert_dt < ? ORDER BY _pk"),
                                             {windowStartText()});
         for (const FileDetail& row : rows) {
@@ -1544,8 +1193,8 @@ void DatabaseController::deleteLaterFileDetail() {
                 removeLogged(row.file_path, QStringLiteral("PS file is removed successfully"),
                              QStringLiteral("Failed to remove the PS file, Error - %1"));
             }
-            execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                    {QString::number(row._pk)});
+            StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                                    {QString::number(row._pk)});
         }
         transaction.commit();
     } catch (const std::exception& error) {
@@ -1557,8 +1206,9 @@ void DatabaseController::deleteLaterFileTracking() {
     ScopedTrace trace(kClass, "deleteLaterFileTracking");
     try {
         if (const auto db = managedObjectContext()) {
-            execute(*db, QStringLiteral("DELETE FROM FileTracking WHERE insert_dt < ?"),
-                    {windowStartText()});
+            StoreStatement::execute(*db,
+                                    QStringLiteral("DELETE FROM FileTracking WHERE insert_dt < ?"),
+                                    {windowStartText()});
         }
     } catch (const std::exception& error) {
         logSaveFailure(error);
@@ -1572,13 +1222,15 @@ void DatabaseController::deleteLaterUserDetail() {
             // A user who stays signed in keeps the row that their jobs are stamped from.
             const QString signedIn = userIdSession();
             if (signedIn.isEmpty()) {
-                execute(*db, QStringLiteral("DELETE FROM UserDetail WHERE insert_dt < ?"),
-                        {windowStartText()});
+                StoreStatement::execute(
+                    *db, QStringLiteral("DELETE FROM UserDetail WHERE insert_dt < ?"),
+                    {windowStartText()});
             } else {
-                execute(*db,
-                        QStringLiteral("DELETE FROM UserDetail WHERE insert_dt < ? AND "
-                                       "(user_id IS NULL OR user_id <> ?)"),
-                        {windowStartText(), signedIn});
+                StoreStatement::execute(
+                    *db,
+                    QStringLiteral("DELETE FROM UserDetail WHERE insert_dt < ? AND "
+                                   "(user_id IS NULL OR user_id <> ?)"),
+                    {windowStartText(), signedIn});
             }
         }
     } catch (const std::exception& error) {
@@ -1590,7 +1242,7 @@ void DatabaseController::deleteLaterUserDetail() {
 
 namespace {
 
-HeldStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
+StoreStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
     return {QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
                            "credential, session, update_dt) VALUES (?, ?, ?, ?, ?, ?, ?)"),
             {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.credential,
@@ -1598,34 +1250,37 @@ HeldStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
 }
 
 void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
-    const HeldStatement statement = ownerStatement(uuid, owner);
-    execute(db, statement.sql, statement.values);
+    const StoreStatement statement = ownerStatement(uuid, owner);
+    StoreStatement::execute(db, statement.sql, statement.values);
 }
 
 } // namespace
 
 bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& owner) {
     ScopedTrace trace(kClass, "recordJobOwner");
-    const HeldStatement statement = ownerStatement(uuid, owner);
-    return holdOrWrite(storeFile_, kOwners, statement.sql, statement.values);
+    const StoreStatement statement = ownerStatement(uuid, owner);
+    return CommitPoints::holdOrWrite(storeFile_, CommitPoints::kOwners, statement.sql,
+                                     statement.values);
 }
 
 bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
     ScopedTrace trace(kClass, "takeJob");
     try {
-        if (const auto db = connectionForTransaction(*this)) {
-            TransactionWithHeld transaction(*db, storeFile_);
-            const int taken =
-                execute(*db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
-                        {uuid});
-            execute(*db, QStringLiteral("UPDATE FileTracking SET status_in = 'Y' WHERE uuid = ?"),
-                    {uuid});
+        if (const auto db = CommitPoints::connectionForTransaction(*this)) {
+            CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
+            const int taken = StoreStatement::execute(
+                *db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
+                {uuid});
+            StoreStatement::execute(
+                *db, QStringLiteral("UPDATE FileTracking SET status_in = 'Y' WHERE uuid = ?"),
+                {uuid});
             if (taken > 0) {
                 writeOwner(*db, uuid, owner);
                 if (!owner.userId.isEmpty()) {
                     // Its account's from now on: in that account's lists, and its jobs to cancel.
-                    execute(*db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
-                            {owner.userId, uuid});
+                    StoreStatement::execute(
+                        *db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
+                        {owner.userId, uuid});
                 }
             }
             transaction.commit();
@@ -1640,18 +1295,18 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
 std::optional<JobOwner> DatabaseController::fetchJobOwner(const QString& uuid) {
     ScopedTrace trace(kClass, "fetchJobOwner");
     try {
-        const HeldSeenBy seen(storeFile_, kOwners);
+        const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kOwners);
         if (const auto db = managedObjectContext()) {
             SQLite::Statement query(*db, "SELECT kind, user_name, user_id, credential, session "
                                          "FROM JobOwner WHERE uuid = ?");
             query.bind(1, uuid.toStdString());
             if (query.executeStep()) {
                 JobOwner owner;
-                owner.kind = JobOwner::kindFromText(text(query.getColumn(0)));
-                owner.userName = text(query.getColumn(1));
-                owner.userId = text(query.getColumn(2));
-                owner.credential = text(query.getColumn(3));
-                owner.session = text(query.getColumn(4));
+                owner.kind = JobOwner::kindFromText(StoreStatement::text(query.getColumn(0)));
+                owner.userName = StoreStatement::text(query.getColumn(1));
+                owner.userId = StoreStatement::text(query.getColumn(2));
+                owner.credential = StoreStatement::text(query.getColumn(3));
+                owner.session = StoreStatement::text(query.getColumn(4));
                 return owner;
             }
         }
@@ -1667,8 +1322,8 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
     ScopedTrace trace(kClass, "adoptJobsOfSignIn");
     int adopted = 0;
     try {
-        if (const auto db = connectionForTransaction(*this)) {
-            TransactionWithHeld transaction(*db, storeFile_);
+        if (const auto db = CommitPoints::connectionForTransaction(*this)) {
+            CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
             // The jobs of this sign-in, and on a personal computer the account's own earlier
             // jobs that have no user id yet (credentials restored without one) and the taken
             // jobs of nobody (stored before owners, or found too old while nobody was signed
@@ -1692,8 +1347,8 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
                          .arg(values.size() + 1)
                          .arg(mine)
                          .toStdString());
-            bindTexts(rows, values);
-            bindText(rows, values.size() + 1, userId);
+            StoreStatement::bindTexts(rows, values);
+            StoreStatement::bindText(rows, values.size() + 1, userId);
             adopted = rows.exec();
             SQLite::Statement owners(
                 *db, QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
@@ -1706,10 +1361,10 @@ int DatabaseController::adoptJobsOfSignIn(const QString& session, const QString&
                          .arg(values.size() + 3)
                          .arg(mine)
                          .toStdString());
-            bindTexts(owners, values);
-            bindText(owners, values.size() + 1, userName);
-            bindText(owners, values.size() + 2, userId);
-            bindText(owners, values.size() + 3, currentTimeText());
+            StoreStatement::bindTexts(owners, values);
+            StoreStatement::bindText(owners, values.size() + 1, userName);
+            StoreStatement::bindText(owners, values.size() + 2, userId);
+            StoreStatement::bindText(owners, values.size() + 3, currentTimeText());
             owners.exec();
             transaction.commit();
         }
@@ -1735,8 +1390,8 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
     ScopedTrace trace(kClass, "returnJobsOfEndedSessionsToWaiting");
     QStringList uuids;
     try {
-        if (const auto db = connectionForTransaction(*this)) {
-            TransactionWithHeld transaction(*db, storeFile_);
+        if (const auto db = CommitPoints::connectionForTransaction(*this)) {
+            CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
             // Unfinished jobs of a sign-in that never completed, of an account whose session is
             // not the one still signed in, and of nobody (taken before owners existed).
             SQLite::Statement select(
@@ -1746,19 +1401,20 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
                      "IS NULL OR f.user_id = '') AND f.file_status = 'PROCESSING') OR o.kind = "
                      "'SIGN_IN' OR (o.kind = 'ACCOUNT' "
                      "AND o.session <> '' AND o.session <> ?)) ORDER BY f._pk");
-            bindText(select, 1, keptSession);
+            StoreStatement::bindText(select, 1, keptSession);
             while (select.executeStep()) {
-                uuids << text(select.getColumn(0));
+                uuids << StoreStatement::text(select.getColumn(0));
             }
             uuids.removeDuplicates();
             for (const QString& uuid : uuids) {
-                execute(*db,
-                        QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
-                                       "'PROCESSING', user_id = '', file_id = '' WHERE uuid = ?"),
-                        {uuid});
-                execute(*db,
-                        QStringLiteral("UPDATE FileTracking SET status_in = 'N' WHERE uuid = ?"),
-                        {uuid});
+                StoreStatement::execute(
+                    *db,
+                    QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
+                                   "'PROCESSING', user_id = '', file_id = '' WHERE uuid = ?"),
+                    {uuid});
+                StoreStatement::execute(
+                    *db, QStringLiteral("UPDATE FileTracking SET status_in = 'N' WHERE uuid = ?"),
+                    {uuid});
                 writeOwner(*db, uuid, JobOwner::waiting());
             }
             transaction.commit();
@@ -1773,11 +1429,13 @@ QStringList DatabaseController::returnJobsOfEndedSessionsToWaiting(const QString
 void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
     ScopedTrace trace(kClass, "cancelJobs");
     try {
-        if (const auto db = connectionForTransaction(*this)) {
-            TransactionWithHeld transaction(*db, storeFile_);
+        if (const auto db = CommitPoints::connectionForTransaction(*this)) {
+            CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
             for (const FileDetail& row : rows) {
-                execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {row.uuid});
-                execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"), {row.uuid});
+                StoreStatement::execute(
+                    *db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {row.uuid});
+                StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
+                                        {row.uuid});
             }
             transaction.commit();
         }
@@ -1794,10 +1452,11 @@ void DatabaseController::deleteOwnersWithoutJob() {
     ScopedTrace trace(kClass, "deleteOwnersWithoutJob");
     try {
         if (const auto db = managedObjectContext()) {
-            execute(*db,
-                    QStringLiteral("DELETE FROM JobOwner WHERE uuid NOT IN (SELECT uuid FROM "
-                                   "FileDetail WHERE uuid IS NOT NULL)"),
-                    {});
+            StoreStatement::execute(
+                *db,
+                QStringLiteral("DELETE FROM JobOwner WHERE uuid NOT IN (SELECT uuid FROM "
+                               "FileDetail WHERE uuid IS NOT NULL)"),
+                {});
         }
     } catch (const std::exception& error) {
         logSaveFailure(error);
@@ -1808,17 +1467,18 @@ void DatabaseController::recordJobOwnerOfPaths(const QStringList& filePaths,
                                                const JobOwner& owner) {
     ScopedTrace trace(kClass, "recordJobOwnerOfPaths");
     try {
-        if (const auto db = connectionForTransaction(*this)) {
-            TransactionWithHeld transaction(*db, storeFile_);
+        if (const auto db = CommitPoints::connectionForTransaction(*this)) {
+            CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
             const QString now = currentTimeText();
             for (const QString& path : filePaths) {
-                execute(*db,
-                        QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
-                                       "user_id, credential, session, update_dt) SELECT uuid, ?, "
-                                       "?, ?, ?, ?, ? FROM FileDetail WHERE file_path = ? AND "
-                                       "uuid IS NOT NULL"),
-                        {JobOwner::kindText(owner.kind), owner.userName, owner.userId,
-                         owner.credential, owner.session, now, path});
+                StoreStatement::execute(
+                    *db,
+                    QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
+                                   "user_id, credential, session, update_dt) SELECT uuid, ?, "
+                                   "?, ?, ?, ?, ? FROM FileDetail WHERE file_path = ? AND "
+                                   "uuid IS NOT NULL"),
+                    {JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.credential,
+                     owner.session, now, path});
             }
             transaction.commit();
         }

@@ -301,6 +301,7 @@ public:
     // How long a call waits for another writer of the store before it gives up (15 s); tests
     // shorten it.
     static void setBusyTimeoutMs(int milliseconds);
+    static int busyTimeoutMs();
     // The first IPv4 address of this host outside 127.x, else "IPv4 address not available".
     static QString deviceAddress();
 

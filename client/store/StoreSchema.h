@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace SQLite {
+class Database;
+}
+
+// The job store's tables and the migrations that bring a store of an earlier generation up.
+class StoreSchema {
+public:
+    // The store's schema generation, kept in "PRAGMA user_version". 2 added JobRoad, 3 its
+    // compressed copy's digest, 4 JobOwner; every statement of the schema is "IF NOT EXISTS", so
+    // an older store is brought up by running it and adding the columns it lacks.
+    static constexpr int kVersion = 4;
+
+    // Brings the newly opened store up to kVersion when it is older (a new file is generation
+    // 0), in one transaction that another connection doing the same cannot interleave with.
+    static void bringUp(SQLite::Database& db, const QString& storeFile);
+};
