@@ -761,3 +761,41 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
 }
 
 } // namespace
+
+// The open panel reads its list every 2 s: the rows and why each failed job failed come from one
+// read, whatever the number of failed jobs the store keeps, each with its own reason.
+TEST_F(PanelJobListTest, TheListIsReadAtTheSameCostWhateverTheNumberOfFailedJobs) {
+    signIn();
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    const auto callsOfARead = [&] {
+        const std::int64_t before = DatabaseController::callsMade();
+        fetchRows(panel);
+        drain();
+        return DatabaseController::callsMade() - before;
+    };
+    const auto addFailed = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString uuid = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                                        QStringLiteral("Old %1.doc").arg(i));
+            store_->insertFileTrackingEntry(0, QStringLiteral("FAILED"),
+                                            i % 2 == 0 ? QStringLiteral("WS_ACCESS_FAILED")
+                                                       : QStringLiteral("PS_FILE_TOO_OLD"),
+                                            uuid, QStringLiteral("40"));
+        }
+    };
+    addFailed(2);
+    const std::int64_t few = callsOfARead();
+    addFailed(40);
+    const std::int64_t many = callsOfARead();
+    EXPECT_EQ(many, few);
+    EXPECT_LE(many, 2);
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    ASSERT_EQ(rows.size(), 43);
+    QStringList reasons;
+    for (const QVariantMap& row : rows.mid(1)) {
+        reasons << row.value(QStringLiteral("failureReason")).toString();
+    }
+    EXPECT_EQ(reasons.count(QStringLiteral("Service not reached")), 21);
+    EXPECT_EQ(reasons.count(QStringLiteral("Printed over 3 min ago")), 21);
+}

@@ -25,8 +25,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <SQLiteCpp/Database.h>
-
 #include <algorithm>
 
 namespace {
@@ -133,77 +131,71 @@ bool uploadedWhole(const QVariantMap& row) {
     return row.value(kPercentage).toString().toDouble() >= 100;
 }
 
-// Whether the store file can be read at this moment, without waiting for another holder's lock.
-bool storeAnswersAtOnce(const QString& storeFile) {
-    try {
-        SQLite::Database db(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READONLY);
-        db.execAndGet("SELECT count(*) FROM sqlite_master");
-        return true;
-    } catch (const std::exception&) {
-        return false;
+// Why a job failed, in the row's words, by the tracking word of its last step that says.
+struct FailureReason {
+    const char* word;
+    const char* reason;
+};
+constexpr FailureReason kFailureReasons[] = {
+    {"PS_FILE_TOO_OLD", "Printed over 3 min ago"},
+    {"USER_ISAUTHEN_INVALID", "No Internet connection"},
+    {"WS_ACCESS_FAILED", "Service not reached"},
+    {"WS1_AUTH_RES_FAILED", "Sign-in did not succeed"},
+    {"PS_FILE_COMPRESS_FAILUER", "Could not be prepared"},
+    {"SFTP_UPLOAD_FILE_FAILED", "Upload did not finish"},
+    {"WS2_REQ_INVALID", "Print server refused it"},
+    {"WS2_RES_INVALID", "Print server refused it"},
+    {"WS3_REQ_INVALID", "Service did not take it"},
+    {"WS3_RES_INVALID", "Service did not take it"},
+};
+
+QStringList failureWords() {
+    QStringList words;
+    for (const FailureReason& reason : kFailureReasons) {
+        words << QString::fromLatin1(reason.word);
     }
+    return words;
 }
 
-// The job list's store rows, or none when the store could not be read. The store answers a
-// failed read with no rows; an empty answer from a store that cannot be read at once (held
-// locked by another process, or no store at all) is taken for a failure.
+QString failureReason(const QString& word) {
+    for (const FailureReason& reason : kFailureReasons) {
+        if (word == QLatin1String(reason.word)) {
+            return QString::fromLatin1(reason.reason);
+        }
+    }
+    return QString();
+}
+
 // One read of the job list: the rows, and why each failed job failed.
 struct JobListRead {
     std::optional<std::vector<FileDetail>> rows;
     QHash<QString, QString> reasons;
 };
 
-std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
-    DatabaseController store(storeFile);
-    std::vector<FileDetail> rows = store.getAllTrackingDetailsId();
-    if (rows.empty() && !storeAnswersAtOnce(storeFile)) {
-        return std::nullopt;
+// The job list's store rows and reasons in one statement, or no rows when the store could not
+// be read (another process held it past the busy time-out, or it is damaged).
+JobListRead readJobRows(const QString& storeFile) {
+    JobListRead read;
+    std::vector<DatabaseController::JobListRow> listed;
+    if (!DatabaseController(storeFile).readJobList(failureWords(), listed)) {
+        return read;
     }
     // A job taken for this sign-in gets its user when its turn on the pipeline comes; until
     // then, queued behind another job, it is still this user's job on its way.
-    if (!rows.empty() || UserDefaults::value(QStringLiteral("userIdSession")).isValid()) {
-        const PipelineExecutor& executor = PipelineExecutor::shared();
-        for (FileDetail& row : store.getUnownedUnuploadedDetails()) {
-            if (executor.isQueuedOrRunning(row.uuid)) {
-                rows.push_back(std::move(row));
-            }
+    const PipelineExecutor& executor = PipelineExecutor::shared();
+    std::vector<FileDetail> rows;
+    rows.reserve(listed.size());
+    for (DatabaseController::JobListRow& job : listed) {
+        if (job.unowned && !executor.isQueuedOrRunning(job.row.uuid)) {
+            continue;
         }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const FileDetail& a, const FileDetail& b) { return a._pk > b._pk; });
+        if (job.row.file_status == QLatin1String("FAILED")) {
+            read.reasons.insert(job.row.uuid, failureReason(job.failureWord));
+        }
+        rows.push_back(std::move(job.row));
     }
-    return rows;
-}
-
-// Why a job failed, from the last step it recorded, short enough for the row's second line.
-QString failureReason(const std::vector<FileTracking>& steps) {
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        const QString& word = step->file_status;
-        if (word == QLatin1String("PS_FILE_TOO_OLD")) {
-            return QStringLiteral("Printed over 3 min ago");
-        }
-        if (word == QLatin1String("USER_ISAUTHEN_INVALID")) {
-            return QStringLiteral("No Internet connection");
-        }
-        if (word == QLatin1String("WS_ACCESS_FAILED")) {
-            return QStringLiteral("Service not reached");
-        }
-        if (word == QLatin1String("WS1_AUTH_RES_FAILED")) {
-            return QStringLiteral("Sign-in did not succeed");
-        }
-        if (word == QLatin1String("PS_FILE_COMPRESS_FAILUER")) {
-            return QStringLiteral("Could not be prepared");
-        }
-        if (word == QLatin1String("SFTP_UPLOAD_FILE_FAILED")) {
-            return QStringLiteral("Upload did not finish");
-        }
-        if (word == QLatin1String("WS2_REQ_INVALID") || word == QLatin1String("WS2_RES_INVALID")) {
-            return QStringLiteral("Print server refused it");
-        }
-        if (word == QLatin1String("WS3_REQ_INVALID") || word == QLatin1String("WS3_RES_INVALID")) {
-            return QStringLiteral("Service did not take it");
-        }
-    }
-    return QString();
+    read.rows = std::move(rows);
+    return read;
 }
 
 // The name a job shows: its document's, or, before the job was read, when it was printed.
@@ -250,18 +242,7 @@ void PanelController::fetchFileArray() {
         this,
         [storeFile] {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
-            JobListRead read;
-            read.rows = readJobRows(storeFile);
-            if (read.rows) {
-                DatabaseController store(storeFile);
-                for (const FileDetail& row : *read.rows) {
-                    if (row.file_status == QLatin1String("FAILED")) {
-                        read.reasons.insert(row.uuid,
-                                            failureReason(store.fetchFileTracking(row.uuid)));
-                    }
-                }
-            }
-            return read;
+            return readJobRows(storeFile);
         },
         [this, generation = listReadGeneration_](JobListRead read) {
             std::optional<std::vector<FileDetail>> rows = std::move(read.rows);
