@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
+
 namespace {
 
 struct Watch {
@@ -16,6 +18,8 @@ struct Watch {
     QSet<QString> onTheWayShown;
     QSet<QString> retryTold;
 };
+
+std::atomic<quint64> changes{0};
 
 Guarded<Watch>& watch() {
     static Guarded<Watch> shared;
@@ -45,7 +49,11 @@ bool JobRetryWatch::retriesOnItsOwn() {
 void JobRetryWatch::markRetrying(const QString& uuid, const QString& reason) {
     if (!uuid.isEmpty()) {
         watch().update([&](Watch& w) {
+            const bool known = w.retrying.contains(uuid);
             QString& kept = w.retrying[uuid];
+            if (!known || (!reason.isEmpty() && kept != reason)) {
+                ++changes;
+            }
             if (!reason.isEmpty()) {
                 kept = reason;
             }
@@ -63,7 +71,9 @@ QString JobRetryWatch::reasonOf(const QString& uuid) {
 
 void JobRetryWatch::forget(const QString& uuid) {
     watch().update([&](Watch& w) {
-        w.retrying.remove(uuid);
+        if (w.retrying.remove(uuid) > 0) {
+            ++changes;
+        }
         w.told.remove(uuid);
         w.onTheWayShown.remove(uuid);
         w.retryTold.remove(uuid);
@@ -72,7 +82,9 @@ void JobRetryWatch::forget(const QString& uuid) {
 
 bool JobRetryWatch::takeFailureToTell(const QString& uuid) {
     return watch().update([&](Watch& w) {
-        w.retrying.remove(uuid);
+        if (w.retrying.remove(uuid) > 0) {
+            ++changes;
+        }
         w.onTheWayShown.remove(uuid);
         if (uuid.isEmpty()) {
             return true;
@@ -99,6 +111,11 @@ bool JobRetryWatch::takeRetryToTell(const QString& uuid) {
     });
 }
 
+quint64 JobRetryWatch::generation() {
+    return changes.load();
+}
+
 void JobRetryWatch::reset() {
     watch().set({});
+    ++changes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What the user is told of a job that did not get through. While the client will send a job
 // again on its own (the retry of unfinished jobs of a signed-in session), the job is "retrying":
@@ -34,6 +35,10 @@ public:
     // True once for a job until it is forgotten: a failure the client gets over on its own that
     // the student must hear of all the same (a full disk, which only the student can free).
     static bool takeRetryToTell(const QString& uuid);
+
+    // Changes whenever a job starts or stops retrying or its reason changes: what the panel
+    // shows of the watch is the same while it does not.
+    static quint64 generation();
 
     static void reset();
 };

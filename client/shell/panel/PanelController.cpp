@@ -684,6 +684,7 @@ void PanelController::signinPanel() {
 
 void PanelController::clearReadyForPrintArray() {
     readyForPrintFiles_.reset();
+    ++readyForPrintChanges_;
     SessionFlags::shared().clearReadyForPrint.setYes();
 }
 

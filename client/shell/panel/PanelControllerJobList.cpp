@@ -10,6 +10,7 @@
 #include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/LogQuietSection.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -26,6 +27,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -166,11 +170,43 @@ QString failureReason(const QString& word) {
     return QString();
 }
 
-// One read of the job list: the rows, and why each failed job failed.
+// One read of the job list: the rows, and why each failed job failed; or, when the store is
+// as the last read found it, nothing read.
 struct JobListRead {
     std::optional<std::vector<FileDetail>> rows;
     QHash<QString, QString> reasons;
+    std::optional<PanelController::JobListStamp> stamp;
+    bool unchanged = false;
 };
+
+PanelController::JobListStamp stampOf(const QString& storeFile) {
+    PanelController::JobListStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(storeFile).constData(), &info) == 0) {
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.modifiedNs =
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        stamp.size = info.st_size;
+    }
+    stamp.userId = UserDefaults::string(QStringLiteral("userIdSession"));
+    // Jobs leave the four-day window as time passes; the client's clock may be set.
+    stamp.windowBucket = Clock::now().toSecsSinceEpoch() / 600;
+    stamp.readNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return stamp;
+}
+
+// Whether the last read still stands: the same store file, unchanged, for the same user and
+// window, read well after its last write (file times are coarse), and no job on the pipeline's
+// thread, whose queued jobs the list shows without a store write.
+bool lastReadStands(const std::optional<PanelController::JobListStamp>& last,
+                    const PanelController::JobListStamp& now) {
+    constexpr qint64 kTrustedAfterNs = 2'000'000'000;
+    return last && now.size >= 0 && last->sameStoreAs(now) &&
+           last->readNs - last->modifiedNs > kTrustedAfterNs && !PipelineExecutor::shared().busy();
+}
 
 // The job list's store rows and reasons in one statement, or no rows when the store could not
 // be read (another process held it past the busy time-out, or it is damaged).
@@ -240,15 +276,39 @@ void PanelController::fetchFileArray() {
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<JobListRead>(
         this,
-        [storeFile] {
+        [storeFile, last = listStamp_] {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
-            return readJobRows(storeFile);
+            const PanelController::JobListStamp now = stampOf(storeFile);
+            if (lastReadStands(last, now)) {
+                JobListRead read;
+                read.unchanged = true;
+                return read;
+            }
+            JobListRead read = readJobRows(storeFile);
+            if (read.rows) {
+                read.stamp = now;
+            }
+            return read;
         },
         [this, generation = listReadGeneration_](JobListRead read) {
+            if (read.unchanged && generation == listReadGeneration_ &&
+                shownInputs() == shownInputs_) {
+                // Nothing to show anew.
+                listReadRunning_ = false;
+                emit storeRowsRead();
+                if (listReadAgain_) {
+                    listReadAgain_ = false;
+                    fetchFileArray();
+                }
+                return;
+            }
             std::optional<std::vector<FileDetail>> rows = std::move(read.rows);
-            if (rows) {
+            if (read.unchanged) {
+                rows = fetchedRecordsArray_;
+            } else if (rows) {
                 failureReasons_ = std::move(read.reasons);
             }
+            listStamp_ = read.unchanged ? listStamp_ : read.stamp;
             if (generation != listReadGeneration_) {
                 listReadRunning_ = false;
                 if (listReadAgain_) {
@@ -288,7 +348,27 @@ void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows)
     }
 }
 
+bool PanelController::JobListStamp::sameStoreAs(const JobListStamp& other) const {
+    return device == other.device && inode == other.inode && modifiedNs == other.modifiedNs &&
+           size == other.size && userId == other.userId && windowBucket == other.windowBucket;
+}
+
+QString PanelController::shownInputs() const {
+    const SessionFlags& session = SessionFlags::shared();
+    return QStringList{session.panelPreviewActive.get(),
+                       session.guestSession.get(),
+                       session.clearReadyForPrint.get(),
+                       UserDefaults::string(QStringLiteral("usernameSession")),
+                       UserDefaults::value(QStringLiteral("passwordSession")).isValid()
+                           ? QStringLiteral("signed in")
+                           : QString(),
+                       QString::number(JobRetryWatch::generation()),
+                       QString::number(readyForPrintChanges_)}
+        .join(QLatin1Char('\n'));
+}
+
 void PanelController::buildJobRows() {
+    shownInputs_ = shownInputs();
     uploading_ = {groupRow(QStringLiteral("Ready to Upload"))};
     failed_ = {groupRow(QStringLiteral("Failed Documents"))};
     // A job uploaded whole waits for the print service's registration: it is no longer
