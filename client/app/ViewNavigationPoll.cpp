@@ -432,6 +432,13 @@ void ViewNavigation::startPrintJob() {
         previousPollStart_ ? previousPollStart_->toMSecsSinceEpoch() * 1'000'000 : 0;
     for (const SpoolScanner::Entry& entry : jobs) {
         const QString path = folder + QLatin1Char('/') + entry.name;
+        // A job this run registered keeps its file (no deletion after the upload): while the
+        // file is as it was then, a signed-in user's poll has nothing to do or say about it. It
+        // was registered again at every poll for three minutes, with a timing line that changed
+        // every poll, so an idle client's log grew without anything happening.
+        if (signedIn && spoolFirstSight_.stillTaken(path, entry.modifiedNs, entry.size)) {
+            continue;
+        }
         const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
         const bool settled = spoolSettling_.settled(path, entry, now);
         const bool missedWhileBusy = previousPollStart_ && entry.modifiedNs > previousStartNs;
@@ -485,8 +492,13 @@ void ViewNavigation::startPrintJob() {
             continue;
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
-        store.registerFileDetails(path);
-        spoolFirstSight_.taken(path);
+        // A registration the store did not take (another process held it) is tried again at the
+        // next poll.
+        if (store.registerFileDetails(path).isEmpty()) {
+            spoolFirstSight_.taken(path);
+        } else {
+            spoolFirstSight_.takenAs(path, entry.modifiedNs, entry.size);
+        }
         fresh = true;
         if (kind == SpoolScanner::Kind::PdfMetadata) {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));

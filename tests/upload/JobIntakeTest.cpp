@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,6 +317,27 @@ TEST_F(JobIntake, AJobTheClientSendsAgainOnItsOwnIsToldOnceAndShownRetrying) {
         EXPECT_FALSE(
             notifications().join(QLatin1Char('\n')).contains(QStringLiteral("already completed")));
     }
+}
+
+// A client left alone after a job logs nothing: the job's kept spool file, still fresh for
+// minutes, is neither registered again nor reported at every poll.
+TEST_F(JobIntake, AnIdleClientAfterAJobLogsNothing) {
+    const QString path = spoolJob(QStringLiteral("sent.ps"), 5);
+    navigation_.startPollThread();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            const auto row = rowOf(path);
+            return row && row->file_status == QLatin1String("COMPLETED");
+        },
+        120000));
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+    ASSERT_TRUE(QFile::exists(path));
+    // The poll after the job may still say it ended; the ones after it have nothing to say.
+    ASSERT_TRUE(pollsPass(2));
+    LogCapture log;
+    ASSERT_TRUE(pollsPass(5));
+    const QString written = log.text();
+    EXPECT_TRUE(written.isEmpty()) << written.left(4000).toStdString();
 }
 
 namespace {
