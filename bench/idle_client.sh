@@ -55,7 +55,15 @@ if ! IFS= read -r -t 120 ready <&"${PEERS[0]}" || [[ "$ready" != READY* ]]; then
   echo "idle_client: the peers did not start: $ready" >&2
   exit 1
 fi
-"$bin/quor-duzidudi" >"$work/client.out" 2>&1 &
+# The client runs from a copy of the build's program and resources, its configuration changed
+# in one respect: a school that keeps its students' spool files after the upload
+# ("alwaysDeleteFiles" false), so the idle client has the kept file of its last job to poll.
+mkdir -p "$work/prefix/bin" "$work/prefix/share"
+cp "$bin/quor-duzidudi" "$work/prefix/bin/"
+cp -r "$build/share/quor-duzidudi" "$work/prefix/share/"
+sed -i 's/^alwaysDeleteFiles=.*/alwaysDeleteFiles=false/' \
+  "$work/prefix/share/quor-duzidudi/config.properties"
+"$work/prefix/bin/quor-duzidudi" >"$work/client.out" 2>&1 &
 client_pid=$!
 log="$HOME/.local/share/QUOR/Quor.log"
 for _ in $(seq 1 300); do

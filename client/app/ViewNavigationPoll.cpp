@@ -224,6 +224,9 @@ bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastC
         lastCompletion = last->lastCompletion;
         return true;
     }
+    // Read once a minute with nothing changed: its lines are the poll's only difference from
+    // the poll before, and would log that poll and the next one whole.
+    const LogQuietSection quiet(QStringLiteral("retry outlook read"));
     if (!store.readRetryOutlook(unowned, {kTooOldWord, kIncompleteWord}, failedJob,
                                 lastCompletion)) {
         retryOutlook().set(std::nullopt);
