@@ -1,10 +1,11 @@
-// bench_panel [rounds] [idle seconds]: the open tray panel's refresh with 100, 400 and 1,500
-// ready files, when nothing changed and when one row changed (an upload's percentage), against
-// the same panel drawn once whole, measured in turn (the side that starts turning with the
+// bench_panel [rounds] [idle seconds] [failed]: the open tray panel's refresh with 100, 400 and
+// 1,500 ready files, when nothing changed and when one row changed (an upload's percentage),
+// against the same panel drawn once whole, measured in turn (the side that starts turning with the
 // rounds); then the main thread's wake-ups a second while the signed-in panel stays open on a
 // desktop whose tray never places the icon, against an empty event loop beside it. Runs on the
 // offscreen platform in a private HOME. Reports medians, ratios, repaints and the machine's load
-// beside the goals; asserts nothing.
+// beside the goals; then the process's share of a core while the signed-in panel stays open over
+// 1,000 and 10,000 old failed jobs. Asserts nothing.
 #include "BenchSupport.h"
 #include "client/service/RestSettings.h"
 #include "client/shell/panel/BackgroundView.h"
@@ -27,6 +28,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -244,6 +248,85 @@ void idle(int seconds) {
     resetClientState();
 }
 
+// CPU time of the whole process (every thread, the windows' store thread too), in seconds.
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core the process used while it served its events for `seconds`.
+double coreShareOver(int seconds) {
+    const double before = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return (processCpuSeconds() - before) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+}
+
+// The signed-in panel left open over `failed` failed jobs of the user (files found too old, as a
+// spool folder that keeps its old jobs leaves them), with its own 2 s refresh: the process's
+// share of a core open and closed, and the store calls a refresh makes, beside one bare read of
+// the same rows from the store.
+void openOverFailedJobs(int failed, int seconds) {
+    TestEnvironment env;
+    resetClientState();
+    UserDefaults::resetMemoryValuesForTesting();
+    signIn();
+    QStringList paths;
+    for (int i = 0; i < failed; ++i) {
+        paths << env.root() + QStringLiteral("/spool/old-%1.ps").arg(i);
+    }
+    DatabaseController().registerTooOldFiles(paths, QStringLiteral("u-1"),
+                                             QStringLiteral("PS_FILE_TOO_OLD"), nullptr);
+    std::vector<double> bare;
+    for (int i = 0; i < 5; ++i) {
+        bare.push_back(bench::timeMs([&] {
+            SQLite::Database db(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                                SQLite::OPEN_READONLY);
+            SQLite::Statement query(db, "SELECT * FROM FileDetail WHERE user_id = 'u-1'");
+            int rows = 0;
+            while (query.executeStep()) {
+                ++rows;
+            }
+            return rows == failed;
+        }));
+    }
+    PanelController::setRefreshIntervalForTesting(2000);
+    bench::LoadSpan load;
+    {
+        PanelController panel;
+        int refreshes = 0;
+        QObject::connect(&panel, &PanelController::storeRowsRead, [&refreshes] { ++refreshes; });
+        panel.setHasActivePanel(true);
+        // The first read and the rows' views.
+        coreShareOver(6);
+        load.note();
+        refreshes = 0;
+        const std::int64_t callsBefore = DatabaseController::callsMade();
+        const double open = coreShareOver(seconds);
+        const std::int64_t calls = DatabaseController::callsMade() - callsBefore;
+        load.note();
+        const int listed = panel.model()->rowCount();
+        panel.setHasActivePanel(false);
+        settle();
+        const double closed = coreShareOver(std::max(5, seconds / 2));
+        load.note();
+        std::printf("  %6d failed jobs (%d rows listed): panel open %.2f %% of a core (goal < 2 "
+                    "%%: %s), %d refreshes, %.1f store calls a refresh; closed %.2f %%; a bare "
+                    "read of the rows %.1f ms  [%s]\n",
+                    failed, listed, open * 100, bench::verdict(open < 0.02), refreshes,
+                    refreshes > 0 ? static_cast<double>(calls) / refreshes : 0.0, closed * 100,
+                    bench::median(bare), load.text().constData());
+    }
+    PanelController::setRefreshIntervalForTesting(24 * 3600 * 1000);
+    UserDefaults::resetMemoryValuesForTesting();
+    resetClientState();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -254,12 +337,21 @@ int main(int argc, char** argv) {
     PanelController::setAnimationsEnabledForTesting(false);
     // Refreshes here are the benchmark's own; the panel's tick would add its own between them.
     PanelController::setRefreshIntervalForTesting(24 * 3600 * 1000);
-    std::printf("open panel's refresh (store read, rows, repaint), median of %d rounds\n", rounds);
-    for (const int rows : {100, 400, 1500}) {
-        refreshes(rows, rounds);
+    // A third argument "failed" runs only the part over old failed jobs.
+    if (argc <= 3 || QByteArray(argv[3]) != "failed") {
+        std::printf("open panel's refresh (store read, rows, repaint), median of %d rounds\n",
+                    rounds);
+        for (const int rows : {100, 400, 1500}) {
+            refreshes(rows, rounds);
+            std::fflush(stdout);
+        }
+        std::printf("idle main thread, %d s each\n", idleSeconds);
+        idle(idleSeconds);
+    }
+    std::printf("open panel over old failed jobs, %d s open\n", idleSeconds);
+    for (const int failed : {1000, 10000}) {
+        openOverFailedJobs(failed, idleSeconds);
         std::fflush(stdout);
     }
-    std::printf("idle main thread, %d s each\n", idleSeconds);
-    idle(idleSeconds);
     return 0;
 }

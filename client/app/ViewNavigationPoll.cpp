@@ -243,6 +243,9 @@ bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastC
         lastCompletion = last->lastCompletion;
         return true;
     }
+    // Read once a minute with nothing changed: its lines are the poll's only difference from
+    // the poll before, and would log that poll and the next one whole.
+    const LogQuietSection quiet(QStringLiteral("retry outlook read"));
     if (!store.readRetryOutlook(unowned, {kTooOldWord, kIncompleteWord}, failedJob,
                                 lastCompletion)) {
         retryOutlook().set(std::nullopt);
@@ -465,6 +468,13 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
         previousPollStart_ ? previousPollStart_->toMSecsSinceEpoch() * 1'000'000 : 0;
     for (const SpoolScanner::Entry& entry : jobs) {
         const QString path = folder + QLatin1Char('/') + entry.name;
+        // A job this run registered keeps its file (no deletion after the upload): while the
+        // file is as it was then, a signed-in user's poll has nothing to do or say about it. It
+        // was registered again at every poll for three minutes, with a timing line that changed
+        // every poll, so an idle client's log grew without anything happening.
+        if (signedIn && spoolFirstSight_.stillTaken(path, entry.modifiedNs, entry.size)) {
+            continue;
+        }
         const double age = SpoolScanner::ageSeconds(now, entry.modifiedNs);
         const bool settled = spoolSettling_.settled(path, entry, now);
         const bool missedWhileBusy = previousPollStart_ && entry.modifiedNs > previousStartNs;
@@ -536,14 +546,19 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
         }
         // Registration leaves the job in flight alone: a job may be running meanwhile.
         const QDateTime printed = QDateTime::fromMSecsSinceEpoch(entry.modifiedNs / 1'000'000);
-        if (store.registerFileDetails(path, printed).isEmpty() &&
-            !store.reopenFinishedFile(path, kIncompleteWord).isEmpty()) {
-            // Told "not written to the end" earlier; its writer has finished it since.
-            Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 is whole now and "
-                                       "waits to be sent")
-                            .arg(path));
+        // A registration the store did not take (another process held it) is tried again at the
+        // next poll.
+        if (store.registerFileDetails(path, printed).isEmpty()) {
+            if (!store.reopenFinishedFile(path, kIncompleteWord).isEmpty()) {
+                // Told "not written to the end" earlier; its writer has finished it since.
+                Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 is whole now and "
+                                           "waits to be sent")
+                                .arg(path));
+            }
+            spoolFirstSight_.taken(path);
+        } else {
+            spoolFirstSight_.takenAs(path, entry.modifiedNs, entry.size);
         }
-        spoolFirstSight_.taken(path);
         fresh = true;
         if (kind == SpoolScanner::Kind::PdfMetadata) {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: pdf metadata file"));
@@ -831,6 +846,9 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
     }
     const QString password = OwnerRoads::password(owner);
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
+    // A try the client makes on its own: the panel shows it, nothing announces it (the student
+    // was told of the job when it was printed).
+    JobRetryWatch::markRetrying(uuid);
     // A job that has its file id goes on from where it stopped, whoever is signed in: finishing
     // it can only print for the account it was issued to. Only one without an id is authorised
     // anew, and only with its own account's password.
@@ -841,8 +859,6 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
         }
         return;
     }
-    PipelineHost::shared()->showNotification(QStringLiteral("Processing"),
-                                             JobSettings::shared().docName.get());
     if (JobRoad::resume(uuid)) {
         return;
     }

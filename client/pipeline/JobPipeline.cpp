@@ -11,6 +11,8 @@
 #include "platform/foundation/Logger.h"
 #include "platform/net/SoapRequest.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 QString JobPipeline::uploadFailedText() {
@@ -30,10 +32,7 @@ QString JobPipeline::uploadFailedText(const QString& document) {
 void JobPipeline::notThrough(PipelineHost& host, bool passing) {
     const QString uuid = CurrentJob::shared().currentUuid.get();
     if (passing && !uuid.isEmpty() && JobRetryWatch::retriesOnItsOwn()) {
-        JobRetryWatch::markRetrying(uuid);
-        Logger::log(QStringLiteral("JobPipeline:: job %1 not through yet; the retry of "
-                                   "unfinished jobs sends it again")
-                        .arg(uuid));
+        goesOnRetrying(host, QString(), QString());
         return;
     }
     if (!JobRetryWatch::takeFailureToTell(uuid)) {
@@ -42,6 +41,47 @@ void JobPipeline::notThrough(PipelineHost& host, bool passing) {
     }
     host.showNotification(QStringLiteral("Upload failed"),
                           uploadFailedText(JobSettings::shared().docName.get()));
+}
+
+namespace {
+
+void retrying(PipelineHost& host, const QString& rowReason, const QString& why, const QString& when,
+              bool tellAnyway) {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    JobRetryWatch::markRetrying(uuid, rowReason);
+    Logger::log(QStringLiteral("JobPipeline:: job %1 not through yet; the retry of unfinished "
+                               "jobs sends it again")
+                    .arg(uuid));
+    const bool tell =
+        tellAnyway ? JobRetryWatch::takeRetryToTell(uuid) : JobRetryWatch::takeOnTheWayShown(uuid);
+    if (!tell) {
+        return;
+    }
+    QString document = JobSettings::shared().docName.get();
+    if (document.trimmed().isEmpty()) {
+        document = QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName();
+    }
+    host.showNotification(QStringLiteral("Not sent yet"),
+                          JobPipeline::notSentYetText(document, why, when));
+}
+
+} // namespace
+
+void JobPipeline::goesOnRetrying(PipelineHost& host, const QString& rowReason, const QString& why) {
+    retrying(host, rowReason, why, QStringLiteral("Quor sends it on its own as soon as it can."),
+             false);
+}
+
+void JobPipeline::goesOnRetryingTold(PipelineHost& host, const QString& rowReason,
+                                     const QString& why, const QString& when) {
+    retrying(host, rowReason, why, when, true);
+}
+
+QString JobPipeline::notSentYetText(const QString& document, const QString& why,
+                                    const QString& when) {
+    return why.isEmpty()
+               ? QStringLiteral("\u201c%1\u201d is not sent yet. %2").arg(document, when)
+               : QStringLiteral("\u201c%1\u201d is not sent yet: %2 %3").arg(document, why, when);
 }
 
 void JobPipeline::track(DatabaseController& store, const QString& state, const QString& word,

@@ -23,6 +23,18 @@ public:
     // on its way. Otherwise the failure is told, once per job, naming the document.
     static void notThrough(PipelineHost& host, bool passing);
 
+    // The job in flight did not get through and the client sends it again on its own: its row
+    // says "Retrying", with `rowReason` when given. The student hears of it once, and only to
+    // replace the notice of the job on its way ("Processing"), which the desktop would otherwise
+    // keep showing. `why` ends with a full stop, or is empty.
+    static void goesOnRetrying(PipelineHost& host, const QString& rowReason, const QString& why);
+    // The same for a failure the student can end and must hear of, once, whatever was shown (a
+    // full disk): `when` says when the client sends the job.
+    static void goesOnRetryingTold(PipelineHost& host, const QString& rowReason, const QString& why,
+                                   const QString& when);
+    // "“<document>” is not sent yet: <why> <when>"
+    static QString notSentYetText(const QString& document, const QString& why, const QString& when);
+
     // Records one step of the job in flight, stamped with the file id of the last reply and the
     // current job's uuid (on the given store, or on a store of its own); nothing without a job
     // in flight.

@@ -1,6 +1,8 @@
 #include "client/pipeline/PipelineHost.h"
 
 #include "client/service/AnalyticsHit.h"
+#include "client/state/CurrentJob.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
 #include "client/state/SharedInstances.h"
@@ -68,15 +70,28 @@ void PipelineHost::showNotification(const QString& notificationTitle,
     if (UserDefaults::string(QStringLiteral("notificationStatus")) == QLatin1String("OFF")) {
         return;
     }
+    // A job on its way is told so once, when the student printed or retried it; a try the
+    // client makes on its own is shown in the panel ("Retrying"), not announced again.
+    const bool onTheWay = notificationTitle == QLatin1String("Processing") ||
+                          notificationTitle == QLatin1String("Uploading");
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (onTheWay && JobRetryWatch::isRetrying(uuid)) {
+        trace.log(QStringLiteral("not shown: the client sends job %1 on its own").arg(uuid));
+        return;
+    }
+    if (onTheWay) {
+        JobRetryWatch::noteOnTheWayShown(uuid);
+    }
     UserNotification notification;
     notification.title = notificationTitle;
     notification.informativeText = notificationText;
     // The stages of the job in flight are one notification that each stage replaces, so the
     // desktop shows where the job is instead of a stack of its past stages.
     static const QStringList jobStages{
-        QStringLiteral("Processing"), QStringLiteral("Uploading"),
-        QStringLiteral("Uploaded"),   QStringLiteral("Print uploaded"),
-        QStringLiteral("Process"),    QStringLiteral("Upload failed")};
+        QStringLiteral("Processing"),  QStringLiteral("Uploading"),
+        QStringLiteral("Uploaded"),    QStringLiteral("Print uploaded"),
+        QStringLiteral("Process"),     QStringLiteral("Upload failed"),
+        QStringLiteral("Not sent yet")};
     if (jobStages.contains(notificationTitle)) {
         notification.replaceKey = QStringLiteral("job:") + JobSettings::shared().docName.get();
     }

@@ -4,18 +4,35 @@
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <atomic>
 
 namespace {
 
 struct Watch {
-    QSet<QString> retrying;
+    // Retrying jobs, with why.
+    QHash<QString, QString> retrying;
     QSet<QString> told;
+    QSet<QString> onTheWayShown;
+    QSet<QString> retryTold;
 };
+
+std::atomic<quint64> changes{0};
 
 Guarded<Watch>& watch() {
     static Guarded<Watch> shared;
     return shared;
+}
+
+// Inserts `uuid` into `set`; whether it was not there yet.
+bool insertOnce(QSet<QString>& set, const QString& uuid) {
+    if (set.contains(uuid)) {
+        return false;
+    }
+    set.insert(uuid);
+    return true;
 }
 
 } // namespace
@@ -29,9 +46,18 @@ bool JobRetryWatch::retriesOnItsOwn() {
            UserDefaults::value(QStringLiteral("passwordSession")).isValid();
 }
 
-void JobRetryWatch::markRetrying(const QString& uuid) {
+void JobRetryWatch::markRetrying(const QString& uuid, const QString& reason) {
     if (!uuid.isEmpty()) {
-        watch().update([&](Watch& w) { w.retrying.insert(uuid); });
+        watch().update([&](Watch& w) {
+            const bool known = w.retrying.contains(uuid);
+            QString& kept = w.retrying[uuid];
+            if (!known || (!reason.isEmpty() && kept != reason)) {
+                ++changes;
+            }
+            if (!reason.isEmpty()) {
+                kept = reason;
+            }
+        });
     }
 }
 
@@ -39,27 +65,57 @@ bool JobRetryWatch::isRetrying(const QString& uuid) {
     return !uuid.isEmpty() && watch().get().retrying.contains(uuid);
 }
 
+QString JobRetryWatch::reasonOf(const QString& uuid) {
+    return watch().get().retrying.value(uuid);
+}
+
 void JobRetryWatch::forget(const QString& uuid) {
     watch().update([&](Watch& w) {
-        w.retrying.remove(uuid);
+        if (w.retrying.remove(uuid) > 0) {
+            ++changes;
+        }
         w.told.remove(uuid);
+        w.onTheWayShown.remove(uuid);
+        w.retryTold.remove(uuid);
     });
 }
 
 bool JobRetryWatch::takeFailureToTell(const QString& uuid) {
     return watch().update([&](Watch& w) {
-        w.retrying.remove(uuid);
+        if (w.retrying.remove(uuid) > 0) {
+            ++changes;
+        }
+        w.onTheWayShown.remove(uuid);
         if (uuid.isEmpty()) {
             return true;
         }
-        if (w.told.contains(uuid)) {
-            return false;
-        }
-        w.told.insert(uuid);
-        return true;
+        return insertOnce(w.told, uuid);
     });
+}
+
+void JobRetryWatch::noteOnTheWayShown(const QString& uuid) {
+    if (!uuid.isEmpty()) {
+        watch().update([&](Watch& w) { w.onTheWayShown.insert(uuid); });
+    }
+}
+
+bool JobRetryWatch::takeOnTheWayShown(const QString& uuid) {
+    return !uuid.isEmpty() &&
+           watch().update([&](Watch& w) { return w.onTheWayShown.remove(uuid); });
+}
+
+bool JobRetryWatch::takeRetryToTell(const QString& uuid) {
+    return !uuid.isEmpty() && watch().update([&](Watch& w) {
+        w.onTheWayShown.remove(uuid);
+        return insertOnce(w.retryTold, uuid);
+    });
+}
+
+quint64 JobRetryWatch::generation() {
+    return changes.load();
 }
 
 void JobRetryWatch::reset() {
     watch().set({});
+    ++changes;
 }

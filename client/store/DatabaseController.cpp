@@ -937,6 +937,67 @@ std::vector<FileDetail> DatabaseController::getUnownedUnuploadedDetails() {
                         {windowStartText()});
 }
 
+bool DatabaseController::readJobList(const QStringList& failureWords,
+                                     std::vector<JobListRow>& rows) {
+    ScopedTrace trace(kClass, "readJobList");
+    rows.clear();
+    if (!UserDefaults::value(QStringLiteral("userIdSession")).isValid()) {
+        return true;
+    }
+    const QString userId = userIdSession();
+    const QString window = windowStartText();
+    QStringList values;
+    QStringList marks;
+    for (const QString& word : failureWords) {
+        marks << QStringLiteral("?");
+        values << word;
+    }
+    if (marks.isEmpty()) {
+        marks << QStringLiteral("NULL");
+    }
+    const QString unowned = QStringLiteral("(d.user_id IS NULL OR d.user_id = '')");
+    QString condition = QStringLiteral("(%1 AND d.status_in = 'Y' AND d.insert_dt > ? AND "
+                                       "(d.file_status IS NULL OR d.file_status <> 'COMPLETED'))")
+                            .arg(unowned);
+    QStringList conditionValues{window};
+    if (!userId.isEmpty()) {
+        condition = QStringLiteral("(d.user_id = ? AND d.insert_dt > ?) OR ") + condition;
+        conditionValues = QStringList{userId, window} + conditionValues;
+    }
+    // Each failed job's reason comes with its row, through the tracking rows' uuid index: the
+    // list costs one statement, not one more per failed job.
+    const QString sql =
+        QStringLiteral("SELECT %1, %2, CASE WHEN d.file_status = 'FAILED' THEN (SELECT "
+                       "t.file_status FROM FileTracking t WHERE t.uuid = d.uuid AND "
+                       "t.file_status IN (%3) ORDER BY t._pk DESC LIMIT 1) END FROM FileDetail d "
+                       "WHERE %4 ORDER BY d._pk DESC")
+            .arg(columnList(kFileDetailColumns), unowned, marks.join(QStringLiteral(", ")),
+                 condition);
+    try {
+        const CommitPoints::HeldSeenBy seen(
+            storeFile_, CommitPoints::kDetails | CommitPoints::kOwners | CommitPoints::kTracking);
+        const auto db = managedObjectContext();
+        if (!db) {
+            return false;
+        }
+        SQLite::Statement query(*db, sql.toStdString());
+        StoreStatement::bindTexts(query, values + conditionValues);
+        const int extra = static_cast<int>(kFileDetailColumns.size()) + 1;
+        while (query.executeStep()) {
+            JobListRow row;
+            row.row = rowAt<FileDetail>(query, kFileDetailColumns);
+            row.unowned = query.getColumn(extra).getInt() != 0;
+            row.failureWord = StoreStatement::text(query.getColumn(extra + 1));
+            rows.push_back(std::move(row));
+        }
+        return true;
+    } catch (const std::exception& error) {
+        trace.log(QString::fromUtf8(error.what()));
+        rows.clear();
+    }
+    return false;
+}
+
 namespace {
 
 // The condition on FileDetail of the jobs the retry of unfinished jobs looks at, with its

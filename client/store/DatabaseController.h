@@ -243,6 +243,18 @@ public:
     // "COMPLETED", newest first: taken while the stored credentials had no user id yet (settings
     // restored from the archive), they belong to this computer account as well.
     std::vector<FileDetail> getUnownedUnuploadedDetails();
+    // A row of the panel's job list: the job, whether no user owns it yet (one of
+    // getUnownedUnuploadedDetails), and for a failed job the last of its tracking words that is
+    // one of the words asked for (empty when none is).
+    struct JobListRow {
+        FileDetail row;
+        bool unowned = false;
+        QString failureWord;
+    };
+    // In one statement, newest first, whatever the number of failed jobs: the user's jobs in the
+    // window (getAllTrackingDetailsId) and, when a user id is stored, the jobs no user owns
+    // yet. False when the store could not be read (busy past its time-out, or damaged).
+    bool readJobList(const QStringList& failureWords, std::vector<JobListRow>& rows);
     // A job the retry of unfinished jobs looks at, and whether it waits for the user's own
     // Retry (a tracking word of `usersRetryWords` and no authorisation since).
     struct RetriedJob {

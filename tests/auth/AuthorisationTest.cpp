@@ -217,15 +217,17 @@ TEST_F(Authorisation, CompressionIsTriedTwiceThenTheJobFailsVisibly) {
     EXPECT_TRUE(notifications().contains("Process|Upload failed. Please try again, or contact our "
                                          "support if it continues to fail."));
 
-    // A full disk is said as such; the job and its file stay for the retry.
+    // A full disk is said as such, once, naming the document; the job and its file stay for
+    // the retry, which sends it once there is space.
     upload->diskFull = true;
     const QString full = startLetterJob();
     ViewNavigation().checkingR450Papersize();
     EXPECT_EQ(jobRow(full)->file_status, "FAILED");
     EXPECT_TRUE(QFile::exists(CurrentJob::shared().currentFilePath.get()));
     EXPECT_TRUE(notifications().contains(
-        "Process|Upload failed: the disk of this computer is full. Free some space, then retry "
-        "the job from the Quor menu."));
+        "Not sent yet|\u201cQuarterly Report\u201d is not sent yet: the disk of this computer is "
+        "full. Quor sends it once there is space."))
+        << notifications().join('\n').toStdString();
     upload->diskFull = false;
 
     // Without a compression and upload step the job fails the same way rather than waiting.
@@ -252,11 +254,12 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
          "Print job not sent|\"Quarterly Report\" was not sent: the print service reported an "
          "error (",
          "Database offline"},
+        // The service answered, with an error status: it is not said to be out of reach.
         {"error",
          {{"mode", "status"}, {"status", 502}, {"body", "gateway"}},
          2,
-         "Print job not sent|\"Quarterly Report\" was not sent: the print service could not be "
-         "reached.",
+         "Print job not sent|\"Quarterly Report\" was not sent: the print service is not "
+         "available just now.",
          "EXC01-"},
         {"time-out",
          {{"mode", "noanswer"}},

@@ -31,6 +31,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using PanelJobListTest = PanelFixture;
@@ -761,3 +765,90 @@ TEST_F(PanelJobListTest, TheReleaseCodeShowsWholeAndTabReachesItsCopyButton) {
 }
 
 } // namespace
+
+// The open panel reads its list every 2 s: the rows and why each failed job failed come from one
+// read, whatever the number of failed jobs the store keeps, each with its own reason.
+TEST_F(PanelJobListTest, TheListIsReadAtTheSameCostWhateverTheNumberOfFailedJobs) {
+    signIn();
+    // Only the reads asked for here.
+    PanelController::setRefreshIntervalForTesting(24 * 3600 * 1000);
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    const auto callsOfARead = [&] {
+        const std::int64_t before = DatabaseController::callsMade();
+        fetchRows(panel);
+        drain();
+        return DatabaseController::callsMade() - before;
+    };
+    const auto addFailed = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString uuid = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
+                                        QStringLiteral("Old %1.doc").arg(i));
+            store_->insertFileTrackingEntry(0, QStringLiteral("FAILED"),
+                                            i % 2 == 0 ? QStringLiteral("WS_ACCESS_FAILED")
+                                                       : QStringLiteral("PS_FILE_TOO_OLD"),
+                                            uuid, QStringLiteral("40"));
+        }
+    };
+    addFailed(2);
+    const std::int64_t few = callsOfARead();
+    addFailed(40);
+    const std::int64_t many = callsOfARead();
+    EXPECT_EQ(many, few);
+    EXPECT_LE(many, 2);
+    const QList<QVariantMap> rows = PanelController::panelJobRows();
+    ASSERT_EQ(rows.size(), 43);
+    QStringList reasons;
+    for (const QVariantMap& row : rows.mid(1)) {
+        reasons << row.value(QStringLiteral("failureReason")).toString();
+    }
+    EXPECT_EQ(reasons.count(QStringLiteral("Service not reached")), 21);
+    EXPECT_EQ(reasons.count(QStringLiteral("Printed over 3 min ago")), 21);
+}
+
+// A refresh over a store nobody wrote since the last read reads nothing; a write, or a job the
+// client starts retrying, shows at the next refresh all the same.
+TEST_F(PanelJobListTest, AnUnchangedStoreIsNotReadAgainYetEveryChangeShows) {
+    signIn();
+    PanelController::setRefreshIntervalForTesting(24 * 3600 * 1000);
+    const QString failed =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Essay.doc"));
+    // The store's last write long before the reads, as an idle client's is.
+    const auto writtenLongAgo = [&] {
+        const QByteArray file = QFile::encodeName(store_->storeFile());
+        const timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+    };
+    writtenLongAgo();
+    PanelController panel;
+    panel.setHasActivePanel(true);
+    const auto callsOfARead = [&] {
+        const std::int64_t before = DatabaseController::callsMade();
+        fetchRows(panel);
+        drain();
+        return DatabaseController::callsMade() - before;
+    };
+    const auto statuses = [] {
+        QStringList shown;
+        for (const QVariantMap& row : PanelController::panelJobRows()) {
+            shown << row.value(QStringLiteral("filestatus")).toString() +
+                         (row.value(QStringLiteral("retrying")).toBool() ? QStringLiteral("+")
+                                                                         : QString());
+        }
+        return shown;
+    };
+    // The panel read the list as it opened.
+    EXPECT_TRUE(settle());
+    drain();
+    EXPECT_EQ(callsOfARead(), 0);
+    EXPECT_EQ(statuses(), (QStringList{"Failed Documents", "FAILED"}));
+
+    JobRetryWatch::markRetrying(failed);
+    EXPECT_EQ(callsOfARead(), 0);
+    EXPECT_EQ(statuses(), (QStringList{"Ready to Upload", "FAILED+"}));
+
+    addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Slides.pptx"));
+    EXPECT_EQ(callsOfARead(), 1);
+    EXPECT_EQ(statuses(), (QStringList{"Ready to Upload", "PROCESSING", "FAILED+"}));
+    JobRetryWatch::reset();
+}

@@ -2,7 +2,9 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
+#include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/PanelJobListModel.h"
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
@@ -11,10 +13,15 @@
 #include "platform/foundation/GzipCompressor.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkSettings.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -213,6 +220,125 @@ TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
     Clock::advanceForTesting(std::chrono::seconds(31));
     EXPECT_TRUE(RunLoop::spinUntil(
         [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 120000));
+}
+
+// One notice per event and document: a job the client sends again on its own is told once,
+// replacing its "Processing", and then shown "Retrying" in the panel with why, where it can be
+// cancelled; its retries announce nothing, and a service that answered 503 is not said to be
+// silent.
+TEST_F(JobIntake, AJobTheClientSendsAgainOnItsOwnIsToldOnceAndShownRetrying) {
+    const struct {
+        const char* name;
+        QJsonObject reply;
+        QString why;
+        QString rowReason;
+    } cases[] = {
+        {"silent", QJsonObject{{"mode", "noanswer"}},
+         QStringLiteral("the print service could not be reached."),
+         QStringLiteral("Service not reached")},
+        {"maintenance", QJsonObject{{"mode", "status"}, {"status", 503}, {"body", "down"}},
+         QStringLiteral("the print service is not available just now."),
+         QStringLiteral("Service unavailable")},
+    };
+    UserDefaults::setValue(NetworkSettings::kSoapTimeoutKey, 0.5);
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    const QString document = QStringLiteral("Quarterly Report \u00e9t\u00e9");
+    const auto triesEnded = [&](int requests) {
+        return RunLoop::spinUntil(
+                   [&] {
+                       return standIn.requestsFor(QStringLiteral("generateID")).size() >= requests;
+                   },
+                   60000) &&
+               PipelineExecutor::shared().waitUntilIdle(60000);
+    };
+    navigation_.startPollThread();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype toldBefore = notifications().size();
+        standIn.setReply(QStringLiteral("generateID"), c.reply);
+        int requests = standIn.requestsFor(QStringLiteral("generateID")).size();
+        const QString path = spoolJob(QString::fromLatin1(c.name) + QStringLiteral(".ps"), 5);
+        requests += 3;
+        ASSERT_TRUE(triesEnded(requests));
+        ASSERT_EQ(rowOf(path)->file_status, "FAILED");
+        // Three retries of unfinished jobs, each after its pause.
+        for (int retry = 0; retry < 3; ++retry) {
+            ASSERT_TRUE(pollsPass(1));
+            Clock::advanceForTesting(std::chrono::seconds(31));
+            requests += 3;
+            ASSERT_TRUE(triesEnded(requests));
+        }
+        ASSERT_EQ(rowOf(path)->file_status, "FAILED");
+
+        const QStringList told = notifications().mid(toldBefore);
+        const QString all = told.join(QLatin1Char('\n'));
+        EXPECT_EQ(told.count(QStringLiteral("Processing|") + document), 1) << all.toStdString();
+        EXPECT_EQ(told.filter(QStringLiteral("Not sent yet|")),
+                  QStringList{QStringLiteral("Not sent yet|\u201c%1\u201d is not sent yet: %2 Quor "
+                                             "sends it on its own as soon as it can.")
+                                  .arg(document, c.why)})
+            << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("Print job not sent"))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("Upload failed"))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("Login Failed"))) << all.toStdString();
+
+        // The panel lists it with the jobs on their way: "Retrying", why, and its cancel.
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        panel.fetchFileArray();
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] {
+                const QList<QVariantMap> rows = PanelController::panelJobRows();
+                return std::any_of(rows.begin(), rows.end(), [&](const QVariantMap& row) {
+                    return row.value(QStringLiteral("uuid")).toString() == rowOf(path)->uuid;
+                });
+            },
+            10000));
+        const QList<QVariantMap> rows = PanelController::panelJobRows();
+        int at = -1;
+        for (int r = 0; r < rows.size(); ++r) {
+            if (rows[r].value(QStringLiteral("uuid")).toString() == rowOf(path)->uuid) {
+                at = r;
+            }
+        }
+        ASSERT_GE(at, 1);
+        EXPECT_EQ(rows[0].value(QStringLiteral("filestatus")).toString(), "Ready to Upload");
+        auto* view = qobject_cast<DeskNSTableView*>(
+            panel.tableView()->indexWidget(panel.model()->index(at, 0)));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->releaseCode->text(), "Retrying");
+        EXPECT_EQ(view->updateTime->text(), c.rowReason);
+        EXPECT_FALSE(view->updateTime->isHidden());
+        EXPECT_FALSE(view->cancelPrint->isHidden());
+        // The cancel removes it; nothing says it "has already completed".
+        Alerts::setAnswerer([](const Alert&) { return 0; });
+        view->cancelPrint->click();
+        EXPECT_TRUE(RunLoop::spinUntil([&] { return !rowOf(path); }, 10000));
+        Alerts::setAnswerer([](const Alert&) { return 1; });
+        EXPECT_FALSE(
+            notifications().join(QLatin1Char('\n')).contains(QStringLiteral("already completed")));
+    }
+}
+
+// A client left alone after a job logs nothing: the job's kept spool file, still fresh for
+// minutes, is neither registered again nor reported at every poll.
+TEST_F(JobIntake, AnIdleClientAfterAJobLogsNothing) {
+    const QString path = spoolJob(QStringLiteral("sent.ps"), 5);
+    navigation_.startPollThread();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] {
+            const auto row = rowOf(path);
+            return row && row->file_status == QLatin1String("COMPLETED");
+        },
+        120000));
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+    ASSERT_TRUE(QFile::exists(path));
+    // The poll after the job may still say it ended; the ones after it have nothing to say.
+    ASSERT_TRUE(pollsPass(2));
+    LogCapture log;
+    ASSERT_TRUE(pollsPass(5));
+    const QString written = log.text();
+    EXPECT_TRUE(written.isEmpty()) << written.left(4000).toStdString();
 }
 
 namespace {

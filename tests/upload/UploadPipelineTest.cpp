@@ -609,3 +609,53 @@ TEST_F(UploadPipeline, AFullDiskIsToldThroughTheInstalledStep) {
         << told.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(told.contains(kUploadFailed));
 }
+
+// A full disk with a student signed in: the client sends the job once there is space, so the
+// student is told once, naming the document, and neither the retries' tries nor their uploads
+// announce it again; the panel's row says why.
+TEST_F(UploadPipeline, AFullDiskIsToldOnceAndTheJobGoesOnceThereIsSpace) {
+    const QString copies = env.applicationSupport() + QStringLiteral("/QUOR");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    const QByteArray where = QFile::encodeName(copies);
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    struct Unmount {
+        QByteArray where;
+        bool mounted = true;
+        void now() {
+            if (mounted) {
+                ::umount(where.constData());
+                mounted = false;
+            }
+        }
+        ~Unmount() { now(); }
+    } unmount{where};
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("student"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
+    LoginUtil::setCompressionRetryDelayMs(0);
+    startJob(QStringLiteral("big.prn"), bigJob(), 690);
+
+    // The first try and two retries of unfinished jobs.
+    for (int run = 0; run < 3; ++run) {
+        LoginUtil::compressAndUpload();
+        EXPECT_EQ(jobRow()->file_status, "FAILED");
+    }
+    const QStringList told = notifications();
+    EXPECT_EQ(told, QStringList{QStringLiteral(
+                        "Not sent yet|\u201cField Trip\u201d is not sent yet: the disk of this "
+                        "computer is full. Quor sends it once there is space.")})
+        << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(JobRetryWatch::isRetrying(uuid));
+
+    unmount.now();
+    LoginUtil::compressAndUpload();
+    LoginUtil::setCompressionRetryDelayMs(1000);
+    UploadStep::setFactory({});
+    EXPECT_EQ(jobRow()->file_status, "COMPLETED");
+    const QStringList after = notifications().mid(told.size());
+    EXPECT_EQ(after.size(), 1) << after.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(after.value(0).startsWith(QStringLiteral("Uploaded|Field Trip is ready to print")))
+        << after.join(QLatin1Char('\n')).toStdString();
+}

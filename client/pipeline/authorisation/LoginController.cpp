@@ -15,6 +15,7 @@
 #include "client/state/ClientState.h"
 #include "client/state/ClientVersion.h"
 #include "client/state/JobCancel.h"
+#include "client/state/JobOwner.h"
 #include "client/state/LoginModal.h"
 #include "client/state/SignInSession.h"
 #include "client/state/ViewCommand.h"
@@ -29,6 +30,7 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/SoapClient.h"
+#include "platform/net/SoapError.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -478,18 +480,35 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             Alerts::post(Alert::acknowledgement(kNoInternetText));
         }
     }
-    AuthHandOffs::call(AuthHandOffs::shared().showSignInProblem, "showSignInProblem",
-                       online ? QStringLiteral("The print service did not answer. Please try "
-                                               "again in a few minutes.")
-                              : QStringLiteral("This computer is not connected to the Internet. "
-                                               "Connect it, then sign in again."));
-    if (online && !OwnerRoads::tellAccountJobFailed(
-                      QStringLiteral("the print service could not be reached."))) {
+    // A service that answered with an error status (a 503 while it is down for maintenance)
+    // was reached: it is not said to have been silent.
+    const bool answered = lastHttpStatus_ != 0;
+    AuthHandOffs::call(
+        AuthHandOffs::shared().showSignInProblem, "showSignInProblem",
+        !online    ? QStringLiteral("This computer is not connected to the Internet. Connect it, "
+                                       "then sign in again.")
+        : answered ? QStringLiteral("The print service is not available just now. Please try "
+                                    "again in a few minutes.")
+                   : QStringLiteral("The print service did not answer. Please try again in a "
+                                    "few minutes."));
+    const QString why = answered ? QStringLiteral("the print service is not available just now.")
+                                 : QStringLiteral("the print service could not be reached.");
+    if (online && JobOwner::forWorkInFlight().kind == JobOwner::Kind::Account && !uuid.isEmpty() &&
+        JobRetryWatch::retriesOnItsOwn()) {
+        // The retry of unfinished jobs sends it when the service is back.
+        JobPipeline::goesOnRetrying(*navigation,
+                                    answered ? QStringLiteral("Service unavailable")
+                                             : QStringLiteral("Service not reached"),
+                                    why);
+    } else if (online && !OwnerRoads::tellAccountJobFailed(why)) {
         // The tries' failures are otherwise only in the log and the job list; say so now.
         navigation->showNotification(
             QStringLiteral("Login Failed"),
-            QStringLiteral("The print service could not be reached. Please try again, or "
-                           "contact our support if it continues to fail."));
+            answered ? QStringLiteral("The print service is not available just now. Please try "
+                                      "again in a few minutes, or contact our support if it "
+                                      "continues.")
+                     : QStringLiteral("The print service could not be reached. Please try "
+                                      "again, or contact our support if it continues to fail."));
     }
     markGuestJobFailed();
     OwnerRoads::giveBackJobOfFailedSignIn();
@@ -525,6 +544,7 @@ bool LoginController::generateFileinfo(const QString& userName, const QString& p
 
     lastFailed_ = false;
     lastError_.clear();
+    lastHttpStatus_ = 0;
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
     const std::shared_ptr<SoapRequest> request = service.generateID(
         [this, alive](const SoapReply& reply) {
@@ -568,6 +588,8 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         Logger::log(QStringLiteral("generateIDHandler: Error - %1").arg(reason));
         lastFailed_ = true;
         lastError_ = reason;
+        lastHttpStatus_ =
+            reply.error().code == SoapError::Code::HttpStatus ? reply.error().httpStatus : 0;
         endpoints.replyReceived.store(true);
         return;
     }

@@ -110,4 +110,7 @@ private:
     // Why the last request produced no reply to read.
     QString lastError_;
     bool lastFailed_ = false;
+    // The HTTP status the service answered the last try with (a 503 while it is down for
+    // maintenance); 0 when it did not answer at all.
+    int lastHttpStatus_ = 0;
 };

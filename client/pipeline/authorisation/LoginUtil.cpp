@@ -88,6 +88,14 @@ void compressionFailed(const UploadStep* upload) {
         Logger::log(QStringLiteral("Free disk space in %1: %2 bytes")
                         .arg(folder)
                         .arg(QStorageInfo(folder).bytesAvailable()));
+        if (JobRetryWatch::retriesOnItsOwn()) {
+            // The retry of unfinished jobs sends it once there is space: told once, since only
+            // the student can free it, and never again at the retry's tries.
+            JobPipeline::goesOnRetryingTold(*PipelineHost::shared(), QStringLiteral("Disk full"),
+                                            QStringLiteral("the disk of this computer is full."),
+                                            QStringLiteral("Quor sends it once there is space."));
+            return;
+        }
         PipelineHost::shared()->showNotification(QStringLiteral("Process"), kDiskFullText);
         return;
     }

@@ -134,7 +134,7 @@ void OwnerRoads::giveBackJobOfFailedSignIn() {
     store.recordJobOwner(uuid, JobOwner::waiting());
 }
 
-bool OwnerRoads::tellAccountJobFailed(const QString& reason, bool triedAgain) {
+bool OwnerRoads::tellAccountJobFailed(const QString& reason, bool waitsForRetry) {
     const JobOwner owner = JobOwner::forWorkInFlight();
     const QString uuid = CurrentJob::shared().currentUuid.get();
     if (owner.kind != JobOwner::Kind::Account || uuid.isEmpty()) {
@@ -156,8 +156,8 @@ bool OwnerRoads::tellAccountJobFailed(const QString& reason, bool triedAgain) {
             QStringLiteral("Print job not sent"),
             QStringLiteral("\"%1\" was not sent: %2 %3")
                 .arg(document, reason,
-                     triedAgain ? QStringLiteral("It is tried again later.")
-                                : QStringLiteral("It is sent when you sign in again.")));
+                     waitsForRetry ? QStringLiteral("Retry it from the Quor menu to print it.")
+                                   : QStringLiteral("It is sent when you sign in again.")));
     }
     return true;
 }

@@ -34,7 +34,8 @@ public:
     static void giveBackJobOfFailedSignIn();
     // Tells the account's user once per job that the job's authorisation failed, naming the
     // document and the reason. False when the work in flight is not an account's job (a
-    // sign-in's failure is told as "Login Failed"). A job the client tries again on its own
-    // says so; one that waits for the account's next sign-in says that instead.
-    static bool tellAccountJobFailed(const QString& reason, bool triedAgain = true);
+    // sign-in's failure is told as "Login Failed"). A job that waits for the user's Retry says
+    // so (a failure the client gets over on its own is "Retrying" instead:
+    // `JobPipeline::goesOnRetrying`); one that waits for the account's next sign-in says that.
+    static bool tellAccountJobFailed(const QString& reason, bool waitsForRetry = true);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 
 // Whether a job file counts as fresh for the age rule. A file is judged by how old it was when a
@@ -16,6 +17,11 @@ public:
     bool fresh(const QString& path, bool freshNow);
     // The file was taken (registered) in this poll.
     void taken(const QString& path);
+    // The file was registered in this poll as it is now (its time in nanoseconds and size).
+    void takenAs(const QString& path, qint64 modifiedNs, qint64 size);
+    // Whether this run registered the file as it is now: a job that keeps its file has nothing
+    // more to say at each poll while the file stays fresh. Counts as looked at.
+    bool stillTaken(const QString& path, qint64 modifiedNs, qint64 size);
     // Ends a poll: files not looked at in it are forgotten.
     void endPoll();
 
@@ -23,4 +29,6 @@ private:
     enum class State { Fresh, Taken };
     QHash<QString, State> seen_;
     QHash<QString, State> seenThisPoll_;
+    QHash<QString, QPair<qint64, qint64>> takenAs_;
+    QHash<QString, QPair<qint64, qint64>> takenAsThisPoll_;
 };

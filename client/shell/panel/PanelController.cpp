@@ -686,6 +686,7 @@ void PanelController::signinPanel() {
 
 void PanelController::clearReadyForPrintArray() {
     readyForPrintFiles_.reset();
+    ++readyForPrintChanges_;
     SessionFlags::shared().clearReadyForPrint.setYes();
 }
 

@@ -123,7 +123,23 @@ public:
     std::optional<QVariantList> readyForPrintFiles() const { return readyForPrintFiles_; }
     void setReadyForPrintFiles(std::optional<QVariantList> files) {
         readyForPrintFiles_ = std::move(files);
+        ++readyForPrintChanges_;
     }
+
+    // The store file as a list read found it, the user and the window's ten minutes: a refresh
+    // over the same store reads nothing, and with the same shown state rebuilds nothing, so an
+    // open panel over thousands of old failed jobs does not rebuild them every 2 s.
+    struct JobListStamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modifiedNs = 0;
+        qint64 size = -1;
+        QString userId;
+        qint64 windowBucket = 0;
+        // When the read began, by the system clock.
+        qint64 readNs = 0;
+        bool sameStoreAs(const JobListStamp& other) const;
+    };
     // Present only while the panel is open.
     QTimer* panelTimer() const { return panelTimer_; }
 
@@ -242,6 +258,11 @@ private:
     quint64 listReadGeneration_ = 0;
     bool listReadFailed_ = false;
     std::optional<QVariantList> readyForPrintFiles_;
+    quint64 readyForPrintChanges_ = 0;
+    std::optional<JobListStamp> listStamp_;
+    // What the last rebuild of the rows was made from besides the store rows.
+    QString shownInputs_;
+    QString shownInputs() const;
     QPointer<QTimer> panelTimer_;
     // When the panel last closed because it lost the focus; a click on the item that follows
     // within kClickAfterResignMs is the click that took the focus.

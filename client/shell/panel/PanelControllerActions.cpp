@@ -154,8 +154,18 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
         [storeFile, uuid] {
             const std::vector<FileDetail> processing =
                 DatabaseController(storeFile).checkProcessingFile();
-            return std::any_of(processing.begin(), processing.end(),
-                               [&uuid](const FileDetail& row) { return row.uuid == uuid; });
+            if (std::any_of(processing.begin(), processing.end(),
+                            [&uuid](const FileDetail& row) { return row.uuid == uuid; })) {
+                return true;
+            }
+            // A job the client retries on its own is still on its way, though its last try
+            // left it failed.
+            if (!JobRetryWatch::isRetrying(uuid)) {
+                return false;
+            }
+            const std::vector<FileDetail> rows =
+                DatabaseController(storeFile).fetchFileDetails(uuid);
+            return !rows.empty() && rows.front().file_status != QLatin1String("COMPLETED");
         },
         [this, storeFile, uuid](bool stillProcessing) {
             if (!stillProcessing) {
@@ -173,6 +183,7 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
                 this,
                 [storeFile, uuid] {
                     DatabaseController(storeFile).deleteDocsId(uuid);
+                    JobRetryWatch::forget(uuid);
                     JobRoad::reportAbandonedSoon();
                     return true;
                 },

@@ -10,6 +10,7 @@
 #include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/LogQuietSection.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -25,9 +26,10 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <SQLiteCpp/Database.h>
-
 #include <algorithm>
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,77 +135,103 @@ bool uploadedWhole(const QVariantMap& row) {
     return row.value(kPercentage).toString().toDouble() >= 100;
 }
 
-// Whether the store file can be read at this moment, without waiting for another holder's lock.
-bool storeAnswersAtOnce(const QString& storeFile) {
-    try {
-        SQLite::Database db(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READONLY);
-        db.execAndGet("SELECT count(*) FROM sqlite_master");
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// The job list's store rows, or none when the store could not be read. The store answers a
-// failed read with no rows; an empty answer from a store that cannot be read at once (held
-// locked by another process, or no store at all) is taken for a failure.
-// One read of the job list: the rows, and why each failed job failed.
-struct JobListRead {
-    std::optional<std::vector<FileDetail>> rows;
-    QHash<QString, QString> reasons;
+// Why a job failed, in the row's words, by the tracking word of its last step that says.
+struct FailureReason {
+    const char* word;
+    const char* reason;
+};
+constexpr FailureReason kFailureReasons[] = {
+    {"PS_FILE_TOO_OLD", "Printed over 3 min ago"},
+    {"USER_ISAUTHEN_INVALID", "No Internet connection"},
+    {"WS_ACCESS_FAILED", "Service not reached"},
+    {"WS1_AUTH_RES_FAILED", "Sign-in did not succeed"},
+    {"PS_FILE_COMPRESS_FAILUER", "Could not be prepared"},
+    {"SFTP_UPLOAD_FILE_FAILED", "Upload did not finish"},
+    {"WS2_REQ_INVALID", "Print server refused it"},
+    {"WS2_RES_INVALID", "Print server refused it"},
+    {"WS3_REQ_INVALID", "Service did not take it"},
+    {"WS3_RES_INVALID", "Service did not take it"},
 };
 
-std::optional<std::vector<FileDetail>> readJobRows(const QString& storeFile) {
-    DatabaseController store(storeFile);
-    std::vector<FileDetail> rows = store.getAllTrackingDetailsId();
-    if (rows.empty() && !storeAnswersAtOnce(storeFile)) {
-        return std::nullopt;
+QStringList failureWords() {
+    QStringList words;
+    for (const FailureReason& reason : kFailureReasons) {
+        words << QString::fromLatin1(reason.word);
     }
-    // A job taken for this sign-in gets its user when its turn on the pipeline comes; until
-    // then, queued behind another job, it is still this user's job on its way.
-    if (!rows.empty() || UserDefaults::value(QStringLiteral("userIdSession")).isValid()) {
-        const PipelineExecutor& executor = PipelineExecutor::shared();
-        for (FileDetail& row : store.getUnownedUnuploadedDetails()) {
-            if (executor.isQueuedOrRunning(row.uuid)) {
-                rows.push_back(std::move(row));
-            }
-        }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const FileDetail& a, const FileDetail& b) { return a._pk > b._pk; });
-    }
-    return rows;
+    return words;
 }
 
-// Why a job failed, from the last step it recorded, short enough for the row's second line.
-QString failureReason(const std::vector<FileTracking>& steps) {
-    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-        const QString& word = step->file_status;
-        if (word == QLatin1String("PS_FILE_TOO_OLD")) {
-            return QStringLiteral("Printed over 3 min ago");
-        }
-        if (word == QLatin1String("USER_ISAUTHEN_INVALID")) {
-            return QStringLiteral("No Internet connection");
-        }
-        if (word == QLatin1String("WS_ACCESS_FAILED")) {
-            return QStringLiteral("Service not reached");
-        }
-        if (word == QLatin1String("WS1_AUTH_RES_FAILED")) {
-            return QStringLiteral("Sign-in did not succeed");
-        }
-        if (word == QLatin1String("PS_FILE_COMPRESS_FAILUER")) {
-            return QStringLiteral("Could not be prepared");
-        }
-        if (word == QLatin1String("SFTP_UPLOAD_FILE_FAILED")) {
-            return QStringLiteral("Upload did not finish");
-        }
-        if (word == QLatin1String("WS2_REQ_INVALID") || word == QLatin1String("WS2_RES_INVALID")) {
-            return QStringLiteral("Print server refused it");
-        }
-        if (word == QLatin1String("WS3_REQ_INVALID") || word == QLatin1String("WS3_RES_INVALID")) {
-            return QStringLiteral("Service did not take it");
+QString failureReason(const QString& word) {
+    for (const FailureReason& reason : kFailureReasons) {
+        if (word == QLatin1String(reason.word)) {
+            return QString::fromLatin1(reason.reason);
         }
     }
     return QString();
+}
+
+// One read of the job list: the rows, and why each failed job failed; or, when the store is
+// as the last read found it, nothing read.
+struct JobListRead {
+    std::optional<std::vector<FileDetail>> rows;
+    QHash<QString, QString> reasons;
+    std::optional<PanelController::JobListStamp> stamp;
+    bool unchanged = false;
+};
+
+PanelController::JobListStamp stampOf(const QString& storeFile) {
+    PanelController::JobListStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(storeFile).constData(), &info) == 0) {
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.modifiedNs =
+            static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        stamp.size = info.st_size;
+    }
+    stamp.userId = UserDefaults::string(QStringLiteral("userIdSession"));
+    // Jobs leave the four-day window as time passes; the client's clock may be set.
+    stamp.windowBucket = Clock::now().toSecsSinceEpoch() / 600;
+    stamp.readNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return stamp;
+}
+
+// Whether the last read still stands: the same store file, unchanged, for the same user and
+// window, read well after its last write (file times are coarse), and no job on the pipeline's
+// thread, whose queued jobs the list shows without a store write.
+bool lastReadStands(const std::optional<PanelController::JobListStamp>& last,
+                    const PanelController::JobListStamp& now) {
+    constexpr qint64 kTrustedAfterNs = 2'000'000'000;
+    return last && now.size >= 0 && last->sameStoreAs(now) &&
+           last->readNs - last->modifiedNs > kTrustedAfterNs && !PipelineExecutor::shared().busy();
+}
+
+// The job list's store rows and reasons in one statement, or no rows when the store could not
+// be read (another process held it past the busy time-out, or it is damaged).
+JobListRead readJobRows(const QString& storeFile) {
+    JobListRead read;
+    std::vector<DatabaseController::JobListRow> listed;
+    if (!DatabaseController(storeFile).readJobList(failureWords(), listed)) {
+        return read;
+    }
+    // A job taken for this sign-in gets its user when its turn on the pipeline comes; until
+    // then, queued behind another job, it is still this user's job on its way.
+    const PipelineExecutor& executor = PipelineExecutor::shared();
+    std::vector<FileDetail> rows;
+    rows.reserve(listed.size());
+    for (DatabaseController::JobListRow& job : listed) {
+        if (job.unowned && !executor.isQueuedOrRunning(job.row.uuid)) {
+            continue;
+        }
+        if (job.row.file_status == QLatin1String("FAILED")) {
+            read.reasons.insert(job.row.uuid, failureReason(job.failureWord));
+        }
+        rows.push_back(std::move(job.row));
+    }
+    read.rows = std::move(rows);
+    return read;
 }
 
 // The name a job shows: its document's, or, before the job was read, when it was printed.
@@ -248,26 +276,39 @@ void PanelController::fetchFileArray() {
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<JobListRead>(
         this,
-        [storeFile] {
+        [storeFile, last = listStamp_] {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
-            JobListRead read;
-            read.rows = readJobRows(storeFile);
+            const PanelController::JobListStamp now = stampOf(storeFile);
+            if (lastReadStands(last, now)) {
+                JobListRead read;
+                read.unchanged = true;
+                return read;
+            }
+            JobListRead read = readJobRows(storeFile);
             if (read.rows) {
-                DatabaseController store(storeFile);
-                for (const FileDetail& row : *read.rows) {
-                    if (row.file_status == QLatin1String("FAILED")) {
-                        read.reasons.insert(row.uuid,
-                                            failureReason(store.fetchFileTracking(row.uuid)));
-                    }
-                }
+                read.stamp = now;
             }
             return read;
         },
         [this, generation = listReadGeneration_](JobListRead read) {
+            if (read.unchanged && generation == listReadGeneration_ &&
+                shownInputs() == shownInputs_) {
+                // Nothing to show anew.
+                listReadRunning_ = false;
+                emit storeRowsRead();
+                if (listReadAgain_) {
+                    listReadAgain_ = false;
+                    fetchFileArray();
+                }
+                return;
+            }
             std::optional<std::vector<FileDetail>> rows = std::move(read.rows);
-            if (rows) {
+            if (read.unchanged) {
+                rows = fetchedRecordsArray_;
+            } else if (rows) {
                 failureReasons_ = std::move(read.reasons);
             }
+            listStamp_ = read.unchanged ? listStamp_ : read.stamp;
             if (generation != listReadGeneration_) {
                 listReadRunning_ = false;
                 if (listReadAgain_) {
@@ -307,7 +348,27 @@ void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows)
     }
 }
 
+bool PanelController::JobListStamp::sameStoreAs(const JobListStamp& other) const {
+    return device == other.device && inode == other.inode && modifiedNs == other.modifiedNs &&
+           size == other.size && userId == other.userId && windowBucket == other.windowBucket;
+}
+
+QString PanelController::shownInputs() const {
+    const SessionFlags& session = SessionFlags::shared();
+    return QStringList{session.panelPreviewActive.get(),
+                       session.guestSession.get(),
+                       session.clearReadyForPrint.get(),
+                       UserDefaults::string(QStringLiteral("usernameSession")),
+                       UserDefaults::value(QStringLiteral("passwordSession")).isValid()
+                           ? QStringLiteral("signed in")
+                           : QString(),
+                       QString::number(JobRetryWatch::generation()),
+                       QString::number(readyForPrintChanges_)}
+        .join(QLatin1Char('\n'));
+}
+
 void PanelController::buildJobRows() {
+    shownInputs_ = shownInputs();
     uploading_ = {groupRow(QStringLiteral("Ready to Upload"))};
     failed_ = {groupRow(QStringLiteral("Failed Documents"))};
     // A job uploaded whole waits for the print service's registration: it is no longer
@@ -323,6 +384,9 @@ void PanelController::buildJobRows() {
                 QVariantMap row = storeRow(detail);
                 if (JobRetryWatch::isRetrying(detail.uuid)) {
                     row.insert(kRetrying, true);
+                    const QString why = JobRetryWatch::reasonOf(detail.uuid);
+                    row.insert(kFailureReason,
+                               why.isEmpty() ? failureReasons_.value(detail.uuid) : why);
                     (uploadedWhole(row) ? finishing : uploading_).append(row);
                 } else {
                     row.insert(kFailureReason, failureReasons_.value(detail.uuid));
@@ -544,8 +608,20 @@ QWidget* PanelController::viewForRow(int r) {
         NamedImage::show(cell->fileImage, QStringLiteral("FileImageProgress"));
         cell->theCopyPrintboard->hide();
         cell->progressBar->hide();
-        cell->cancelPrint->hide();
         setShown(details, false);
+        // Still on its way, so it can be cancelled like any job being sent; why it is not
+        // through yet stands under its name.
+        cell->cancelPrint->show();
+        setRowData(cell->cancelPrint, row.value(kUuid).toString());
+        cell->cancelPrint->setToolTip(QStringLiteral("Cancel the print"));
+        connect(cell->cancelPrint, &QPushButton::clicked, this,
+                [this, button = cell->cancelPrint] { cancelPrinting(button); });
+        const QString reason = row.value(kFailureReason).toString();
+        if (!reason.isEmpty()) {
+            cell->updateTime->setText(reason);
+            cell->updateTime->show();
+            cell->fileName->setToolTip(cell->fileName->toolTip() + QStringLiteral("\n") + reason);
+        }
     } else if (status == QLatin1String("FAILED")) {
         cell->releaseCode->setText(QString());
         setRowData(cell->releaseCode, row.value(kUuid).toString(), row.value(kFilePath).toString());
