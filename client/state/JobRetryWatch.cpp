@@ -39,6 +39,10 @@ bool JobRetryWatch::isRetrying(const QString& uuid) {
     return !uuid.isEmpty() && watch().get().retrying.contains(uuid);
 }
 
+bool JobRetryWatch::anyRetrying() {
+    return !watch().get().retrying.isEmpty();
+}
+
 void JobRetryWatch::forget(const QString& uuid) {
     watch().update([&](Watch& w) {
         w.retrying.remove(uuid);

@@ -96,9 +96,10 @@ TEST_F(JobResume, AJobStoppedAfterAStepGoesOnFromItWithItsFileId) {
             ASSERT_TRUE(TestEnvironment::writeFile(uploaded(remote), QByteArray(100, 'x')));
         } else if (c.recorded == JobRoadRecord::Step::Uploaded) {
             standIn.setReply(QStringLiteral("finalizePSFileUpload"),
-                             QJsonObject{{"mode", "fault"}});
+                             QJsonObject{{"mode", "status"}, {"status", 503}});
         } else {
-            standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "fault"}});
+            standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                             QJsonObject{{"mode", "status"}, {"status", 503}});
         }
         retry();
         ASSERT_EQ(state(job), "FAILED");
@@ -148,7 +149,8 @@ TEST_F(JobResume, ARefusedRegistrationStartsOverAndAnAbandonedIdIsReported) {
     retry();
     ASSERT_EQ(state(refused), "FAILED");
     EXPECT_FALSE(DatabaseController().fetchJobRoad(refused));
-    retry();
+    // A refusal is told and final: the student's Retry sends it again.
+    retryFromThePanel(refused);
     EXPECT_EQ(state(refused), "COMPLETED");
     EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
               (QList<QString>{QStringLiteral("4242"), QStringLiteral("4343")}));

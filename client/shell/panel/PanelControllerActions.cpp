@@ -147,36 +147,34 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
         return;
     }
     // The store's calls run on the window's store thread, in order: the list is read again
-    // after the job's rows went.
+    // after the job's rows went. The cancel is in the store before the running upload hears of
+    // it: stopped first, the job would fail and be left for the retry of unfinished jobs.
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<bool>(
         this,
         [storeFile, uuid] {
-            const std::vector<FileDetail> processing =
-                DatabaseController(storeFile).checkProcessingFile();
-            return std::any_of(processing.begin(), processing.end(),
-                               [&uuid](const FileDetail& row) { return row.uuid == uuid; });
+            DatabaseController store(storeFile);
+            const std::vector<FileDetail> processing = store.checkProcessingFile();
+            if (std::none_of(processing.begin(), processing.end(),
+                             [&uuid](const FileDetail& row) { return row.uuid == uuid; })) {
+                return false;
+            }
+            store.deleteDocsId(uuid);
+            // Only the clicked job's upload stops: a row that is not the job in flight is only
+            // removed.
+            if (CurrentJob::shared().currentUuid.get() == uuid) {
+                JobCancel::request(uuid);
+            }
+            JobRoad::reportAbandonedSoon();
+            return true;
         },
-        [this, storeFile, uuid](bool stillProcessing) {
+        [this](bool stillProcessing) {
             if (!stillProcessing) {
                 notify(QStringLiteral("Print uploaded"),
                        QStringLiteral("Your print job has already completed"));
                 return;
             }
-            // Only the clicked job's upload stops: a row that is not the job in flight is only
-            // removed.
-            CurrentJob& job = CurrentJob::shared();
-            if (job.currentUuid.get() == uuid) {
-                JobCancel::request(uuid);
-            }
-            WindowStoreReads::read<bool>(
-                this,
-                [storeFile, uuid] {
-                    DatabaseController(storeFile).deleteDocsId(uuid);
-                    JobRoad::reportAbandonedSoon();
-                    return true;
-                },
-                [this](bool) { fetchFileArray(); });
+            fetchFileArray();
         });
 }
 
@@ -232,6 +230,8 @@ void PanelController::retryOperation() {
             OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(), SignInSession::current());
     }
     JobOwner::setForWorkInFlight(owner);
+    // The user's Retry reopens a job whose failure was told as theirs to act on.
+    DatabaseController().reopenForUsersRetry(CurrentJob::shared().currentUuid.get());
     const QString userName = owner.userName;
     const QString password = OwnerRoads::password(owner);
     LoginController login;
