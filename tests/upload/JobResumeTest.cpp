@@ -249,3 +249,47 @@ TEST_F(JobResume, AJobResumedFromItsIssuedIdCompletesWithItsIdAndReleaseCodeInIt
     EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
               QList<QString>{QStringLiteral("4600")});
 }
+
+// A failure told to the student as theirs to act on is final: the retry of unfinished jobs,
+// however often it runs, sends nothing more for the job and tells nothing more; the student's
+// Retry sends it again.
+TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
+    const QJsonObject refused{{"mode", "good"}, {"return", "false"}};
+    const QJsonObject fault{{"mode", "fault"}, {"faultstring", "File rejected"}};
+    const struct {
+        const char* name;
+        const char* operation;
+        QJsonObject failure;
+    } cases[] = {
+        {"the print server refuses the registration", "finalizePSFileUpload", refused},
+        {"the service refuses the registration", "finalizeFileUpload", refused},
+        {"the service answers every try with a fault", "finalizeFileUpload", fault},
+    };
+    int job = 0;
+    for (const auto& [name, operation, failure] : cases) {
+        SCOPED_TRACE(name);
+        ++job;
+        standIn.setReply(QStringLiteral("generateID"), generateId(6000 + job));
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"), QJsonObject{{"mode", "good"}});
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
+        standIn.setReply(QString::fromLatin1(operation), failure);
+        const QString stored =
+            storedJob(QStringLiteral("final%1.ps").arg(job), QStringLiteral("Y"), userId_);
+        const int toldBefore = static_cast<int>(notifications().filter("Upload failed|").size());
+        retry();
+        ASSERT_EQ(state(stored), "FAILED");
+        EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
+
+        // The peer would take it now; only the student may send it again.
+        standIn.setReply(QString::fromLatin1(operation), QJsonObject{{"mode", "good"}});
+        const qsizetype requests = standIn.requests().size();
+        retry();
+        retry();
+        EXPECT_EQ(standIn.requests().size(), requests);
+        EXPECT_EQ(state(stored), "FAILED");
+        EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
+
+        retryFromThePanel(stored);
+        EXPECT_EQ(state(stored), "COMPLETED");
+    }
+}
