@@ -589,9 +589,10 @@ void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fi
 void DatabaseController::markWaitsForUser(const QString& uuid) {
     ScopedTrace trace(kClass, "markWaitsForUser");
     // Final before the user hears of it: no automatic road takes the job from here.
-    CommitPoints::writeNow(storeFile_, {{QStringLiteral("UPDATE FileDetail SET waits_for_user = "
-                                                        "'Y', file_status = 'FAILED' WHERE uuid = ?"),
-                                         {uuid}}});
+    CommitPoints::writeNow(storeFile_,
+                           {{QStringLiteral("UPDATE FileDetail SET waits_for_user = "
+                                            "'Y', file_status = 'FAILED' WHERE uuid = ?"),
+                             {uuid}}});
 }
 
 void DatabaseController::reopenForUsersRetry(const QString& uuid) {
@@ -810,6 +811,16 @@ std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWhere(const char* me
 
 void DatabaseController::insertUserDetailEntry(const QString& userName) {
     ScopedTrace trace(kClass, "insertUserDetailEntry");
+    if (CommitPoints::writesAhead() && CommitPoints::holding(storeFile_)) {
+        // On a job's road the user's row lands before the road goes on, as its steps do.
+        CommitPoints::writeNow(
+            storeFile_,
+            {{QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, insert_dt, "
+                             "status_in) VALUES (?, ?, ?, ?, 'Y')"),
+              {userName, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+               deviceAddress(), currentTimeText()}}});
+        return;
+    }
     try {
         const auto db = managedObjectContext();
         if (!db) {
@@ -827,6 +838,13 @@ void DatabaseController::insertUserDetailEntry(const QString& userName) {
 
 QString DatabaseController::getUserInfoDetails(const QString& userName) {
     ScopedTrace trace(kClass, "getUserInfoDetails");
+    QString userId;
+    readUserId(userName, userId);
+    return userId;
+}
+
+bool DatabaseController::readUserId(const QString& userName, QString& userId) {
+    userId = QString();
     try {
         const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kUsers);
         if (const auto db = managedObjectContext()) {
@@ -834,12 +852,14 @@ QString DatabaseController::getUserInfoDetails(const QString& userName) {
                                          "ORDER BY _pk DESC LIMIT 1");
             StoreStatement::bindText(query, 1, userName);
             if (query.executeStep()) {
-                return StoreStatement::text(query.getColumn(0));
+                userId = StoreStatement::text(query.getColumn(0));
             }
+            return true;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        CommitPoints::noteFailure(error);
     }
-    return QString();
+    return false;
 }
 
 void DatabaseController::updateUserInfo(const QString& userId, const QString& pcType,

@@ -226,6 +226,8 @@ public:
     void insertUserDetailEntry(const QString& userName);
     // The user id of the newest row of the user name, or a null text.
     QString getUserInfoDetails(const QString& userName);
+    // The same, telling "no such user" (true, empty) from a store that could not be read (false).
+    bool readUserId(const QString& userName, QString& userId);
     void updateUserInfo(const QString& userId, const QString& pcType, const QString& schoolCode);
     // The rows of the user id, newest first.
     std::vector<UserDetail> getUserDefaultSettings(const QString& userId);

@@ -4,6 +4,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <optional>
 
@@ -292,4 +295,36 @@ TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
         retryFromThePanel(stored);
         EXPECT_EQ(state(stored), "COMPLETED");
     }
+}
+
+// Another process holds the job store when the service's answer to the retry's sign-in comes:
+// the answer waits for the store and the signed-in user keeps the id their jobs carry; the job
+// is sent and its row completed with its file id.
+TEST_F(JobResume, ASignInAnswerMetByAHeldStoreKeepsTheUsersIdAndTheJobsStamps) {
+    DatabaseController::setBusyTimeoutMs(100);
+    const QString job = storedJob(QStringLiteral("held.ps"), QStringLiteral("Y"), userId_);
+    QJsonObject answer = generateId(7001);
+    answer.insert(QStringLiteral("delay"), 2);
+    standIn.setReply(QStringLiteral("generateID"), answer);
+    const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
+    ViewNavigation navigation;
+    navigation.syncing();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, 60000));
+    {
+        SQLite::Database holder(Folders::jobStoreFile().toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
+        holder.exec("ROLLBACK");
+    }
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    DatabaseController::setBusyTimeoutMs(15000);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("userIdSession")), userId_);
+    const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().file_status, "COMPLETED");
+    EXPECT_EQ(rows.front().file_id, "7001");
+    EXPECT_EQ(rows.front().user_id, userId_);
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).size(), 1);
 }
