@@ -47,7 +47,7 @@ constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 using FileDetailColumn = std::pair<const char*, QString FileDetail::*>;
-const std::array<FileDetailColumn, 23> kFileDetailColumns{{
+const std::array<FileDetailColumn, 24> kFileDetailColumns{{
     {"uuid", &FileDetail::uuid},
     {"file_path", &FileDetail::file_path},
     {"file_id", &FileDetail::file_id},
@@ -71,6 +71,7 @@ const std::array<FileDetailColumn, 23> kFileDetailColumns{{
     {"update_dt", &FileDetail::update_dt},
     {"file_upload_endtime", &FileDetail::file_upload_endtime},
     {"isIconnected", &FileDetail::isIconnected},
+    {"waits_for_user", &FileDetail::waits_for_user},
 }};
 
 using FileTrackingColumn = std::pair<const char*, QString FileTracking::*>;
