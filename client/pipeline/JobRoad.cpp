@@ -10,6 +10,7 @@
 #include "client/state/AuthReply.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
 #include "client/store/CommitPoints.h"
@@ -187,6 +188,7 @@ bool JobRoad::cancelled() {
 }
 
 void JobRoad::abandonCancelled() {
+    JobRetryWatch::forget(CurrentJob::shared().currentUuid.get());
     abandon(QStringLiteral("its job was cancelled"));
 }
 

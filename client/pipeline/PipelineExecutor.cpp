@@ -253,6 +253,9 @@ void PipelineExecutor::finishUnrun(std::deque<Item>& dropped, const char* who) {
 }
 
 void PipelineExecutor::dropQueuedWork() {
+    // The client is quitting: a job waiting for a store another process holds stops there,
+    // for the next start to resume.
+    CommitPoints::stopWaiting();
     std::deque<Item> dropped;
     {
         std::lock_guard lock(mutex_);
@@ -267,6 +270,7 @@ bool PipelineExecutor::busy() const {
 }
 
 void PipelineExecutor::acceptWorkAgainForTesting() {
+    CommitPoints::resumeWaiting();
     std::lock_guard lock(mutex_);
     stopping_ = false;
 }

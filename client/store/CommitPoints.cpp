@@ -111,6 +111,10 @@ void CommitPoints::stopWaiting() {
     stopping = true;
 }
 
+void CommitPoints::resumeWaiting() {
+    stopping = false;
+}
+
 std::int64_t CommitPoints::refusalsWaitedOut() {
     return refusals.load();
 }

@@ -78,6 +78,8 @@ public:
     static bool lastFailureWasBusy();
     // The process is ending: no job waits for the store any more.
     static void stopWaiting();
+    // Jobs wait for the store again (tests that start the pipeline anew).
+    static void resumeWaiting();
     // How many times a job met a store that refused it and waited (tests wait on it; the log
     // says the same).
     static std::int64_t refusalsWaitedOut();
