@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -330,6 +332,30 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"AfterTheRegistrationWasAnswered", QJsonObject{{"mode", "good"}},
                   &JobRoadFault::registrationAnswered}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another process holds the job store from the job's authorisation on, and the client is killed
+// while the job waits for it: nothing the store did not take has left the client, so after the
+// release and a restart the job is sent and registered once, under its one file id.
+TEST_F(JobRoadFault, AJobKilledWhileAnotherProcessHoldsTheStoreIsRegisteredOnceAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(dropJob());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !peers_->service().requestsFor(QStringLiteral("generateID")).isEmpty(); },
+        kJobEndMs));
+    {
+        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                                SQLite::OPEN_READWRITE, 60000);
+        holder.exec("BEGIN EXCLUSIVE");
+        ASSERT_TRUE(waitUntil([&] { return logGained(QStringLiteral("waits for the job store")); },
+                              kJobEndMs, 200))
+            << "the job never waited for the store";
+        ASSERT_NO_FATAL_FAILURE(killClient());
+        holder.exec("ROLLBACK");
+    }
+    peers_->sshd().killSessions();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    expectCompletedOnce();
+}
 
 // The session's SIGTERM (log-out, shutdown) while the job waits for the service's answer: the
 // client ends within seconds instead of waiting the request out, and the next start finishes
