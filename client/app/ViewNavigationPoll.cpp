@@ -10,6 +10,7 @@
 #include "client/service/StoredPassword.h"
 #include "client/session/WebSignOnView.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/state/RunOnMainQueueWithoutDeadlocking.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
@@ -193,10 +194,14 @@ QStringList registerFailedFiles(DatabaseController& store, const QStringList& pa
     return names;
 }
 
+// The tracking words of the jobs only the user's Retry sends: too old, not written to the end.
+QStringList usersRetryWords() {
+    return {kTooOldWord, kIncompleteWord};
+}
+
 bool retriedJobs(DatabaseController& store, bool withCompleted,
                  std::vector<DatabaseController::RetriedJob>& jobs) {
-    return store.readRetriedJobs(withCompleted, unownedJobsOf(), {kTooOldWord, kIncompleteWord},
-                                 jobs);
+    return store.readRetriedJobs(withCompleted, unownedJobsOf(), usersRetryWords(), jobs);
 }
 
 // What the retry's schedule last read from the store, and the store file as it was then.
@@ -246,8 +251,7 @@ bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastC
     // Read once a minute with nothing changed: its lines are the poll's only difference from
     // the poll before, and would log that poll and the next one whole.
     const LogQuietSection quiet(QStringLiteral("retry outlook read"));
-    if (!store.readRetryOutlook(unowned, {kTooOldWord, kIncompleteWord}, failedJob,
-                                lastCompletion)) {
+    if (!store.readRetryOutlook(unowned, usersRetryWords(), failedJob, lastCompletion)) {
         retryOutlook().set(std::nullopt);
         return false;
     }
@@ -259,8 +263,10 @@ bool readRetryOutlook(DatabaseController& store, bool& failedJob, QString& lastC
 // Whether the retry of unfinished jobs is due now (and, when it is, the next one is planned).
 bool retryDue(DatabaseController& store) {
     // A job whose record could not be read is still "PROCESSING" in its row, as is every job of
-    // a retry that could not read the store.
-    bool unfinished = JobRoad::jobsLeftUnread() || retryLeftUnread.load();
+    // a retry that could not read the store; a retrying job's row may read "PROCESSING" while a
+    // retry tries it, which must not start the pause over.
+    bool unfinished =
+        JobRoad::jobsLeftUnread() || retryLeftUnread.load() || JobRetryWatch::anyRetrying();
     bool failedJob = false;
     QString lastCompletion;
     if (!readRetryOutlook(store, failedJob, lastCompletion)) {

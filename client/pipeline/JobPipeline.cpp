@@ -39,6 +39,11 @@ void JobPipeline::notThrough(PipelineHost& host, bool passing) {
         Logger::log(QStringLiteral("JobPipeline:: job %1 failed again; already told").arg(uuid));
         return;
     }
+    // Told as the user's to act on, the failure is final: the retry of unfinished jobs and the
+    // start leave the job to the user's Retry.
+    if (!uuid.isEmpty()) {
+        DatabaseController().markWaitsForUser(uuid);
+    }
     host.showNotification(QStringLiteral("Upload failed"),
                           uploadFailedText(JobSettings::shared().docName.get()));
 }
@@ -82,6 +87,19 @@ QString JobPipeline::notSentYetText(const QString& document, const QString& why,
     return why.isEmpty()
                ? QStringLiteral("\u201c%1\u201d is not sent yet. %2").arg(document, when)
                : QStringLiteral("\u201c%1\u201d is not sent yet: %2 %3").arg(document, why, when);
+}
+
+void JobPipeline::tellStoreRefusal() {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) {
+        return;
+    }
+    const QString document = JobSettings::shared().docName.get().trimmed();
+    PipelineHost::shared()->showNotification(
+        QStringLiteral("Upload paused"),
+        QStringLiteral("\u201c%1\u201d is kept on this computer and sent at the next start: its "
+                       "progress cannot be saved now.")
+            .arg(document.isEmpty() ? QStringLiteral("Your document") : document));
 }
 
 void JobPipeline::track(DatabaseController& store, const QString& state, const QString& word,

@@ -20,7 +20,8 @@ public:
     // The job in flight did not get through this time. A failure the client gets over by
     // trying later (`passing`: no answer, a fault, an interrupted upload) leaves the job to the
     // retry of unfinished jobs when one runs, and the user is told nothing: the job is still
-    // on its way. Otherwise the failure is told, once per job, naming the document.
+    // on its way. Otherwise the failure is told, once per job, naming the document, and the job
+    // is final (DatabaseController::markWaitsForUser, in the store before the user is told).
     static void notThrough(PipelineHost& host, bool passing);
 
     // The job in flight did not get through and the client sends it again on its own: its row
@@ -34,6 +35,10 @@ public:
                                    const QString& when);
     // "“<document>” is not sent yet: <why> <when>"
     static QString notSentYetText(const QString& document, const QString& why, const QString& when);
+
+    // The job in flight stopped because the job store did not take its step: the user is told
+    // once a run, naming the document, that it is kept and sent later.
+    static void tellStoreRefusal();
 
     // Records one step of the job in flight, stamped with the file id of the last reply and the
     // current job's uuid (on the given store, or on a store of its own); nothing without a job

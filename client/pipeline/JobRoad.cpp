@@ -10,8 +10,10 @@
 #include "client/state/AuthReply.h"
 #include "client/state/BundleConfig.h"
 #include "client/state/CurrentJob.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/state/JobSettings.h"
 #include "client/state/PrintServerList.h"
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -159,6 +161,35 @@ void JobRoad::abandon(const QString& reason) {
         }
         store.deleteJobRoad(uuid);
     }
+}
+
+bool JobRoad::cancelled() {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (uuid.isEmpty()) {
+        return false;
+    }
+    DatabaseController store;
+    bool exists = true;
+    if (CommitPoints::writesAhead()) {
+        CommitPoints::untilTheStoreAnswers(
+            [&](bool& busy) {
+                const bool read = store.readJobExists(uuid, exists);
+                busy = !read && CommitPoints::lastFailureWasBusy();
+                return read;
+            },
+            QStringLiteral("whether the job was cancelled"));
+    } else if (!store.readJobExists(uuid, exists)) {
+        return false;
+    }
+    if (!exists) {
+        Logger::log(QStringLiteral("JobRoad:: job %1 was cancelled").arg(uuid));
+    }
+    return !exists;
+}
+
+void JobRoad::abandonCancelled() {
+    JobRetryWatch::forget(CurrentJob::shared().currentUuid.get());
+    abandon(QStringLiteral("its job was cancelled"));
 }
 
 void JobRoad::finish() {

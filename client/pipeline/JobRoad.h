@@ -30,6 +30,14 @@ public:
     static void abandon(const QString& reason);
     // The job in flight is complete: its record goes.
     static void finish();
+    // Whether the job in flight was cancelled (or removed) by the user: its row is gone from
+    // the store. Such a job is final: nothing more is sent for it, a reply for it changes
+    // nothing, and its file id is reported abandoned (cancelled()'s caller does that through
+    // abandonCancelled()). A store that cannot be read is waited for, never taken for a cancel.
+    static bool cancelled();
+    // Reports the cancelled job's file id abandoned after its last recorded step, and forgets
+    // the record.
+    static void abandonCancelled();
 
     // Takes the job `uuid` (the job in flight, its settings read) up again after its last
     // recorded step. False when nothing is recorded: the job goes through authorisation. True

@@ -1,5 +1,6 @@
 #include "client/pipeline/PipelineExecutor.h"
 
+#include "client/pipeline/JobPipeline.h"
 #include "client/state/AuthReply.h"
 #include "client/state/CurrentJob.h"
 #include "client/state/JobCancel.h"
@@ -7,6 +8,7 @@
 #include "client/state/PrintServerList.h"
 #include "client/state/SessionFlags.h"
 #include "client/state/SignInSession.h"
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/RunLoop.h"
@@ -178,9 +180,15 @@ void PipelineExecutor::runItem(Item& item) {
     JobOwner::setForWorkInFlight(JobOwner());
     // The piece's stamps, tracking rows and road records go to the store together at its commit
     // points (before each request, at its outcome) and when it ends.
-    const DatabaseController::WriteHold hold;
+    const DatabaseController::WriteHold hold{DatabaseController::WriteHold::WriteAhead{}};
     try {
         item.work();
+    } catch (const CommitPoints::StoreRefusal& refusal) {
+        // The job stops at its last step in the store, which the next start resumes.
+        trace.log(QStringLiteral("the job stopped: %1").arg(refusal.reason));
+        if (!refusal.ending) {
+            JobPipeline::tellStoreRefusal();
+        }
     } catch (const std::exception& error) {
         trace.log(
             QStringLiteral("the job ended with an error: %1").arg(QString::fromUtf8(error.what())));
@@ -245,6 +253,9 @@ void PipelineExecutor::finishUnrun(std::deque<Item>& dropped, const char* who) {
 }
 
 QStringList PipelineExecutor::dropQueuedWork() {
+    // The client is quitting: a job waiting for a store another process holds stops there,
+    // for the next start to resume.
+    CommitPoints::stopWaiting();
     std::deque<Item> dropped;
     {
         std::lock_guard lock(mutex_);
@@ -266,11 +277,14 @@ bool PipelineExecutor::busy() const {
 }
 
 void PipelineExecutor::acceptWorkAgainForTesting() {
+    CommitPoints::resumeWaiting();
     std::lock_guard lock(mutex_);
     stopping_ = false;
 }
 
 void PipelineExecutor::shutdown() {
+    // A job waiting for a store another process holds stops waiting: the next start resumes it.
+    CommitPoints::stopWaiting();
     std::unique_ptr<RunLoopThread> thread;
     std::deque<Item> dropped;
     {

@@ -116,8 +116,10 @@ void ViewNavigation::cancelThisPrints() {
                              QStringLiteral("Your print job has already completed"));
             return;
         }
-        JobCancel::request(uuid);
+        // The cancel is in the store before the running job hears of it: a job stopped by it
+        // is never left for the retry of unfinished jobs.
         store.deleteDocsId(uuid);
+        JobCancel::request(uuid);
         if (page != nullptr) {
             page->setJob(QString(), QString());
         }

@@ -69,6 +69,10 @@ QString JobRetryWatch::reasonOf(const QString& uuid) {
     return watch().get().retrying.value(uuid);
 }
 
+bool JobRetryWatch::anyRetrying() {
+    return !watch().get().retrying.isEmpty();
+}
+
 void JobRetryWatch::forget(const QString& uuid) {
     watch().update([&](Watch& w) {
         if (w.retrying.remove(uuid) > 0) {

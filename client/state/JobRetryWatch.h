@@ -19,6 +19,9 @@ public:
     static void markRetrying(const QString& uuid, const QString& reason = QString());
     static bool isRetrying(const QString& uuid);
     static QString reasonOf(const QString& uuid);
+    // Whether any job is retrying: the retry of unfinished jobs stays due (its pause doubling)
+    // while one is, even when no row reads "FAILED" during a retry's own try.
+    static bool anyRetrying();
     // The job completed, was refused, removed or retried by the user: it is no longer
     // retrying, and a later failure may be told again.
     static void forget(const QString& uuid);

@@ -4,9 +4,13 @@
 #include "platform/foundation/Logger.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -21,8 +25,20 @@ struct HeldWrites {
     std::map<QString, std::optional<JobRoadRecord>> roads;
     // Inside a store call that already decided how it meets the held writes.
     int decided = 0;
+    // A job's hold: a refused commit keeps its writes, and its commit points wait for them.
+    bool writeAhead = false;
 };
 thread_local HeldWrites held;
+// Whether the last commit this thread tried met another process holding the store.
+thread_local bool lastRefusalBusy = false;
+std::atomic<bool> stopping{false};
+std::atomic<std::int64_t> refusals{0};
+// Every table: a write that must land at once and waits in the hold names none of its own.
+constexpr unsigned kAllTables = 0xff;
+
+bool busyCode(int code) {
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
 
 // Applies the first `count` held statements inside the caller's transaction.
 void applyHeld(SQLite::Database& db, std::size_t count) {
@@ -51,17 +67,96 @@ CommitPoints::Decided::~Decided() {
     --held.decided;
 }
 
-void CommitPoints::openHold(const QString& storeFile) {
+void CommitPoints::openHold(const QString& storeFile, bool writeAhead) {
     if (held.depth++ == 0) {
+        if (!held.statements.empty() && held.storeFile != storeFile) {
+            // Kept from a job's hold on another store file (a test's earlier home).
+            Logger::log(QStringLiteral("CommitPoints:: %1 writes kept for %2 not stored")
+                            .arg(held.statements.size())
+                            .arg(held.storeFile));
+            dropApplied(held.statements.size());
+        }
         held.storeFile = storeFile;
+        held.writeAhead = writeAhead;
     }
 }
 
 void CommitPoints::closeHold() {
     if (held.depth == 1) {
-        commitHeld(held.storeFile);
+        if (!commitHeld(held.storeFile) && held.writeAhead && !held.statements.empty()) {
+            // What a job wrote after its last commit point waits for the next commit of this
+            // thread, never dropped; nothing left the client on the strength of it.
+            Logger::log(QStringLiteral("CommitPoints:: %1 writes kept for the next commit")
+                            .arg(held.statements.size()));
+        }
+        held.writeAhead = false;
     }
     --held.depth;
+}
+
+void CommitPoints::noteFailure(const std::exception& error) {
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+    lastRefusalBusy = sqlite != nullptr && busyCode(sqlite->getErrorCode());
+}
+
+bool CommitPoints::lastFailureWasBusy() {
+    return lastRefusalBusy;
+}
+
+bool CommitPoints::writesAhead() {
+    return held.depth > 0 && held.writeAhead;
+}
+
+void CommitPoints::stopWaiting() {
+    stopping = true;
+}
+
+void CommitPoints::resumeWaiting() {
+    stopping = false;
+}
+
+std::int64_t CommitPoints::refusalsWaitedOut() {
+    return refusals.load();
+}
+
+void CommitPoints::untilTheStoreAnswers(const std::function<bool(bool& busy)>& attempt,
+                                        const QString& what) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    int otherRefusals = 0;
+    bool told = false;
+    for (;;) {
+        const auto tried = steady_clock::now();
+        bool busy = false;
+        if (attempt(busy)) {
+            if (told) {
+                Logger::log(QStringLiteral("CommitPoints:: %1 stored after %2 s")
+                                .arg(what)
+                                .arg(duration_cast<seconds>(steady_clock::now() - start).count()));
+            }
+            return;
+        }
+        ++refusals;
+        if (!told) {
+            told = true;
+            Logger::log(QStringLiteral("CommitPoints:: %1 waits for the job store (%2)")
+                            .arg(what, busy ? QStringLiteral("held by another process")
+                                            : QStringLiteral("refused")));
+        }
+        if (stopping.load()) {
+            throw StoreRefusal{QStringLiteral("the client is ending"), true};
+        }
+        if (!busy && ++otherRefusals >= 3) {
+            throw StoreRefusal{QStringLiteral("the job store does not take writes")};
+        }
+        if (busy && steady_clock::now() - start > seconds(kStoreWaitLimitSeconds)) {
+            throw StoreRefusal{QStringLiteral("the job store stayed held by another process")};
+        }
+        // A try that did not wait out a busy time-out of its own does not spin.
+        if (steady_clock::now() - tried < milliseconds(50)) {
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    }
 }
 
 bool CommitPoints::holding(const QString& storeFile) {
@@ -84,21 +179,42 @@ bool CommitPoints::commitHeld(const QString& storeFile) {
         transaction.commit();
         dropApplied(count);
         return true;
+    } catch (const SQLite::Exception& error) {
+        noteFailure(error);
+        Logger::log(
+            QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
     } catch (const std::exception& error) {
+        // The store could not be opened: KeptConnections noted why.
         Logger::log(
             QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
     }
-    // Dropped as each of them would have been when written on its own.
-    dropApplied(count);
+    if (!held.writeAhead) {
+        // Dropped as each of them would have been when written on its own.
+        dropApplied(count);
+    }
     return false;
 }
 
 bool CommitPoints::commitHeldWrites() {
-    return held.depth == 0 || commitHeld(held.storeFile);
+    if (held.depth == 0) {
+        return true;
+    }
+    if (!held.writeAhead) {
+        return commitHeld(held.storeFile);
+    }
+    const QString storeFile = held.storeFile;
+    untilTheStoreAnswers(
+        [&storeFile](bool& busy) {
+            const bool landed = commitHeld(storeFile);
+            busy = lastRefusalBusy;
+            return landed;
+        },
+        QStringLiteral("a job's step"));
+    return true;
 }
 
 bool CommitPoints::commitHeldRoadRecords() {
-    return held.depth == 0 || held.roads.empty() || commitHeld(held.storeFile);
+    return held.depth == 0 || held.roads.empty() || commitHeldWrites();
 }
 
 void CommitPoints::commitBeforeUndecidedCall(const QString& storeFile) {
@@ -152,6 +268,13 @@ bool CommitPoints::holdOrWrite(const QString& storeFile, unsigned tables, const 
 
 void CommitPoints::writeNow(const QString& storeFile,
                             const std::vector<StoreStatement>& statements) {
+    if (holding(storeFile) && held.writeAhead) {
+        // With what the job holds, in one transaction, and landed before the job goes on.
+        held.statements.insert(held.statements.end(), statements.begin(), statements.end());
+        held.tables |= kAllTables;
+        commitHeldWrites();
+        return;
+    }
     try {
         if (const auto db = connectionForTransaction(DatabaseController(storeFile))) {
             TransactionWithHeld transaction(*db, storeFile);

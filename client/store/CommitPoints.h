@@ -9,6 +9,9 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,8 +24,26 @@ class DatabaseController;
 // Where the job store's writes land: at once, or held on the thread that holds its writes
 // (DatabaseController::WriteHold) until its next commit point, where they land together in one
 // transaction. Everything here acts on the calling thread's own hold.
+//
+// Write ahead: on a thread whose hold says so (a job's), a commit the store refuses is never
+// dropped. The writes stay held and the commit is tried again until it lands, while another
+// process holds the store (each try waits out the busy time-out); what must land before the
+// job goes on (an explicit commit point, a write that must land at once) waits for it. A store
+// that keeps refusing (a full disk, a broken file, held for longer than kStoreWaitLimitSeconds)
+// or a process that is stopping ends the wait by throwing StoreRefusal: the job stops where its
+// last landed step left it, for the next start to resume.
 class CommitPoints {
 public:
+    // Thrown where a job must not go on because its step is not in the store. Not a
+    // std::exception on purpose: the steps' handlers of failed tries must not take it for one.
+    struct StoreRefusal {
+        QString reason;
+        // The process is ending: nothing to tell.
+        bool ending = false;
+    };
+    // How long a job waits for a store another process holds before it stops.
+    static constexpr int kStoreWaitLimitSeconds = 600;
+
     // The tables a held write touches and a read looks at.
     static constexpr unsigned kDetails = 1;
     static constexpr unsigned kTracking = 2;
@@ -30,18 +51,38 @@ public:
     static constexpr unsigned kRoads = 8;
     static constexpr unsigned kOwners = 16;
 
-    // The thread's hold opens (the outermost one names the store) and ends (the outermost one
-    // commits what it holds).
-    static void openHold(const QString& storeFile);
+    // The thread's hold opens (the outermost one names the store and whether it writes ahead)
+    // and ends (the outermost one commits what it holds; a job's writes the store refused then
+    // wait for the next commit of the thread on the same store).
+    static void openHold(const QString& storeFile, bool writeAhead);
     static void closeHold();
     // Whether this thread holds its writes to that store.
     static bool holding(const QString& storeFile);
-    // Commits what this thread holds for the store; false (logged, the writes dropped as a
-    // failed write of their own would be) when the store did not take them.
+    // Tries once to commit what this thread holds for the store; false (logged) when the store
+    // did not take it. Without write ahead the writes are then dropped, as a failed write of
+    // their own would be; with it they stay held for the next try.
     static bool commitHeld(const QString& storeFile);
-    // DatabaseController::commitHeldWrites() and commitHeldRoadRecords().
+    // DatabaseController::commitHeldWrites() and commitHeldRoadRecords(): with write ahead they
+    // return once the writes landed, or throw StoreRefusal.
     static bool commitHeldWrites();
     static bool commitHeldRoadRecords();
+    // Whether this thread's hold writes ahead.
+    static bool writesAhead();
+    // Runs `attempt` until it answers true, as a commit of a write-ahead hold is tried again:
+    // while the store is busy, and a few times when it refuses otherwise; then throws
+    // StoreRefusal. `busy` tells whether the last refusal was another process holding the store.
+    static void untilTheStoreAnswers(const std::function<bool(bool& busy)>& attempt,
+                                     const QString& what);
+    // Notes why a store call of this thread failed: whether another process held the store.
+    static void noteFailure(const std::exception& error);
+    static bool lastFailureWasBusy();
+    // The process is ending: no job waits for the store any more.
+    static void stopWaiting();
+    // Jobs wait for the store again (tests that start the pipeline anew).
+    static void resumeWaiting();
+    // How many times a job met a store that refused it and waited (tests wait on it; the log
+    // says the same).
+    static std::int64_t refusalsWaitedOut();
     // Before a store call that did not say which tables it reads: it sees every held write.
     static void commitBeforeUndecidedCall(const QString& storeFile);
 

@@ -47,7 +47,7 @@ constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 using FileDetailColumn = std::pair<const char*, QString FileDetail::*>;
-const std::array<FileDetailColumn, 23> kFileDetailColumns{{
+const std::array<FileDetailColumn, 24> kFileDetailColumns{{
     {"uuid", &FileDetail::uuid},
     {"file_path", &FileDetail::file_path},
     {"file_id", &FileDetail::file_id},
@@ -71,6 +71,7 @@ const std::array<FileDetailColumn, 23> kFileDetailColumns{{
     {"update_dt", &FileDetail::update_dt},
     {"file_upload_endtime", &FileDetail::file_upload_endtime},
     {"isIconnected", &FileDetail::isIconnected},
+    {"waits_for_user", &FileDetail::waits_for_user},
 }};
 
 using FileTrackingColumn = std::pair<const char*, QString FileTracking::*>;
@@ -304,7 +305,11 @@ std::int64_t DatabaseController::transactionsCommitted() {
 DatabaseController::WriteHold::WriteHold() : WriteHold(Folders::jobStoreFile()) {}
 
 DatabaseController::WriteHold::WriteHold(const QString& storeFile) {
-    CommitPoints::openHold(storeFile);
+    CommitPoints::openHold(storeFile, false);
+}
+
+DatabaseController::WriteHold::WriteHold(WriteAhead) {
+    CommitPoints::openHold(Folders::jobStoreFile(), true);
 }
 
 DatabaseController::WriteHold::~WriteHold() {
@@ -530,6 +535,24 @@ bool DatabaseController::checkUUID(const QString& uuid) {
     return false;
 }
 
+bool DatabaseController::readJobExists(const QString& uuid, bool& exists) {
+    ScopedTrace trace(kClass, "readJobExists");
+    exists = false;
+    try {
+        const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kDetails);
+        if (const auto db = managedObjectContext()) {
+            SQLite::Statement query(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+            StoreStatement::bindText(query, 1, uuid);
+            exists = query.executeStep();
+            return true;
+        }
+    } catch (const std::exception& error) {
+        CommitPoints::noteFailure(error);
+        trace.log(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
 namespace {
 
 // Update operations drop their errors: the pipeline goes on whatever the store says.
@@ -613,6 +636,22 @@ void DatabaseController::updateFileStatus(std::int64_t fileId, const QString& fi
                              {fileStatus, fileIdText(fileId)}};
     CommitPoints::holdUnlessFailure(storeFile_, fileStatus == QLatin1String("FAILED"),
                                     CommitPoints::kDetails, {statement});
+}
+
+void DatabaseController::markWaitsForUser(const QString& uuid) {
+    ScopedTrace trace(kClass, "markWaitsForUser");
+    // Final before the user hears of it: no automatic road takes the job from here.
+    CommitPoints::writeNow(storeFile_,
+                           {{QStringLiteral("UPDATE FileDetail SET waits_for_user = "
+                                            "'Y', file_status = 'FAILED' WHERE uuid = ?"),
+                             {uuid}}});
+}
+
+void DatabaseController::reopenForUsersRetry(const QString& uuid) {
+    ScopedTrace trace(kClass, "reopenForUsersRetry");
+    CommitPoints::holdOrWrite(
+        storeFile_, CommitPoints::kDetails,
+        QStringLiteral("UPDATE FileDetail SET waits_for_user = NULL WHERE uuid = ?"), {uuid});
 }
 
 void DatabaseController::updateConnectionAvailability(const QString& uuid,
@@ -824,6 +863,16 @@ std::vector<JobRoadRecord> DatabaseController::fetchJobRoadsWhere(const char* me
 
 void DatabaseController::insertUserDetailEntry(const QString& userName) {
     ScopedTrace trace(kClass, "insertUserDetailEntry");
+    if (CommitPoints::writesAhead() && CommitPoints::holding(storeFile_)) {
+        // On a job's road the user's row lands before the road goes on, as its steps do.
+        CommitPoints::writeNow(
+            storeFile_,
+            {{QStringLiteral("INSERT INTO UserDetail (user_name, user_id, device_ip, insert_dt, "
+                             "status_in) VALUES (?, ?, ?, ?, 'Y')"),
+              {userName, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+               deviceAddress(), currentTimeText()}}});
+        return;
+    }
     try {
         const auto db = managedObjectContext();
         if (!db) {
@@ -841,6 +890,13 @@ void DatabaseController::insertUserDetailEntry(const QString& userName) {
 
 QString DatabaseController::getUserInfoDetails(const QString& userName) {
     ScopedTrace trace(kClass, "getUserInfoDetails");
+    QString userId;
+    readUserId(userName, userId);
+    return userId;
+}
+
+bool DatabaseController::readUserId(const QString& userName, QString& userId) {
+    userId = QString();
     try {
         const CommitPoints::HeldSeenBy seen(storeFile_, CommitPoints::kUsers);
         if (const auto db = managedObjectContext()) {
@@ -848,12 +904,14 @@ QString DatabaseController::getUserInfoDetails(const QString& userName) {
                                          "ORDER BY _pk DESC LIMIT 1");
             StoreStatement::bindText(query, 1, userName);
             if (query.executeStep()) {
-                return StoreStatement::text(query.getColumn(0));
+                userId = StoreStatement::text(query.getColumn(0));
             }
+            return true;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        CommitPoints::noteFailure(error);
     }
-    return QString();
+    return false;
 }
 
 void DatabaseController::updateUserInfo(const QString& userId, const QString& pcType,
@@ -1026,8 +1084,9 @@ QString retriedJobsCondition(bool withCompleted, const QString& unownedOf, QStri
                : QStringLiteral("(%1)").arg(conditions.join(QStringLiteral(" OR ")));
 }
 
-// Whether the job of the FileDetail row named `row` waits for the user's Retry: one of the
-// words (bound from `values`) and no authorisation since.
+// Whether the job of the FileDetail row named `row` waits for the user's Retry: its failure was
+// told as the user's to act on (`waits_for_user`), or one of the words (bound from `values`)
+// and no authorisation since.
 QString waitsForTheUsersRetrySql(const QString& row, const QStringList& words,
                                  QStringList& values) {
     QStringList marks;
@@ -1038,9 +1097,10 @@ QString waitsForTheUsersRetrySql(const QString& row, const QStringList& words,
     if (marks.isEmpty()) {
         marks << QStringLiteral("NULL");
     }
-    return QStringLiteral("(EXISTS (SELECT 1 FROM FileTracking t WHERE t.uuid = %1.uuid AND "
-                          "t.file_status IN (%2)) AND NOT EXISTS (SELECT 1 FROM FileTracking t "
-                          "WHERE t.uuid = %1.uuid AND t.file_status = 'WS_ACCESS_SUCCESS'))")
+    return QStringLiteral("(%1.waits_for_user IS NOT NULL OR (EXISTS (SELECT 1 FROM FileTracking t "
+                          "WHERE t.uuid = %1.uuid AND t.file_status IN (%2)) AND NOT EXISTS "
+                          "(SELECT 1 FROM FileTracking t WHERE t.uuid = %1.uuid AND "
+                          "t.file_status = 'WS_ACCESS_SUCCESS')))")
         .arg(row, marks.join(QStringLiteral(", ")));
 }
 
@@ -1072,10 +1132,10 @@ bool DatabaseController::readRetryOutlook(const QString& unownedOf,
         QStringLiteral("SELECT (SELECT MAX(update_dt) FROM FileDetail WHERE %1 AND file_status = "
                        "'COMPLETED'), EXISTS (SELECT 1 FROM FileDetail d WHERE %2 AND "
                        "d.file_status = 'FAILED' AND (d.status_in IS NULL OR d.status_in <> 'N') "
-                       "AND d.uuid IS NOT NULL AND d.uuid NOT IN (SELECT uuid FROM FileTracking "
-                       "WHERE uuid IS NOT NULL AND file_status IN (%3) AND uuid NOT IN (SELECT "
-                       "uuid FROM FileTracking WHERE uuid IS NOT NULL AND file_status = "
-                       "'WS_ACCESS_SUCCESS')))")
+                       "AND d.uuid IS NOT NULL AND d.waits_for_user IS NULL AND d.uuid NOT IN "
+                       "(SELECT uuid FROM FileTracking WHERE uuid IS NOT NULL AND file_status IN "
+                       "(%3) AND uuid NOT IN (SELECT uuid FROM FileTracking WHERE uuid IS NOT "
+                       "NULL AND file_status = 'WS_ACCESS_SUCCESS')))")
             .arg(completed, failed, marks.join(QStringLiteral(", ")));
     try {
         const auto db = managedObjectContext();

@@ -75,16 +75,22 @@ public:
     // job's road record is read back from the hold. Other threads see held writes only once
     // committed, so the holder commits before anything waits on them: before each request that
     // carries the job's file id leaves the client, and once its outcome is known.
+    // A job's hold writes ahead (CommitPoints): its commit points return only once its writes
+    // are in the store, and a refused commit is tried again, never dropped.
     class WriteHold {
     public:
+        struct WriteAhead {};
         WriteHold();
         explicit WriteHold(const QString& storeFile);
+        // On the user's store.
+        explicit WriteHold(WriteAhead);
         ~WriteHold();
         WriteHold(const WriteHold&) = delete;
         WriteHold& operator=(const WriteHold&) = delete;
     };
-    // Commits what this thread holds; false (logged, the writes dropped as a failed write of
-    // their own would be) when the store did not take them.
+    // Commits what this thread holds. Without write ahead false (logged, the writes dropped
+    // as a failed write of their own would be) when the store did not take them; with it, it
+    // returns once they landed, or throws CommitPoints::StoreRefusal.
     static bool commitHeldWrites();
     // The same when the thread holds a road record not yet in the store: before a long local
     // step, so a client stopped during it finds the job's step.
@@ -119,6 +125,9 @@ public:
     void insertFileDetailEntry(std::int64_t fileId, const QString& emailId, const QString& filePath,
                                const QString& uuid);
     bool checkUUID(const QString& uuid);
+    // Whether the job still has its row, telling it apart from a store that could not be read
+    // (false). A job whose row went was cancelled or removed by the user.
+    bool readJobExists(const QString& uuid, bool& exists);
     // Stamps the job after its authorisation (the name argument is not used).
     void updateFileId(std::int64_t fileId, const QString& uuid, const QString& fileName,
                       const QString& filePath);
@@ -140,6 +149,11 @@ public:
     // The first job whose file id is the given one gets the state.
     void updateFileStatus(std::int64_t fileId, const QString& fileStatus);
     void updateConnectionAvailability(const QString& uuid, const QString& hasConnection);
+    // The job's failure was told as the user's to act on: it is final ("FAILED", waiting for
+    // the user), in the store at once; no automatic road takes it until the user's own Retry
+    // reopens it (reopenForUsersRetry).
+    void markWaitsForUser(const QString& uuid);
+    void reopenForUsersRetry(const QString& uuid);
     // Puts the job back to waiting for a signed-in user ("N"), in its registration state
     // "PROCESSING" (a refused job is waiting, not failed).
     void resetPrintJob(const QString& uuid);
@@ -227,6 +241,8 @@ public:
     void insertUserDetailEntry(const QString& userName);
     // The user id of the newest row of the user name, or a null text.
     QString getUserInfoDetails(const QString& userName);
+    // The same, telling "no such user" (true, empty) from a store that could not be read (false).
+    bool readUserId(const QString& userName, QString& userId);
     void updateUserInfo(const QString& userId, const QString& pcType, const QString& schoolCode);
     // The rows of the user id, newest first.
     std::vector<UserDetail> getUserDefaultSettings(const QString& userId);
@@ -256,7 +272,8 @@ public:
     // yet. False when the store could not be read (busy past its time-out, or damaged).
     bool readJobList(const QStringList& failureWords, std::vector<JobListRow>& rows);
     // A job the retry of unfinished jobs looks at, and whether it waits for the user's own
-    // Retry (a tracking word of `usersRetryWords` and no authorisation since).
+    // Retry (its failure told as the user's to act on, or a tracking word of `usersRetryWords`
+    // and no authorisation since).
     struct RetriedJob {
         FileDetail row;
         bool waitsForTheUsersRetry = false;

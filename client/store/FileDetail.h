@@ -31,4 +31,7 @@ struct FileDetail {
     QString update_dt;
     QString file_upload_endtime;
     QString isIconnected;
+    // Not null once a failure of the job was told as the user's to act on: only the user's
+    // Retry sends it again.
+    QString waits_for_user;
 };

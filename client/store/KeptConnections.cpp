@@ -1,5 +1,6 @@
 #include "client/store/KeptConnections.h"
 
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/StoreSchema.h"
 #include "platform/foundation/Logger.h"
@@ -70,6 +71,7 @@ std::shared_ptr<SQLite::Database> KeptConnections::connectionTo(const DatabaseCo
         }
         return db;
     } catch (const std::exception& error) {
+        CommitPoints::noteFailure(error);
         Logger::log(QStringLiteral("DatabaseController:: managedObjectContext: store %1 not "
                                    "opened: %2")
                         .arg(storeFile, QString::fromUtf8(error.what())));

@@ -27,7 +27,7 @@ CREATE TABLE IF NOT EXISTS FileDetail (
     file_status TEXT, file_status_percentage TEXT, status_in TEXT, release_code TEXT,
     email_id TEXT, user_id TEXT, school_code TEXT, pc_type TEXT, device_ip TEXT,
     insert_dt TEXT, file_upload_starttime TEXT, update_dt TEXT, file_upload_endtime TEXT,
-    isIconnected TEXT);
+    isIconnected TEXT, waits_for_user TEXT);
 CREATE INDEX IF NOT EXISTS FileDetail_uuid ON FileDetail (uuid);
 CREATE INDEX IF NOT EXISTS FileDetail_file_path ON FileDetail (file_path);
 CREATE INDEX IF NOT EXISTS FileDetail_file_id ON FileDetail (file_id);
@@ -135,6 +135,7 @@ void StoreSchema::bringUp(SQLite::Database& db, const QString& storeFile) {
             0;
         db.exec(kSchema);
         addMissingColumn(db, "JobRoad", "compressed_digest", "TEXT");
+        addMissingColumn(db, "FileDetail", "waits_for_user", "TEXT");
         if (!ownersBefore) {
             giveOwnersToEarlierJobs(db);
         }

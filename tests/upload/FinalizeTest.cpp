@@ -1,18 +1,26 @@
 #include "UploadFixture.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/FinalizeUpload.h"
 #include "client/service/ServiceWebPages.h"
+#include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobRetryWatch.h"
+#include "client/store/CommitPoints.h"
+#include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QJsonArray>
+#include <QPushButton>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 
@@ -50,6 +58,21 @@ protected:
     }
     int requests(const char* operation) const {
         return static_cast<int>(standIn.requestsFor(QString::fromLatin1(operation)).size());
+    }
+    // Both registrations run as the pipeline runs a job: on its thread, as the job in flight,
+    // with its writes held to their commit points.
+    void registerAsAJob() {
+        const qint64 fileId = AuthReply::shared().fileId.load();
+        PipelineExecutor::shared().submitJob(uuid, spoolPath, QStringLiteral("registration"),
+                                             [fileId] {
+                                                 AuthReply::shared().fileId.store(fileId);
+                                                 FinalizePSFileUpload().finalizePSFileUpload();
+                                             });
+    }
+    bool jobEnded() { return PipelineExecutor::shared().waitUntilIdle(120000); }
+    int told(const QString& title) {
+        return static_cast<int>(
+            notifications().filter(QRegularExpression(QStringLiteral("^") + title + "\\|")).size());
     }
 };
 
@@ -287,9 +310,10 @@ TEST_F(Finalize, AFailureIsToldOnlyWhenTheClientStopsTryingAndOnlyOnce) {
     UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
     startJob(QStringLiteral("again.prn"), "%!PS\n", 78);
     setRetries(QStringLiteral("2"));
-    standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("fault"));
+    const QJsonObject unavailable{{"mode", "status"}, {"status", 503}};
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), unavailable);
     standIn.setReply(QStringLiteral("finalizePSFileUpload"),
-                     QJsonArray{reply("good"), reply("fault")});
+                     QJsonArray{reply("good"), unavailable});
     FinalizePSFileUpload().finalizePSFileUpload(); // the service does not answer
     FinalizePSFileUpload().finalizePSFileUpload(); // the print server does not answer
     EXPECT_EQ(state(), "FAILED");
@@ -303,4 +327,133 @@ TEST_F(Finalize, AFailureIsToldOnlyWhenTheClientStopsTryingAndOnlyOnce) {
     EXPECT_FALSE(JobRetryWatch::isRetrying(uuid));
     EXPECT_EQ(failuresTold(), 1);
     EXPECT_EQ(count(notifications(), kUploadFailed), 1);
+}
+
+// Another process holds the job store while a step of the job is to be stored: the job waits
+// for the store at that step and goes no further, never drops the step. The registration does
+// not leave before the step before it is stored, and the student is told "ready" only of a
+// completion in the store, once.
+TEST_F(Finalize, AStepTheStoreRefusesIsWaitedForAndNeverDropped) {
+    DatabaseController::setBusyTimeoutMs(100);
+    const struct {
+        const char* name;
+        const char* answerAwaited; // the store is held from this request on, until its answer
+    } cases[] = {
+        {"the store is held while the registration is answered", "finalizeFileUpload"},
+        {"the store is held before the registration leaves", "finalizePSFileUpload"},
+    };
+    int job = 0;
+    for (const auto& [name, answerAwaited] : cases) {
+        SCOPED_TRACE(name);
+        ++job;
+        startJob(QStringLiteral("held%1.prn").arg(job), "%!PS\n", 300 + job);
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"), reply("good"));
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("good"));
+        standIn.setReply(QString::fromLatin1(answerAwaited),
+                         QJsonObject{{"mode", "good"}, {"return", "true"}, {"delay", 2}});
+        const int registrations = requests("finalizeFileUpload");
+        const int awaited = requests(answerAwaited);
+        const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
+        registerAsAJob();
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return requests(answerAwaited) > awaited; }, 60000));
+        {
+            SQLite::Database holder(Folders::jobStoreFile().toStdString(), SQLite::OPEN_READWRITE);
+            holder.exec("BEGIN EXCLUSIVE");
+            ASSERT_TRUE(RunLoop::spinUntil(
+                [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
+            // Waiting: nothing more left the client and nothing was told.
+            EXPECT_EQ(
+                requests("finalizeFileUpload"),
+                registrations +
+                    (QLatin1String(answerAwaited) == QLatin1String("finalizeFileUpload") ? 1 : 0));
+            EXPECT_EQ(told(QStringLiteral("Uploaded")), job - 1);
+            holder.exec("ROLLBACK");
+        }
+        ASSERT_TRUE(jobEnded());
+        const auto row = jobRow();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->file_status, "COMPLETED");
+        EXPECT_EQ(row->file_id, QString::number(300 + job));
+        EXPECT_EQ(requests("finalizeFileUpload"), registrations + 1);
+        EXPECT_EQ(told(QStringLiteral("Uploaded")), job);
+    }
+    DatabaseController::setBusyTimeoutMs(15000);
+}
+
+// The student cancels the job while its registration waits for the service: the cancel is
+// final. No registration follows it, and an answer that comes after it changes nothing: no
+// completion, nothing told, and the service hears that the file id was given up.
+TEST_F(Finalize, ACancelDuringTheRegistrationIsFinal) {
+    setRetries(QStringLiteral("2"));
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    const struct {
+        const char* name;
+        QJsonObject answer; // to the registration that was out when the student cancelled
+    } cases[] = {
+        {"the service fails the registration after the cancel",
+         QJsonObject{{"mode", "fault"}, {"delay", 3}}},
+        {"the service takes the registration after the cancel",
+         QJsonObject{{"mode", "good"}, {"return", "true"}, {"delay", 3}}},
+    };
+    int job = 0;
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        ++job;
+        startJob(QStringLiteral("cancelled%1.prn").arg(job), "%!PS\n", 400 + job);
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"), reply("good"));
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonArray{answer, reply("good")});
+        const int registrations = requests("finalizeFileUpload");
+        const int toldBefore = static_cast<int>(notifications().size());
+        registerAsAJob();
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] { return requests("finalizeFileUpload") > registrations; }, 60000));
+
+        PanelController panel;
+        QPushButton button;
+        button.setProperty("alternateTitle", uuid);
+        button.setProperty("documentName", QStringLiteral("Field Trip"));
+        panel.cancelPrinting(&button);
+        ASSERT_TRUE(jobEnded());
+
+        EXPECT_EQ(requests("finalizeFileUpload"), registrations + 1);
+        EXPECT_FALSE(jobRow().has_value());
+        EXPECT_FALSE(DatabaseController().fetchJobRoad(uuid).has_value());
+        EXPECT_EQ(notifications().mid(toldBefore), QStringList{});
+        const QString fileId = QString::number(400 + job);
+        EXPECT_TRUE(RunLoop::spinUntil(
+            [&] {
+                const auto reports = standIn.requestsFor(QStringLiteral("reportError"));
+                return std::any_of(reports.begin(), reports.end(), [&](const QJsonObject& r) {
+                    return field(r, "message")
+                        .contains(QStringLiteral("file id %1 abandoned").arg(fileId));
+                });
+            },
+            15000));
+    }
+}
+
+// The service answers every try of the registration with a fault: the client cannot get over
+// it by trying later. The student is told once, naming the document, and the job is final:
+// it waits for the student's Retry, not for the retry of unfinished jobs.
+TEST_F(Finalize, AFaultAfterEveryTryIsToldOnceAndTheJobWaitsForTheStudent) {
+    UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("student"));
+    UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
+    setRetries(QStringLiteral("2"));
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonObject{{"mode", "fault"}, {"faultstring", "File rejected"}});
+    FinalizePSFileUpload().finalizePSFileUpload();
+    EXPECT_EQ(requests("finalizeFileUpload"), 4);
+    EXPECT_EQ(state(), "FAILED");
+    EXPECT_FALSE(JobRetryWatch::isRetrying(uuid));
+    EXPECT_EQ(count(notifications(), kUploadFailed), 1);
+    std::vector<DatabaseController::RetriedJob> jobs;
+    DatabaseController().updateUUIDUserId(QStringLiteral("U-1"), uuid);
+    UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("U-1"));
+    ASSERT_TRUE(DatabaseController().readRetriedJobs(true, QString(), {}, jobs));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs.front().waitsForTheUsersRetry);
+    bool failedJob = true;
+    QString lastCompletion;
+    ASSERT_TRUE(DatabaseController().readRetryOutlook(QString(), {}, failedJob, lastCompletion));
+    EXPECT_FALSE(failedJob);
 }

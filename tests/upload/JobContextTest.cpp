@@ -336,7 +336,8 @@ TEST_F(JobContext, JobsPrintedInTheSameSecondUploadTheirOwnDocuments) {
 TEST_F(JobContext, AStoreLockedAtTheRestartNeverRegistersAJobTwice) {
     const QString job = storedJob(QStringLiteral("registering.ps"), QStringLiteral("Y"), userId_);
     // The registration went out and its answer never came back: the client was stopped.
-    standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "fault"}});
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonObject{{"mode", "status"}, {"status", 503}});
     retry();
     ASSERT_EQ(state(job), "FAILED");
     ASSERT_EQ(DatabaseController().fetchJobRoad(job)->step, JobRoadRecord::Step::RegistrationSent);

@@ -4,6 +4,7 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/GzipCompressor.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <optional>
 
@@ -96,9 +99,10 @@ TEST_F(JobResume, AJobStoppedAfterAStepGoesOnFromItWithItsFileId) {
             ASSERT_TRUE(TestEnvironment::writeFile(uploaded(remote), QByteArray(100, 'x')));
         } else if (c.recorded == JobRoadRecord::Step::Uploaded) {
             standIn.setReply(QStringLiteral("finalizePSFileUpload"),
-                             QJsonObject{{"mode", "fault"}});
+                             QJsonObject{{"mode", "status"}, {"status", 503}});
         } else {
-            standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "fault"}});
+            standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                             QJsonObject{{"mode", "status"}, {"status", 503}});
         }
         retry();
         ASSERT_EQ(state(job), "FAILED");
@@ -148,7 +152,8 @@ TEST_F(JobResume, ARefusedRegistrationStartsOverAndAnAbandonedIdIsReported) {
     retry();
     ASSERT_EQ(state(refused), "FAILED");
     EXPECT_FALSE(DatabaseController().fetchJobRoad(refused));
-    retry();
+    // A refusal is told and final: the student's Retry sends it again.
+    retryFromThePanel(refused);
     EXPECT_EQ(state(refused), "COMPLETED");
     EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
               (QList<QString>{QStringLiteral("4242"), QStringLiteral("4343")}));
@@ -246,4 +251,80 @@ TEST_F(JobResume, AJobResumedFromItsIssuedIdCompletesWithItsIdAndReleaseCodeInIt
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
     EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
               QList<QString>{QStringLiteral("4600")});
+}
+
+// A failure told to the student as theirs to act on is final: the retry of unfinished jobs,
+// however often it runs, sends nothing more for the job and tells nothing more; the student's
+// Retry sends it again.
+TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
+    const QJsonObject refused{{"mode", "good"}, {"return", "false"}};
+    const QJsonObject fault{{"mode", "fault"}, {"faultstring", "File rejected"}};
+    const struct {
+        const char* name;
+        const char* operation;
+        QJsonObject failure;
+    } cases[] = {
+        {"the print server refuses the registration", "finalizePSFileUpload", refused},
+        {"the service refuses the registration", "finalizeFileUpload", refused},
+        {"the service answers every try with a fault", "finalizeFileUpload", fault},
+    };
+    int job = 0;
+    for (const auto& [name, operation, failure] : cases) {
+        SCOPED_TRACE(name);
+        ++job;
+        standIn.setReply(QStringLiteral("generateID"), generateId(6000 + job));
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"), QJsonObject{{"mode", "good"}});
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
+        standIn.setReply(QString::fromLatin1(operation), failure);
+        const QString stored =
+            storedJob(QStringLiteral("final%1.ps").arg(job), QStringLiteral("Y"), userId_);
+        const int toldBefore = static_cast<int>(notifications().filter("Upload failed|").size());
+        retry();
+        ASSERT_EQ(state(stored), "FAILED");
+        EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
+
+        // The peer would take it now; only the student may send it again.
+        standIn.setReply(QString::fromLatin1(operation), QJsonObject{{"mode", "good"}});
+        const qsizetype requests = standIn.requests().size();
+        retry();
+        retry();
+        EXPECT_EQ(standIn.requests().size(), requests);
+        EXPECT_EQ(state(stored), "FAILED");
+        EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
+
+        retryFromThePanel(stored);
+        EXPECT_EQ(state(stored), "COMPLETED");
+    }
+}
+
+// Another process holds the job store when the service's answer to the retry's sign-in comes:
+// the answer waits for the store and the signed-in user keeps the id their jobs carry; the job
+// is sent and its row completed with its file id.
+TEST_F(JobResume, ASignInAnswerMetByAHeldStoreKeepsTheUsersIdAndTheJobsStamps) {
+    DatabaseController::setBusyTimeoutMs(100);
+    const QString job = storedJob(QStringLiteral("held.ps"), QStringLiteral("Y"), userId_);
+    QJsonObject answer = generateId(7001);
+    answer.insert(QStringLiteral("delay"), 2);
+    standIn.setReply(QStringLiteral("generateID"), answer);
+    const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
+    ViewNavigation navigation;
+    navigation.syncing();
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, 60000));
+    {
+        SQLite::Database holder(Folders::jobStoreFile().toStdString(), SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
+        holder.exec("ROLLBACK");
+    }
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    DatabaseController::setBusyTimeoutMs(15000);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("userIdSession")), userId_);
+    const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().file_status, "COMPLETED");
+    EXPECT_EQ(rows.front().file_id, "7001");
+    EXPECT_EQ(rows.front().user_id, userId_);
+    EXPECT_EQ(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).size(), 1);
 }

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -330,6 +332,49 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{"AfterTheRegistrationWasAnswered", QJsonObject{{"mode", "good"}},
                   &JobRoadFault::registrationAnswered}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another process holds the job store from the job's authorisation on, and the client is killed
+// while the job waits for it: nothing the store did not take has left the client, so after the
+// release and a restart the document is sent once: one file on the print server and one
+// registration, under the id its row shows. (A killed client whose file id was never stored
+// asks for a new one; nothing was sent under the first.)
+TEST_F(JobRoadFault, AJobKilledWhileAnotherProcessHoldsTheStoreIsRegisteredOnceAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_NO_FATAL_FAILURE(dropJob());
+    ASSERT_TRUE(waitUntil(
+        [&] { return !peers_->service().requestsFor(QStringLiteral("generateID")).isEmpty(); },
+        kJobEndMs));
+    {
+        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                                SQLite::OPEN_READWRITE, 60000);
+        holder.exec("BEGIN EXCLUSIVE");
+        ASSERT_TRUE(waitUntil([&] { return logGained(QStringLiteral("waits for the job store")); },
+                              kJobEndMs, 200))
+            << "the job never waited for the store";
+        EXPECT_TRUE(peers_->service().requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(killClient());
+        holder.exec("ROLLBACK");
+    }
+    peers_->sshd().killSessions();
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    std::optional<FileDetail> row;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = jobRow();
+            return row && (row->file_status == QLatin1String("COMPLETED") ||
+                           row->file_status == QLatin1String("FAILED"));
+        },
+        kJobEndMs, 200));
+    EXPECT_EQ(row->file_status.toStdString(), "COMPLETED");
+    QStringList registered;
+    for (const QJsonObject& request :
+         peers_->service().requestsFor(QStringLiteral("finalizeFileUpload"))) {
+        registered << ClientRecorders::field(request, QStringLiteral("fileID"));
+    }
+    EXPECT_EQ(registered.join(QLatin1Char(' ')).toStdString(), row->file_id.toStdString());
+    EXPECT_EQ(uploadArea().join(QLatin1Char(' ')).toStdString(),
+              (row->file_id + QStringLiteral(".prn.zip")).toStdString());
+}
 
 // The session's SIGTERM (log-out, shutdown) while the job waits for the service's answer: the
 // client ends within seconds instead of waiting the request out, and the next start finishes

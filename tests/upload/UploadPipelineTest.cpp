@@ -11,7 +11,9 @@
 #include "client/pipeline/upload/UploadSettings.h"
 #include "client/service/StoredPassword.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobCancel.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
@@ -361,13 +363,19 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
 
     std::atomic<bool> reached{false};
     std::atomic<bool> cancelled{false};
-    // The upload holds at 20 % until the user has answered the cancel question.
+    // Whether the job's row was still in the store when its upload heard of the cancel: the
+    // job the upload then fails would be left for the retry of unfinished jobs.
+    std::atomic<bool> rowAtTheCancel{false};
+    std::atomic<bool> lookedAtTheRow{false};
+    // The upload holds at 20 % until the cancel reaches it.
     onPercent = [&](int percent) {
         if (percent >= 20 && !reached.exchange(true)) {
             const QDeadlineTimer deadline(30000);
-            while (!cancelled.load() && !deadline.hasExpired()) {
+            while (!JobCancel::uploadCancelled() && !deadline.hasExpired()) {
                 QThread::msleep(5);
             }
+            rowAtTheCancel = ClientRecorders::jobRow(uuid).has_value();
+            lookedAtTheRow = true;
         }
     };
     std::atomic<bool> uploadedWhole{true};
@@ -394,6 +402,19 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     QPushButton button;
     button.setProperty("alternateTitle", uuid);
     panel.cancelPrinting(&button);
+    // The windows' store thread works in order: this waits behind the cancel's first look into
+    // the store until the upload has looked at the job's row, so a cancel whose row goes in a
+    // later turn of that thread is seen with its row still there, however loaded the machine.
+    WindowStoreReads::read<bool>(
+        &panel,
+        [&] {
+            const QDeadlineTimer deadline(30000);
+            while (!lookedAtTheRow.load() && !deadline.hasExpired()) {
+                QThread::msleep(5);
+            }
+            return true;
+        },
+        [](bool) {});
     cancelled = true;
     ASSERT_TRUE(serveUntil([&] { return done.load(); }));
     ASSERT_TRUE(upload->wait(60000));
@@ -405,7 +426,9 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     EXPECT_FALSE(told.contains(kUploadFailed));
     ASSERT_FALSE(trackingWords().isEmpty());
     EXPECT_EQ(trackingWords().last(), "SFTP_UPLOAD_FILE_FAILED");
-    // The cancelled job's row and spool file went with the cancel.
+    // The cancelled job's row and spool file went with the cancel, before the upload stopped.
+    EXPECT_TRUE(lookedAtTheRow.load());
+    EXPECT_FALSE(rowAtTheCancel.load());
     EXPECT_FALSE(jobRow().has_value());
     EXPECT_FALSE(QFile::exists(spoolPath));
     EXPECT_EQ(CurrentJob::shared().cancelUpload.get(), "no");

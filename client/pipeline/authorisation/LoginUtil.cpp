@@ -12,6 +12,7 @@
 #include "client/state/JobCancel.h"
 #include "client/state/LoginModal.h"
 #include "client/state/ViewCommand.h"
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
@@ -180,12 +181,33 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
     UserDefaults::remove(QStringLiteral("uniqueIdData"));
 
     std::shared_ptr<DatabaseController> store = sharedStore();
-    QString userId = store->getUserInfoDetails(userSessionValue);
-    if (userId.isEmpty()) {
+    // A store another process holds is waited for (on a job's road), never read as "no such
+    // user": an empty id would hide the account's unfinished jobs from its retry.
+    const auto readUserId = [&](QString& userId) {
+        if (!CommitPoints::writesAhead()) {
+            return store->readUserId(userSessionValue, userId);
+        }
+        CommitPoints::untilTheStoreAnswers(
+            [&](bool& busy) {
+                const bool read = store->readUserId(userSessionValue, userId);
+                busy = !read && CommitPoints::lastFailureWasBusy();
+                return read;
+            },
+            QStringLiteral("the signed-in user's id"));
+        return true;
+    };
+    QString userId;
+    bool read = readUserId(userId);
+    if (read && userId.isEmpty()) {
         store->insertUserDetailEntry(userSessionValue);
-        userId = store->getUserInfoDetails(userSessionValue);
+        read = readUserId(userId);
     }
-    UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
+    if (read || !userId.isEmpty()) {
+        UserDefaults::setValue(QStringLiteral("userIdSession"), userId);
+    } else {
+        trace.log(QStringLiteral("the user's id could not be read; the stored one is kept"));
+        userId = UserDefaults::string(QStringLiteral("userIdSession"));
+    }
     if (!guest && !userId.isEmpty()) {
         // The sign-in's own jobs become the account's, and on a personal computer the
         // account's earlier jobs that had no user id yet; never a job of another owner. The job

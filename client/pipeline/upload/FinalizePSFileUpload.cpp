@@ -34,6 +34,11 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
     ScopedTrace trace(kClass, "finalizePSFileUpload");
     const int tries = JobPipeline::configuredTries();
     for (int attempt = 1; attempt <= tries; ++attempt) {
+        // A job the student cancelled meanwhile is sent no further.
+        if (JobRoad::cancelled()) {
+            JobRoad::abandonCancelled();
+            return;
+        }
         Logger::log(QStringLiteral("Calling Main Server, try %1 ").arg(attempt));
         try {
             if (attempt >= 2) {
@@ -59,7 +64,7 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
             JobPipeline::track(last ? QStringLiteral("FAILED") : QStringLiteral("PROCESSING"),
                                QStringLiteral("WS2_REQ_INVALID"), QStringLiteral("70"));
             if (last) {
-                JobPipeline::notThrough(*navigation_, true);
+                JobPipeline::notThrough(*navigation_, !faulted_);
             }
             Logger::log(reason);
         }
@@ -73,6 +78,7 @@ bool FinalizePSFileUpload::finalizePSUpload() {
     Logger::log(url);
     waitingStatus.store(false);
     failure_.clear();
+    faulted_ = false;
     const std::unique_ptr<kestPSWSDL> service = kestPSWSDL::service();
     service->setLogging(true);
     const CurrentJob& job = CurrentJob::shared();
@@ -109,6 +115,7 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
     if (reply.isFault()) {
         trace.log(QStringLiteral("SoapFault - %1").arg(reply.description()));
         failure_ = reply.description();
+        faulted_ = true;
         waitingStatus.store(true);
         return;
     }

@@ -46,4 +46,7 @@ private:
     std::shared_ptr<PipelineHost> navigation_;
     std::shared_ptr<bool> alive_;
     QString failure_;
+    // The last try's failure was the peer's fault answer, not a missing answer: a fault after
+    // every try is one the client cannot get over by trying later.
+    bool faulted_ = false;
 };

@@ -86,6 +86,11 @@ void FinalizeUpload::finalizeFileUpload() {
     navigation_ = PipelineHost::newShared();
     const int tries = JobPipeline::configuredTries();
     for (int attempt = 1; attempt <= 2 * tries; ++attempt) {
+        // A job the student cancelled meanwhile is registered no more.
+        if (JobRoad::cancelled()) {
+            JobRoad::abandonCancelled();
+            return;
+        }
         Logger::log(QStringLiteral("Calling Main Server, try %1 ").arg(attempt));
         try {
             if (attempt >= 2) {
@@ -114,10 +119,15 @@ void FinalizeUpload::finalizeFileUpload() {
             Logger::log(reason);
         }
     }
+    if (JobRoad::cancelled()) {
+        JobRoad::abandonCancelled();
+        return;
+    }
     // No try got an answer: the job fails as it does on a refusal (its rows, the guest screen,
     // the analytics event), and what follows a registration follows this one too. The retry of
-    // unfinished jobs sends it again where it runs; only where none does is the user told.
-    failJob(false);
+    // unfinished jobs sends it again where it runs; only where none does is the user told. A
+    // fault after every try is the service's answer: told, and final.
+    failJob(faulted_);
     isFirstLogin();
 }
 
@@ -128,6 +138,7 @@ bool FinalizeUpload::finalizeUpload() {
     Logger::log(QStringLiteral("WS Url :: %1").arg(url));
     waitingStatus.store(false);
     failure_.clear();
+    faulted_ = false;
     const std::unique_ptr<KestWSService> service = KestWSService::service();
     service->setLogging(true);
 
@@ -199,6 +210,7 @@ void FinalizeUpload::finalizeFileUploadHandler(const SoapReply& reply) {
                                      : QStringLiteral("finalizeFileUploadHandler: soapFault - %1"))
                         .arg(reply.description()));
         failure_ = reply.description();
+        faulted_ = reply.isFault();
         waitingStatus.store(true);
         return;
     }
@@ -212,6 +224,12 @@ void FinalizeUpload::finalizeFileUploadHandler(const SoapReply& reply) {
     result = reader.result();
     currentElementValue = reader.currentElementValue();
     Logger::log(QStringLiteral("Result of Response in Finalize Upload ::: %1").arg(result));
+    if (JobRoad::cancelled()) {
+        // The student's cancel is final: the answer changes nothing, and its file id is
+        // reported abandoned.
+        JobRoad::abandonCancelled();
+        return;
+    }
     if (result == QLatin1String("true")) {
         JobRoad::record(JobRoad::Step::Registered);
         fileUploadSuccess();

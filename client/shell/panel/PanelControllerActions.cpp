@@ -147,47 +147,47 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
         return;
     }
     // The store's calls run on the window's store thread, in order: the list is read again
-    // after the job's rows went.
+    // after the job's rows went. The cancel is in the store before the running upload hears of
+    // it: stopped first, the job would fail and be left for the retry of unfinished jobs.
     const QString storeFile = DatabaseController().storeFile();
     WindowStoreReads::read<bool>(
         this,
         [storeFile, uuid] {
-            const std::vector<FileDetail> processing =
-                DatabaseController(storeFile).checkProcessingFile();
-            if (std::any_of(processing.begin(), processing.end(),
-                            [&uuid](const FileDetail& row) { return row.uuid == uuid; })) {
-                return true;
-            }
+            DatabaseController store(storeFile);
+            const std::vector<FileDetail> processing = store.checkProcessingFile();
+            const bool inFlight =
+                std::any_of(processing.begin(), processing.end(),
+                            [&uuid](const FileDetail& row) { return row.uuid == uuid; });
             // A job the client retries on its own is still on its way, though its last try
             // left it failed.
-            if (!JobRetryWatch::isRetrying(uuid)) {
-                return false;
+            if (!inFlight) {
+                if (!JobRetryWatch::isRetrying(uuid)) {
+                    return false;
+                }
+                const std::vector<FileDetail> rows = store.fetchFileDetails(uuid);
+                if (rows.empty() || rows.front().file_status == QLatin1String("COMPLETED")) {
+                    return false;
+                }
             }
-            const std::vector<FileDetail> rows =
-                DatabaseController(storeFile).fetchFileDetails(uuid);
-            return !rows.empty() && rows.front().file_status != QLatin1String("COMPLETED");
+            // The row goes first: a cancel seen by the upload finds it gone, and nothing
+            // automatic can take the job again.
+            store.deleteDocsId(uuid);
+            JobRetryWatch::forget(uuid);
+            // Only the clicked job's upload stops: a row that is not the job in flight is only
+            // removed.
+            if (CurrentJob::shared().currentUuid.get() == uuid) {
+                JobCancel::request(uuid);
+            }
+            JobRoad::reportAbandonedSoon();
+            return true;
         },
-        [this, storeFile, uuid](bool stillProcessing) {
+        [this](bool stillProcessing) {
             if (!stillProcessing) {
                 notify(QStringLiteral("Print uploaded"),
                        QStringLiteral("Your print job has already completed"));
                 return;
             }
-            // Only the clicked job's upload stops: a row that is not the job in flight is only
-            // removed.
-            CurrentJob& job = CurrentJob::shared();
-            if (job.currentUuid.get() == uuid) {
-                JobCancel::request(uuid);
-            }
-            WindowStoreReads::read<bool>(
-                this,
-                [storeFile, uuid] {
-                    DatabaseController(storeFile).deleteDocsId(uuid);
-                    JobRetryWatch::forget(uuid);
-                    JobRoad::reportAbandonedSoon();
-                    return true;
-                },
-                [this](bool) { fetchFileArray(); });
+            fetchFileArray();
         });
 }
 
@@ -243,6 +243,8 @@ void PanelController::retryOperation() {
             OwnerRoads::forRetry(CurrentJob::shared().currentUuid.get(), SignInSession::current());
     }
     JobOwner::setForWorkInFlight(owner);
+    // The user's Retry reopens a job whose failure was told as theirs to act on.
+    DatabaseController().reopenForUsersRetry(CurrentJob::shared().currentUuid.get());
     const QString userName = owner.userName;
     const QString password = OwnerRoads::password(owner);
     LoginController login;
