@@ -172,7 +172,7 @@ TEST_F(SignInFromLoginWindow, ASignInTheServiceFailedSaysWhatHappenedInTheWindow
          true,
          {{"mode", "status"}, {"status", 503}},
          3,
-         "The print service did not answer. Please try again in a few minutes."},
+         "The print service is not available just now. Please try again in a few minutes."},
         {"no network",
          false,
          {{"mode", "status"}, {"status", 503}},

@@ -455,7 +455,9 @@ TEST_P(JobIntakeLateLook, AFileFirstSeenWhileItSettledIsNeverTooOld) {
         navigation_.startPollThread();
         ASSERT_TRUE(RunLoop::spinUntil(
             [&] { return !standIn.requestsFor(QStringLiteral("generateID")).isEmpty(); }, 60000));
-        EXPECT_EQ(navigation_.pollsEnded(), 0);
+        // The poll's own job is still in its authorisation: the folder's later looks are the
+        // passes the poll makes while it waits for that job.
+        EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
         Clock::advanceForTesting(std::chrono::seconds(200));
     } else {
         navigation_.startPollThread();
