@@ -180,6 +180,8 @@ struct QuitJobState {
     bool found = false;
     QString name;
     QString status;
+    // Told as the user's to act on: only their Retry sends it, never the next start.
+    bool waitsForUser = false;
     QString printedAt;
     JobRoadRecord::Step step = JobRoadRecord::Step::None;
 };
@@ -195,6 +197,7 @@ QuitJobState readQuitJob(const QString& uuid, bool withStep) {
         state.found = true;
         state.name = rows.front().file_name;
         state.status = rows.front().file_status;
+        state.waitsForUser = !rows.front().waits_for_user.isEmpty();
         state.printedAt = rows.front().insert_dt;
     }
     if (withStep) {
@@ -248,6 +251,9 @@ QString outcomeText(const QuitJobState& state, bool stillRunning) {
     }
     if (!state.found && !stillRunning) {
         return QStringLiteral("not sent");
+    }
+    if (state.waitsForUser && !stillRunning) {
+        return QStringLiteral("not sent; retry it from the Quor menu");
     }
     return QStringLiteral("kept; sent at the next start");
 }

@@ -551,13 +551,16 @@ TEST_F(LaunchTest, AQuitWithAJobRunningSaysSoAndEndsWhenTheJobEnds) {
 // to each document, the one being sent and those left in the queue, and its close button
 // never leaves a client working without a window.
 TEST_F(LaunchTest, QuitNowOrTheCloseButtonEndTheQuitWithWhatHappenedToEachDocument) {
-    enum class Way { JobEnds, QuitNow, CloseButton };
+    enum class Way { JobEnds, JobFailsForTheStudent, QuitNow, CloseButton };
     const struct {
         const char* name;
         Way way;
         const char* runningLine;
     } cases[] = {
         {"the job ends and is sent", Way::JobEnds, "\u201cEssay.pdf\u201d: sent"},
+        // A failure told as the student's to act on is final: the next start does not send it.
+        {"the job fails and waits for the student's Retry", Way::JobFailsForTheStudent,
+         "\u201cEssay.pdf\u201d: not sent; retry it from the Quor menu"},
         {"quit now", Way::QuitNow, "\u201cEssay.pdf\u201d: kept; sent at the next start"},
         {"the close button while it waits", Way::CloseButton,
          "\u201cEssay.pdf\u201d: kept; sent at the next start"},
@@ -592,6 +595,8 @@ TEST_F(LaunchTest, QuitNowOrTheCloseButtonEndTheQuitWithWhatHappenedToEachDocume
             if (c.way == Way::JobEnds) {
                 DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), running,
                                                           QStringLiteral("100"));
+            } else if (c.way == Way::JobFailsForTheStudent) {
+                DatabaseController().markWaitsForUser(running);
             }
         });
         executor.submitJob(queued, queuedPath, QStringLiteral("test"), [] {});
@@ -619,6 +624,7 @@ TEST_F(LaunchTest, QuitNowOrTheCloseButtonEndTheQuitWithWhatHappenedToEachDocume
 
         switch (c.way) {
         case Way::JobEnds:
+        case Way::JobFailsForTheStudent:
             release = true;
             break;
         case Way::QuitNow:
@@ -646,8 +652,8 @@ TEST_F(LaunchTest, QuitNowOrTheCloseButtonEndTheQuitWithWhatHappenedToEachDocume
         } else {
             close->click();
         }
-        if (c.way == Way::JobEnds) {
-            // Sent: the event loop ends as usual.
+        if (c.way == Way::JobEnds || c.way == Way::JobFailsForTheStudent) {
+            // Ended: the event loop ends as usual.
             EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
             EXPECT_TRUE(controller.exits.empty());
         } else {
