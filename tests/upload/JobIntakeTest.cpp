@@ -222,6 +222,47 @@ TEST_F(JobIntake, AJobFailedAtTheServiceCompletesOnItsOwnOnceTheServiceIsBack) {
         [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 120000));
 }
 
+// A registration the service keeps turning away for a while is sent again after a pause that
+// doubles from one try to the next, not every half minute for as long as the service is away.
+TEST_F(JobIntake, ARegistrationThatKeepsFailingIsTriedAfterADoublingPause) {
+    UserDefaults::setValue(QStringLiteral("jobRetryLimitSeconds"), 900);
+    Clock::setNowForTesting(QDateTime::currentDateTime());
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     QJsonObject{{"mode", "status"}, {"status", 503}});
+    const auto registrations = [&] {
+        return standIn.requestsFor(QStringLiteral("finalizeFileUpload")).size();
+    };
+    const auto triedAgain = [&](qsizetype before) {
+        return RunLoop::spinUntil([&] { return registrations() > before; }, 60000) &&
+               PipelineExecutor::shared().waitUntilIdle(60000);
+    };
+    const QString path = spoolJob(QStringLiteral("doubling.ps"), 5);
+    navigation_.startPollThread();
+    ASSERT_TRUE(triedAgain(0));
+    // First pause: 30 s.
+    qsizetype before = registrations();
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(31));
+    ASSERT_TRUE(triedAgain(before));
+    // Second pause: 60 s, so 31 s later nothing is sent yet.
+    before = registrations();
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(31));
+    ASSERT_TRUE(pollsPass(3));
+    EXPECT_EQ(registrations(), before);
+    Clock::advanceForTesting(std::chrono::seconds(30));
+    ASSERT_TRUE(triedAgain(before));
+
+    // The service is back: the job completes, and the pause starts over for the next test.
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
+    ASSERT_TRUE(pollsPass(1));
+    Clock::advanceForTesting(std::chrono::seconds(121));
+    EXPECT_TRUE(RunLoop::spinUntil(
+        [&] { return rowOf(path)->file_status == QLatin1String("COMPLETED"); }, 60000))
+        << rowOf(path)->file_status.toStdString();
+    UserDefaults::setValue(QStringLiteral("jobRetryLimitSeconds"), 30);
+}
+
 // One notice per event and document: a job the client sends again on its own is told once,
 // replacing its "Processing", and then shown "Retrying" in the panel with why, where it can be
 // cancelled; its retries announce nothing, and a service that answered 503 is not said to be
