@@ -914,22 +914,7 @@ TEST_F(EarlierRunOfTheClient, SignsOutWhileItsJobsAreAuthorised) {
 // and cancelled at the hold's end; the next student, signing in 150 s later, gets nothing of it.
 TEST_F(LabSession, AKillDuringALabSignInNeverHandsTheDocumentToTheNextStudent) {
     const QString path = print(QStringLiteral("essay.ps"));
-    standIn.setReply(QStringLiteral("generateID"),
-                     QJsonObject{{"mode", "good"}, {"fileId", 4343}, {"delay", 300}});
-    EarlierRun earlier;
-    ASSERT_NO_FATAL_FAILURE(
-        earlier.start(QStringLiteral("EarlierRunOfTheClient.SignsInWhileADocumentIsHeld"),
-                      Clock::now(), env.root() + QStringLiteral("/earlier.out")));
-    ASSERT_TRUE(EarlierRun::waitUntil([&] { return authorisedUsers().size() == 1; }, 120000))
-        << TestEnvironment::readFile(env.root() + QStringLiteral("/earlier.out")).toStdString();
-    ASSERT_NO_FATAL_FAILURE(earlier.kill());
-    ASSERT_EQ(authorisedUsers(), QStringList{"bob@school.edu"});
-
-    // The client starts again.
-    window->controller().applicationDidFinishLaunching();
-    window->controller().stopPollThread();
-    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
-    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+    ASSERT_NO_FATAL_FAILURE(killDuringASignIn());
     answerGood(5001);
     poll();
     EXPECT_EQ(countdown(), "60");
