@@ -13,6 +13,7 @@
 #include "client/state/JobRetryWatch.h"
 #include "client/state/RunOnMainQueueWithoutDeadlocking.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
@@ -79,18 +80,6 @@ const QString kTooOldWord = QStringLiteral("PS_FILE_TOO_OLD");
 // The tracking word of a job file whose writer stopped before the end mark of its format.
 const QString kIncompleteWord = QStringLiteral("PS_FILE_INCOMPLETE");
 
-// The names of the job files found too old, the first ten of a long list: a folder that kept
-// thousands of old jobs is told in one line.
-QString tooOldNames(const QStringList& names) {
-    constexpr qsizetype kShown = 10;
-    if (names.size() <= kShown) {
-        return names.join(QStringLiteral(", "));
-    }
-    return QStringLiteral("%1 and %2 more")
-        .arg(names.first(kShown).join(QStringLiteral(", ")))
-        .arg(names.size() - kShown);
-}
-
 // On a lab computer nobody is signed in on, every waiting job is in a running hold or
 // cancelled. A job put back to waiting outside a hold (its hold ended by a web sign-on or a
 // guest print, its sign-in then refused or failed) whose file has grown older than the poll's
@@ -112,7 +101,7 @@ bool waitsOutsideAHold(DatabaseController& store, bool signedIn) {
 QString tooOldText(const QStringList& names) {
     return QStringLiteral("Not sent, printed more than 3 minutes ago: %1. Retry it from the Quor "
                           "menu to print it.")
-        .arg(tooOldNames(names));
+        .arg(DocumentNames::listed(names));
 }
 
 // Whether the PDF document `name` has stopped changing: unchanged for the settling time and not
@@ -136,7 +125,7 @@ bool pdfSettled(SpoolSettling& settling, const SpoolWriters& writers, const QStr
 QString incompleteText(const QStringList& names) {
     return QStringLiteral("Not sent, the document was not written to the end: %1. Retry it from "
                           "the Quor menu to print it.")
-        .arg(tooOldNames(names));
+        .arg(DocumentNames::listed(names));
 }
 
 // When the unfinished jobs are tried again on their own: a pause of "jobRetryFirstSeconds" (30)
@@ -690,7 +679,7 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files printed more "
                                        "than 3 minutes ago registered as failed: %2")
                             .arg(tooOld.size())
-                            .arg(tooOldNames(tooOld)));
+                            .arg(DocumentNames::listed(tooOld)));
             showNotification(QStringLiteral("Process"), tooOldText(tooOld));
         }
     }
@@ -709,7 +698,7 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
             Logger::log(QStringLiteral("ViewNavigation:: startPrintJob: %1 job files never "
                                        "written whole registered as failed: %2")
                             .arg(incomplete.size())
-                            .arg(tooOldNames(incomplete)));
+                            .arg(DocumentNames::listed(incomplete)));
             showNotification(QStringLiteral("Process"), incompleteText(incomplete));
         }
     }

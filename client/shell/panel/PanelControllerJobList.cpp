@@ -9,6 +9,7 @@
 #include "client/state/ClientState.h"
 #include "client/state/JobRetryWatch.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "platform/appkit/NamedImage.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/LogQuietSection.h"
@@ -17,7 +18,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <QAccessible>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -61,10 +61,8 @@ QVariantMap groupRow(const QString& title) {
             {kPercentage, QString()}};
 }
 
-QString shownName(const FileDetail& detail);
-
 QVariantMap storeRow(const FileDetail& detail) {
-    return {{kFileName, shownName(detail)},
+    return {{kFileName, DocumentNames::shown(detail)},
             {kWaiting, detail.file_status == QLatin1String("PROCESSING") &&
                            detail.file_name.trimmed().isEmpty()},
             {kFileStatus, detail.file_status},
@@ -232,18 +230,6 @@ JobListRead readJobRows(const QString& storeFile) {
     }
     read.rows = std::move(rows);
     return read;
-}
-
-// The name a job shows: its document's, or, before the job was read, when it was printed.
-QString shownName(const FileDetail& detail) {
-    if (!detail.file_name.trimmed().isEmpty()) {
-        return detail.file_name;
-    }
-    const QDateTime printed =
-        QDateTime::fromString(detail.insert_dt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return printed.isValid() ? QStringLiteral("Document printed at %1")
-                                   .arg(printed.toString(QStringLiteral("HH:mm")))
-                             : QStringLiteral("Document waiting to be sent");
 }
 
 } // namespace
