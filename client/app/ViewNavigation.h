@@ -563,12 +563,14 @@ private:
     void forgetSessionNotifyTimer();
     void signedOutByTimeout(bool notify);
     bool printJobPending();
+    // The question a sign-out asks before it cancels the session's jobs, naming them.
+    static QString cancelPrintQuestion();
     void cancelPendingPrint();
     // The end of a hold by its countdown or its cancel button.
     void endLabHold();
-    // Deletes each of `paths` that no sign-in has taken; returns how many.
-    static int cancelHeldJobs(const QStringList& paths);
-    void notifyHeldJobsCanceled(int count);
+    // Deletes each of `paths` that no sign-in has taken; returns their documents' names.
+    static QStringList cancelHeldJobs(const QStringList& paths);
+    void notifyHeldJobsCanceled(const QStringList& documents);
     int timerWindowCountDown_ = 0;
     QPointer<ClockTimer> windowTimerCount_;
     int hideAlertForSessionTimeout_ = 0;

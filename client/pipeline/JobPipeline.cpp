@@ -7,6 +7,7 @@
 #include "client/state/JobRetryWatch.h"
 #include "client/state/JobSettings.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Logger.h"
 #include "platform/net/SoapRequest.h"
@@ -87,6 +88,28 @@ QString JobPipeline::notSentYetText(const QString& document, const QString& why,
     return why.isEmpty()
                ? QStringLiteral("\u201c%1\u201d is not sent yet. %2").arg(document, when)
                : QStringLiteral("\u201c%1\u201d is not sent yet: %2 %3").arg(document, why, when);
+}
+
+QString JobPipeline::canceledText(const QStringList& documents) {
+    QStringList named;
+    for (const QString& document : documents) {
+        if (!document.trimmed().isEmpty()) {
+            named << document.trimmed();
+        }
+    }
+    if (named.isEmpty()) {
+        return QStringLiteral("Your print job is canceled");
+    }
+    if (named.size() == 1) {
+        return QStringLiteral("Your print job \u201c%1\u201d is canceled").arg(named.first());
+    }
+    return QStringLiteral("Your %1 print jobs are canceled: %2")
+        .arg(named.size())
+        .arg(DocumentNames::quotedList(named));
+}
+
+void JobPipeline::tellCanceled(PipelineHost& host, const QString& title) {
+    host.showNotification(title, canceledText({JobSettings::shared().docName.get()}));
 }
 
 void JobPipeline::tellStoreRefusal() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -35,6 +36,12 @@ public:
                                    const QString& when);
     // "“<document>” is not sent yet: <why> <when>"
     static QString notSentYetText(const QString& document, const QString& why, const QString& when);
+
+    // What a cancel tells the student: the documents it cancelled, by name ("Your print job is
+    // canceled" when no name is known).
+    static QString canceledText(const QStringList& documents);
+    // The job in flight was cancelled: told once, naming its document, under `title`.
+    static void tellCanceled(PipelineHost& host, const QString& title);
 
     // The job in flight stopped because the job store did not take its step: the user is told
     // once a run, naming the document, that it is kept and sent later.

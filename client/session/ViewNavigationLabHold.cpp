@@ -3,17 +3,21 @@
 // its cancel button is pressed.
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
 #include "client/state/ViewCommand.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
+
+#include <QHash>
 
 #include <utility>
 
@@ -114,8 +118,12 @@ void ViewNavigation::endLabHold() {
     notifyHeldJobsCanceled(cancelHeldJobs(held));
 }
 
-int ViewNavigation::cancelHeldJobs(const QStringList& paths) {
+QStringList ViewNavigation::cancelHeldJobs(const QStringList& paths) {
     DatabaseController store;
+    QHash<QString, QString> names;
+    for (const FileDetail& row : store.fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
+        names.insert(row.file_path, DocumentNames::shown(row));
+    }
     // A job a sign-in has taken is that person's print, even when its hold runs out before the
     // sign-in ends: while the sign-in runs (the job queued or in flight), or once a sign-in
     // succeeded for it (it has its user). A job whose sign-in was refused or failed is nobody's
@@ -126,7 +134,7 @@ int ViewNavigation::cancelHeldJobs(const QStringList& paths) {
             taken << row.file_path;
         }
     }
-    int canceled = 0;
+    QStringList canceled;
     for (const QString& path : paths) {
         if (taken.contains(path)) {
             Logger::log(QStringLiteral("ViewNavigation:: cancelHeldJobs: taken by a sign-in - %1")
@@ -134,18 +142,14 @@ int ViewNavigation::cancelHeldJobs(const QStringList& paths) {
             continue;
         }
         store.deleteDocsbyPath(path);
-        ++canceled;
+        canceled << names.value(path, DocumentNames::shown(FileDetail{}));
     }
     return canceled;
 }
 
-void ViewNavigation::notifyHeldJobsCanceled(int count) {
-    if (count == 1) {
-        showNotification(QStringLiteral("Print canceled"),
-                         QStringLiteral("Your print job is canceled"));
-    } else if (count > 1) {
-        showNotification(QStringLiteral("Print canceled"),
-                         QStringLiteral("Your %1 print jobs are canceled").arg(count));
+void ViewNavigation::notifyHeldJobsCanceled(const QStringList& documents) {
+    if (!documents.isEmpty()) {
+        showNotification(QStringLiteral("Print canceled"), JobPipeline::canceledText(documents));
     }
 }
 

@@ -259,10 +259,10 @@ void ViewNavigation::showTimeoutAlert() {
         } else if (answer == kLogOut) {
             hideAlertForSessionTimeout_ = 0;
             if (printJobPending()) {
-                buttonSignOut_ = Alerts::runModal(
-                    Alert{QStringLiteral("Cancel print process"),
-                          QStringLiteral("Do you want to cancel your print and logout?"),
-                          {QStringLiteral("Yes"), QStringLiteral("No")}});
+                buttonSignOut_ =
+                    Alerts::runModal(Alert{QStringLiteral("Cancel print process"),
+                                           cancelPrintQuestion(),
+                                           {QStringLiteral("Yes"), QStringLiteral("No")}});
                 if (buttonSignOut_ == kYes) {
                     Logger::log(
                         QStringLiteral("ViewNavigation:: showTimeoutAlert: Clear print job"));

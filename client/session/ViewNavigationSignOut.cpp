@@ -7,6 +7,7 @@
 #include "client/state/JobCancel.h"
 #include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/Announcer.h"
@@ -53,6 +54,25 @@ int guestEnabled() {
 // store's window do not count.
 bool ViewNavigation::printJobPending() {
     return !DatabaseController().getLiveProcessingDetails().empty();
+}
+
+QString ViewNavigation::cancelPrintQuestion() {
+    QStringList documents;
+    const std::vector<FileDetail> live = DatabaseController().getLiveProcessingDetails();
+    // In the order they were printed.
+    for (auto row = live.rbegin(); row != live.rend(); ++row) {
+        documents << DocumentNames::shown(*row);
+    }
+    if (documents.isEmpty()) {
+        return QStringLiteral("Do you want to cancel your print and logout?");
+    }
+    if (documents.size() == 1) {
+        return QStringLiteral("Do you want to cancel your print \u201c%1\u201d and log out?")
+            .arg(documents.first());
+    }
+    return QStringLiteral("Do you want to cancel your %1 prints (%2) and log out?")
+        .arg(documents.size())
+        .arg(DocumentNames::quotedList(documents));
 }
 
 // Cancels this session's jobs: the live ones (their rows and files, the running upload
@@ -111,10 +131,9 @@ void ViewNavigation::doSignOut() {
             signoutOperation();
             return;
         }
-        buttonSignOut_ =
-            Alerts::runModal(Alert{QStringLiteral("Cancel print process"),
-                                   QStringLiteral("Do you want to cancel your print and logout?"),
-                                   {QStringLiteral("Yes"), QStringLiteral("No")}});
+        buttonSignOut_ = Alerts::runModal(Alert{QStringLiteral("Cancel print process"),
+                                                cancelPrintQuestion(),
+                                                {QStringLiteral("Yes"), QStringLiteral("No")}});
         if (buttonSignOut_ != kYes) {
             // The user stays signed in and the job goes on.
             return;

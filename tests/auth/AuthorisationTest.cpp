@@ -131,7 +131,7 @@ TEST_F(Authorisation, ARefusedSignedInUserIsSignedOutAndTheJobStaysTheirs) {
     EXPECT_EQ(alertTexts(),
               QStringList{"Invalid Credentials. Please enter valid username and password"});
     EXPECT_TRUE(notifications().contains(
-        "Print job not sent|\"Quarterly Report\" was not sent: the print service did not "
+        "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service did not "
         "accept the password of ann. It is sent when you sign in again."))
         << notifications().join('\n').toStdString();
     EXPECT_EQ(analytics("event", 1),
@@ -251,20 +251,20 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         {"fault",
          {{"mode", "fault"}, {"faultstring", "Database offline"}},
          1,
-         "Print job not sent|\"Quarterly Report\" was not sent: the print service reported an "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service reported an "
          "error (",
          "Database offline"},
         // The service answered, with an error status: it is not said to be out of reach.
         {"error",
          {{"mode", "status"}, {"status", 502}, {"body", "gateway"}},
          2,
-         "Print job not sent|\"Quarterly Report\" was not sent: the print service is not "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service is not "
          "available just now.",
          "EXC01-"},
         {"time-out",
          {{"mode", "noanswer"}},
          2,
-         "Print job not sent|\"Quarterly Report\" was not sent: the print service could not be "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service could not be "
          "reached.",
          "EXC01-"},
         // An answer that is no reply is the service failing, as an unreadable reply is: not
@@ -272,13 +272,13 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         {"not XML",
          {{"mode", "notxml"}},
          1,
-         "Print job not sent|\"Quarterly Report\" was not sent: the print service sent a reply "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service sent a reply "
          "that could not be read (",
          "is not XML"},
         {"no valid element",
          {{"mode", "good"}, {"valid", QJsonValue::Null}},
          1,
-         "Print job not sent|\"Quarterly Report\" was not sent: the print service sent a reply "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service sent a reply "
          "that could not be read (",
          "does not say whether the user is valid"},
     };

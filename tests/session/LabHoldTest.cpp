@@ -18,7 +18,13 @@
 
 namespace {
 
-const QString kCanceled = QStringLiteral("Print canceled|Your print job is canceled");
+// A held job is not read yet: it is named by when it was printed, as the panel lists it.
+const QString kCanceled = QStringLiteral(
+    "Print canceled|Your print job \u201cDocument printed at 09:00\u201d is canceled");
+// Printed a moment before the poll found them.
+const QString kBothCanceled =
+    QStringLiteral("Print canceled|Your 2 print jobs are canceled: \u201cDocument printed at "
+                   "08:59\u201d, \u201cDocument printed at 08:59\u201d");
 
 class LabHold : public SessionWorld {
 protected:
@@ -134,7 +140,8 @@ TEST_F(LabHold, ANewerJobRestartsTheCountdownAndBothAreCancelledAtItsEnd) {
     EXPECT_FALSE(stored(first));
     EXPECT_FALSE(stored(second));
     EXPECT_EQ(recorders.notifications(),
-              QStringList{QStringLiteral("Print canceled|Your 2 print jobs are canceled")});
+              QStringList{"Print canceled|Your 2 print jobs are canceled: \u201cDocument printed "
+                          "at 08:59\u201d, \u201cDocument printed at 09:00\u201d"});
     EXPECT_FALSE(countdownShown());
 }
 
@@ -149,8 +156,7 @@ TEST_F(LabHold, CancelDeletesEveryHeldJob) {
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn("N").empty());
-    EXPECT_EQ(recorders.notifications(),
-              QStringList{QStringLiteral("Print canceled|Your 2 print jobs are canceled")});
+    EXPECT_EQ(recorders.notifications(), QStringList{kBothCanceled});
     // Nothing is left for the next poll to hold or for a sign-in to take.
     poll();
     EXPECT_FALSE(countdownShown());
@@ -195,8 +201,7 @@ TEST_F(LabHold, WithoutAHoldWaitingJobsAreCancelledAtOnce) {
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn("N").empty());
-    EXPECT_EQ(recorders.notifications(),
-              QStringList{QStringLiteral("Print canceled|Your 2 print jobs are canceled")});
+    EXPECT_EQ(recorders.notifications(), QStringList{kBothCanceled});
 }
 
 // The sign-in's view commands: a good sign-in ends the hold and keeps the job; a refused one

@@ -222,7 +222,7 @@ TEST_F(LabSession, AHeldJobIsPrintedForWhoeverSignsInAndTheSessionTimesOut) {
         notifications().contains("Signed out|Quor signed you out after a time without use, so "
                                  "that nobody else can print as you."));
     // The held job was printed, never cancelled.
-    EXPECT_FALSE(notifications().contains("Print canceled|Your print job is canceled"));
+    EXPECT_TRUE(notifications().filter("Print canceled").isEmpty());
     EXPECT_TRUE(jobRow(job).has_value());
 }
 
@@ -261,7 +261,9 @@ TEST_F(LabSession, AtTheEndOfTheHoldEveryHeldDocumentIsCancelled) {
     EXPECT_EQ(countdown(), "hidden");
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
-    EXPECT_TRUE(notifications().contains("Print canceled|Your 2 print jobs are canceled"));
+    EXPECT_EQ(notifications().filter("Print canceled"),
+              QStringList{"Print canceled|Your 2 print jobs are canceled: \u201cDocument printed "
+                          "at 08:59\u201d, \u201cDocument printed at 08:59\u201d"});
 
     standIn.setReply(QStringLiteral("generateID"),
                      QJsonObject{{"mode", "good"}, {"fileId", 4243}, {"releaseCode", "RC-10"}});
@@ -663,6 +665,10 @@ TEST_F(LabSession, ARetryQueuedBeforeASignOutEndsWithIt) {
     settle();
 
     EXPECT_EQ(authorisedUsers().size(), before + 1);
+    // The queued job is told cancelled by its document's name.
+    EXPECT_TRUE(notifications().contains(
+        "Print canceled|Your print job \u201cQuarterly Report \u00e9t\u00e9\u201d is canceled"))
+        << notifications().join('\n').toStdString();
     EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
     poll();
     EXPECT_EQ(countdown(), "hidden");

@@ -17,6 +17,7 @@ ScriptedAlerts::ScriptedAlerts() {
         const QString key = alert.messageText;
         shown << QStringLiteral("%1@%2").arg(key).arg(
             QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)).msecsTo(Clock::now()));
+        texts << key + QLatin1Char('|') + alert.informativeText;
         const auto found = answers_.find(key);
         if (found == answers_.end()) {
             ADD_FAILURE() << "unexpected alert " << key.toStdString();

@@ -29,6 +29,8 @@ public:
     void answer(const QString& message, int index);
     // "<message>@<ms since the world's start>" of every alert shown.
     QStringList shown;
+    // "<message>|<informative text>" of every alert shown.
+    QStringList texts;
 
 private:
     std::map<QString, Answer> answers_;

@@ -70,6 +70,30 @@ TEST_F(SignOut, AWaitingJobIsCancelledOnlyWhenTheUserAgrees) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(window->outlet("password"))->text(), "");
 }
 
+// The question before a sign-out names what it would cancel, in the order it was printed: a
+// document read already by its name, one still waiting by when it was printed.
+TEST_F(SignOut, TheCancelQuestionNamesEachDocumentItWouldCancel) {
+    signIn();
+    alerts->answer(kCancelPrint, kNo);
+    spoolJob(QStringLiteral("essay.ps"));
+    DatabaseController().fileNameUpdate(0, CurrentJob::shared().currentUuid.get(),
+                                        QStringLiteral("Essay on rivers"), QStringLiteral("B/W"),
+                                        QStringLiteral("1"));
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+    advance(5 * 60 * 1000);
+    spoolJob(QStringLiteral("poster.ps"));
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+
+    EXPECT_EQ(alerts->texts,
+              (QStringList{kCancelPrint + "|Do you want to cancel your print \u201cEssay on "
+                                          "rivers\u201d and log out?",
+                           kCancelPrint + "|Do you want to cancel your 2 prints (\u201cEssay on "
+                                          "rivers\u201d, \u201cDocument printed at 09:05\u201d) "
+                                          "and log out?"}))
+        << alerts->texts.join("\n").toStdString();
+    EXPECT_TRUE(signedIn());
+}
+
 // With nothing pending, and for the cancel of a guest print, the sign-out asks nothing; on a
 // lab computer it also ends a lab hold's countdown.
 TEST_F(SignOut, WithoutAJobOrFromTheGuestCancelItSignsOutAtOnce) {

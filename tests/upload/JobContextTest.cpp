@@ -204,7 +204,7 @@ TEST_F(JobContext, ACancelAfterTheUploadStopsNoOtherJob) {
     standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
     retryFromThePanel(resumed);
     EXPECT_EQ(state(resumed), "COMPLETED");
-    EXPECT_FALSE(notifications().contains(QStringLiteral("Process|Print canceled")));
+    EXPECT_TRUE(notifications().filter(QStringLiteral("canceled")).isEmpty());
     EXPECT_EQ(serverDocument(resumed), spoolDocument(resumed));
     EXPECT_FALSE(CurrentJob::shared().cancelUpload.isYes());
 }
@@ -227,7 +227,8 @@ TEST_F(JobContext, AJobCancelledWhileItIsAuthorisedIsToldCancelledOnce) {
     settle();
 
     EXPECT_EQ(notifications().filter(QStringLiteral("canceled")),
-              QStringList{QStringLiteral("Print canceled|Your print job is canceled")});
+              QStringList{QStringLiteral("Print canceled|Your print job \u201cQuarterly Report "
+                                         "\u00e9t\u00e9\u201d is canceled")});
     for (const QString& told : notifications()) {
         EXPECT_FALSE(told.contains(QStringLiteral("removed before it could be sent")))
             << told.toStdString();

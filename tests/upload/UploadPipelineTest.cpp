@@ -319,6 +319,7 @@ TEST_F(UploadPipeline, ALockedStoreDoesNotHoldUpTheTransfer) {
 
 TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {
     startJob(QStringLiteral("job.prn"), bigJob());
+    JobSettings::shared().docName = QStringLiteral("Field notes");
     CurrentJob::shared().jobCancelRequested.store(1);
     SessionFlags::shared().guestSession.setYes();
     onPercent = [](int percent) {
@@ -333,7 +334,8 @@ TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {
     EXPECT_LT(progress.last().first, 100);
     EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
     const QStringList told = notifications();
-    EXPECT_TRUE(told.contains("Process|Print canceled"));
+    EXPECT_EQ(told.filter("canceled"),
+              QStringList{"Process|Your print job \u201cField notes\u201d is canceled"});
     EXPECT_FALSE(told.contains(kUploadFailed));
     EXPECT_EQ(CurrentJob::shared().cancelUpload.get(), "no");
     EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
@@ -422,7 +424,8 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     EXPECT_FALSE(uploadedWhole.load());
     EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
     const QStringList told = notifications();
-    EXPECT_TRUE(told.contains("Process|Print canceled"));
+    EXPECT_EQ(told.filter("canceled"),
+              QStringList{"Process|Your print job \u201cField Trip\u201d is canceled"});
     EXPECT_FALSE(told.contains(kUploadFailed));
     ASSERT_FALSE(trackingWords().isEmpty());
     EXPECT_EQ(trackingWords().last(), "SFTP_UPLOAD_FILE_FAILED");

@@ -117,8 +117,7 @@ bool stoppedByCancel() {
     JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
                        QStringLiteral("50"));
     JobRoad::abandon(QStringLiteral("its job was cancelled by the user before its upload"));
-    PipelineHost::shared()->showNotification(QStringLiteral("Print canceled"),
-                                             QStringLiteral("Your print job is canceled"));
+    JobPipeline::tellCanceled(*PipelineHost::shared(), QStringLiteral("Print canceled"));
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "client/pipeline/authorisation/OwnerRoads.h"
 
+#include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "client/store/GeneralModel.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Logger.h"
@@ -94,9 +96,12 @@ bool OwnerRoads::endJobOfEndedSession() {
         Logger::log(QStringLiteral("OwnerRoads:: the session of job %1 was ended; the job is "
                                    "cancelled")
                         .arg(uuid));
+        // Named as the panel listed it: a job taken at its start was not read yet.
+        const std::vector<FileDetail> rows = store.fetchFileDetails(uuid);
         if (store.deleteDocsId(uuid)) {
+            const QString document = rows.empty() ? QString() : DocumentNames::shown(rows.front());
             PipelineHost::shared()->showNotification(QStringLiteral("Print canceled"),
-                                                     QStringLiteral("Your print job is canceled"));
+                                                     JobPipeline::canceledText({document}));
         }
         return true;
     }
@@ -154,7 +159,7 @@ bool OwnerRoads::tellAccountJobFailed(const QString& reason, bool waitsForRetry)
         }
         PipelineHost::shared()->showNotification(
             QStringLiteral("Print job not sent"),
-            QStringLiteral("\"%1\" was not sent: %2 %3")
+            QStringLiteral("\u201c%1\u201d was not sent: %2 %3")
                 .arg(document, reason,
                      waitsForRetry ? QStringLiteral("Retry it from the Quor menu to print it.")
                                    : QStringLiteral("It is sent when you sign in again.")));

@@ -276,8 +276,7 @@ bool CRUFile::sftpUploadFile() {
                 return true;
             }
             if (JobCancel::uploadCancelled()) {
-                navigation()->showNotification(QStringLiteral("Process"),
-                                               QStringLiteral("Print canceled"));
+                JobPipeline::tellCanceled(*navigation(), QStringLiteral("Process"));
                 JobCancel::clear();
                 flags.guestSession.setNo();
                 // A cancelled job is not left "PROCESSING": it is failed, so it can be retried.
