@@ -263,6 +263,8 @@ protected:
         EXPECT_TRUE(unpacked == spoolContent_) << "the uploaded file is not the spool file's gzip";
     }
 
+    void stopWhileAnotherProcessHoldsTheStore(const std::function<void()>& stop);
+
     std::unique_ptr<TestEnvironment> env_;
     std::unique_ptr<ClientPeers> peers_;
     std::unique_ptr<QProcess> client_;
@@ -333,12 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
                   &JobRoadFault::registrationAnswered}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Another process holds the job store from the job's authorisation on, and the client is killed
+// Another process holds the job store from the job's authorisation on, and the client is stopped
 // while the job waits for it: nothing the store did not take has left the client, so after the
 // release and a restart the document is sent once: one file on the print server and one
-// registration, under the id its row shows. (A killed client whose file id was never stored
+// registration, under the id its row shows. (A client stopped before its file id was stored
 // asks for a new one; nothing was sent under the first.)
-TEST_F(JobRoadFault, AJobKilledWhileAnotherProcessHoldsTheStoreIsRegisteredOnceAfterARestart) {
+void JobRoadFault::stopWhileAnotherProcessHoldsTheStore(const std::function<void()>& stop) {
     ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_NO_FATAL_FAILURE(dropJob());
     ASSERT_TRUE(waitUntil(
@@ -352,7 +354,7 @@ TEST_F(JobRoadFault, AJobKilledWhileAnotherProcessHoldsTheStoreIsRegisteredOnceA
                               kJobEndMs, 200))
             << "the job never waited for the store";
         EXPECT_TRUE(peers_->service().requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
-        ASSERT_NO_FATAL_FAILURE(killClient());
+        ASSERT_NO_FATAL_FAILURE(stop());
         holder.exec("ROLLBACK");
     }
     peers_->sshd().killSessions();
@@ -374,6 +376,24 @@ TEST_F(JobRoadFault, AJobKilledWhileAnotherProcessHoldsTheStoreIsRegisteredOnceA
     EXPECT_EQ(registered.join(QLatin1Char(' ')).toStdString(), row->file_id.toStdString());
     EXPECT_EQ(uploadArea().join(QLatin1Char(' ')).toStdString(),
               (row->file_id + QStringLiteral(".prn.zip")).toStdString());
+}
+
+TEST_F(JobRoadFault, AJobKilledWhileAnotherProcessHoldsTheStoreIsRegisteredOnceAfterARestart) {
+    stopWhileAnotherProcessHoldsTheStore([this] { killClient(); });
+}
+
+// The session's SIGTERM while the job waits for the held store: the client stops waiting and
+// ends within seconds, not after the store's wait of minutes, leaving the job at its last
+// stored step for the next start.
+TEST_F(JobRoadFault, ASignalWhileAJobWaitsForAHeldStoreEndsTheClientAndTheNextStartSendsItOnce) {
+    stopWhileAnotherProcessHoldsTheStore([this] {
+        ASSERT_EQ(::kill(static_cast<pid_t>(client_->processId()), SIGTERM), 0);
+        // Well short of the wait for a held store (600 s).
+        ASSERT_TRUE(client_->waitForFinished(40000)) << "the client did not end";
+        EXPECT_EQ(client_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client_->exitCode(), 0);
+        client_.reset();
+    });
 }
 
 // The session's SIGTERM (log-out, shutdown) while the job waits for the service's answer: the
