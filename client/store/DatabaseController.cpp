@@ -1270,24 +1270,38 @@ namespace {
 
 // Removes the first job row whose column (a constant name) holds the value, with its files.
 // True when a job was found and its row deleted.
-bool deleteFirstJob(const DatabaseController& store, const QString& column, const QString& value) {
+// The row goes first, read and deleted under the store's write lock, and the files only once
+// its delete landed: a store another process holds (for writing, or whole) or a commit it
+// refuses leaves the job whole, row and files, instead of a row whose document is gone, which a
+// start would take up again as a job already on the print server.
+DatabaseController::JobDeletion
+deleteFirstJob(const DatabaseController& store, const QString& column, const QString& value,
+               const std::function<bool(const FileDetail&)>& still = {}) {
+    using JobDeletion = DatabaseController::JobDeletion;
+    std::optional<FileDetail> deleted;
     try {
-        const auto db = store.managedObjectContext();
+        const auto db = CommitPoints::connectionForTransaction(store);
         if (!db) {
-            return false;
+            return JobDeletion::StoreUnavailable;
         }
+        CommitPoints::TransactionWithHeld transaction(*db, store.storeFile());
         const auto rows = selectFileDetails(
             *db, QStringLiteral("WHERE %1 = ? ORDER BY _pk LIMIT 1").arg(column), {value});
-        if (rows.empty()) {
-            return false;
+        if (rows.empty() || (still && !still(rows.front()))) {
+            return JobDeletion::Kept;
         }
-        removeJobFiles(rows.front());
-        return StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                                       {QString::number(rows.front()._pk)}) > 0;
+        if (StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                                    {QString::number(rows.front()._pk)}) == 0) {
+            return JobDeletion::Kept;
+        }
+        transaction.commit();
+        deleted = rows.front();
     } catch (const std::exception& error) {
         logSaveFailure(error);
-        return false;
+        return JobDeletion::StoreUnavailable;
     }
+    removeJobFiles(*deleted);
+    return JobDeletion::Deleted;
 }
 
 } // namespace
@@ -1308,6 +1322,13 @@ bool DatabaseController::deleteRecord(std::int64_t, const QString& uuid) {
 void DatabaseController::deleteDocsbyPath(const QString& filePath) {
     ScopedTrace trace(kClass, "deleteDocsbyPath");
     deleteFirstJob(*this, QStringLiteral("file_path"), filePath);
+}
+
+DatabaseController::JobDeletion
+DatabaseController::deleteJobIf(const QString& uuid,
+                                const std::function<bool(const FileDetail&)>& still) {
+    ScopedTrace trace(kClass, "deleteJobIf");
+    return deleteFirstJob(*this, QStringLiteral("uuid"), uuid, still);
 }
 
 bool DatabaseController::saveContext(QString* error) {
@@ -1331,7 +1352,7 @@ bool DatabaseController::saveContext(QString* error) {
 
 bool DatabaseController::deleteDocsId(const QString& uuid) {
     ScopedTrace trace(kClass, "deleteDocsId");
-    return deleteFirstJob(*this, QStringLiteral("uuid"), uuid);
+    return deleteFirstJob(*this, QStringLiteral("uuid"), uuid) == JobDeletion::Deleted;
 }
 
 void DatabaseController::deleteProcessList() {

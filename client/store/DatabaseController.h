@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -315,11 +316,19 @@ public:
 
     // Deletes every row of the job (the file id is not used); always true.
     bool deleteRecord(std::int64_t fileId, const QString& uuid);
-    // Removes the files of the job registered with this spool path and its row.
+    // Removes the row of the job registered with this spool path, then its files.
     void deleteDocsbyPath(const QString& filePath);
-    // Removes the files of the job and its row.
+    // Removes the row of the job, then its files.
     // True when the job was found and deleted.
     bool deleteDocsId(const QString& uuid);
+    // What a job's delete did. A store another process holds, or that fails, changes nothing:
+    // the row and the files stay.
+    enum class JobDeletion { Deleted, Kept, StoreUnavailable };
+    // Deletes the job's row when `still` says so of it, read under the store's write lock in
+    // the same transaction (Kept when there is no row or `still` says no); its files go once
+    // the delete landed.
+    JobDeletion deleteJobIf(const QString& uuid,
+                            const std::function<bool(const FileDetail&)>& still);
     // The store's save at quit: every write is committed as it is made, so this checks that the
     // store still takes a write (open, lock and commit). False with the reason otherwise.
     bool saveContext(QString* error = nullptr);

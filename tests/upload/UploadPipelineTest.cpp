@@ -442,6 +442,102 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     EXPECT_TRUE(standIn.requestsFor(QStringLiteral("finalizePSFileUpload")).isEmpty());
 }
 
+// The panel's cancel while another process holds the job store, whether it only writes
+// (reads go on) or holds it whole: the cancel happens whole or not at all. Refused, the job keeps
+// its row and its file, its upload is not stopped, and the student is told it was not cancelled,
+// never that it completed. Once the store is free again, the same cancel goes through.
+TEST_F(UploadPipeline, APanelCancelAStoreHeldElsewhereRefusesLeavesTheJobWholeAndSaysSo) {
+    DatabaseController::setBusyTimeoutMs(100);
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    for (const char* hold : {"BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"}) {
+        SCOPED_TRACE(hold);
+        startJob(QStringLiteral("job.prn"), "%!PS\nshowpage\n");
+        // The job's upload holds the pipeline's thread meanwhile, as the job in flight.
+        std::atomic<bool> uploading{false};
+        std::atomic<bool> uploadEnds{false};
+        PipelineExecutor::shared().submitJob(uuid, spoolPath, QStringLiteral("upload"), [&] {
+            uploading = true;
+            RunLoop::spinUntil([&] { return uploadEnds.load(); }, 60000);
+        });
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return uploading.load(); }, 60000));
+        qsizetype toldBefore = notifications().size();
+        PanelController panel;
+        QPushButton button;
+        button.setProperty("alternateTitle", uuid);
+        button.setProperty("documentName", QStringLiteral("Field Trip"));
+        // The windows' store thread works in order: the cancel is done once a later read is.
+        const auto cancelAndWait = [&] {
+            std::atomic<bool> after{false};
+            panel.cancelPrinting(&button);
+            WindowStoreReads::read<bool>(
+                &panel, [] { return true; }, [&after](bool) { after = true; });
+            ASSERT_TRUE(RunLoop::spinUntil([&] { return after.load(); }, 60000));
+        };
+        {
+            SQLite::Database holder(
+                QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                SQLite::OPEN_READWRITE);
+            holder.exec(hold);
+            ASSERT_NO_FATAL_FAILURE(cancelAndWait());
+            holder.exec("ROLLBACK");
+        }
+        EXPECT_TRUE(QFile::exists(spoolPath));
+        EXPECT_TRUE(jobRow().has_value());
+        EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
+        EXPECT_FALSE(CurrentJob::shared().cancelUpload.isYes());
+        EXPECT_EQ(notifications().mid(toldBefore),
+                  QStringList{"Print not canceled|\u201cField Trip\u201d is not canceled: Quor "
+                              "could not reach its list of jobs just now. Try again in a moment."})
+            << notifications().join('\n').toStdString();
+
+        toldBefore = notifications().size();
+        ASSERT_NO_FATAL_FAILURE(cancelAndWait());
+        EXPECT_FALSE(QFile::exists(spoolPath));
+        EXPECT_FALSE(jobRow().has_value());
+        EXPECT_TRUE(JobCancel::uploadCancelled());
+        EXPECT_TRUE(notifications().mid(toldBefore).isEmpty())
+            << notifications().join('\n').toStdString();
+        uploadEnds = true;
+        ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(60000));
+        JobCancel::clear();
+    }
+    DatabaseController::setBusyTimeoutMs(15000);
+    Alerts::setAnswerer({});
+}
+
+// The trash button of a failed job while another process writes to the job store: the job
+// stays whole, its file kept for a Retry, and the student hears that it was not deleted.
+TEST_F(UploadPipeline, APanelDeleteAStoreHeldElsewhereRefusesKeepsTheJobAndSaysSo) {
+    DatabaseController::setBusyTimeoutMs(100);
+    Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
+    startJob(QStringLiteral("job.prn"), "%!PS\nshowpage\n");
+    DatabaseController().updateFilePercentage(QStringLiteral("FAILED"), uuid, QStringLiteral("1"));
+    const qsizetype toldBefore = notifications().size();
+    PanelController panel;
+    QPushButton button;
+    button.setProperty("alternateTitle", uuid);
+    button.setProperty("documentName", QStringLiteral("Field Trip"));
+    {
+        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                                SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN IMMEDIATE");
+        std::atomic<bool> after{false};
+        panel.deleteDocuments(&button);
+        WindowStoreReads::read<bool>(
+            &panel, [] { return true; }, [&after](bool) { after = true; });
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return after.load(); }, 60000));
+        holder.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(QFile::exists(spoolPath));
+    EXPECT_TRUE(jobRow().has_value());
+    EXPECT_EQ(notifications().mid(toldBefore),
+              QStringList{"File not deleted|\u201cField Trip\u201d is not deleted: Quor could not "
+                          "reach its list of jobs just now. Try again in a moment."})
+        << notifications().join('\n').toStdString();
+    DatabaseController::setBusyTimeoutMs(15000);
+    Alerts::setAnswerer({});
+}
+
 TEST_F(UploadPipeline, AReplyWithoutAUsableServerFailsTheJob) {
     for (const QString& servers : {QString(), QStringLiteral(" \t")}) {
         startJob(QStringLiteral("job.prn"), "%!PS\n", 7, servers);

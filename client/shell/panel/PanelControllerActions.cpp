@@ -54,6 +54,20 @@ void notify(const QString& title, const QString& text) {
     PipelineHost::shared()->showNotification(title, text);
 }
 
+// The row's document, as its buttons carry it.
+QString documentOf(const QAbstractButton* button) {
+    return button != nullptr ? button->property("documentName").toString() : QString();
+}
+
+// Another process holds the job store: what the student asked for did not happen.
+void tellStoreUnavailable(const QString& title, const QString& document, const QString& undone) {
+    notify(title, QStringLiteral("%1 is not %2: Quor could not reach its list of jobs just now. "
+                                 "Try again in a moment.")
+                      .arg(document.isEmpty() ? QStringLiteral("Your print job")
+                                              : QStringLiteral("\u201c%1\u201d").arg(document),
+                           undone));
+}
+
 // Asks before a job is thrown away; only "Yes" goes on.
 bool userConfirms(const QString& question, const QString& informative = QString()) {
     Alert alert;
@@ -111,18 +125,24 @@ void PanelController::deleteDocuments(QAbstractButton* sender) {
         return;
     }
     // The store may be held locked by another process: the window does not wait for it.
+    using JobDeletion = DatabaseController::JobDeletion;
     const QString storeFile = DatabaseController().storeFile();
-    WindowStoreReads::read<bool>(
+    WindowStoreReads::read<JobDeletion>(
         this,
         [storeFile, uuid] {
-            if (!DatabaseController(storeFile).deleteDocsId(uuid)) {
-                return false;
+            const JobDeletion deletion = DatabaseController(storeFile).deleteJobIf(uuid, {});
+            if (deletion == JobDeletion::Deleted) {
+                JobRoad::reportAbandonedSoon();
             }
-            JobRoad::reportAbandonedSoon();
-            return true;
+            return deletion;
         },
-        [](bool deleted) {
-            if (!deleted) {
+        [document = documentOf(sender)](JobDeletion deletion) {
+            if (deletion == JobDeletion::StoreUnavailable) {
+                tellStoreUnavailable(QStringLiteral("File not deleted"), document,
+                                     QStringLiteral("deleted"));
+                return;
+            }
+            if (deletion == JobDeletion::Kept) {
                 Logger::log(QStringLiteral("PanelController:: deleteDocuments: no job of this "
                                            "row was deleted"));
                 return;
@@ -138,8 +158,7 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     trace.log(QStringLiteral("uuid - %1").arg(uuid));
     // The question names the document: a student with several jobs on their way must know
     // which one the answer cancels.
-    const QString document =
-        sender != nullptr ? sender->property("documentName").toString() : QString();
+    const QString document = documentOf(sender);
     if (!userConfirms(QStringLiteral("Are you sure you want to cancel this print?"),
                       document.isEmpty()
                           ? QString()
@@ -149,29 +168,26 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     // The store's calls run on the window's store thread, in order: the list is read again
     // after the job's rows went. The cancel is in the store before the running upload hears of
     // it: stopped first, the job would fail and be left for the retry of unfinished jobs.
+    using JobDeletion = DatabaseController::JobDeletion;
     const QString storeFile = DatabaseController().storeFile();
-    WindowStoreReads::read<bool>(
+    WindowStoreReads::read<JobDeletion>(
         this,
         [storeFile, uuid] {
-            DatabaseController store(storeFile);
-            const std::vector<FileDetail> processing = store.checkProcessingFile();
-            const bool inFlight =
-                std::any_of(processing.begin(), processing.end(),
-                            [&uuid](const FileDetail& row) { return row.uuid == uuid; });
-            // A job the client retries on its own is still on its way, though its last try
-            // left it failed.
-            if (!inFlight) {
-                if (!JobRetryWatch::isRetrying(uuid)) {
-                    return false;
-                }
-                const std::vector<FileDetail> rows = store.fetchFileDetails(uuid);
-                if (rows.empty() || rows.front().file_status == QLatin1String("COMPLETED")) {
-                    return false;
-                }
+            // Whether the job is still on its way is read with its delete, in one transaction:
+            // a store another process holds leaves the job as it is, going on.
+            const JobDeletion deletion =
+                DatabaseController(storeFile).deleteJobIf(uuid, [&uuid](const FileDetail& row) {
+                    // A job the client retries on its own is still on its way, though its last
+                    // try left it failed.
+                    return row.file_status == QLatin1String("PROCESSING") ||
+                           (JobRetryWatch::isRetrying(uuid) &&
+                            row.file_status != QLatin1String("COMPLETED"));
+                });
+            if (deletion != JobDeletion::Deleted) {
+                return deletion;
             }
-            // The row goes first: a cancel seen by the upload finds it gone, and nothing
+            // The row went first: a cancel seen by the upload finds it gone, and nothing
             // automatic can take the job again.
-            store.deleteDocsId(uuid);
             JobRetryWatch::forget(uuid);
             // Only the clicked job's upload stops: a row that is not the job in flight is only
             // removed.
@@ -179,10 +195,15 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
                 JobCancel::request(uuid);
             }
             JobRoad::reportAbandonedSoon();
-            return true;
+            return deletion;
         },
-        [this](bool stillProcessing) {
-            if (!stillProcessing) {
+        [this, document](JobDeletion deletion) {
+            if (deletion == JobDeletion::StoreUnavailable) {
+                tellStoreUnavailable(QStringLiteral("Print not canceled"), document,
+                                     QStringLiteral("canceled"));
+                return;
+            }
+            if (deletion == JobDeletion::Kept) {
                 notify(QStringLiteral("Print uploaded"),
                        QStringLiteral("Your print job has already completed"));
                 return;

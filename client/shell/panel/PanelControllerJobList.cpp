@@ -516,6 +516,7 @@ QWidget* PanelController::viewForRow(int r) {
     cell->deleteDoc->setAccessibleName(QStringLiteral("Delete %1").arg(name));
     cell->cancelPrint->setAccessibleName(QStringLiteral("Cancel the print of %1").arg(name));
     cell->cancelPrint->setProperty("documentName", name);
+    cell->deleteDoc->setProperty("documentName", name);
     connect(cell->deleteDoc, &QPushButton::clicked, this,
             [this, button = cell->deleteDoc] { deleteDocuments(button); });
 
