@@ -283,12 +283,21 @@ TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
         ASSERT_EQ(state(stored), "FAILED");
         EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
 
-        // The peer would take it now; only the student may send it again.
+        // The peer would take it now; only the student may send it again. (The report of the
+        // failure's abandoned file id goes on its own and may arrive later: the job's own
+        // requests are counted.)
         standIn.setReply(QString::fromLatin1(operation), QJsonObject{{"mode", "good"}});
-        const qsizetype requests = standIn.requests().size();
+        const auto jobRequests = [this] {
+            qsizetype sent = 0;
+            for (const char* step : {"generateID", "finalizePSFileUpload", "finalizeFileUpload"}) {
+                sent += standIn.requestsFor(QString::fromLatin1(step)).size();
+            }
+            return sent;
+        };
+        const qsizetype requests = jobRequests();
         retry();
         retry();
-        EXPECT_EQ(standIn.requests().size(), requests);
+        EXPECT_EQ(jobRequests(), requests);
         EXPECT_EQ(state(stored), "FAILED");
         EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
 
