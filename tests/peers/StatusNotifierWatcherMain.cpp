@@ -82,7 +82,7 @@ QString describe(QDBusConnection& bus, const QString& service, int index,
     call << QStringLiteral("org.kde.StatusNotifierItem");
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return service + QStringLiteral(" unreadable");
+        return QStringLiteral("%1 unreadable: %2").arg(service, reply.errorName());
     }
     QVariantMap properties;
     reply.arguments().constFirst().value<QDBusArgument>() >> properties;

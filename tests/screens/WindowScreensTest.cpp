@@ -899,9 +899,9 @@ TEST_F(WindowScreens, TrayPictureOnAPanelOfUnknownColour) {
         CurrentJob::shared().currentFilePath.set(active ? job : QString());
         MenubarController item;
         item.updateNormalIcon();
-        const QPixmap face = item.statusItem()->icon().pixmap(
-            QSize(static_cast<int>(StatusItemView::kLength),
-                  static_cast<int>(StatusItemView::kStatusBarThickness)));
+        // The tray's square slot as high as the bar.
+        const int slot = static_cast<int>(StatusItemView::kStatusBarThickness);
+        const QPixmap face = item.statusItem()->icon().pixmap(QSize(slot, slot));
         ASSERT_FALSE(face.isNull());
         // The pictures on strips of panel as the tray would show them, for the eye.
         QWidget strip;
