@@ -16,6 +16,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QtEndian>
@@ -80,7 +81,10 @@ QString describe(QDBusConnection& bus, const QString& service, int index,
         service, QStringLiteral("/StatusNotifierItem"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     call << QStringLiteral("org.kde.StatusNotifierItem");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    // The item may itself be waiting on the watcher (a toolkit asks whether a tray host is
+    // registered right after registering its item): the watcher keeps answering meanwhile, or
+    // both would wait out the call's time.
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return QStringLiteral("%1 unreadable: %2").arg(service, reply.errorName());
     }
@@ -132,6 +136,9 @@ int main(int argc, char* argv[]) {
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        // Lines that arrive while an item is asked wait for the answer before them.
+        input.setEnabled(false);
+        const auto listenAgain = qScopeGuard([&] { input.setEnabled(true); });
         char buffer[256];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (count <= 0) {
