@@ -76,12 +76,12 @@ TEST_F(StatusItemViewTest, TheTrayIsGivenASquareFaceForEachSlotSize) {
     std::sort(sizes.begin(), sizes.end(),
               [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}, {48, 48}}));
-    // The highlight fills the slot up to the larger picture's size, and is centred in a larger
-    // slot, not blown up.
+    // The highlight fills the slot, or a point less at a whole scale; it is centred in a slot
+    // larger than the larger picture, not blown up.
     const struct {
         int pixels;
         int margin;
-    } cases[] = {{16, 0}, {22, 0}, {24, 0}, {32, 0}, {44, 0}, {48, 2}};
+    } cases[] = {{16, 0}, {22, 0}, {24, 1}, {32, 0}, {44, 0}, {48, 2}, {64, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pixels);
         const QImage square = view.traySquare(c.pixels).toImage();

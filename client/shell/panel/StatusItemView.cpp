@@ -194,8 +194,15 @@ QPixmap StatusItemView::drawRect(qreal scale) const {
 }
 
 QPixmap StatusItemView::traySquare(int pixels) const {
-    // Never larger than the bundle's larger picture: blown up past it, the face would blur.
-    const qreal scale = std::min(pixels / kStatusBarThickness, kLargestPictureScale);
+    // The face fills the slot, but a slot with room for no more than a point around a face at
+    // a whole scale gets that face centred (sharper than one resampled to fill it), and none is
+    // drawn larger than the bundle's larger picture: blown up past it, the face would blur.
+    const int whole = static_cast<int>(pixels / kStatusBarThickness);
+    qreal scale = pixels / kStatusBarThickness;
+    if (whole >= 1 && pixels - whole * kStatusBarThickness <= 2 * whole) {
+        scale = whole;
+    }
+    scale = std::min(scale, kLargestPictureScale);
     const qreal margin = std::round((pixels - kStatusBarThickness * scale) * 0.5);
     QPixmap square(pixels, pixels);
     square.fill(Qt::transparent);

@@ -81,8 +81,8 @@ public:
     // The face a tray gets for a square slot of `pixels` (device pixel ratio 1): a tray shows
     // square pictures at the sizes it picks, and blurs whatever it must scale or pad into its
     // slot. Drawn at that size, the bar's height filling the slot (the face's side margins fall
-    // outside it), from the bundle's larger picture past scale 1, and centred in a slot larger
-    // than that picture.
+    // outside it), from the bundle's larger picture past scale 1; centred at a whole scale in a
+    // slot at most a point larger, and at the larger picture's size in a larger slot.
     QPixmap traySquare(int pixels) const;
     // The slots trays ask for, at scale 1 and 2 (Qt sends a status-notifier tray none over 64,
     // and makes up a scaled 22-pixel copy when no size is 22 or smaller).
