@@ -65,8 +65,12 @@ QString NamedImage::path(const QString& name) {
 }
 
 QPixmap NamedImage::pixmap(const QString& name) {
+    return pixmapForScale(name, screenScale());
+}
+
+QPixmap NamedImage::pixmapForScale(const QString& name, qreal scale) {
     const QString base = baseName(name);
-    const bool dense = screenScale() > 1.0;
+    const bool dense = scale > 1.0;
     const QString key = QStringLiteral("quor-named:%1:%2").arg(base).arg(dense ? 2 : 1);
     QPixmap picture;
     if (QPixmapCache::find(key, &picture)) {

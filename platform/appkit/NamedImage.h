@@ -21,6 +21,9 @@ public:
     static QString path(const QString& name);
     // The picture (cached per name); a null pixmap when it is missing.
     static QPixmap pixmap(const QString& name);
+    // The picture for drawing at the given density whatever the screens': the one drawn at
+    // twice the size where the scale passes 1 and the bundle has it.
+    static QPixmap pixmapForScale(const QString& name, qreal scale);
     // The picture scaled into the size (aspect kept; an invalid size keeps the picture's own),
     // or, when it is missing, a small drawn stand-in of that size, so a control is never blank.
     static QPixmap pixmapOrStandIn(const QString& name, const QSize& size);

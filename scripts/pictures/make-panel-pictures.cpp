@@ -268,18 +268,17 @@ int main(int argc, char** argv) {
     });
     save(QStringLiteral("divider"), 240, 1,
          [](QPainter& p) { p.fillRect(QRect(0, 0, 240, 1), QColor(0, 0, 0, 28)); });
-    // The status item: white for a dark panel (and an unknown one), black for a light one.
+    // The status item: white for a dark panel (and an unknown one), black for a light one. At
+    // twice the size as well: a dense screen's tray must not get the small one blown up.
     const QColor white(245, 245, 245);
     const QColor black(20, 20, 20);
     const QColor darkRim(20, 20, 20, 230);
     for (const bool active : {false, true}) {
         const QString suffix = active ? QStringLiteral("-active") : QString();
-        pictures::saveAt(folder + QStringLiteral("/DuzidUdi_White") + suffix +
-                             QStringLiteral(".png"),
-                         22, 22, 1, [&](QPainter& p) { trayGlyph(p, white, darkRim, active); });
-        pictures::saveAt(folder + QStringLiteral("/DuzidUdi_Black") + suffix +
-                             QStringLiteral(".png"),
-                         22, 22, 1, [&](QPainter& p) { trayGlyph(p, black, QColor(), active); });
+        save(QStringLiteral("DuzidUdi_White") + suffix, 22, 22,
+             [&](QPainter& p) { trayGlyph(p, white, darkRim, active); });
+        save(QStringLiteral("DuzidUdi_Black") + suffix, 22, 22,
+             [&](QPainter& p) { trayGlyph(p, black, QColor(), active); });
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace {
 
 using StatusItemViewTest = PanelFixture;
@@ -60,13 +62,38 @@ TEST_F(StatusItemViewTest, RedrawsOnlyOnChangesAndShowsTheAlternatePictureHighli
     view.setHighlighted(false);
     EXPECT_EQ(qAlpha(view.drawRect().toImage().pixel(0, 11)), 0);
 
-    // A dense screen's tray gets a face drawn at its scale, not the small one blown up.
-    const QList<QSize> sizes = view.statusItem()->icon().availableSizes();
-    EXPECT_TRUE(sizes.contains(QSize(24, 22)));
-    EXPECT_TRUE(sizes.contains(QSize(48, 44)));
     const QPixmap dense = view.drawRect(2.0);
     EXPECT_EQ(dense.size(), QSize(48, 44));
     EXPECT_EQ(dense.deviceIndependentSize(), QSizeF(24, 22));
+}
+
+TEST_F(StatusItemViewTest, TheTrayIsGivenASquareFaceForEachSlotSize) {
+    StatusItemView view(std::make_unique<QSystemTrayIcon>());
+    view.setImage(QStringLiteral("DuzidUdi_Black"));
+    view.setAlternateImage(QStringLiteral("DuzidUdi_White"));
+    view.setHighlighted(true);
+    QList<QSize> sizes = view.statusItem()->icon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(),
+              [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}, {48, 48}}));
+    // The highlight fills the slot, or a point less at a whole scale; it is centred in a slot
+    // larger than the larger picture, not blown up.
+    const struct {
+        int pixels;
+        int margin;
+    } cases[] = {{16, 0}, {22, 0}, {24, 1}, {32, 0}, {44, 0}, {48, 2}, {64, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        const QImage square = view.traySquare(c.pixels).toImage();
+        ASSERT_EQ(square.size(), QSize(c.pixels, c.pixels));
+        const int middle = c.pixels / 2;
+        EXPECT_EQ(qAlpha(square.pixel(c.margin, middle)), 255);
+        EXPECT_EQ(qAlpha(square.pixel(middle, c.margin)), 255);
+        if (c.margin > 0) {
+            EXPECT_EQ(qAlpha(square.pixel(c.margin - 1, middle)), 0);
+            EXPECT_EQ(qAlpha(square.pixel(middle, c.pixels - c.margin)), 0);
+        }
+    }
 }
 
 TEST_F(StatusItemViewTest, WithoutTrayGeometryTheItemSitsAtTheTopRightCorner) {

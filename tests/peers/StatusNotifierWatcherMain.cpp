@@ -3,7 +3,10 @@
 // A system-tray host for tests: owns org.kde.StatusNotifierWatcher on the given bus, so the
 // toolkit shows tray icons as status notifier items there. Each line on standard input asks
 // for the items registered so far; the answer is one line, "none" or, per item,
-// "<service> status=<Status> pixmaps=<count> size=<w>x<h>" joined by " | ".
+// "<service> status=<Status> pixmaps=<count> sizes=<w>x<h>,..." (the pictures in the order
+// sent) joined by " | ". The line "save <folder>" answers the same and also writes each item's
+// pictures as they arrived into the folder, as "<item>-<w>x<h>.png" (item counted from 0; a
+// size sent again as "<item>-<w>x<h>.<n>.png").
 // Prints "ready" once the name is owned; ends when its standard input closes.
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -11,8 +14,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QImage>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QtEndian>
 
 #include <cstdio>
 #include <unistd.h>
@@ -39,40 +46,72 @@ public slots:
 
 namespace {
 
-QString describe(QDBusConnection& bus, const QString& service) {
+// The item's pictures as sent: IconPixmap is a list of (width, height, ARGB32 in network byte
+// order).
+QList<QImage> pixmapsOf(const QVariantMap& properties) {
+    QList<QImage> images;
+    const QVariant icon = properties.value(QStringLiteral("IconPixmap"));
+    if (!icon.canConvert<QDBusArgument>()) {
+        return images;
+    }
+    const QDBusArgument argument = icon.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray data;
+        argument.beginStructure();
+        argument >> width >> height >> data;
+        argument.endStructure();
+        QImage image(width, height, QImage::Format_ARGB32);
+        if (width <= 0 || height <= 0 || data.size() != qsizetype(width) * height * 4) {
+            images.append(QImage());
+            continue;
+        }
+        qFromBigEndian<quint32>(data.constData(), qsizetype(width) * height, image.bits());
+        images.append(image);
+    }
+    argument.endArray();
+    return images;
+}
+
+QString describe(QDBusConnection& bus, const QString& service, int index,
+                 const QString& saveFolder) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, QStringLiteral("/StatusNotifierItem"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     call << QStringLiteral("org.kde.StatusNotifierItem");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    // The item may itself be waiting on the watcher (a toolkit asks whether a tray host is
+    // registered right after registering its item): the watcher keeps answering meanwhile, or
+    // both would wait out the call's time.
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return service + QStringLiteral(" unreadable");
+        return QStringLiteral("%1 unreadable: %2").arg(service, reply.errorName());
     }
     QVariantMap properties;
     reply.arguments().constFirst().value<QDBusArgument>() >> properties;
     int pixmaps = 0;
-    int width = 0;
-    int height = 0;
-    const QVariant icon = properties.value(QStringLiteral("IconPixmap"));
-    if (icon.canConvert<QDBusArgument>()) {
-        const QDBusArgument argument = icon.value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QByteArray data;
-            argument.beginStructure();
-            argument >> width >> height >> data;
-            argument.endStructure();
-            if (!data.isEmpty()) {
-                ++pixmaps;
-            }
+    QStringList sizes;
+    for (const QImage& image : pixmapsOf(properties)) {
+        sizes.append(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+        if (image.isNull()) {
+            continue;
         }
-        argument.endArray();
+        ++pixmaps;
+        if (!saveFolder.isEmpty()) {
+            // A size sent again gets a number of its own.
+            const qsizetype repeat = sizes.count(sizes.last());
+            image.save(
+                QStringLiteral("%1/%2-%3%4.png")
+                    .arg(saveFolder)
+                    .arg(index)
+                    .arg(sizes.last(), repeat > 1 ? QStringLiteral(".%1").arg(repeat) : QString()));
+        }
     }
-    return QStringLiteral("%1 status=%2 pixmaps=%3 size=%4x%5")
+    return QStringLiteral("%1 status=%2 pixmaps=%3 sizes=%4")
         .arg(service, properties.value(QStringLiteral("Status")).toString())
         .arg(pixmaps)
-        .arg(width)
-        .arg(height);
+        .arg(sizes.join(QLatin1Char(',')));
 }
 
 } // namespace
@@ -95,20 +134,30 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        // Lines that arrive while an item is asked wait for the answer before them.
+        input.setEnabled(false);
+        const auto listenAgain = qScopeGuard([&] { input.setEnabled(true); });
         char buffer[256];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (count <= 0) {
             app.quit();
             return;
         }
-        for (ssize_t i = 0; i < count; ++i) {
-            if (buffer[i] != '\n') {
-                continue;
+        pending.append(buffer, count);
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            QString saveFolder;
+            if (line.startsWith("save ")) {
+                saveFolder = QString::fromLocal8Bit(line.mid(5));
+                QDir().mkpath(saveFolder);
             }
             QStringList described;
-            for (const QString& service : std::as_const(watcher.items_)) {
-                described.append(describe(bus, service));
+            for (int i = 0; i < watcher.items_.size(); ++i) {
+                described.append(describe(bus, watcher.items_.at(i), i, saveFolder));
             }
             const QString answer = described.isEmpty() ? QStringLiteral("none")
                                                        : described.join(QStringLiteral(" | "));

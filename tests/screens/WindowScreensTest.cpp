@@ -42,7 +42,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -585,6 +584,18 @@ TEST_F(WindowScreens, TabReachesEveryControlOfThePanel) {
     panel.setHasActivePanel(false);
 }
 
+// A job of the signed-in user in the store, as the panel lists it; answers its uuid.
+QString addPanelJob(DatabaseController& store, const TestEnvironment& env, const char* name,
+                    const char* state, const char* percentage) {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    store.insertFileDetailEntry(0, QString(), env.root() + QStringLiteral("/") + uuid, uuid);
+    store.updateUUIDUserId(QStringLiteral("u-1"), uuid);
+    store.fileNameUpdate(0, uuid, QString::fromLatin1(name), QStringLiteral("Color"),
+                         QStringLiteral("3"));
+    store.updateFilePercentage(QString::fromLatin1(state), uuid, QString::fromLatin1(percentage));
+    return uuid;
+}
+
 // The signed-in panel with a job waiting for its turn, one being sent, one the client retries
 // on its own and one it gave up on, the keyboard's focus on that one's Retry.
 TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
@@ -592,14 +603,7 @@ TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
     PanelController::setAnimationsEnabledForTesting(false);
     DatabaseController store;
     const auto addJob = [&](const char* name, const char* state, const char* percentage) {
-        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        store.insertFileDetailEntry(0, QString(), env.root() + QStringLiteral("/") + uuid, uuid);
-        store.updateUUIDUserId(QStringLiteral("u-1"), uuid);
-        store.fileNameUpdate(0, uuid, QString::fromLatin1(name), QStringLiteral("Color"),
-                             QStringLiteral("3"));
-        store.updateFilePercentage(QString::fromLatin1(state), uuid,
-                                   QString::fromLatin1(percentage));
-        return uuid;
+        return addPanelJob(store, env, name, state, percentage);
     };
     addJob("", "PROCESSING", "1");
     addJob("Field trip permission slip.pdf", "PROCESSING", "42");
@@ -633,6 +637,61 @@ TEST_F(WindowScreens, PanelJobsOnTheirWayRetryingAndFailed) {
     look(window, QStringLiteral("panel-jobs-retrying-and-failed"));
     panel.setHasActivePanel(false);
     JobRetryWatch::reset();
+}
+
+// A job the client sends again on its own, with a long name and each reason it gives, between a
+// job being sent and one that failed: "Retrying", why, and the cancel button, whole and apart.
+TEST_F(WindowScreens, PanelRetryingRowForEachReason) {
+    signInForPanel();
+    PanelController::setAnimationsEnabledForTesting(false);
+    const struct {
+        const char* reason;
+        const char* screen;
+    } cases[] = {
+        {"Service not reached", "panel-retrying-service-not-reached"},
+        {"Service unavailable", "panel-retrying-service-unavailable"},
+        {"Disk full", "panel-retrying-disk-full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        DatabaseController store;
+        QStringList uuids{
+            addPanelJob(store, env, "Field trip permission slip.pdf", "PROCESSING", "42"),
+            addPanelJob(store, env,
+                        "Year 11 history coursework - causes of the First World War (final "
+                        "draft with corrections).docx",
+                        "FAILED", "60"),
+            addPanelJob(store, env, "Science poster.pptx", "FAILED", "60")};
+        JobRetryWatch::markRetrying(uuids.at(1), QString::fromLatin1(c.reason));
+        store.insertFileTrackingEntry(0, QStringLiteral("FAILED"),
+                                      QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), uuids.at(2),
+                                      QStringLiteral("60"));
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        // "Ready to Upload" with the sent and the retrying job, "Failed Documents" with one.
+        ASSERT_TRUE(RunLoop::spinUntil([&] { return panel.model()->rowCount() == 5; }, 5000));
+        QWidget* window = panel.window();
+        look(window, QString::fromLatin1(c.screen));
+        QStringList reasons;
+        for (auto* label : window->findChildren<QLabel*>(QStringLiteral("updateTime"))) {
+            if (label->isVisible()) {
+                reasons << label->text();
+            }
+        }
+        reasons.sort();
+        EXPECT_EQ(reasons, (QStringList{QString::fromLatin1(c.reason), "Upload did not finish"}));
+        // The sent job and the retrying one can be cancelled; the failed one waits for Retry.
+        int cancels = 0;
+        for (auto* cancel : window->findChildren<QAbstractButton*>(QStringLiteral("cancelPrint"))) {
+            cancels += cancel->isVisible() ? 1 : 0;
+        }
+        EXPECT_EQ(cancels, 2);
+        panel.setHasActivePanel(false);
+        JobRetryWatch::reset();
+        for (const QString& uuid : uuids) {
+            store.deleteDocsId(uuid);
+        }
+    }
 }
 
 // The window a quit shows while the job being sent ends.
@@ -840,9 +899,9 @@ TEST_F(WindowScreens, TrayPictureOnAPanelOfUnknownColour) {
         CurrentJob::shared().currentFilePath.set(active ? job : QString());
         MenubarController item;
         item.updateNormalIcon();
-        const QPixmap face = item.statusItem()->icon().pixmap(
-            QSize(static_cast<int>(StatusItemView::kLength),
-                  static_cast<int>(StatusItemView::kStatusBarThickness)));
+        // The tray's square slot as high as the bar.
+        const int slot = static_cast<int>(StatusItemView::kStatusBarThickness);
+        const QPixmap face = item.statusItem()->icon().pixmap(QSize(slot, slot));
         ASSERT_FALSE(face.isNull());
         // The pictures on strips of panel as the tray would show them, for the eye.
         QWidget strip;

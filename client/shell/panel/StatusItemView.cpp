@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cmath>
 
 StatusItemView::StatusItemView(std::unique_ptr<QSystemTrayIcon> statusItem, QObject* parent)
@@ -182,32 +183,63 @@ QRectF StatusItemView::globalRect() const {
 QPixmap StatusItemView::drawRect(qreal scale) const {
     QPixmap face(static_cast<int>(std::round(kLength * scale)),
                  static_cast<int>(std::round(kStatusBarThickness * scale)));
-    face.setDevicePixelRatio(scale);
     face.fill(Qt::transparent);
-    QPainter painter(&face);
+    {
+        QPainter painter(&face);
+        painter.scale(scale, scale);
+        paintFace(painter, kLength, scale);
+    }
+    face.setDevicePixelRatio(scale);
+    return face;
+}
+
+QPixmap StatusItemView::traySquare(int pixels) const {
+    // The face fills the slot, but a slot with room for no more than a point around a face at
+    // a whole scale gets that face centred (sharper than one resampled to fill it), and none is
+    // drawn larger than the bundle's larger picture: blown up past it, the face would blur.
+    const int whole = static_cast<int>(pixels / kStatusBarThickness);
+    qreal scale = pixels / kStatusBarThickness;
+    if (whole >= 1 && pixels - whole * kStatusBarThickness <= 2 * whole) {
+        scale = whole;
+    }
+    scale = std::min(scale, kLargestPictureScale);
+    const qreal margin = std::round((pixels - kStatusBarThickness * scale) * 0.5);
+    QPixmap square(pixels, pixels);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.translate(margin, margin);
+    painter.scale(scale, scale);
+    paintFace(painter, kStatusBarThickness, scale);
+    return square;
+}
+
+void StatusItemView::paintFace(QPainter& painter, qreal width, qreal scale) const {
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (highlighted_) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QGuiApplication::palette().color(QPalette::Highlight));
-        painter.drawRoundedRect(QRectF(0, 0, kLength, kStatusBarThickness), 4.0, 4.0);
+        painter.drawRoundedRect(QRectF(0, 0, width, kStatusBarThickness), 4.0, 4.0);
     }
-    const QPixmap picture = NamedImage::pixmap(highlighted_ ? alternateImage_ : image_);
+    // The picture for the drawing's scale, not the screen's: the tray may sit on a denser one.
+    const QPixmap picture =
+        NamedImage::pixmapForScale(highlighted_ ? alternateImage_ : image_, scale);
     if (!picture.isNull()) {
         const QSizeF size = picture.deviceIndependentSize();
-        const QPointF at(std::round((kLength - size.width()) * 0.5),
+        const QPointF at(std::round((width - size.width()) * 0.5),
                          std::round((kStatusBarThickness - size.height()) * 0.5));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawPixmap(at, picture);
     }
-    return face;
 }
 
 void StatusItemView::redraw() {
     ++drawCount_;
-    // The tray takes the face that fits its screen: drawn at scale 2 as well, it is not the
-    // scale-1 face blown up (soft) on a dense screen.
+    // Only square faces, one per slot size: Qt pads any other into a square and scales the
+    // nearest one for a size it lacks, and the tray then scales that again to its slot.
     QIcon icon;
-    icon.addPixmap(drawRect(1.0));
-    icon.addPixmap(drawRect(2.0));
+    for (const int pixels : kTraySizes) {
+        icon.addPixmap(traySquare(pixels));
+    }
     statusItem_->setIcon(icon);
 }

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 class ClockTimer;
+class QPainter;
 class QSystemTrayIcon;
 
 // The status item's face: the desktop tray icon it owns, the picture it shows (the alternate
@@ -73,10 +75,19 @@ public:
     using GeometrySource = std::function<QRect()>;
     void setGeometrySource(GeometrySource source);
 
-    // The picture the tray shows: kLength x kStatusBarThickness points at the given scale (in
-    // device pixels, so a dense screen's tray gets a sharp face), the highlight behind when
-    // highlighted, the picture centred on whole points.
+    // The item's face: kLength x kStatusBarThickness points at the given scale (in device
+    // pixels), the highlight behind when highlighted, the picture centred on whole points.
     QPixmap drawRect(qreal scale = 1.0) const;
+    // The face a tray gets for a square slot of `pixels` (device pixel ratio 1): a tray shows
+    // square pictures at the sizes it picks, and blurs whatever it must scale or pad into its
+    // slot. Drawn at that size, the bar's height filling the slot (the face's side margins fall
+    // outside it), from the bundle's larger picture past scale 1; centred at a whole scale in a
+    // slot at most a point larger, and at the larger picture's size in a larger slot.
+    QPixmap traySquare(int pixels) const;
+    // The slots trays ask for, at scale 1 and 2 (Qt sends a status-notifier tray none over 64,
+    // and makes up a scaled 22-pixel copy when no size is 22 or smaller).
+    static constexpr std::array<int, 6> kTraySizes{16, 22, 24, 32, 44, 48};
+
     // How many times the face was drawn (each change that shows redraws once).
     int drawCount() const { return drawCount_; }
 
@@ -89,7 +100,12 @@ signals:
     void geometryKnown();
 
 private:
+    // The density of the bundle's largest drawing of a picture ("@2x").
+    static constexpr qreal kLargestPictureScale = 2.0;
+
     QRect trayGeometry() const;
+    // Paints the face `width` points wide on a painter scaled to `scale`.
+    void paintFace(QPainter& painter, qreal width, qreal scale) const;
     void redraw();
     void sendAction();
 
