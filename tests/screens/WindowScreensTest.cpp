@@ -24,6 +24,7 @@
 #include "platform/appkit/ProgressIndicator.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/printdialog/PluginFolder.h"
@@ -817,6 +818,44 @@ QString countdown(int seconds) {
 
 // The lab time-out warning as it opens and a second later: the question and the seconds left
 // read whole above the buttons, and the count goes down while the box is open.
+// The sign-out's question when several documents are on their way names each of them.
+TEST_F(WindowScreens, SignOutQuestionNamingEachDocument) {
+    LoginWindow::writePreferences("LABUSER", "INTERNAL", {});
+    LoginWindow w;
+    w.controller().initialNormalFlow();
+    w.window().finishMovesNow();
+    storeSignIn();
+    const QString folder = Folders::spoolFolder(GeneralModel::userName());
+    int job = 0;
+    for (const char* name : {"Essay on the rivers and lakes of the northern provinces", "Poster",
+                             "Field trip permission slip"}) {
+        const QString path = QStringLiteral("%1/job%2.ps").arg(folder).arg(++job);
+        ASSERT_TRUE(TestEnvironment::writeFile(path, "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n"));
+        DatabaseController store;
+        store.addNewFileDetails(path);
+        store.fileNameUpdate(0, CurrentJob::shared().currentUuid.get(), QString::fromUtf8(name),
+                             QStringLiteral("BlackAndWhite"), QStringLiteral("1"));
+    }
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        EXPECT_TRUE(box->text().contains(QStringLiteral("\u201cPoster\u201d")) ||
+                    box->informativeText().contains(QStringLiteral("\u201cPoster\u201d")));
+        look(box, QStringLiteral("sign-out-question"));
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QLatin1String("No")) {
+                button->click();
+            }
+        }
+    });
+    w.controller().doSignOut();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("usernameSession")),
+              "ada.lovelace@school.example");
+}
+
 TEST_F(WindowScreens, TimeoutWarning) {
     LoginWindow::writePreferences("LABUSER", "INTERNAL", {{"TimeoutSession", 2}});
     Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)));
