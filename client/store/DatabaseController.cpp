@@ -258,6 +258,18 @@ void logSaveFailure(const std::exception& error) {
 std::atomic<std::int64_t> calls{0};
 std::atomic<std::int64_t> commits{0};
 
+StoreStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
+    return {QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
+                           "session, update_dt) VALUES (?, ?, ?, ?, ?, ?)"),
+            {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
+             DatabaseController::currentTimeText()}};
+}
+
+void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
+    const StoreStatement statement = ownerStatement(uuid, owner);
+    StoreStatement::execute(db, statement.sql, statement.values);
+}
+
 } // namespace
 
 DatabaseController::DatabaseController() : DatabaseController(Folders::jobStoreFile()) {}
@@ -487,15 +499,36 @@ QString DatabaseController::reopenFinishedFile(const QString& filePath,
             return QString();
         }
         uuid = StoreStatement::text(query.getColumn(0));
+        // The student whose sign-in the job was registered under (or kept for) stays its
+        // owner: whoever is signed in when its writer finishes it may be somebody else.
+        QString keptFor;
+        SQLite::Statement owner(*db, "SELECT kind, user_name FROM JobOwner WHERE uuid = ?");
+        StoreStatement::bindText(owner, 1, uuid);
+        if (owner.executeStep()) {
+            const JobOwner::Kind kind =
+                JobOwner::kindFromText(StoreStatement::text(owner.getColumn(0)));
+            if (kind == JobOwner::Kind::Account || kind == JobOwner::Kind::SignIn ||
+                kind == JobOwner::Kind::Waiting) {
+                keptFor = StoreStatement::text(owner.getColumn(1));
+            }
+        }
         const QString now = currentTimeText();
-        // Waiting as a new registration is: no user, no owner, taken by the next pick-up.
+        // Waiting as a new registration is: no user, taken by the next pick-up, of its
+        // student's name only when it has one.
         StoreStatement::execute(
             *db,
             QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = 'PROCESSING', "
                            "file_status_percentage = '1', user_id = NULL, update_dt = ? "
                            "WHERE uuid = ?"),
             {now, uuid});
-        StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"), {uuid});
+        if (keptFor.isEmpty()) {
+            StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
+                                    {uuid});
+        } else {
+            JobOwner waiting = JobOwner::waiting();
+            waiting.userName = keptFor;
+            writeOwner(*db, uuid, waiting);
+        }
         insertTrackingRow(*db, 0, QStringLiteral("PROCESS_START"), uuid, now);
         insertTrackingRow(*db, 0, QStringLiteral("ARGUEMENT_VALID"), uuid, now);
         transaction.commit();
@@ -1436,22 +1469,6 @@ void DatabaseController::deleteLaterUserDetail() {
 }
 
 // --- Owners -----------------------------------------------------------------------------------
-
-namespace {
-
-StoreStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
-    return {QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
-                           "session, update_dt) VALUES (?, ?, ?, ?, ?, ?)"),
-            {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
-             DatabaseController::currentTimeText()}};
-}
-
-void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
-    const StoreStatement statement = ownerStatement(uuid, owner);
-    StoreStatement::execute(db, statement.sql, statement.values);
-}
-
-} // namespace
 
 bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& owner) {
     ScopedTrace trace(kClass, "recordJobOwner");

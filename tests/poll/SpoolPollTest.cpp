@@ -1,4 +1,5 @@
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/authorisation/OwnerRoads.h"
 #include "client/pipeline/intake/JobEndMark.h"
 #include "client/pipeline/intake/SpoolScanner.h"
 #include "client/pipeline/intake/SpoolSettling.h"
@@ -453,6 +454,35 @@ TEST_F(SpoolPoll, AJobToldNotWrittenToTheEndIsTakenOnceItsWriterFinishesIt) {
     EXPECT_EQ(rows.front().file_status, "PROCESSING");
     nav.startPrintJob();
     EXPECT_EQ(nav.count("startOperation late.ps"), 1) << "taken twice";
+}
+
+// A job registered as not written to the end is its student's: finished by its writer once
+// another account is signed in at the computer, it is kept for its own student, never taken
+// for the other.
+TEST_F(SpoolPoll, AJobFinishedByItsWriterAfterAnotherStudentSignedInStaysItsStudents) {
+    RecordingNavigation nav;
+    signIn();
+    const QByteArray head = "\x1b%-12345X@PJL JOB NAME=\"doc\"\n%!PS-Adobe-3.0\n";
+    drop("late.ps", 1, head);
+    nav.startPrintJob();
+    now_ = now_.addSecs(200);
+    Clock::setNowForTesting(now_);
+    nav.startPrintJob();
+    ASSERT_EQ(registeredNames(), QStringList({"late.ps:Y"}));
+    const QString uuid = DatabaseController().fetchFileDetailsWithStatusIn("Y").front().uuid;
+
+    UserDefaults::setValue("usernameSession", "bob@example.edu");
+    now_ = now_.addSecs(5);
+    Clock::setNowForTesting(now_);
+    drop("late.ps", 0, head + "showpage\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X");
+    nav.startPrintJob();
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation late.ps"), 0) << "taken for another student";
+    const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(uuid);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->kind, JobOwner::Kind::Waiting);
+    EXPECT_EQ(owner->userName, "ann@example.edu");
+    EXPECT_FALSE(DatabaseController().takeJob(uuid, OwnerRoads::signedInAccount()));
 }
 
 TEST_F(SpoolPoll, AWaitingJobWhoseFileVanishedIsRemovedFromTheStore) {
