@@ -483,6 +483,9 @@ TEST_F(SpoolPoll, AJobFinishedByItsWriterAfterAnotherStudentSignedInStaysItsStud
     EXPECT_EQ(owner->kind, JobOwner::Kind::Waiting);
     EXPECT_EQ(owner->userName, "ann@example.edu");
     EXPECT_FALSE(DatabaseController().takeJob(uuid, OwnerRoads::signedInAccount()));
+    // Her own sign-in takes it.
+    signIn();
+    EXPECT_TRUE(DatabaseController().takeJob(uuid, OwnerRoads::signedInAccount()));
 }
 
 TEST_F(SpoolPoll, AWaitingJobWhoseFileVanishedIsRemovedFromTheStore) {
