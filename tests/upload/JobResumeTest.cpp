@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -304,6 +305,32 @@ TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
         retryFromThePanel(stored);
         EXPECT_EQ(state(stored), "COMPLETED");
     }
+}
+
+// The student's Retry of a job already on the print server whose spool file is gone meanwhile:
+// the file is not needed any more, so the job is registered from its recorded road under its
+// own file id, not deleted and its id reported abandoned.
+TEST_F(JobResume, TheStudentsRetryRegistersAnUploadedJobWhoseSpoolFileIsGone) {
+    const QString job = storedJob(QStringLiteral("uploaded.ps"), QStringLiteral("Y"), userId_);
+    ASSERT_NO_FATAL_FAILURE(recordRoad(job, JobRoadRecord::Step::Uploaded, 4700));
+    DatabaseController().updateFilePercentage(QStringLiteral("FAILED"), job, QStringLiteral("60"));
+    DatabaseController().markWaitsForUser(job);
+    const QString path = DatabaseController().fetchFileDetails(job).front().file_path;
+    ASSERT_TRUE(QFile::remove(path));
+
+    PanelController panel;
+    QPushButton button;
+    button.setProperty("alternateTitle", job);
+    button.setProperty("identifier", path);
+    panel.retryUpload(&button);
+    ASSERT_TRUE(RunLoop::spinUntil(
+        [&] { return state(job) == QLatin1String("COMPLETED") || state(job) == "gone"; }, 120000))
+        << state(job).toStdString();
+    EXPECT_EQ(state(job), "COMPLETED");
+    EXPECT_TRUE(standIn.requestsFor(QStringLiteral("generateID")).isEmpty());
+    EXPECT_EQ(fieldsOf(QStringLiteral("finalizeFileUpload"), QStringLiteral("fileID")),
+              QList<QString>{QStringLiteral("4700")});
+    ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
 }
 
 // Another process holds the job store when the service's answer to the retry's sign-in comes:

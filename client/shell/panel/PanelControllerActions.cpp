@@ -227,31 +227,54 @@ void PanelController::retryUpload(QAbstractButton* sender) {
     Logger::log(QStringLiteral("Retry filepath%1").arg(path));
     // The user asked for this try: its failure is told again.
     JobRetryWatch::forget(uuid);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        // The job takes its turn on the pipeline's thread like every other job; that thread
-        // makes it the job in flight (CurrentJob's uuid and path) when it starts, so a job
-        // running meanwhile keeps its own. A job already queued or running is not queued again.
-        // The Retry is the session's that pressed it, and the job runs under its own owner.
+    // The job takes its turn on the pipeline's thread like every other job; that thread makes
+    // it the job in flight (CurrentJob's uuid and path) when it starts, so a job running
+    // meanwhile keeps its own. A job already queued or running is not queued again. The Retry
+    // is the session's that pressed it, and the job runs under its own owner.
+    const auto submitRetry = [uuid, path, session = SignInSession::current()] {
         PipelineExecutor::shared().submitJob(
-            uuid, path, QStringLiteral("panel retry"), [uuid, session = SignInSession::current()] {
+            uuid, path, QStringLiteral("panel retry"), [uuid, session] {
                 JobOwner::setForWorkInFlight(OwnerRoads::forRetry(uuid, session));
                 if (SignInSession::ended(session)) {
                     return;
                 }
                 retryOperation();
             });
-    } else {
-        const QString storeFile = DatabaseController().storeFile();
-        const std::int64_t fileId = AuthReply::shared().fileId.load();
-        WindowStoreReads::read<bool>(
-            this,
-            [storeFile, fileId, uuid] {
-                DatabaseController(storeFile).deleteRecord(fileId, uuid);
-                JobRoad::reportAbandonedSoon();
-                return true;
-            },
-            [](bool) { Logger::log(QStringLiteral("Record deleted from Sqlite")); });
+    };
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        submitRetry();
+        return;
     }
+    // The spool file is gone. A job already on the print server does not need it: it goes on
+    // from its recorded road to its registration. Any other has nothing left to send.
+    enum class Without { Deleted, GoesOn, Unread };
+    const QString storeFile = DatabaseController().storeFile();
+    const std::int64_t fileId = AuthReply::shared().fileId.load();
+    WindowStoreReads::read<Without>(
+        this,
+        [storeFile, fileId, uuid] {
+            DatabaseController store(storeFile);
+            std::optional<JobRoadRecord> road;
+            if (!store.readJobRoad(uuid, road)) {
+                return Without::Unread;
+            }
+            if (road && road->fileId > 0 && road->step >= JobRoadRecord::Step::Uploaded) {
+                return Without::GoesOn;
+            }
+            store.deleteRecord(fileId, uuid);
+            JobRoad::reportAbandonedSoon();
+            return Without::Deleted;
+        },
+        [submitRetry](Without without) {
+            if (without == Without::GoesOn) {
+                submitRetry();
+            } else if (without == Without::Deleted) {
+                Logger::log(QStringLiteral("Record deleted from Sqlite"));
+            } else {
+                Logger::log(QStringLiteral("PanelController:: retryUpload: the job store could "
+                                           "not be read; the job is left as it is"));
+            }
+        });
 }
 
 void PanelController::retryOperation() {
