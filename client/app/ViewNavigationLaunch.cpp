@@ -12,6 +12,7 @@
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/LoginItem.h"
 #include "platform/appkit/SingleInstance.h"
+#include "platform/foundation/ClockTimer.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
@@ -23,7 +24,11 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -89,16 +94,36 @@ void launchCleanUps() {
     });
 }
 
+// How long the start waits before it reads the unfinished jobs again after another process
+// held the job store: doubled at each refusal up to the limit, so a store that stays unreadable
+// does not wake the client and fill its log.
+constexpr std::chrono::seconds kStartRuleAgain{15};
+constexpr std::chrono::seconds kStartRuleAgainLimit{900};
+
 // Every unfinished job of an earlier run goes by the start's one table (JobStartRule): the
 // ones it resumes are queued on the pipeline's thread, whoever is signed in. On the windows'
 // store thread: a store another process holds must not hold up the start. Until it has run no
-// road takes a job it changes (a sign-in's job is taken, "Y", and nobody's to adopt).
-void applyStartRule(bool labComputer, const QString& signedInSession) {
+// road takes a job it changes (a sign-in's job is taken, "Y", and nobody's to adopt). A store
+// it cannot read is read again shortly, with who is signed in then: left to the next start,
+// a job an earlier run left under way would stay so, unsent, for as long as this run lasts.
+void applyStartRule(QObject* context, bool labComputer, const QString& signedInSession,
+                    std::chrono::seconds pause = kStartRuleAgain) {
     const SignInSession::Generation session = SignInSession::current();
     const QString storeFile = DatabaseController().storeFile();
-    WindowStoreReads::submit(nullptr, [storeFile, labComputer, signedInSession, session] {
-        for (const JobStartRule::Resumed& job :
-             JobStartRule::apply(storeFile, labComputer, signedInSession)) {
+    // The answer runs on the main thread while `context` lives.
+    WindowStoreReads::submit(context, [context, storeFile, labComputer, signedInSession, session,
+                                       pause] {
+        const std::optional<std::vector<JobStartRule::Resumed>> resumed =
+            JobStartRule::apply(storeFile, labComputer, signedInSession);
+        if (!resumed) {
+            return std::function<void()>([context, labComputer, pause] {
+                ClockTimer::singleShot(pause, context, [context, labComputer, pause] {
+                    applyStartRule(context, labComputer, SignInSession::signedInToken(),
+                                   std::min(pause * 2, kStartRuleAgainLimit));
+                });
+            });
+        }
+        for (const JobStartRule::Resumed& job : *resumed) {
             PipelineExecutor::shared().submitJob(
                 job.uuid, job.path, QStringLiteral("start's resume"),
                 [uuid = job.uuid, session] { ViewNavigation::retryUnuploadedJob(uuid, session); });
@@ -220,7 +245,7 @@ void ViewNavigation::applicationDidFinishLaunching() {
     if (resume) {
         // 8. Resume.
         if (singleInstance().runningInstances() == 1) {
-            applyStartRule(lab, SignInSession::signedInToken());
+            applyStartRule(this, lab, SignInSession::signedInToken());
         }
         closeWizardWindow();
         flags.networkAlertCount = 0;
@@ -276,7 +301,7 @@ void ViewNavigation::applicationDidFinishLaunching() {
         if (singleInstance().runningInstances() == 1) {
             log(kPrefix + QStringLiteral(": app running"));
             // Nobody is signed in now.
-            applyStartRule(lab, QString());
+            applyStartRule(this, lab, QString());
             if (!jobFilePresent) {
                 log(kPrefix + QStringLiteral(": file not present"));
                 flags.changeSchool.setYes();

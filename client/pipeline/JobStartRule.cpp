@@ -1,5 +1,6 @@
 #include "client/pipeline/JobStartRule.h"
 
+#include "client/pipeline/PipelineExecutor.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -57,20 +58,24 @@ JobStartRule::Decision JobStartRule::decide(const UnfinishedJob& job, bool labCo
     return {};
 }
 
-std::vector<JobStartRule::Resumed> JobStartRule::apply(const QString& storeFile, bool labComputer,
-                                                       const QString& signedInSession) {
+std::optional<std::vector<JobStartRule::Resumed>>
+JobStartRule::apply(const QString& storeFile, bool labComputer, const QString& signedInSession) {
     ScopedTrace trace("JobStartRule", "apply");
     DatabaseController store(storeFile);
     std::vector<UnfinishedJob> jobs;
     if (!store.readUnfinishedJobs(jobs)) {
-        // A store held by another process: the jobs stay as they are, each still on the road
-        // it had; the next start decides.
+        // A store held by another process: the jobs stay as they are until the caller applies
+        // the rule again.
         Logger::log(QStringLiteral("JobStartRule:: the job store could not be read at the start"));
-        return {};
+        return std::nullopt;
     }
     std::vector<Resumed> resumed;
     std::vector<std::pair<QString, QString>> waiting;
     for (const UnfinishedJob& job : jobs) {
+        if (PipelineExecutor::shared().isQueuedOrRunning(job.uuid)) {
+            // Taken by a road since the start (the rule applied again after a held store).
+            continue;
+        }
         const Decision decision = decide(job, labComputer, signedInSession);
         switch (decision.action) {
         case Action::Leave:

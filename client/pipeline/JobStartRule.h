@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // What the start does with every unfinished job a stopped client left: one table over the job's
@@ -51,11 +52,14 @@ public:
                            const QString& signedInSession);
 
     // Reads every unfinished job, puts back to wait those the table says, and answers the jobs
-    // to resume (uuid and spool path, in the store's order), for the caller to queue.
+    // to resume (uuid and spool path, in the store's order), for the caller to queue; nothing
+    // when the store could not be read (another process held it), for the caller to apply the
+    // rule again later. A job already queued or running on the pipeline's thread is a road's
+    // and is left as it is.
     struct Resumed {
         QString uuid;
         QString path;
     };
-    static std::vector<Resumed> apply(const QString& storeFile, bool labComputer,
-                                      const QString& signedInSession);
+    static std::optional<std::vector<Resumed>> apply(const QString& storeFile, bool labComputer,
+                                                     const QString& signedInSession);
 };

@@ -29,6 +29,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -1117,6 +1119,58 @@ TEST_F(LabSession, AtTheStartAJobWithItsFileIdIsFinishedWithNobodySignedIn) {
         EXPECT_FALSE(field(request, "message").contains(QStringLiteral("abandoned")))
             << field(request, "message").toStdString();
     }
+}
+
+// Another process holds the job store while the client starts: the start's rule cannot read
+// the unfinished jobs then, and reads them again shortly after, so a job an earlier run left
+// under way is finished once the store is free, not left "PROCESSING" until some later start.
+TEST_F(LabSession, AJobTheStartCouldNotReadForAHeldStoreIsFinishedOnceTheStoreIsFree) {
+    BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
+    const QString path = print(QStringLiteral("4501.ps"));
+    DatabaseController store;
+    const QString uuid = store.registerFileDetails(path);
+    ASSERT_FALSE(uuid.isEmpty());
+    JobOwner owner;
+    owner.kind = JobOwner::Kind::Account;
+    owner.userName = QStringLiteral("ann@school.edu");
+    owner.userId = QStringLiteral("7");
+    owner.session = QStringLiteral("an-earlier-run-1");
+    ASSERT_TRUE(store.takeJob(uuid, owner));
+    store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
+    JobRoadRecord record;
+    record.uuid = uuid;
+    record.step = JobRoadRecord::Step::RegistrationSent;
+    record.fileId = 4501;
+    record.releaseCode = QStringLiteral("RC-4501");
+    record.printServers = QStringLiteral("127.0.0.1");
+    record.selectionLogic = QStringLiteral("FIRST");
+    ASSERT_TRUE(store.recordJobRoad(record));
+    standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
+
+    DatabaseController::setBusyTimeoutMs(100);
+    {
+        SQLite::Database holder(QFile::encodeName(store.storeFile()).toStdString(),
+                                SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        window->controller().applicationDidFinishLaunching();
+        window->controller().stopPollThread();
+        ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+        holder.exec("ROLLBACK");
+    }
+    DatabaseController::setBusyTimeoutMs(15000);
+    ASSERT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
+    advance(15);
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+    settle();
+
+    const std::optional<FileDetail> row = jobRow(uuid);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->file_status, "COMPLETED");
+    QStringList registered;
+    for (const QJsonObject& request : standIn.requestsFor(QStringLiteral("finalizeFileUpload"))) {
+        registered << field(request, "fileID");
+    }
+    EXPECT_EQ(registered, QStringList{"4501"});
 }
 
 // No store file holds a student's password, in the clear or in its stored form, once the
