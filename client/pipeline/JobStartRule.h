@@ -11,23 +11,24 @@
 // What the start does with every unfinished job a stopped client left: one table over the job's
 // owner and its recorded step, instead of a rule per case.
 //
-// | the job                                              | lab computer        | personal computer
-// |
-// |------------------------------------------------------|---------------------|----------------------|
-// | waiting ("N")                                        | as it is: the hold  | as it is | | a
-// file id issued, under way ("PROCESSING"), or        | resumed now under   | the same | |
-// registered                                         |   its own account   |                      |
-// | a file id issued, failed and told                    | as it is: its       | the same | | |
-// account's retry   |                      | | a sign-in's that never completed, no file id | waits
-// for that name,| waits for that name; | |                                                      |
-// held; the hold's  |   that name's next   | | |   end cancels it    |   sign-in takes it   | | an
-// account's under way, no file id, its session      | waits for that name,| as it is: that       |
-// |   not the one signed in now                          |   held (as above)   |   account's next |
-// |                                                      |                     |   sign-in takes it
-// | | an account's of the session signed in now            | as it is: the retry | the same | | a
-// guest's under way, no file id                      | waits for anyone    | the same             |
-// | nobody's (stored before owners), under way           | waits for anyone    | as it is | |
-// anything else (failed and told, no file id)          | as it is            | as it is |
+// clang-format off
+// | the job                                          | lab computer               | personal computer          |
+// |--------------------------------------------------|----------------------------|----------------------------|
+// | waiting ("N")                                    | as it is: the hold         | as it is                   |
+// | a file id issued, under way, or registered       | resumed now under its own  | the same                   |
+// |                                                  |   account                  |                            |
+// | a file id issued, failed and told                | as it is: its account's    | the same                   |
+// |                                                  |   retry                    |                            |
+// | a sign-in's that never completed, no file id     | waits for that name, held; | waits for that name; that  |
+// |                                                  |   the hold's end cancels it|   name's next sign-in      |
+// |                                                  |                            |   takes it                 |
+// | an account's under way, no file id, its session  | waits for that name, held  | as it is: that account's   |
+// |   not the one signed in now                      |   (as above)               |   next sign-in takes it    |
+// | an account's of the session signed in now        | as it is: the retry        | the same                   |
+// | a guest's under way, no file id                  | waits for anyone           | the same                   |
+// | nobody's (stored before owners), under way       | waits for anyone           | as it is                   |
+// | anything else (failed and told, no file id)      | as it is                   | as it is                   |
+// clang-format on
 class JobStartRule {
 public:
     enum class Action {
