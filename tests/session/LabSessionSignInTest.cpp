@@ -44,6 +44,31 @@ namespace {
 // fixed clock, signing in against the service stand-in.
 class LabSession : public AuthFixture {
 protected:
+    // The job of the spool file `path` as an earlier run of the client left it: under way on
+    // ann@school.edu's account, its road at `step` with the file id `fileId`. Its uuid.
+    QString leftByAnEarlierRun(const QString& path, JobRoadRecord::Step step, qint64 fileId) {
+        DatabaseController store;
+        const QString uuid = store.registerFileDetails(path);
+        EXPECT_FALSE(uuid.isEmpty());
+        JobOwner owner;
+        owner.kind = JobOwner::Kind::Account;
+        owner.userName = QStringLiteral("ann@school.edu");
+        owner.userId = QStringLiteral("7");
+        owner.session = QStringLiteral("an-earlier-run-1");
+        EXPECT_TRUE(store.takeJob(uuid, owner));
+        store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
+        JobRoadRecord record;
+        record.uuid = uuid;
+        record.step = step;
+        record.fileId = fileId;
+        record.releaseCode = QStringLiteral("RC-%1").arg(fileId);
+        record.printServers = QStringLiteral("127.0.0.1");
+        record.selectionLogic = QStringLiteral("FIRST");
+        record.compressedPath = env.root() + QStringLiteral("/gone.prn.zip");
+        EXPECT_TRUE(store.recordJobRoad(record));
+        return uuid;
+    }
+
     void SetUp() override {
         AuthFixture::SetUp();
         writePreferences({{QStringLiteral("pcTypeSession"), QStringLiteral("LABUSER")},
@@ -1072,25 +1097,8 @@ TEST_F(LabSession, AtTheStartAJobWithItsFileIdIsFinishedWithNobodySignedIn) {
     std::map<qint64, QString> paths;
     for (const Case& c : cases) {
         const QString path = print(QStringLiteral("%1.ps").arg(c.fileId));
-        DatabaseController store;
-        const QString uuid = store.registerFileDetails(path);
-        ASSERT_FALSE(uuid.isEmpty());
-        JobOwner owner;
-        owner.kind = JobOwner::Kind::Account;
-        owner.userName = QStringLiteral("ann@school.edu");
-        owner.userId = QStringLiteral("7");
-        owner.session = QStringLiteral("an-earlier-run-1");
-        ASSERT_TRUE(store.takeJob(uuid, owner));
-        store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
-        JobRoadRecord record;
-        record.uuid = uuid;
-        record.step = c.step;
-        record.fileId = c.fileId;
-        record.releaseCode = QStringLiteral("RC-%1").arg(c.fileId);
-        record.printServers = QStringLiteral("127.0.0.1");
-        record.selectionLogic = QStringLiteral("FIRST");
-        record.compressedPath = env.root() + QStringLiteral("/gone.prn.zip");
-        ASSERT_TRUE(store.recordJobRoad(record));
+        const QString uuid = leftByAnEarlierRun(path, c.step, c.fileId);
+        ASSERT_FALSE(HasFailure());
         if (!c.spoolFileKept) {
             ASSERT_TRUE(QFile::remove(path));
         }
@@ -1126,30 +1134,14 @@ TEST_F(LabSession, AtTheStartAJobWithItsFileIdIsFinishedWithNobodySignedIn) {
 // under way is finished once the store is free, not left "PROCESSING" until some later start.
 TEST_F(LabSession, AJobTheStartCouldNotReadForAHeldStoreIsFinishedOnceTheStoreIsFree) {
     BundleConfig::shared().Environment.set(QStringLiteral("PROD"));
-    const QString path = print(QStringLiteral("4501.ps"));
-    DatabaseController store;
-    const QString uuid = store.registerFileDetails(path);
-    ASSERT_FALSE(uuid.isEmpty());
-    JobOwner owner;
-    owner.kind = JobOwner::Kind::Account;
-    owner.userName = QStringLiteral("ann@school.edu");
-    owner.userId = QStringLiteral("7");
-    owner.session = QStringLiteral("an-earlier-run-1");
-    ASSERT_TRUE(store.takeJob(uuid, owner));
-    store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
-    JobRoadRecord record;
-    record.uuid = uuid;
-    record.step = JobRoadRecord::Step::RegistrationSent;
-    record.fileId = 4501;
-    record.releaseCode = QStringLiteral("RC-4501");
-    record.printServers = QStringLiteral("127.0.0.1");
-    record.selectionLogic = QStringLiteral("FIRST");
-    ASSERT_TRUE(store.recordJobRoad(record));
+    const QString uuid = leftByAnEarlierRun(print(QStringLiteral("4501.ps")),
+                                            JobRoadRecord::Step::RegistrationSent, 4501);
+    ASSERT_FALSE(HasFailure());
     standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
 
     DatabaseController::setBusyTimeoutMs(100);
     {
-        SQLite::Database holder(QFile::encodeName(store.storeFile()).toStdString(),
+        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
                                 SQLite::OPEN_READWRITE);
         holder.exec("BEGIN EXCLUSIVE");
         window->controller().applicationDidFinishLaunching();
