@@ -565,7 +565,11 @@ private:
     bool printJobPending();
     // The question a sign-out asks before it cancels the session's jobs, naming them.
     static QString cancelPrintQuestion();
-    void cancelPendingPrint();
+    // False, with nothing cancelled and the session kept, when the job store did not take the
+    // cancel (another process held it).
+    bool cancelPendingPrint();
+    // The cancel of the session's jobs did not happen: the student hears so.
+    void tellCancelRefused(bool stillSignedIn);
     // The end of a hold by its countdown or its cancel button.
     void endLabHold();
     // Deletes each of `paths` that no sign-in has taken; returns their documents' names.

@@ -268,7 +268,11 @@ void ViewNavigation::showTimeoutAlert() {
                         QStringLiteral("ViewNavigation:: showTimeoutAlert: Clear print job"));
                     if (printJobPending()) {
                         bringWindowForward();
-                        cancelPendingPrint();
+                        // The time-out signs out all the same: the jobs go by the rule for an
+                        // ended session's.
+                        if (!cancelPendingPrint()) {
+                            tellCancelRefused(false);
+                        }
                     } else {
                         showNotification(
                             QStringLiteral("Print uploaded"),

@@ -79,15 +79,19 @@ QString ViewNavigation::cancelPrintQuestion() {
 // stops) and the job files waiting in the spool folder. Nothing else in the store or the
 // folder is touched. The live jobs' rows and the session's end come first, so no job it queued
 // authorises after and a kill right after the answer undoes neither.
-void ViewNavigation::cancelPendingPrint() {
+bool ViewNavigation::cancelPendingPrint() {
     ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
     CurrentJob& job = CurrentJob::shared();
     DatabaseController store;
     const std::vector<FileDetail> live = store.getLiveProcessingDetails();
     // The cancel and the sign-out are recorded before anything else, one right after the
     // other: the jobs' rows in one transaction, then the session's end (its stored values go).
-    // A client killed now comes back with neither the jobs nor the session.
-    store.cancelJobs(live);
+    // A client killed now comes back with neither the jobs nor the session. A store that does
+    // not take the cancel leaves everything as it was: jobs, files and session.
+    if (!store.cancelJobs(live)) {
+        trace.log(QStringLiteral("the job store did not take the cancel; nothing is cancelled"));
+        return false;
+    }
     SignInSession::end();
     const QString inFlight = job.currentUuid.get();
     if (std::none_of(live.begin(), live.end(),
@@ -112,12 +116,25 @@ void ViewNavigation::cancelPendingPrint() {
         if (keptForOthers.contains(path)) {
             continue;
         }
-        // A registered job goes with its row; a job file not registered yet on its own.
-        store.deleteDocsbyPath(path);
+        // A registered job goes with its row; a job file not registered yet on its own. A row
+        // the store would not delete keeps its file.
+        if (store.deleteDocsbyPath(path) == DatabaseController::JobDeletion::StoreUnavailable) {
+            continue;
+        }
         if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) {
             QFile::remove(path);
         }
     }
+    return true;
+}
+
+void ViewNavigation::tellCancelRefused(bool stillSignedIn) {
+    showNotification(QStringLiteral("Print not canceled"),
+                     stillSignedIn ? QStringLiteral("Your print is not canceled and you are still "
+                                                    "signed in: Quor could not reach its list of "
+                                                    "jobs just now. Try again in a moment.")
+                                   : QStringLiteral("Your print is not canceled: Quor could not "
+                                                    "reach its list of jobs just now."));
 }
 
 void ViewNavigation::doSignOut() {
@@ -143,9 +160,13 @@ void ViewNavigation::doSignOut() {
         // the cancelled jobs.
         SessionFlags::shared().signedOut = 1;
         const bool pending = printJobPending();
-        if (pending) {
-            cancelPendingPrint();
-        } else {
+        if (pending && !cancelPendingPrint()) {
+            // Nothing was cancelled: the student stays signed in with the jobs.
+            SessionFlags::shared().signedOut = 0;
+            tellCancelRefused(true);
+            return;
+        }
+        if (!pending) {
             SignInSession::end();
         }
         Logger::log(QStringLiteral("ViewNavigation:: doSignOut: Clear print job"));

@@ -1352,9 +1352,9 @@ bool DatabaseController::deleteRecord(std::int64_t, const QString& uuid) {
     return true;
 }
 
-void DatabaseController::deleteDocsbyPath(const QString& filePath) {
+DatabaseController::JobDeletion DatabaseController::deleteDocsbyPath(const QString& filePath) {
     ScopedTrace trace(kClass, "deleteDocsbyPath");
-    deleteFirstJob(*this, QStringLiteral("file_path"), filePath);
+    return deleteFirstJob(*this, QStringLiteral("file_path"), filePath);
 }
 
 DatabaseController::JobDeletion
@@ -1691,26 +1691,29 @@ void DatabaseController::returnJobsToWaiting(const std::vector<std::pair<QString
     }
 }
 
-void DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
+bool DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
     ScopedTrace trace(kClass, "cancelJobs");
     try {
-        if (const auto db = CommitPoints::connectionForTransaction(*this)) {
-            CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
-            for (const FileDetail& row : rows) {
-                StoreStatement::execute(
-                    *db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"), {row.uuid});
-                StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
-                                        {row.uuid});
-            }
-            transaction.commit();
+        const auto db = CommitPoints::connectionForTransaction(*this);
+        if (!db) {
+            return false;
         }
+        CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
+        for (const FileDetail& row : rows) {
+            StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"),
+                                    {row.uuid});
+            StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
+                                    {row.uuid});
+        }
+        transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
-        return;
+        return false;
     }
     for (const FileDetail& row : rows) {
         removeJobFiles(row);
     }
+    return true;
 }
 
 void DatabaseController::deleteOwnersWithoutJob() {

@@ -234,8 +234,9 @@ public:
     // Launch clean-up: the owners of jobs whose rows are gone.
     void deleteOwnersWithoutJob();
     // Cancels the jobs: all their rows go in one transaction (a client killed right after finds
-    // none of them), then their files.
-    void cancelJobs(const std::vector<FileDetail>& rows);
+    // none of them), then their files. False, with nothing changed, when the store did not take
+    // it.
+    bool cancelJobs(const std::vector<FileDetail>& rows);
 
     // --- Users ------------------------------------------------------------------------------
 
@@ -316,14 +317,14 @@ public:
 
     // Deletes every row of the job (the file id is not used); always true.
     bool deleteRecord(std::int64_t fileId, const QString& uuid);
-    // Removes the row of the job registered with this spool path, then its files.
-    void deleteDocsbyPath(const QString& filePath);
-    // Removes the row of the job, then its files.
-    // True when the job was found and deleted.
-    bool deleteDocsId(const QString& uuid);
     // What a job's delete did. A store another process holds, or that fails, changes nothing:
     // the row and the files stay.
     enum class JobDeletion { Deleted, Kept, StoreUnavailable };
+    // Removes the row of the job registered with this spool path, then its files.
+    JobDeletion deleteDocsbyPath(const QString& filePath);
+    // Removes the row of the job, then its files.
+    // True when the job was found and deleted.
+    bool deleteDocsId(const QString& uuid);
     // Deletes the job's row when `still` says so of it, read under the store's write lock in
     // the same transaction (Kept when there is no row or `still` says no); its files go once
     // the delete landed.

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 namespace {
 
 const QString kCancelPrint = QStringLiteral("Cancel print process");
@@ -92,6 +94,40 @@ TEST_F(SignOut, TheCancelQuestionNamesEachDocumentItWouldCancel) {
                                           "and log out?"}))
         << alerts->texts.join("\n").toStdString();
     EXPECT_TRUE(signedIn());
+}
+
+// "Yes" to the cancel while another process writes to the job store: the cancel cannot be
+// stored, so nothing of it happens. The student stays signed in with the job, its row and its
+// file, and is told that it was not cancelled; once the store is free the same answer works.
+TEST_F(SignOut, ACancelTheHeldStoreRefusesKeepsTheJobAndTheSessionAndSaysSo) {
+    signIn();
+    const QString job = spoolJob(QStringLiteral("essay.ps"));
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    alerts->answer(kCancelPrint, kYes);
+    DatabaseController::setBusyTimeoutMs(100);
+    {
+        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                                SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN IMMEDIATE");
+        nav().forceSignout(QStringLiteral("forceSignout"), {});
+        holder.exec("ROLLBACK");
+    }
+    DatabaseController::setBusyTimeoutMs(15000);
+    EXPECT_TRUE(signedIn());
+    EXPECT_TRUE(QFile::exists(job));
+    EXPECT_EQ(DatabaseController().fetchFileDetails(uuid).size(), 1u);
+    EXPECT_EQ(SessionFlags::shared().signedOut.load(), 0);
+    EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
+    EXPECT_EQ(recorders.notifications(),
+              QStringList{"Print not canceled|Your print is not canceled and you are still "
+                          "signed in: Quor could not reach its list of jobs just now. Try again "
+                          "in a moment."})
+        << recorders.notifications().join('\n').toStdString();
+
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+    EXPECT_FALSE(signedIn());
+    EXPECT_FALSE(QFile::exists(job));
+    EXPECT_TRUE(DatabaseController().fetchFileDetails(uuid).empty());
 }
 
 // With nothing pending, and for the cancel of a guest print, the sign-out asks nothing; on a
