@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <filesystem>
 #include <pwd.h>
@@ -57,12 +58,21 @@ void ensurePerUserPlist() {
     }
 }
 
+// Written beside the file and put in its place whole: the settings are read on other threads
+// (the poll's, the store's, the pipeline's), and a reader that met a file half written would set
+// it aside as damaged and go on with the defaults. A folder that takes no new file (a
+// system-wide settings file the user may write in a folder they may not) is written in place.
 bool writeData(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    return file.write(data) == data.size() && file.flush();
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 // The files set aside since the start-up's report took the last ones.

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const QVariantMap kDefaultPlist{{"pcTypeSession", ""}, {"TimeoutSession", 5}};
@@ -116,6 +119,40 @@ TEST_F(SettingsTest, EveryKeyTypeRoundTripsThroughPlistAndArchive) {
     model.removeStorePlistFileFromLocalDisk();
     EXPECT_FALSE(QFileInfo::exists(archive()));
     EXPECT_EQ(model.getStoredDataFromDisk(), std::nullopt);
+}
+
+// The settings are written while another thread reads them (the poll's, the store's, the
+// pipeline's all do): the reader never meets a write half done, so it never sets the settings
+// aside as damaged, which replaced the school and computer type with the defaults for good.
+TEST_F(SettingsTest, AReadDuringAWriteNeverMeetsHalfTheSettingsOrSetsThemAside) {
+    QVariantMap settings{{"pcTypeSession", "STUDENT"}, {"schoolCodeSession", "S1"}};
+    for (int i = 0; i < 200; ++i) {
+        settings.insert(QStringLiteral("key%1").arg(i), QString(64, QLatin1Char('x')));
+    }
+    const QString path = GeneralModel().getPlistfilepath();
+    ASSERT_TRUE(GeneralModel().writeDatainPlist(path, settings));
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (writing.load() || reads.load() < 200) {
+            const std::optional<QVariantMap> read = GeneralModel().getPlistValue();
+            if (read && read->value("schoolCodeSession") != "S1") {
+                ++partial;
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        settings.insert(QStringLiteral("round"), i);
+        ASSERT_TRUE(GeneralModel().writeDatainPlist(path, settings));
+    }
+    writing = false;
+    reader.join();
+    EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_TRUE(GeneralModel::takeFilesSetAside().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path + ".damaged"));
+    EXPECT_EQ(GeneralModel().getPlistValue()->value("round"), 299);
 }
 
 TEST_F(SettingsTest, DamagedSettingsFilesAreSetAsideAndTheDefaultsUsed) {
