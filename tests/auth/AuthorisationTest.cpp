@@ -251,7 +251,8 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         {"fault",
          {{"mode", "fault"}, {"faultstring", "Database offline"}},
          1,
-         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service reported an "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service reported "
+         "an "
          "error (",
          "Database offline"},
         // The service answered, with an error status: it is not said to be out of reach.
@@ -264,7 +265,8 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         {"time-out",
          {{"mode", "noanswer"}},
          2,
-         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service could not be "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service could "
+         "not be "
          "reached.",
          "EXC01-"},
         // An answer that is no reply is the service failing, as an unreadable reply is: not
@@ -272,13 +274,15 @@ TEST_F(Authorisation, FaultErrorTimeOutAndUnreadableRepliesEndTheWaitAsServiceFa
         {"not XML",
          {{"mode", "notxml"}},
          1,
-         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service sent a reply "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service sent a "
+         "reply "
          "that could not be read (",
          "is not XML"},
         {"no valid element",
          {{"mode", "good"}, {"valid", QJsonValue::Null}},
          1,
-         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service sent a reply "
+         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service sent a "
+         "reply "
          "that could not be read (",
          "does not say whether the user is valid"},
     };
