@@ -563,8 +563,9 @@ private:
     void forgetSessionNotifyTimer();
     void signedOutByTimeout(bool notify);
     bool printJobPending();
-    // The question a sign-out asks before it cancels the session's jobs, naming them.
-    static QString cancelPrintQuestion();
+    // The question a sign-out asks before it cancels the session's jobs (`live`, as
+    // DatabaseController::getLiveProcessingDetails answers them), naming them.
+    static QString cancelPrintQuestion(const std::vector<FileDetail>& live);
     // False, with nothing cancelled and the session kept, when the job store did not take the
     // cancel (another process held it).
     bool cancelPendingPrint();

@@ -258,10 +258,12 @@ void ViewNavigation::showTimeoutAlert() {
             }
         } else if (answer == kLogOut) {
             hideAlertForSessionTimeout_ = 0;
-            if (printJobPending()) {
+            if (const std::vector<FileDetail> live =
+                    DatabaseController().getLiveProcessingDetails();
+                !live.empty()) {
                 buttonSignOut_ =
                     Alerts::runModal(Alert{QStringLiteral("Cancel print process"),
-                                           cancelPrintQuestion(),
+                                           cancelPrintQuestion(live),
                                            {QStringLiteral("Yes"), QStringLiteral("No")}});
                 if (buttonSignOut_ == kYes) {
                     Logger::log(

@@ -56,9 +56,8 @@ bool ViewNavigation::printJobPending() {
     return !DatabaseController().getLiveProcessingDetails().empty();
 }
 
-QString ViewNavigation::cancelPrintQuestion() {
+QString ViewNavigation::cancelPrintQuestion(const std::vector<FileDetail>& live) {
     QStringList documents;
-    const std::vector<FileDetail> live = DatabaseController().getLiveProcessingDetails();
     // In the order they were printed.
     for (auto row = live.rbegin(); row != live.rend(); ++row) {
         documents << DocumentNames::shown(*row);
@@ -144,12 +143,13 @@ void ViewNavigation::doSignOut() {
             signoutOperation();
             return;
         }
-        if (!printJobPending()) {
+        const std::vector<FileDetail> live = DatabaseController().getLiveProcessingDetails();
+        if (live.empty()) {
             signoutOperation();
             return;
         }
         buttonSignOut_ = Alerts::runModal(Alert{QStringLiteral("Cancel print process"),
-                                                cancelPrintQuestion(),
+                                                cancelPrintQuestion(live),
                                                 {QStringLiteral("Yes"), QStringLiteral("No")}});
         if (buttonSignOut_ != kYes) {
             // The user stays signed in and the job goes on.
