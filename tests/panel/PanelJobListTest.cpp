@@ -37,7 +37,11 @@
 
 namespace {
 
-using PanelJobListTest = PanelFixture;
+class PanelJobListTest : public PanelFixture {
+protected:
+    // How many store calls one read of the panel's list makes.
+    static std::int64_t callsOfARead(PanelController& panel);
+};
 
 QStringList column(const QList<QVariantMap>& rows, const char* key) {
     QStringList out;
@@ -260,6 +264,13 @@ void drain() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+std::int64_t PanelJobListTest::callsOfARead(PanelController& panel) {
+    const std::int64_t before = DatabaseController::callsMade();
+    fetchRows(panel);
+    drain();
+    return DatabaseController::callsMade() - before;
 }
 
 // The view of each row, by the row's file name or group title.
@@ -774,12 +785,6 @@ TEST_F(PanelJobListTest, TheListIsReadAtTheSameCostWhateverTheNumberOfFailedJobs
     PanelController::setRefreshIntervalForTesting(24 * 3600 * 1000);
     PanelController panel;
     panel.setHasActivePanel(true);
-    const auto callsOfARead = [&] {
-        const std::int64_t before = DatabaseController::callsMade();
-        fetchRows(panel);
-        drain();
-        return DatabaseController::callsMade() - before;
-    };
     const auto addFailed = [&](int count) {
         for (int i = 0; i < count; ++i) {
             const QString uuid = addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"),
@@ -791,9 +796,9 @@ TEST_F(PanelJobListTest, TheListIsReadAtTheSameCostWhateverTheNumberOfFailedJobs
         }
     };
     addFailed(2);
-    const std::int64_t few = callsOfARead();
+    const std::int64_t few = callsOfARead(panel);
     addFailed(40);
-    const std::int64_t many = callsOfARead();
+    const std::int64_t many = callsOfARead(panel);
     EXPECT_EQ(many, few);
     EXPECT_LE(many, 2);
     const QList<QVariantMap> rows = PanelController::panelJobRows();
@@ -822,12 +827,6 @@ TEST_F(PanelJobListTest, AnUnchangedStoreIsNotReadAgainYetEveryChangeShows) {
     writtenLongAgo();
     PanelController panel;
     panel.setHasActivePanel(true);
-    const auto callsOfARead = [&] {
-        const std::int64_t before = DatabaseController::callsMade();
-        fetchRows(panel);
-        drain();
-        return DatabaseController::callsMade() - before;
-    };
     const auto statuses = [] {
         QStringList shown;
         for (const QVariantMap& row : PanelController::panelJobRows()) {
@@ -840,15 +839,15 @@ TEST_F(PanelJobListTest, AnUnchangedStoreIsNotReadAgainYetEveryChangeShows) {
     // The panel read the list as it opened.
     EXPECT_TRUE(settle());
     drain();
-    EXPECT_EQ(callsOfARead(), 0);
+    EXPECT_EQ(callsOfARead(panel), 0);
     EXPECT_EQ(statuses(), (QStringList{"Failed Documents", "FAILED"}));
 
     JobRetryWatch::markRetrying(failed);
-    EXPECT_EQ(callsOfARead(), 0);
+    EXPECT_EQ(callsOfARead(panel), 0);
     EXPECT_EQ(statuses(), (QStringList{"Ready to Upload", "FAILED+"}));
 
     addJob(QStringLiteral("u-1"), QStringLiteral("PROCESSING"), QStringLiteral("Slides.pptx"));
-    EXPECT_EQ(callsOfARead(), 1);
+    EXPECT_EQ(callsOfARead(panel), 1);
     EXPECT_EQ(statuses(), (QStringList{"Ready to Upload", "PROCESSING", "FAILED+"}));
     JobRetryWatch::reset();
 }

@@ -181,6 +181,10 @@ protected:
     void findAFileTooOldWhile(const std::function<void()>& raiseAMarker);
     void refuseASignedInStudentsJob(bool lab);
     void killDuringASignIn();
+    // A document printed, then a kill during the sign-in typed as "bob"; the started client
+    // holds the document again, and `name` signs in 10 s into the hold. `path` is the document.
+    void signInWithinTheHoldOfAKilledSignIn(const QString& name, const QString& password,
+                                            QString& path);
     // Every byte of the job store's files (the store, its journal, the rows kept for it).
     QByteArray storeFiles() const {
         QByteArray all;
@@ -1024,16 +1028,23 @@ void LabSession::killDuringASignIn() {
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
 }
 
-// Lab computer: the document of the killed sign-in is held again, for the name that was typed.
-// Another student signing in within the hold gets nothing of it, and the hold's end cancels it.
-TEST_F(LabSession, AKillDuringALabSignInKeepsTheDocumentFromTheNextStudentWithinTheHold) {
-    const QString path = print(QStringLiteral("essay.ps"));
+void LabSession::signInWithinTheHoldOfAKilledSignIn(const QString& name, const QString& password,
+                                                    QString& path) {
+    path = print(QStringLiteral("essay.ps"));
     ASSERT_NO_FATAL_FAILURE(killDuringASignIn());
     poll();
     EXPECT_EQ(countdown(), "60");
     advance(10);
     answerGood(5001);
-    signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+    signIn(name, password);
+}
+
+// Lab computer: the document of the killed sign-in is held again, for the name that was typed.
+// Another student signing in within the hold gets nothing of it, and the hold's end cancels it.
+TEST_F(LabSession, AKillDuringALabSignInKeepsTheDocumentFromTheNextStudentWithinTheHold) {
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithinTheHoldOfAKilledSignIn(QStringLiteral("carol"), QStringLiteral("pw 3"), path));
     pollWhileTheRetryComesDue();
     EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
     EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
@@ -1048,13 +1059,9 @@ TEST_F(LabSession, AKillDuringALabSignInKeepsTheDocumentFromTheNextStudentWithin
 
 // The student whose sign-in was killed signs in again within the hold: it is hers, and sent.
 TEST_F(LabSession, AKillDuringALabSignInLeavesTheDocumentToTheSameNameWithinTheHold) {
-    const QString path = print(QStringLiteral("essay.ps"));
-    ASSERT_NO_FATAL_FAILURE(killDuringASignIn());
-    poll();
-    EXPECT_EQ(countdown(), "60");
-    advance(10);
-    answerGood(5001);
-    signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithinTheHoldOfAKilledSignIn(QStringLiteral("bob"), QStringLiteral("pw 2"), path));
     settle();
     EXPECT_EQ(upload->compressed, QStringList{path + "#1"});
     EXPECT_EQ(authorisedUsers(), (QStringList{"bob@school.edu", "bob@school.edu"}));

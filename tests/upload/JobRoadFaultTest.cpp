@@ -227,10 +227,8 @@ protected:
         return true;
     }
 
-    // The job ends COMPLETED, registered once under the id it was given first, with one file
-    // on the print server: the gzip of the spool file.
-    void expectCompletedOnce() {
-        std::optional<FileDetail> row;
+    // Waits until the job's row ends, "COMPLETED" or "FAILED", and answers it.
+    void waitForTheJobToEnd(std::optional<FileDetail>& row) {
         ASSERT_TRUE(waitUntil(
             [&] {
                 row = jobRow();
@@ -239,17 +237,29 @@ protected:
             },
             kJobEndMs, 200))
             << "the job did not end";
+    }
+
+    // The file id of each registration the service was sent, in order.
+    QStringList registeredIds() {
+        QStringList registered;
+        for (const QJsonObject& request :
+             peers_->service().requestsFor(QStringLiteral("finalizeFileUpload"))) {
+            registered << ClientRecorders::field(request, QStringLiteral("fileID"));
+        }
+        return registered;
+    }
+
+    // The job ends COMPLETED, registered once under the id it was given first, with one file
+    // on the print server: the gzip of the spool file.
+    void expectCompletedOnce() {
+        std::optional<FileDetail> row;
+        ASSERT_NO_FATAL_FAILURE(waitForTheJobToEnd(row));
         EXPECT_EQ(row->file_status.toStdString(), "COMPLETED");
         const QString fileId = row->file_id;
         EXPECT_EQ(fileId.toStdString(), std::to_string(peers_->fileId()));
 
-        ServiceStandIn& service = peers_->service();
-        EXPECT_EQ(service.requestsFor(QStringLiteral("generateID")).size(), 1);
-        QStringList registered;
-        for (const QJsonObject& request :
-             service.requestsFor(QStringLiteral("finalizeFileUpload"))) {
-            registered << ClientRecorders::field(request, QStringLiteral("fileID"));
-        }
+        EXPECT_EQ(peers_->service().requestsFor(QStringLiteral("generateID")).size(), 1);
+        QStringList registered = registeredIds();
         registered.removeDuplicates();
         EXPECT_EQ(registered.join(QLatin1Char(' ')).toStdString(), fileId.toStdString());
 
@@ -360,20 +370,9 @@ void JobRoadFault::stopWhileAnotherProcessHoldsTheStore(const std::function<void
     peers_->sshd().killSessions();
     ASSERT_NO_FATAL_FAILURE(startClient());
     std::optional<FileDetail> row;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            row = jobRow();
-            return row && (row->file_status == QLatin1String("COMPLETED") ||
-                           row->file_status == QLatin1String("FAILED"));
-        },
-        kJobEndMs, 200));
+    ASSERT_NO_FATAL_FAILURE(waitForTheJobToEnd(row));
     EXPECT_EQ(row->file_status.toStdString(), "COMPLETED");
-    QStringList registered;
-    for (const QJsonObject& request :
-         peers_->service().requestsFor(QStringLiteral("finalizeFileUpload"))) {
-        registered << ClientRecorders::field(request, QStringLiteral("fileID"));
-    }
-    EXPECT_EQ(registered.join(QLatin1Char(' ')).toStdString(), row->file_id.toStdString());
+    EXPECT_EQ(registeredIds().join(QLatin1Char(' ')).toStdString(), row->file_id.toStdString());
     EXPECT_EQ(uploadArea().join(QLatin1Char(' ')).toStdString(),
               (row->file_id + QStringLiteral(".prn.zip")).toStdString());
 }
@@ -521,10 +520,7 @@ TEST_F(JobRoadFault, ABurstOfTenJobsOutlivesThePrintServerDownInTheMiddle) {
     ASSERT_TRUE(waitUntil([&] { return completed() == 10; }, kJobEndMs, 200))
         << completed() << " of " << rows().size() << " jobs completed";
     EXPECT_EQ(rows().size(), 10);
-    QStringList registered;
-    for (const QJsonObject& request : service.requestsFor(QStringLiteral("finalizeFileUpload"))) {
-        registered << ClientRecorders::field(request, QStringLiteral("fileID"));
-    }
+    QStringList registered = registeredIds();
     EXPECT_EQ(registered.size(), 10) << registered.join(QLatin1Char(' ')).toStdString();
     registered.removeDuplicates();
     EXPECT_EQ(registered.size(), 10);

@@ -44,6 +44,29 @@
 
 namespace {
 
+// A file system of 64 KiB mounted over `folder` while it lives, or until unmount(): a full
+// disk. mounted() is false where none can be mounted here.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : where_(QFile::encodeName(folder)) {
+        mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() { unmount(); }
+    bool mounted() const { return mounted_; }
+    void unmount() {
+        if (mounted_) {
+            ::umount(where_.constData());
+            mounted_ = false;
+        }
+    }
+
+private:
+    QByteArray where_;
+    bool mounted_ = false;
+};
+
 const QString kUploadFailed =
     QStringLiteral("Upload failed|\u201cField Trip\u201d was not sent. Please try again, or "
                    "contact our support if it continues to fail.");
@@ -707,14 +730,10 @@ TEST_F(UploadPipeline, ASpoolFileRemovedBeforeItsCompressionFailsTheJob) {
 TEST_F(UploadPipeline, AFullDiskIsToldThroughTheInstalledStep) {
     const QString copies = env.applicationSupport() + QStringLiteral("/QUOR");
     ASSERT_TRUE(QDir().mkpath(copies));
-    const QByteArray where = QFile::encodeName(copies);
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0) {
+    SmallDisk disk(copies);
+    if (!disk.mounted()) {
         GTEST_SKIP() << "no small file system can be mounted here";
     }
-    struct Unmount {
-        QByteArray where;
-        ~Unmount() { ::umount(where.constData()); }
-    } unmount{where};
     UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
     LoginUtil::setCompressionRetryDelayMs(0);
     startJob(QStringLiteral("big.prn"), bigJob(), 680);
@@ -738,21 +757,10 @@ TEST_F(UploadPipeline, AFullDiskIsToldThroughTheInstalledStep) {
 TEST_F(UploadPipeline, AFullDiskIsToldOnceAndTheJobGoesOnceThereIsSpace) {
     const QString copies = env.applicationSupport() + QStringLiteral("/QUOR");
     ASSERT_TRUE(QDir().mkpath(copies));
-    const QByteArray where = QFile::encodeName(copies);
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0) {
+    SmallDisk disk(copies);
+    if (!disk.mounted()) {
         GTEST_SKIP() << "no small file system can be mounted here";
     }
-    struct Unmount {
-        QByteArray where;
-        bool mounted = true;
-        void now() {
-            if (mounted) {
-                ::umount(where.constData());
-                mounted = false;
-            }
-        }
-        ~Unmount() { now(); }
-    } unmount{where};
     UserDefaults::setValue(QStringLiteral("usernameSession"), QStringLiteral("student"));
     UserDefaults::setValue(QStringLiteral("passwordSession"), QStringLiteral("c2VjcmV0"));
     UploadActivity::watchUploads([] { return std::make_shared<CRUFile>(); });
@@ -771,7 +779,7 @@ TEST_F(UploadPipeline, AFullDiskIsToldOnceAndTheJobGoesOnceThereIsSpace) {
         << told.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(JobRetryWatch::isRetrying(uuid));
 
-    unmount.now();
+    disk.unmount();
     LoginUtil::compressAndUpload();
     LoginUtil::setCompressionRetryDelayMs(1000);
     UploadStep::setFactory({});
