@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ClientRecorders.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -181,6 +182,9 @@ protected:
     void findAFileTooOldWhile(const std::function<void()>& raiseAMarker);
     void refuseASignedInStudentsJob(bool lab);
     void killDuringASignIn();
+    // The client starts while another process holds the job store whole, which is free again
+    // once this returns.
+    void launchWhileAnotherProcessHoldsTheStore();
     // A document printed, then a kill during the sign-in typed as "bob"; the started client
     // holds the document again, and `name` signs in 10 s into the hold. `path` is the document.
     void signInWithinTheHoldOfAKilledSignIn(const QString& name, const QString& password,
@@ -1028,6 +1032,20 @@ void LabSession::killDuringASignIn() {
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
 }
 
+void LabSession::launchWhileAnotherProcessHoldsTheStore() {
+    DatabaseController::setBusyTimeoutMs(100);
+    {
+        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
+                                SQLite::OPEN_READWRITE);
+        holder.exec("BEGIN EXCLUSIVE");
+        window->controller().applicationDidFinishLaunching();
+        window->controller().stopPollThread();
+        ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+        holder.exec("ROLLBACK");
+    }
+    DatabaseController::setBusyTimeoutMs(15000);
+}
+
 void LabSession::signInWithinTheHoldOfAKilledSignIn(const QString& name, const QString& password,
                                                     QString& path) {
     path = print(QStringLiteral("essay.ps"));
@@ -1146,17 +1164,7 @@ TEST_F(LabSession, AJobTheStartCouldNotReadForAHeldStoreIsFinishedOnceTheStoreIs
     ASSERT_FALSE(HasFailure());
     standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
 
-    DatabaseController::setBusyTimeoutMs(100);
-    {
-        SQLite::Database holder(QFile::encodeName(DatabaseController().storeFile()).toStdString(),
-                                SQLite::OPEN_READWRITE);
-        holder.exec("BEGIN EXCLUSIVE");
-        window->controller().applicationDidFinishLaunching();
-        window->controller().stopPollThread();
-        ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
-        holder.exec("ROLLBACK");
-    }
-    DatabaseController::setBusyTimeoutMs(15000);
+    ASSERT_NO_FATAL_FAILURE(launchWhileAnotherProcessHoldsTheStore());
     ASSERT_TRUE(standIn.requestsFor(QStringLiteral("finalizeFileUpload")).isEmpty());
     advance(15);
     ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
@@ -1170,6 +1178,37 @@ TEST_F(LabSession, AJobTheStartCouldNotReadForAHeldStoreIsFinishedOnceTheStoreIs
         registered << field(request, "fileID");
     }
     EXPECT_EQ(registered, QStringList{"4501"});
+}
+
+// The start's rule applied again after a held store leaves a job a road has taken since alone:
+// a lab student's job of an earlier session, which the rule would put back to wait for her
+// name, stays with the road that runs it.
+TEST_F(LabSession, TheStartsRuleAppliedAgainLeavesAJobARoadTookMeanwhile) {
+    const QString uuid =
+        leftByAnEarlierRun(print(QStringLiteral("4601.ps")), JobRoadRecord::Step::None, 0);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(launchWhileAnotherProcessHoldsTheStore());
+    std::atomic<bool> running{false};
+    std::atomic<bool> release{false};
+    const PipelineExecutor::TicketPtr road = PipelineExecutor::shared().submitJob(
+        uuid, jobRow(uuid)->file_path, QStringLiteral("test"), [&] {
+            running = true;
+            RunLoop::spinUntil([&] { return release.load(); }, 60000);
+        });
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return running.load(); }, 60000));
+    LogCapture log;
+    advance(15);
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+    ASSERT_TRUE(log.text().contains(QStringLiteral("JobStartRule:: apply: ends")))
+        << "the rule was not applied again";
+    const std::optional<FileDetail> row = jobRow(uuid);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->status_in, "Y");
+    const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(uuid);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(owner->kind, JobOwner::Kind::Account);
+    release = true;
+    ASSERT_TRUE(road->wait(60000));
 }
 
 // No store file holds a student's password, in the clear or in its stored form, once the
