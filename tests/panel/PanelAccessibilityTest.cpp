@@ -1,9 +1,11 @@
 #include "PanelFixture.h"
 
 #include "client/shell/panel/DeskNSTableView.h"
+#include "client/shell/panel/MessagePopover.h"
 #include "client/shell/panel/Panel.h"
 #include "client/state/ClientState.h"
 #include "platform/appkit/Alerts.h"
+#include "platform/appkit/UrlOpener.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,7 +21,31 @@ class PanelAccessibility : public PanelFixture {
 protected:
     void TearDown() override {
         Alerts::setAnswerer({});
+        UrlOpener::setOpener({});
         PanelFixture::TearDown();
+    }
+
+    // The shown nodes under `root` of the roles a screen reader presses or ticks, by role and
+    // the name it reads.
+    static QMap<QPair<QAccessible::Role, QString>, QAccessibleInterface*>
+    controlsUnder(QAccessibleInterface* root) {
+        QMap<QPair<QAccessible::Role, QString>, QAccessibleInterface*> found;
+        QList<QAccessibleInterface*> open{root};
+        while (!open.isEmpty()) {
+            QAccessibleInterface* node = open.takeFirst();
+            if (node == nullptr || node->state().invisible) {
+                continue;
+            }
+            const QAccessible::Role role = node->role();
+            if (role == QAccessible::Button || role == QAccessible::RadioButton ||
+                role == QAccessible::CheckBox) {
+                found.insert({role, node->text(QAccessible::Name)}, node);
+            }
+            for (int i = 0; i < node->childCount(); ++i) {
+                open << node->child(i);
+            }
+        }
+        return found;
     }
 
     // The push buttons a screen reader finds under `root`, by the name it reads, walking the
@@ -167,3 +193,135 @@ TEST_F(PanelAccessibility, TabFollowsWhatTheStudentSeesFromTopToBottom) {
 }
 
 } // namespace
+
+namespace {
+
+// The application's side of the gear menu's items.
+class MenuDelegate : public PanelControllerDelegate {
+public:
+    StatusItemView* statusItemViewForPanelController(PanelController*) override { return nullptr; }
+    void openWindow() override { ++preferencesOpened; }
+    void clickButton() override { ++quits; }
+    int preferencesOpened = 0;
+    int quits = 0;
+};
+
+} // namespace
+
+// The gear menu is a popup window, which Qt leaves out of what a screen reader finds from the
+// application: none of its items could be found or pressed by name. Its two captions were
+// buttons that did nothing when pressed.
+TEST_F(PanelAccessibility, TheGearMenusItemsAreFoundFromTheApplicationAndPressedByName) {
+    signIn();
+    addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), QStringLiteral("Slides.pptx"));
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    MenuDelegate application;
+    PanelController panel(&application);
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.window()->isVisible(); }));
+    auto* gear = qobject_cast<QAbstractButton*>(outlet(panel, "buttonname"));
+    const auto openMenu = [&]() -> QMap<QPair<QAccessible::Role, QString>, QAccessibleInterface*> {
+        panel.validate(gear);
+        EXPECT_TRUE(waitFor([] { return MessagePopover::current() != nullptr; }));
+        EXPECT_TRUE(settle());
+        return controlsUnder(QAccessible::queryAccessibleInterface(qApp));
+    };
+    const auto item = [](const auto& controls, QAccessible::Role role, const char* name) {
+        return controls.value({role, QString::fromLatin1(name)});
+    };
+
+    auto controls = openMenu();
+    QWidget* menu = MessagePopover::current();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), "Preferences");
+    const struct {
+        QAccessible::Role role;
+        const char* name;
+        QString action;
+    } expected[] = {
+        {QAccessible::Button, "Retry failed jobs", QAccessibleActionInterface::pressAction()},
+        {QAccessible::Button, "Change Preferences", QAccessibleActionInterface::pressAction()},
+        {QAccessible::Button, "Submit Crash Report", QAccessibleActionInterface::pressAction()},
+        {QAccessible::Button, "Help", QAccessibleActionInterface::pressAction()},
+        {QAccessible::Button, "Quit", QAccessibleActionInterface::pressAction()},
+        {QAccessible::RadioButton, "Open at login On", QAccessibleActionInterface::toggleAction()},
+        {QAccessible::RadioButton, "Open at login Off", QAccessibleActionInterface::toggleAction()},
+        {QAccessible::RadioButton, "Notification On", QAccessibleActionInterface::toggleAction()},
+        {QAccessible::RadioButton, "Notification Off", QAccessibleActionInterface::toggleAction()},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        QAccessibleInterface* node = item(controls, e.role, e.name);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->actionInterface(), nullptr);
+        EXPECT_TRUE(node->actionInterface()->actionNames().contains(e.action));
+        EXPECT_FALSE(node->state().disabled);
+        // Its way up leads to the application, as a screen reader walks back.
+        QAccessibleInterface* up = node;
+        for (int i = 0; i < 10 && up != nullptr && up->object() != qApp; ++i) {
+            up = up->parent();
+        }
+        EXPECT_TRUE(up != nullptr && up->object() == qApp);
+    }
+    // Every control of the menu has a name and does something when pressed.
+    for (auto it = controls.begin(); it != controls.end(); ++it) {
+        QObject* object = it.value()->object();
+        if (object == nullptr || !menu->isAncestorOf(qobject_cast<QWidget*>(object))) {
+            continue;
+        }
+        EXPECT_FALSE(it.key().second.isEmpty()) << object->objectName().toStdString();
+    }
+    EXPECT_FALSE(controls.contains({QAccessible::Button, QStringLiteral("Open at login")}));
+    EXPECT_FALSE(controls.contains({QAccessible::Button, QStringLiteral("Notification")}));
+
+    item(controls, QAccessible::RadioButton, "Notification Off")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(UserDefaults::string(QStringLiteral("notificationStatus")), "OFF");
+    item(controls, QAccessible::Button, "Help")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] { return opened.size() == 1; }));
+    EXPECT_TRUE(waitFor([] { return MessagePopover::current() == nullptr; }));
+
+    controls = openMenu();
+    item(controls, QAccessible::Button, "Change Preferences")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] { return application.preferencesOpened == 1; }));
+    EXPECT_TRUE(waitFor([] { return MessagePopover::current() == nullptr; }));
+
+    controls = openMenu();
+    item(controls, QAccessible::Button, "Quit")
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] { return application.quits == 1; }));
+    EXPECT_TRUE(waitFor([] { return MessagePopover::current() == nullptr; }));
+}
+
+// Return on a focused item did nothing: the menu is no dialog. Space pressed it.
+TEST_F(PanelAccessibility, ReturnPressesTheFocusedItemOfTheGearMenu) {
+    signIn();
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    MenuDelegate application;
+    PanelController panel(&application);
+    panel.setHasActivePanel(true);
+    ASSERT_TRUE(waitFor([&] { return panel.window()->isVisible(); }));
+    panel.validate(qobject_cast<QAbstractButton*>(outlet(panel, "buttonname")));
+    ASSERT_TRUE(waitFor([] { return MessagePopover::current() != nullptr; }));
+    auto* help = MessagePopover::current()->findChild<QPushButton*>(QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    help->setFocus(Qt::TabFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(help, &press);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(waitFor([] { return MessagePopover::current() == nullptr; }));
+}

@@ -7,8 +7,10 @@
 #include "client/state/SessionFlags.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
+#include "platform/appkit/ApplicationAccessible.h"
 #include "platform/appkit/BottomLeftFrames.h"
 #include "platform/appkit/NamedImage.h"
+#include "platform/appkit/ReturnPressesButton.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
@@ -59,6 +61,17 @@ QPushButton* borderlessButton(QWidget* parent, const QString& title, const char*
     return button;
 }
 
+// The words before a switch. Text, not a button: as a button it was read, and reached by Tab,
+// as a control that does nothing when pressed.
+QLabel* switchCaption(QWidget* parent, const QString& text, const char* name) {
+    auto* caption = new QLabel(text, parent);
+    caption->setObjectName(QLatin1String(name));
+    // Where a borderless button's title stands.
+    caption->setContentsMargins(5, 0, 0, 0);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return caption;
+}
+
 // A line between the menu's items, as wide as its place. The picture is a line: fitted to the
 // place keeping its proportions it would be scaled to nothing, so it is stretched along it. A
 // picture, not a button: a screen reader read it as a greyed button without a name.
@@ -78,9 +91,10 @@ void placeDivider(QWidget* content, const QRectF& frame, qreal contentHeight) {
     }
 }
 
-// Two segments "On" (tag 0) and "Off" (tag 1), one of them selected.
-QWidget* segmentedControl(QWidget* parent, const char* name, const QString& onTip,
-                          const QString& offTip, int selectedTag,
+// Two segments "On" (tag 0) and "Off" (tag 1), one of them selected. Both switches read "On"
+// and "Off": a screen reader says which switch each belongs to ("Notification On").
+QWidget* segmentedControl(QWidget* parent, const char* name, const QString& subject,
+                          const QString& onTip, const QString& offTip, int selectedTag,
                           const std::function<void(int)>& action) {
     auto* control = new QWidget(parent);
     control->setObjectName(QLatin1String(name));
@@ -96,13 +110,20 @@ QWidget* segmentedControl(QWidget* parent, const char* name, const QString& onTi
         segment->setObjectName(titles[tag]);
         segment->setCheckable(true);
         segment->setToolTip(tips[tag]);
-        // Both switches read "On" and "Off": a screen reader names which one.
-        segment->setAccessibleName(tips[tag]);
+        // One of two: read as a choice, not as a box of its own to tick.
+        segment->setAutoExclusive(true);
+        segment->setAccessibleName(subject + QLatin1Char(' ') + titles[tag]);
+        segment->setAccessibleDescription(tips[tag]);
         segment->setChecked(tag == selectedTag);
         group->addButton(segment, tag);
         layout->addWidget(segment);
     }
-    QObject::connect(group, &QButtonGroup::idClicked, control, action);
+    // On the choice made, however it was made: a screen reader's toggle is no click.
+    QObject::connect(group, &QButtonGroup::idToggled, control, [action](int tag, bool checked) {
+        if (checked) {
+            action(tag);
+        }
+    });
     return control;
 }
 
@@ -206,10 +227,13 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
     const qreal H = size.height();
 
     // The desktop gives a popup no frame of its own: without one it melts into the panel.
+    // Qt leaves popup windows out of what a screen reader finds; this one is put in.
+    ApplicationAccessible::install();
     auto* popup = new QFrame(view != nullptr ? view->window() : nullptr, Qt::Popup);
     popup->setFrameShape(QFrame::StyledPanel);
     popup->setObjectName(QStringLiteral("messagePopover"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    ReturnPressesButton::install(popup);
     auto* content = new VELMOPopoverView(backgroundColor, popup);
     content->setObjectName(QStringLiteral("VELMOPopoverView"));
     content->setFont(attributedString.font);
@@ -232,6 +256,7 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
     QSize popupSize;
     if (flags.signinPopoverRequested.isYes()) {
         flags.signinPopoverRequested.setNo();
+        popup->setAccessibleName(QStringLiteral("Sign out"));
         const qreal contentHeight = H + 30;
         content->resize(QSizeF(W + 30, contentHeight).toSize());
         popupSize = QSizeF(W, H + 30).toSize();
@@ -259,6 +284,7 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
         popupSize = popupSize.expandedTo(QSize(232, static_cast<int>(contentHeight)));
         content->resize(content->size().expandedTo(popupSize));
     } else {
+        popup->setAccessibleName(QStringLiteral("Preferences"));
         const qreal contentHeight = H + 210;
         content->resize(QSizeF(W + 90, contentHeight).toSize());
         popupSize = QSizeF(W + 60, H + 210).toSize();
@@ -288,14 +314,11 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
         placeDivider(content, QRectF(0, 180, W + 60, H), contentHeight);
 
         auto* loginLabel =
-            borderlessButton(content, QStringLiteral("Open at login"), "OpenAtLoginLabel");
-        loginLabel->setAccessibleName(QStringLiteral("Open at login"));
-        loginLabel->setAccessibleDescription(
-            QStringLiteral("This option is used to open the app when user login to the system"));
+            switchCaption(content, QStringLiteral("Open at login"), "OpenAtLoginLabel");
         place(loginLabel, QRectF(5, 165, W - 45, H), contentHeight);
         QWidget* loginSwitch = segmentedControl(
-            content, "OpenAtLogin", QStringLiteral("On open at login option"),
-            QStringLiteral("Off open at login option"),
+            content, "OpenAtLogin", QStringLiteral("Open at login"),
+            QStringLiteral("On open at login option"), QStringLiteral("Off open at login option"),
             UserDefaults::string(QStringLiteral("loginStatus")) == QLatin1String("ON") ? 0 : 1,
             [panel](int tag) {
                 if (panel != nullptr) {
@@ -303,20 +326,18 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
                 }
             });
         loginSwitch->setAccessibleName(QStringLiteral("Open At Login option"));
-        loginSwitch->setAccessibleDescription(QStringLiteral("Open At Login option"));
+        loginSwitch->setAccessibleDescription(
+            QStringLiteral("This option is used to open the app when user login to the system"));
         // Inside the menu's frame: a switch to its very edge loses its right border to the frame.
         place(loginSwitch, QRectF(110, 162, W - 60, H), contentHeight);
         placeDivider(content, QRectF(0, 150, W + 60, H), contentHeight);
 
         auto* notificationLabel =
-            borderlessButton(content, QStringLiteral("Notification"), "NotificationLabel");
-        notificationLabel->setAccessibleName(QStringLiteral("Notification"));
-        notificationLabel->setAccessibleDescription(
-            QStringLiteral("This option is used to enable the notification"));
+            switchCaption(content, QStringLiteral("Notification"), "NotificationLabel");
         place(notificationLabel, QRectF(5, 135, W - 43, H), contentHeight);
         QWidget* notificationSwitch = segmentedControl(
-            content, "NotificationSwitch", QStringLiteral("On notification option"),
-            QStringLiteral("Off notification option"),
+            content, "NotificationSwitch", QStringLiteral("Notification"),
+            QStringLiteral("On notification option"), QStringLiteral("Off notification option"),
             UserDefaults::string(QStringLiteral("notificationStatus")) == QLatin1String("OFF") ? 1
                                                                                                : 0,
             [panel](int tag) {
@@ -325,7 +346,8 @@ QWidget* MessagePopover::showRelativeToRect(const QRect& rect, QWidget* view, Ed
                 }
             });
         notificationSwitch->setAccessibleName(QStringLiteral("Notification"));
-        notificationSwitch->setAccessibleDescription(QStringLiteral("Notification"));
+        notificationSwitch->setAccessibleDescription(
+            QStringLiteral("This option is used to enable the notification"));
         place(notificationSwitch, QRectF(110, 132, W - 60, H), contentHeight);
         placeDivider(content, QRectF(0, 120, W + 60, H), contentHeight);
 

@@ -1,5 +1,7 @@
 #include "client/shell/panel/Panel.h"
 
+#include "platform/appkit/ReturnPressesButton.h"
+
 #include <QCloseEvent>
 #include <QEvent>
 
@@ -10,6 +12,7 @@ Panel::Panel(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    ReturnPressesButton::install(this);
 }
 
 void Panel::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include "client/shell/PageParts.h"
 #include "client/shell/wizard/PageFade.h"
 #include "client/shell/wizard/WizardPages.h"
+#include "platform/appkit/ReturnPressesButton.h"
 #include "platform/foundation/ScopedTrace.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,7 @@ WizardWindow::WizardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     preferencesCancel_->hide();
     connect(this, &WizardWindow::pageMoved, this, [this] { showPreferencesCancel(); });
     showPage(loginScreen());
+    ReturnPressesButton::install(this);
 }
 
 void WizardWindow::setPreferencesCancelShown(bool shown) {
