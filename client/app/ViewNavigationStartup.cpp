@@ -77,7 +77,8 @@ const AccessibilityText kAccessibilityTexts[] = {
      false, false},
     {"noAccountSession", "If you don't have the account use this option for registration", nullptr,
      true, false},
-    {"backBut", nullptr, "User Preferences", true, false},
+    // Read by its own title, "Back"; where it goes is its description.
+    {"backBut", "This button will navigate to user selection page", nullptr, true, false},
     {"helpButton", "Select this option for help", nullptr, true, false},
     {"ChooseType", "Select this option to change the user", nullptr, true, false},
     {"refreshButton", "Click this button to refresh the web page", nullptr, true, false},

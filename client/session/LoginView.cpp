@@ -205,9 +205,26 @@ void LoginView::buildControls() {
     child<QLineEdit>("password")->setPlaceholderText(QStringLiteral("Password"));
     child<QLineEdit>("usernameText")->setPlaceholderText(QStringLiteral("Username"));
     child<QLineEdit>("passwordText")->setPlaceholderText(QStringLiteral("Password"));
+    nameForScreenReaders();
     if (auto* address = child<QLabel>("addressBar")) {
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
+}
+
+void LoginView::nameForScreenReaders() {
+    // The fields are named by the captions above them, which follow the school's words ("Student
+    // ID", "PIN"); a placeholder is only a description, so the fields went unnamed.
+    child<QLabel>("usernameImg")->setBuddy(child<QLineEdit>("username"));
+    child<QLabel>("pwdImg")->setBuddy(child<QLineEdit>("password"));
+    child<QLineEdit>("usernameText")->setAccessibleName(QStringLiteral("Username"));
+    child<QLineEdit>("passwordText")->setAccessibleName(QStringLiteral("Password"));
+    // "?" read aloud says nothing of where it leads.
+    child<QPushButton>("helpButton")->setAccessibleName(QStringLiteral("Help"));
+    // The radio buttons of the hidden computer-type row: the role is said with the name.
+    child<QWidget>("chooseLogin")->setAccessibleName(QStringLiteral("Kind of computer"));
+    // The school's page is reached through the web view; the engine's view takes the focus
+    // once it is made.
+    child<QWidget>("webview")->setAccessibleName(QStringLiteral("Sign-in page of your school"));
 }
 
 void LoginView::connectActions() {

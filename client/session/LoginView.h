@@ -55,6 +55,8 @@ protected:
 
 private:
     void buildControls();
+    // The names a screen reader reads where a control's text does not say it.
+    void nameForScreenReaders();
     void connectActions();
     template <typename T> T* child(const char* name) const {
         return findChild<T*>(QLatin1String(name));

@@ -145,6 +145,8 @@ SchoolListController::SchoolListController(QWidget* page)
 
     if (searchField_) {
         searchField_->setPlaceholderText(QStringLiteral("Search"));
+        // A placeholder is no name: a screen reader called it a nameless text field.
+        searchField_->setAccessibleName(QStringLiteral("Search schools"));
         QPalette palette = searchField_->palette();
         palette.setColor(QPalette::PlaceholderText, QColor(69, 72, 69));
         searchField_->setPalette(palette);

@@ -193,7 +193,9 @@ TEST_F(LaunchTest, AccessibilityTextsGoOnTheControlsTheControllerHolds) {
     controller.setWizardWindow(&window);
     controller.awakeFromNib();
     EXPECT_EQ(signIn->accessibleDescription(), "Select this button to login");
-    EXPECT_EQ(back->accessibleName(), "User Preferences");
+    // Back is read by its title; where it leads is its description.
+    EXPECT_EQ(back->accessibleName(), "");
+    EXPECT_EQ(back->accessibleDescription(), "This button will navigate to user selection page");
     EXPECT_TRUE(lock->property("accessibilityRole").isValid());
     EXPECT_EQ(lock->property("accessibilityRole").toString(), "");
     EXPECT_EQ(registration->accessibleDescription(),

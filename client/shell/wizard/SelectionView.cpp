@@ -93,10 +93,11 @@ SelectionView::SelectionView(QWidget* parent)
                                    "userStudentLabel", "userLabLabel"}) {
         PageParts::decorative(findChild<QWidget*>(QLatin1String(decorative)));
     }
-    PageParts::describe(personal, QStringLiteral("Personal computer radio button"),
-                        QStringLiteral("Personal Computer radio button"));
-    PageParts::describe(lab, QStringLiteral("Shared or public computer radio button"),
-                        QStringLiteral("Shared or public computer radio button"));
+    // A screen reader says the role after the name: "radio button" in the name was said twice.
+    PageParts::describe(personal, QStringLiteral("Personal computer"),
+                        QStringLiteral("This is my personal computer"));
+    PageParts::describe(lab, QStringLiteral("Shared or public computer"),
+                        QStringLiteral("This is a shared or public computer"));
     personal->setProperty("accessibilityElement", true);
     lab->setProperty("accessibilityElement", true);
     PageParts::describe(next, QString(),
