@@ -3,6 +3,7 @@
 #include "client/session/SignOnPage.h"
 #include "platform/foundation/Logger.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -10,7 +11,24 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+namespace {
+
+// The engine of this Qt builds a page's accessibility tree on Linux only when this variable is
+// set, and then only while a screen reader listens; without it the sign-on page's fields were
+// out of a screen reader's reach. It is read once, when the engine starts, which comes after
+// the application object: set as that object is made. A value the user set stays.
+void letScreenReadersIntoPages() {
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY")) {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    }
+}
+Q_COREAPP_STARTUP_FUNCTION(letScreenReadersIntoPages)
+
+} // namespace
+
 WebSignOnView::WebSignOnView(QWidget* parent) : QWidget(parent) {
+    // Tab and a click lead into the page (through the engine's view once it is made).
+    setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -52,6 +70,13 @@ void WebSignOnView::load(const QUrl& url) {
         page_ = new SignOnPage(engine_);
         engine_->setPage(page_);
         layout()->addWidget(engine_);
+        // The keyboard focus given to this view goes into the page, where the fields are.
+        const bool hadFocus =
+            hasFocus() || (window() != nullptr && window()->focusWidget() == this);
+        setFocusProxy(engine_);
+        if (hadFocus) {
+            engine_->setFocus(Qt::OtherFocusReason);
+        }
         connect(engine_, &QWebEngineView::loadStarted, this, [this] { loading_ = true; });
         connect(engine_, &QWebEngineView::loadFinished, this, [this](bool ok) {
             loading_ = false;
