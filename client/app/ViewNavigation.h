@@ -158,6 +158,9 @@ public:
 
     // Sign-in form.
     void clearErrorMsg();
+    // Empties the form and its error line: what one person typed or was told there is not for
+    // whoever comes to the computer next.
+    void clearLoginPageForNextStudent();
     void hideWebView();
     void showErrorMsgForEmptyField();
     void getUserName();

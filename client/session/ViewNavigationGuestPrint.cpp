@@ -76,6 +76,9 @@ void ViewNavigation::guestPrint(const QString& uuid, const QString& path) {
             if (!uuid.isEmpty() || page->jobUuid().isEmpty()) {
                 page->setJob(uuid, path);
             }
+            // The login page comes back when the guest's code has gone, for the next person:
+            // without a failed sign-in's message or the dots of a password typed before.
+            clearLoginPageForNextStudent();
             page->guestPrint();
         } else {
             // Without the window there is no page to show the print on: the job waits for a

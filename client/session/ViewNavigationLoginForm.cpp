@@ -26,6 +26,15 @@ void ViewNavigation::clearErrorMsg() {
     onLoginWindow([](LoginOutlets& o) { o.setText("loginErrors", QString()); });
 }
 
+void ViewNavigation::clearLoginPageForNextStudent() {
+    ScopedTrace trace("ViewNavigation", "clearLoginPageForNextStudent");
+    emptyUserNameAndPassword();
+    onLoginWindow([](LoginOutlets& o) {
+        o.setText("loginErrors", QString());
+        o.empty({"usernameText", "passwordText"});
+    });
+}
+
 void ViewNavigation::hideWebView() {
     ScopedTrace trace("ViewNavigation", "hideWebView");
     onLoginWindow([](LoginOutlets& o) {

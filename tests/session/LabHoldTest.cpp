@@ -4,6 +4,7 @@
 
 #include "client/app/ViewNavigation.h"
 #include "client/pipeline/PipelineExecutor.h"
+#include "client/session/LoginView.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -231,6 +233,41 @@ TEST_F(LabHold, AHoldDuringAGuestsReleaseCodeEndsTheGuestSession) {
     EXPECT_EQ(SessionFlags::shared().guestReturnToLogin.get(), "no");
     EXPECT_EQ(SessionFlags::shared().guestSession.get(), "no");
     EXPECT_TRUE(countdownShown());
+}
+
+// After a failed sign-in the page kept its red message and the dots of the typed password
+// through a guest print and past the guest's code, for whoever came to the computer next.
+TEST_F(LabHold, TheLoginPageIsClearedForTheNextStudentAfterAGuestPrint) {
+    WizardWindow& wizard = window->window();
+    wizard.showPage(wizard.page(QStringLiteral("loginScreen")));
+    wizard.finishMovesNow();
+    const auto field = [this](const char* name) {
+        return qobject_cast<QLineEdit*>(window->outlet(QString::fromLatin1(name)));
+    };
+    auto* errors = qobject_cast<QLabel*>(window->outlet("loginErrors"));
+    auto* remember = qobject_cast<QAbstractButton*>(window->outlet("rememberMe"));
+    // A student types a password, no user name, ticks "Remember me" and signs in.
+    QTest::keyClicks(field("password"), "s3cret");
+    remember->setChecked(true);
+    wizard.loginScreen()->login();
+    ASSERT_EQ(errors->text(), "Student ID should not be empty");
+
+    // Then prints as a guest instead; the guest's code shows, and goes after a minute.
+    window->controller().guestPrint();
+    qobject_cast<QLabel*>(window->outlet("releaseCodeValue"))->setText("RC-GUEST-1");
+    SessionFlags::shared().guestReturnToLogin.setYes();
+    SessionFlags::shared().guestSession.setYes();
+    wizard.showPage(wizard.page(QStringLiteral("guestSuccessMessageScreen")));
+    wizard.finishMovesNow();
+    advance(60000);
+    wizard.finishMovesNow();
+
+    ASSERT_EQ(wizard.currentPage()->objectName(), "loginScreen");
+    EXPECT_EQ(errors->text(), "");
+    EXPECT_EQ(field("password")->text(), "");
+    EXPECT_EQ(field("username")->text(), "");
+    EXPECT_FALSE(remember->isChecked());
+    SessionFlags::shared().guestPrintPending.setNo();
 }
 
 // A guest's release code on a shared computer is not for the next person: it leaves the
