@@ -184,6 +184,25 @@ void LoginOutlets::keyViewLoop(const QStringList& names, bool closed) {
     }
 }
 
+void LoginOutlets::placeLabHold() {
+    auto* sentence = as<QLabel>(QStringLiteral("timerLabel"));
+    QWidget* cancel = get(QStringLiteral("cancelTimerButton"));
+    if (sentence == nullptr || cancel == nullptr) {
+        return;
+    }
+    QWidget* page = get(QStringLiteral("webview"));
+    if (page != nullptr && !page->isHidden()) {
+        BottomLeftFrames::setFrame(sentence, QRect(20, 362, 340, 52));
+        BottomLeftFrames::setFrame(cancel, QRect(370, 375, 80, 26));
+        sentence->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else {
+        // Squeezed into the logo's right edge, the sentence ran into it at twice the scale.
+        BottomLeftFrames::setFrame(sentence, QRect(366, 346, 224, 40));
+        BottomLeftFrames::setFrame(cancel, QRect(510, 316, 80, 26));
+        sentence->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
 void LoginOutlets::showFederatedAccountControls() {
     // "Don't have an account?" and "Register" ask it; "No account?" between them asked it a
     // second time and did nothing, so it stays hidden.

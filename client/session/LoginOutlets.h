@@ -57,6 +57,11 @@ public:
     // back to the first (dynamic property "nextKeyView"; the tab order follows it).
     void keyViewLoop(const QStringList& names, bool closed = true);
 
+    // Places the lab hold's sentence and its Cancel where the page's layout leaves them room:
+    // over the school's web page, in the top row left of Exit and help, above the page's
+    // address; over the form, right of the logo and clear of it, Cancel under the sentence.
+    void placeLabHold();
+
     // The groups of the layouts.
     static const std::initializer_list<const char*> kCredentialFields;
     static const std::initializer_list<const char*> kCredentialControls;

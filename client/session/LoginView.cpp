@@ -77,8 +77,9 @@ const Control kControls[] = {
     {"shibLogin", Kind::Button, {270, 60, 180, 24}, "Sign in with your school", true},
     {"backButHidden", Kind::Button, {100, 386, 80, 26}, "Back", true},
     {"nonShibbolethLogin", Kind::Button, {80, 10, 140, 28}, "Sign in with password", true},
-    {"timerLabel", Kind::Label, {352, 338, 174, 44}, "", true},
-    {"cancelTimerButton", Kind::Button, {530, 356, 60, 24}, "Cancel", true},
+    // Where the form's layout has them; LoginOutlets::placeLabHold moves them over a web page.
+    {"timerLabel", Kind::Label, {366, 346, 224, 40}, "", true},
+    {"cancelTimerButton", Kind::Button, {510, 316, 80, 26}, "Cancel", true},
     {"helpButton", Kind::Button, {556, 386, 30, 26}, "?", false},
     {"backBut1", Kind::Button, {10, 10, 80, 28}, "Back", true},
     // The page's own.
@@ -175,10 +176,10 @@ void LoginView::buildControls() {
     if (auto* label = child<QLabel>("noAccountImage")) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    // The lab hold's countdown sentence, beside the button that cancels the held print.
+    // The lab hold's countdown sentence, above the button that cancels the held print.
     if (auto* label = child<QLabel>("timerLabel")) {
         label->setWordWrap(true);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (auto* button = child<QPushButton>("cancelTimerButton")) {
         button->setAccessibleName(QStringLiteral("Cancel the held print"));

@@ -118,7 +118,10 @@ void ViewNavigation::displayTimerLabel() {
     ScopedTrace trace("ViewNavigation", "displayTimerLabel");
     // The countdown is a sentence in the page's own font: a bare number beside Cancel told
     // nobody what ran out or what would happen then.
-    onLoginWindow([](LoginOutlets& o) { o.show({"timerLabel", "cancelTimerButton"}); });
+    onLoginWindow([](LoginOutlets& o) {
+        o.placeLabHold();
+        o.show({"timerLabel", "cancelTimerButton"});
+    });
 }
 
 void ViewNavigation::setTimerValue() {
@@ -131,7 +134,11 @@ void ViewNavigation::setTimerValue() {
                   .arg(jobs)
                   .arg(seconds)
             : QStringLiteral("Sign in to print your job.\nIt is canceled in %1 s.").arg(seconds);
-    onLoginWindow([text](LoginOutlets& o) { o.setText("timerLabel", text); });
+    onLoginWindow([text](LoginOutlets& o) {
+        o.setText("timerLabel", text);
+        // The page may have changed its layout since the last second (web page or form).
+        o.placeLabHold();
+    });
 }
 
 void ViewNavigation::hideTimerCancel() {

@@ -803,6 +803,33 @@ TEST_F(WindowScreens, LabHold) {
     w.controller().showPrintAlert();
     w.window().finishMovesNow();
     look(&w.window(), QStringLiteral("lab-hold"));
+    // Two jobs held: the longer sentence.
+    const QString second = env.home() + QStringLiteral("/held-2.ps");
+    TestEnvironment::writeFile(second, "%!PS");
+    CurrentJob::shared().heldPrintPath.set(second);
+    w.controller().showPrintAlert();
+    look(&w.window(), QStringLiteral("lab-hold-two-jobs"));
+    SessionFlags::shared().labPrintHeld.setNo();
+}
+
+// The lab hold over a school's web sign-on page, with its address above it.
+TEST_F(WindowScreens, LabHoldOnTheWebSignOnPage) {
+    LoginWindow::writePreferences("LABUSER", "SESSION",
+                                  {{"LabTimeout", 60},
+                                   {"enableGuestSession", 1},
+                                   {"schoolShibUrlSession", "https://127.0.0.1:9/sso/start"}});
+    LoginWindow w;
+    w.window().showPage(w.window().loginScreen());
+    w.window().finishMovesNow();
+    // The lab computer's web layout, its page asked for (its address shown).
+    w.controller().backToShibLogin();
+    const QString job = env.home() + QStringLiteral("/held.ps");
+    TestEnvironment::writeFile(job, "%!PS");
+    SessionFlags::shared().labPrintHeld.setYes();
+    CurrentJob::shared().heldPrintPath.set(job);
+    w.controller().showPrintAlert();
+    w.window().finishMovesNow();
+    look(&w.window(), QStringLiteral("lab-hold-web-sign-on"));
     SessionFlags::shared().labPrintHeld.setNo();
 }
 
