@@ -197,8 +197,8 @@ void LoginOutlets::placeLabHold() {
         sentence->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else {
         // Squeezed into the logo's right edge, the sentence ran into it at twice the scale.
-        BottomLeftFrames::setFrame(sentence, QRect(366, 346, 224, 40));
-        BottomLeftFrames::setFrame(cancel, QRect(510, 316, 80, 26));
+        BottomLeftFrames::setFrame(sentence, QRect(364, 342, 226, 44));
+        BottomLeftFrames::setFrame(cancel, QRect(510, 312, 80, 26));
         sentence->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }

@@ -78,8 +78,8 @@ const Control kControls[] = {
     {"backButHidden", Kind::Button, {100, 386, 80, 26}, "Back", true},
     {"nonShibbolethLogin", Kind::Button, {80, 10, 140, 28}, "Sign in with password", true},
     // Where the form's layout has them; LoginOutlets::placeLabHold moves them over a web page.
-    {"timerLabel", Kind::Label, {366, 346, 224, 40}, "", true},
-    {"cancelTimerButton", Kind::Button, {510, 316, 80, 26}, "Cancel", true},
+    {"timerLabel", Kind::Label, {364, 342, 226, 44}, "", true},
+    {"cancelTimerButton", Kind::Button, {510, 312, 80, 26}, "Cancel", true},
     {"helpButton", Kind::Button, {556, 386, 30, 26}, "?", false},
     {"backBut1", Kind::Button, {10, 10, 80, 28}, "Back", true},
     // The page's own.

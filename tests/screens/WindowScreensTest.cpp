@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,31 @@ protected:
         const QStringList problems = ScreenCheck::placementProblems(window);
         EXPECT_TRUE(problems.isEmpty())
             << name.toStdString() << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // The lab hold's sentence as drawn keeps 8 points of room from the logo and from its Cancel:
+    // it stood 3 points from Cancel, pressed between it and the logo.
+    static void expectRoomAroundTheHold(LoginWindow& w) {
+        auto* sentence = qobject_cast<QLabel*>(w.outlet(QStringLiteral("timerLabel")));
+        ASSERT_NE(sentence, nullptr);
+        const QFontMetrics metrics(sentence->font());
+        const QStringList lines = sentence->text().split(QLatin1Char('\n'));
+        int width = 0;
+        for (const QString& line : lines) {
+            width = std::max(width, metrics.horizontalAdvance(line));
+        }
+        const int height = metrics.lineSpacing() * static_cast<int>(lines.size());
+        const QRect box = sentence->geometry();
+        const QRect drawn(sentence->alignment() & Qt::AlignRight ? box.right() + 1 - width
+                                                                 : box.left(),
+                          box.center().y() - height / 2, width, height);
+        for (const char* other : {"loginHeader", "cancelTimerButton"}) {
+            QWidget* widget = w.outlet(QLatin1String(other));
+            if (widget != nullptr && widget->isVisible()) {
+                EXPECT_FALSE(widget->geometry().adjusted(-8, -8, 8, 8).intersects(drawn))
+                    << other << " too close to the sentence";
+            }
+        }
     }
 
     // The colour-mode panel's pages, in a print dialog that shows it.
@@ -803,12 +829,14 @@ TEST_F(WindowScreens, LabHold) {
     w.controller().showPrintAlert();
     w.window().finishMovesNow();
     look(&w.window(), QStringLiteral("lab-hold"));
+    expectRoomAroundTheHold(w);
     // Two jobs held: the longer sentence.
     const QString second = env.home() + QStringLiteral("/held-2.ps");
     TestEnvironment::writeFile(second, "%!PS");
     CurrentJob::shared().heldPrintPath.set(second);
     w.controller().showPrintAlert();
     look(&w.window(), QStringLiteral("lab-hold-two-jobs"));
+    expectRoomAroundTheHold(w);
     SessionFlags::shared().labPrintHeld.setNo();
 }
 
@@ -830,6 +858,7 @@ TEST_F(WindowScreens, LabHoldOnTheWebSignOnPage) {
     w.controller().showPrintAlert();
     w.window().finishMovesNow();
     look(&w.window(), QStringLiteral("lab-hold-web-sign-on"));
+    expectRoomAroundTheHold(w);
     SessionFlags::shared().labPrintHeld.setNo();
 }
 
