@@ -136,7 +136,7 @@ TEST_F(LoginAccessibility, EveryControlOfEachLayoutHasANameAndAnAction) {
         w.window().show();
         ASSERT_TRUE(RunLoop::spinUntil([&] { return w.window().isVisible(); }, 5000));
 
-        EXPECT_EQ(unnamedOrInert(&w.window()), QStringList());
+        EXPECT_EQ(unnamedOrInert(&w.window()).join(QStringLiteral("; ")).toStdString(), "");
         // The fields by the school's own words for them.
         EXPECT_NE(find(&w.window(), QAccessible::EditableText, QStringLiteral("Student ID")),
                   nullptr);
@@ -202,7 +202,7 @@ TEST_F(LoginAccessibility, TheComputerTypeChoiceAndTheSchoolListAreNamed) {
 
     wizard.showPage(wizard.page(QStringLiteral("userTypeSelectionScreen")));
     wizard.finishMovesNow();
-    EXPECT_EQ(unnamedOrInert(&wizard), QStringList());
+    EXPECT_EQ(unnamedOrInert(&wizard).join(QStringLiteral("; ")).toStdString(), "");
     QAccessibleInterface* lab =
         find(&wizard, QAccessible::RadioButton, QStringLiteral("Shared or public computer"));
     ASSERT_NE(find(&wizard, QAccessible::RadioButton, QStringLiteral("Personal computer")),
@@ -225,5 +225,5 @@ TEST_F(LoginAccessibility, TheComputerTypeChoiceAndTheSchoolListAreNamed) {
     EXPECT_EQ(wizard.focusWidget(), search->object());
     EXPECT_NE(find(&wizard, QAccessible::Button, QStringLiteral("Next")), nullptr);
     EXPECT_NE(find(&wizard, QAccessible::Button, QStringLiteral("Back")), nullptr);
-    EXPECT_EQ(unnamedOrInert(&wizard), QStringList());
+    EXPECT_EQ(unnamedOrInert(&wizard).join(QStringLiteral("; ")).toStdString(), "");
 }
