@@ -1,6 +1,7 @@
 #include "LoginWindow.h"
 
 #include "client/app/ViewNavigation.h"
+#include "client/shell/LinkedView.h"
 #include "client/shell/wizard/SelectionView.h"
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
@@ -226,4 +227,18 @@ TEST_F(LoginAccessibility, TheComputerTypeChoiceAndTheSchoolListAreNamed) {
     EXPECT_NE(find(&wizard, QAccessible::Button, QStringLiteral("Next")), nullptr);
     EXPECT_NE(find(&wizard, QAccessible::Button, QStringLiteral("Back")), nullptr);
     EXPECT_EQ(unnamedOrInert(&wizard).join(QStringLiteral("; ")).toStdString(), "");
+}
+
+// Every page of the window (set-up, guest printing, release code), each as it first shows.
+TEST_F(LoginAccessibility, EveryPageOfTheWindowHasItsControlsNamed) {
+    LoginWindow w;
+    WizardWindow& wizard = w.window();
+    wizard.show();
+    ASSERT_TRUE(RunLoop::spinUntil([&] { return wizard.isVisible(); }, 5000));
+    for (LinkedView* page : wizard.pages()) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        wizard.showPage(page);
+        wizard.finishMovesNow();
+        EXPECT_EQ(unnamedOrInert(&wizard).join(QStringLiteral("; ")).toStdString(), "");
+    }
 }
