@@ -49,13 +49,19 @@ DocumentHead::DocumentHead(int fd) : fd_(fd) {
     while (true) {
         std::size_t end = 0;
         if (!wholeLine(offset, end)) {
-            if (bytes_.size() >= kHeaderLimit || !readMore()) {
+            if (bytes_.size() >= kReadLimit) {
+                tooLong_ = true;
+                return;
+            }
+            if (!readMore()) {
+                // A document that ends within its header comments is read whole.
+                headerRead_ = ended_;
                 return;
             }
             continue;
         }
-        // Only lines that end within the limit are read as the header.
-        if (end >= kHeaderLimit) {
+        if (end >= kReadLimit) {
+            tooLong_ = true;
             return;
         }
         const std::string_view raw = std::string_view(bytes_).substr(offset, end - offset);
@@ -63,11 +69,12 @@ DocumentHead::DocumentHead(int fd) : fd_(fd) {
         // The header comments end at "%%EndComments" or at the first line that is no comment.
         if (line.empty() || line.front() != '%' || line == "%%EndComments") {
             headerEnd_ = end + 1;
+            headerRead_ = true;
             return;
         }
         // The print system's PostScript filter writes its mark after the header comments it
-        // keeps of the document, which may hold a mark of an earlier print: the last one is
-        // its own.
+        // keeps of the document, however many they are, and they may hold a mark of an earlier
+        // print: the last one is its own.
         if (startsWith(raw, kCopiesMark)) {
             copiesMarked_ = wholeNumber(raw.substr(kCopiesMark.size()));
             markOffset_ = offset + kCopiesMark.size();
@@ -124,7 +131,7 @@ bool DocumentHead::askForOneCopy() {
     while (true) {
         std::size_t end = 0;
         if (!wholeLine(offset, end)) {
-            if (bytes_.size() >= kSetupLimit || !readMore()) {
+            if (bytes_.size() >= kReadLimit || !readMore()) {
                 return false;
             }
             continue;

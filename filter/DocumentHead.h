@@ -17,16 +17,24 @@
 class DocumentHead {
 public:
     // Reads the header comments from the descriptor: up to "%%EndComments", the first line that
-    // is no comment, the end of the document or the first line that does not end within
-    // kHeaderLimit bytes. The mark is the last line of the header comments that starts
-    // "%RBINumCopies: "; it counts only in the print system's own form, a whole number.
+    // is no comment, or the end of the document, however far on that is, but for the bound of
+    // what the filter holds before it writes anything (kReadLimit). The mark is the last line of
+    // the header comments that starts "%RBINumCopies: "; it counts only in the print system's
+    // own form, a whole number. Whether the header was read to its end says headerRead().
     explicit DocumentHead(int fd);
+
+    // Whether the whole header was read, so that copiesMarked() says what the print system
+    // did. False when the header runs past kReadLimit, the document could not be read, or the
+    // job was cancelled meanwhile: a mark may then stand further on.
+    bool headerRead() const { return headerRead_; }
+    // Whether the header is longer than the filter holds (kReadLimit).
+    bool headerTooLong() const { return tooLong_; }
 
     // The copies the stream asks for by the print system's mark, or nothing without one.
     std::optional<int> copiesMarked() const { return copiesMarked_; }
 
     // Makes a stream that holds one set and asks the printer for n copies ask for one: reads on
-    // to the copies request in the document setup (at most kSetupLimit bytes in all) and turns
+    // to the copies request in the document setup (at most kReadLimit bytes in all) and turns
     // it and the head's mark to 1. Answers whether the stream now asks for one copy; otherwise
     // the bytes read stay as they came.
     bool askForOneCopy();
@@ -35,8 +43,9 @@ public:
     bool readFailed() const { return readError_ != 0; }
     int readError() const { return readError_; }
 
-    static constexpr std::size_t kHeaderLimit = 64 * 1024;
-    static constexpr std::size_t kSetupLimit = 16 * 1024 * 1024;
+    // What the filter holds of the document before it writes the job header: the header and the
+    // setup that follows it.
+    static constexpr std::size_t kReadLimit = 16 * 1024 * 1024;
 
 private:
     // Appends what one read gives; false at the end of the document, on a fault or a cancel.
@@ -48,6 +57,8 @@ private:
     std::string bytes_;
     bool ended_ = false;
     int readError_ = 0;
+    bool headerRead_ = false;
+    bool tooLong_ = false;
     std::optional<int> copiesMarked_;
     // Where the header comments end; 0 while their end was not found.
     std::size_t headerEnd_ = 0;

@@ -87,7 +87,7 @@ OptionalText queueAccountName(const std::string& queue, std::string& why) {
     return queue + "#" + *identity;
 }
 
-bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+bool storeUserAuth(ppd_file_t* ppd, const std::string& accountQueue, const std::string& user,
                    const user_auth_data_t& data, const UserAuthSecretStore& store,
                    std::string& error) {
     error.clear();
@@ -107,13 +107,7 @@ bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string&
         account.authType = data.authType;
     }
     account.password = *data.password;
-    std::string why;
-    const OptionalText storeQueue = queueAccountName(queue, why);
-    if (!storeQueue) {
-        error = why;
-        return false;
-    }
-    if (!store.store(*storeQueue, user, account, error)) {
+    if (!store.store(accountQueue, user, account, error)) {
         return false;
     }
     const std::string placeholder(UserAuthSecretStore::kPlaceholder);
@@ -156,17 +150,9 @@ OptionalText composeWhiteAdjValue(const JobOptions& options) {
     return *x + "," + *y;
 }
 
-bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+bool readStoredUserAuth(ppd_file_t* ppd, const std::string& accountQueue, const std::string& user,
                         const UserAuthSecretStore& store, user_auth_data_t& data) {
-    std::string why;
-    const OptionalText storeQueue = queueAccountName(queue, why);
-    if (!storeQueue) {
-        std::fprintf(stderr,
-                     "WARNING: the printer accounts kept for this queue cannot be read - %s\n",
-                     why.c_str());
-    }
-    if (const std::optional<StoredAccount> account =
-            storeQueue ? store.load(*storeQueue, user) : std::nullopt) {
+    if (const std::optional<StoredAccount> account = store.load(accountQueue, user)) {
         data.userName = account->userName;
         data.password = account->password;
         data.scrambledAccountId = account->scrambledAccountId;

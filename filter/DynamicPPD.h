@@ -23,14 +23,16 @@ bool storeUserValue(ppd_file_t* ppd, const std::string& key, const std::string& 
 // the print system gave the queue when it was made (QueueIdentity). A PPD update keeps it; a
 // queue made again under its name, even from a copy of the old queue's PPD, gets a new one, so
 // the accounts kept for the old queue are never sent to the new one's printer. Nothing when the
-// print system cannot name the queue (why says why).
+// print system cannot name the queue (why says why): no account of the queue can then be kept or
+// read, and a job that keeps or uses one cannot go on.
 OptionalText queueAccountName(const std::string& queue, std::string& why);
 // Keeps the job's printer account (user name, password, account id, use flag and type) for the
-// user's later jobs on this queue, in the secret store: the PPD, which every client of the print
+// user's later jobs on the queue named accountQueue (queueAccountName), in the secret store:
+// the PPD, which every client of the print
 // system can fetch, gets none of it. A record an earlier version kept in the queue's PPD
 // ("UAData<user>", "ZEAuthType-<user>") is overwritten with the placeholder. Answers whether
 // the account was kept; a record whose fields are not of their kinds is not (error empty).
-bool storeUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+bool storeUserAuth(ppd_file_t* ppd, const std::string& accountQueue, const std::string& user,
                    const user_auth_data_t& data, const UserAuthSecretStore& store,
                    std::string& error);
 
@@ -40,8 +42,9 @@ OptionalText composePosAdjValue(const JobOptions& options);
 // The stored white adjustment "X,Y", or nothing.
 OptionalText composeWhiteAdjValue(const JobOptions& options);
 
-// Fills the record from the user's account kept for this queue; without one, from the record
+// Fills the record from the user's account kept for the queue named accountQueue
+// (queueAccountName); without one, from the record
 // an earlier version kept in the queue's PPD ("UAData<user>" and "ZEAuthType-<user>") and its
 // password file. Answers whether an account was found.
-bool readStoredUserAuth(ppd_file_t* ppd, const std::string& queue, const std::string& user,
+bool readStoredUserAuth(ppd_file_t* ppd, const std::string& accountQueue, const std::string& user,
                         const UserAuthSecretStore& store, user_auth_data_t& data);

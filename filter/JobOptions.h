@@ -35,10 +35,21 @@ public:
     OptionalText exactValue(std::string_view name,
                             std::vector<std::string>* otherSpellings = nullptr) const;
 
+    // Each time the option is given in the options text, under any spelling, in the order given.
+    // The print library's parser keeps one option per name whatever its case (the first
+    // spelling with the last value), so the parsed options alone hide a second spelling and
+    // the value it had.
+    struct Occurrence {
+        std::string spelling;
+        std::string value;
+    };
+    std::vector<Occurrence> occurrences(std::string_view name) const;
+
     int count() const { return count_; }
     const cups_option_t* options() const { return options_; }
 
 private:
+    std::string text_;
     int count_ = 0;
     cups_option_t* options_ = nullptr;
 };

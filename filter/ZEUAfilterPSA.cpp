@@ -1,10 +1,11 @@
 #include "filter/ZEUAfilterPSA.h"
 
 #include "filter/DocumentCopy.h"
-#include "filter/DocumentHead.h"
 #include "filter/DynamicPPD.h"
+#include "filter/EncryptedSecurePrint.h"
 #include "filter/JobAccounting.h"
 #include "filter/JobCancel.h"
+#include "filter/JobCopies.h"
 #include "filter/JobOptions.h"
 #include "filter/JobUser.h"
 #include "filter/SettingsProlog.h"
@@ -14,7 +15,6 @@
 #include "platform/foundation/SystemFolders.h"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,58 +72,6 @@ OptionalText argument(int argc, char* argv[], int index) {
         return std::nullopt;
     }
     return std::string(argv[index]);
-}
-
-// The copies a rotate-sort job asks the printer for, decided from what the print system did to
-// the document (its mark at the head, see marked), not from how the PPD names the filter: the
-// filter's type and the way it is declared say nothing of the copies. A stream that already
-// holds every copy asks for 1, so the printer cannot rotate between sets; a stream of one set
-// that asks for n copies is made to ask for one, and the printer makes the n copies itself,
-// rotating them. Copies nothing before the filter made (no mark) are the printer's: argument 4.
-OptionalText rotateSortCopies(DocumentHead& head, std::optional<int> marked,
-                              const OptionalText& requested) {
-    if (!marked) {
-        if (requested && ValueChecks::isDigits(*requested) && *requested != "1") {
-            std::fprintf(stderr,
-                         "INFO: rotate sort: nothing before the filter made the copies; the "
-                         "printer makes all %s, rotating them\n",
-                         requested->c_str());
-        }
-        return requested;
-    }
-    if (*marked == 1) {
-        if (requested && ValueChecks::isDigits(*requested) && *requested != "1") {
-            std::fputs("INFO: rotate sort: the print system made every copy itself (the queue's "
-                       "PPD offers no Collate option), so the printer gets them as one set\n",
-                       stderr);
-        }
-        return std::string("1");
-    }
-    if (head.askForOneCopy()) {
-        std::fprintf(stderr,
-                     "INFO: rotate sort: the printer makes all %d copies of the one set it gets, "
-                     "rotating them\n",
-                     *marked);
-        return std::to_string(*marked);
-    }
-    std::fputs("INFO: rotate sort: the document's request for its copies was not found; the "
-               "printer makes them without rotating them\n",
-               stderr);
-    return std::string("1");
-}
-
-// The copies asked for as a number of more than one, or nothing.
-std::optional<int> extraCopies(const OptionalText& requested) {
-    if (!requested || !ValueChecks::isDigits(*requested)) {
-        return std::nullopt;
-    }
-    int count = 0;
-    const auto [end, error] =
-        std::from_chars(requested->data(), requested->data() + requested->size(), count);
-    if (error != std::errc() || end != requested->data() + requested->size() || count < 2) {
-        return std::nullopt;
-    }
-    return count;
 }
 
 bool isJapaneseModel(const std::string& zeUser) {
@@ -391,6 +339,8 @@ int filterMain(int argc, char* argv[]) {
     const OptionalText uaPassword = options.exactValue("ZEUAPassword", &otherSpellings);
     const OptionalText uaType =
         options.exactValue("com.zepwork.print.pde.UserAuth.type", &otherSpellings);
+    const OptionalText encryptedSecure =
+        options.exactValue("com.zepwork.print.SecurePrint", &otherSpellings);
     // Nor may it print without: the sender's account or held print would be silently dropped.
     // Its value stays in the job's attributes, which the print system keeps with the job.
     if (!otherSpellings.empty()) {
@@ -402,6 +352,46 @@ int filterMain(int argc, char* argv[]) {
                          Utility::printable(name).c_str());
         }
         return 1;
+    }
+    // The encrypted panel's held print is kept at the printer by a password this filter does not
+    // send: on this queue it would print openly, so only its normal print goes on.
+    if (encryptedSecure) {
+        const std::vector<std::string> types = EncryptedSecurePrint::types(*encryptedSecure);
+        if (!EncryptedSecurePrint::isNormalPrint(types)) {
+            std::string named;
+            for (const std::string& type : types) {
+                named += (named.empty() ? "\"" : ", \"") + Utility::printable(type) + "\"";
+            }
+            if (EncryptedSecurePrint::asksToBeHeld(types)) {
+                std::fprintf(stderr,
+                             "ERROR: job refused: it asks to be held at the printer (encrypted "
+                             "secure print, type %s), which this queue cannot hold; nothing was "
+                             "printed\n",
+                             named.c_str());
+            } else {
+                std::fprintf(stderr,
+                             "ERROR: job refused: its encrypted secure print settings give no "
+                             "normal print (type %s) and may ask for a hold this queue cannot "
+                             "give; nothing was printed\n",
+                             named.empty() ? "none" : named.c_str());
+            }
+            return 1;
+        }
+    }
+    // The print library keeps one value per option name whatever its case: a type given twice
+    // would otherwise print as whichever came last.
+    const std::vector<JobOptions::Occurrence> types =
+        options.occurrences("com.zepwork.print.SecurePrint.Type");
+    for (const JobOptions::Occurrence& type : types) {
+        if (strcasecmp(type.value.c_str(), types.front().value.c_str()) != 0) {
+            std::fprintf(stderr,
+                         "ERROR: job refused: its secure print type is given more than once, as "
+                         "\"%s\" and \"%s\", so whether to hold it is unclear; nothing was "
+                         "printed\n",
+                         Utility::printable(types.front().value).c_str(),
+                         Utility::printable(type.value).c_str());
+            return 1;
+        }
     }
     secure_print_data_t secure;
     secure.printType = options.value("com.zepwork.print.SecurePrint.Type");
@@ -450,6 +440,34 @@ int filterMain(int argc, char* argv[]) {
     const OptionalText jobSpool = options.value("com.zepwork.print.Quality2.JobSpool");
     const OptionalText outputManagement = getMarkedChoiceStr(ppd.get(), "ZEOutputManagement");
 
+    // The printer accounts are kept per queue, named after the queue's identity: a job that
+    // keeps one or uses a kept one cannot go on without it. Printing without the kept account,
+    // or with a new one that is then not kept, would be wrong with no one the wiser; a stopped
+    // job is retried by the print system or sent again.
+    const OptionalText useUserAuth = options.value("ZEUseUserAuth");
+    const bool givesAccount = useUserAuth && uaUserName && uaPassword;
+    OptionalText accountQueue;
+    if (userAuthenticated && (givesAccount || zeType == "USERAUTH")) {
+        std::string why;
+        accountQueue = queueAccountName(queue, why);
+        if (!accountQueue && JobCancel::requested()) {
+            std::fputs("INFO: job cancelled; nothing of it reached the printer\n", stderr);
+            return 1;
+        }
+        if (!accountQueue) {
+            std::fprintf(stderr,
+                         "ERROR: job stopped: the print system did not name this queue, so %s; "
+                         "nothing was printed (the print system may retry the job, or it may be "
+                         "sent again) - %s\n",
+                         givesAccount ? "the printer account the job gives cannot be kept for "
+                                        "the user's later jobs"
+                                      : "the printer account kept for the job's user cannot be "
+                                        "read",
+                         why.c_str());
+            return 1;
+        }
+    }
+
     // 6. Position and white adjustment back into the PPD, also for a store-only job. They are
     // kept under the job's user name, so only for a user the print system vouches for: anyone
     // else could overwrite another user's values.
@@ -486,6 +504,32 @@ int filterMain(int argc, char* argv[]) {
             wantCopy = fileOutput && *fileOutput != "Off";
         }
     }
+
+    // The copies are decided before anything of the job is written: the document's head may
+    // have to be read first, and a head that cannot be read to its end stops the job.
+    const OptionalText requested = argument(argc, argv, 4);
+    const bool rotate = rotateSort && *rotateSort == "true";
+    JobCopies::Decision copies = JobCopies::decide(
+        ::fileno(document.get()), printerFlag || wantCopy, options, ppd.get(), requested, rotate);
+    switch (copies.failure) {
+    case JobCopies::Failure::None:
+        break;
+    case JobCopies::Failure::HeaderTooLong:
+        std::fprintf(stderr,
+                     "ERROR: the document's header comments do not end within its first %zu "
+                     "MiB, so the filter cannot tell whether the print system has made its "
+                     "copies; nothing was printed\n",
+                     DocumentHead::kReadLimit / (1024 * 1024));
+        return 1;
+    case JobCopies::Failure::ReadFailed:
+        std::fprintf(stderr, "ERROR: unable to read print file - %s; nothing was printed\n",
+                     std::strerror(copies.readError));
+        return 1;
+    case JobCopies::Failure::Cancelled:
+        std::fputs("INFO: job cancelled; nothing of it reached the printer\n", stderr);
+        return 1;
+    }
+    std::optional<DocumentHead>& head = copies.head;
 
     // 9. The copy file.
     std::unique_ptr<CopyFile> copyFile;
@@ -525,10 +569,9 @@ int filterMain(int argc, char* argv[]) {
     userAuth.scrambledAccountId = scrambledAccountId;
     userAuth.outputManagement = outputManagement;
     int eojCount = 1;
-    const OptionalText useUserAuth = options.value("ZEUseUserAuth");
     const UserAuthSecretStore secretStore;
     bool writeBlock = false;
-    if (useUserAuth && uaUserName && uaPassword) {
+    if (givesAccount) {
         userAuth.useFlag = useUserAuth;
         userAuth.userName = uaUserName;
         userAuth.password = uaPassword;
@@ -541,7 +584,7 @@ int filterMain(int argc, char* argv[]) {
             std::fputs("INFO: user authentication data not kept: the print system did not "
                        "authenticate the job's user\n",
                        stderr);
-        } else if (!storeUserAuth(ppd.get(), queue, user, userAuth, secretStore, error)) {
+        } else if (!storeUserAuth(ppd.get(), *accountQueue, user, userAuth, secretStore, error)) {
             std::fprintf(stderr, "WARNING: user authentication data not kept - %s\n",
                          error.empty() ? "its fields are not of their kinds" : error.c_str());
         }
@@ -553,7 +596,7 @@ int filterMain(int argc, char* argv[]) {
             std::fputs("WARNING: stored user authentication data not used: the print system did "
                        "not authenticate the job's user; the printer may refuse the job\n",
                        stderr);
-        } else if (!readStoredUserAuth(ppd.get(), queue, user, secretStore, userAuth)) {
+        } else if (!readStoredUserAuth(ppd.get(), *accountQueue, user, secretStore, userAuth)) {
             std::fputs("WARNING: no printer account kept for the job's user on this queue; the "
                        "printer may refuse the job\n",
                        stderr);
@@ -593,45 +636,9 @@ int filterMain(int argc, char* argv[]) {
         account.accountId = Utility::utf8ToSjis(account.accountId);
     }
     printJAInfo(printerFlag, copy, account);
-    // The copies are made once, by the first that makes them. The print system's PostScript
-    // filter marks at the head of its output what it did with them; a document without its mark
-    // did not pass through it and asks the printer for them. Only a job whose copies this decides
-    // reads the document's head before the header is written.
-    const OptionalText requested = argument(argc, argv, 4);
-    const std::optional<int> extra = extraCopies(requested);
-    const bool rotate = rotateSort && *rotateSort == "true";
-    std::optional<DocumentHead> head;
-    OptionalText copies = requested;
-    std::optional<int> printerCopies;
-    if ((rotate || extra) && (printerFlag || copy != nullptr)) {
-        head.emplace(::fileno(document.get()));
-        // A document sent as the print system's own PostScript reaches the filter straight:
-        // a mark it carries is its own, left from an earlier print.
-        const char* contentType = std::getenv("CONTENT_TYPE");
-        const bool straight = contentType != nullptr &&
-                              std::string_view(contentType) == "application/vnd.cups-postscript";
-        const std::optional<int> marked = straight ? std::nullopt : head->copiesMarked();
-        if (rotate) {
-            copies = rotateSortCopies(*head, marked, requested);
-        } else if (!marked) {
-            printerCopies = extra;
-        }
-        // The printer now makes the copies this job asks for; a request for copies the
-        // document kept from its earlier print would multiply them.
-        if (straight && (rotate || printerCopies)) {
-            head->askForOneCopy();
-        }
-    }
-    printRotateSortable(printerFlag, copy, rotateSort, copies);
-    if (printerCopies) {
-        const bool collated =
-            options.is("collate", "true") || collate ||
-            options.is("multiple-document-handling", "separate-documents-collated-copies");
-        printPrinterCopies(printerFlag, copy, *printerCopies, collated);
-        std::fprintf(stderr,
-                     "INFO: nothing before the filter made the %d copies; the printer is asked "
-                     "for them%s\n",
-                     *printerCopies, collated ? ", collated" : "");
+    printRotateSortable(printerFlag, copy, rotateSort, copies.rotateQuantity);
+    if (copies.printerCopies) {
+        printPrinterCopies(printerFlag, copy, *copies.printerCopies, copies.collated);
     }
     printDrumCleaning(printerFlag, copy, drumClean);
 

@@ -4,6 +4,7 @@
 #include "filter/SettingsProlog.h"
 #include "filter/UserAuthScrambler.h"
 #include "peers/cupsd/CupsdFixture.h"
+#include "peers/cupsd/SocketRelay.h"
 
 #include <arpa/inet.h>
 #include <cctype>
@@ -17,10 +18,12 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <regex>
 #include <sched.h>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -420,8 +423,9 @@ std::size_t sheetsOf(const FilterSandbox& sandbox, const std::string& stream) {
     return sheets;
 }
 
-std::string fivePages(const std::string& headerComments) {
-    std::string document = "%!PS-Adobe-3.0\n" + headerComments + "%%Pages: 5\n%%EndComments\n";
+std::string fivePages(const std::string& headerComments, const std::string& setup = {}) {
+    std::string document =
+        "%!PS-Adobe-3.0\n" + headerComments + "%%Pages: 5\n%%EndComments\n" + setup;
     for (int page = 1; page <= 5; ++page) {
         document += "%%Page: " + std::to_string(page) + " " + std::to_string(page) +
                     "\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (page " +
@@ -498,8 +502,19 @@ TEST_F(FilterCupsdTest, EveryCopyIsPrintedOnceWhicheverWayTheDocumentEntersTheQu
     }
 }
 
+// Header comments as an application may write them: every font the document needs, one
+// continuation line each, until the comments fill the given size.
+std::string longHeaderComments(std::size_t size) {
+    std::string comments = "%%DocumentNeededResources: font Helvetica\n";
+    for (int font = 100000; comments.size() < size; ++font) {
+        comments += "%%+ font Font" + std::to_string(font) + "\n";
+    }
+    return comments;
+}
+
 TEST_F(FilterCupsdTest, ThePrinterBehindTheSocketBackendIsAskedForTheCopies) {
-    // A printer on the network, as the print system's own socket backend reaches it.
+    // A printer on the network, as the print system's own socket backend reaches it: each job
+    // is one connection, whole once the backend closes it.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -507,44 +522,77 @@ TEST_F(FilterCupsdTest, ThePrinterBehindTheSocketBackendIsAskedForTheCopies) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::string received;
+    std::mutex mutex;
+    std::vector<std::string> received;
     std::thread printer([&] {
-        const int connection = ::accept(listener, nullptr, nullptr);
-        if (connection < 0) {
-            return;
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0) {
+                return;
+            }
+            std::string data;
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = ::read(connection, buffer, sizeof buffer)) > 0) {
+                data.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::close(connection);
+            const std::lock_guard<std::mutex> lock(mutex);
+            received.push_back(std::move(data));
         }
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = ::read(connection, buffer, sizeof buffer)) > 0) {
-            received.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(connection);
     });
+    struct Stop {
+        int listener;
+        std::thread& printer;
+        ~Stop() {
+            ::shutdown(listener, SHUT_RDWR);
+            printer.join();
+            ::close(listener);
+        }
+    } stop{listener, printer};
     std::string error;
-    const bool added =
-        cupsd_->addQueue("orvs", FilterSandbox::fixturePpd("orvale-ps-filter2.ppd"), error,
-                         "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    ASSERT_TRUE(cupsd_->addQueue("orvs", FilterSandbox::fixturePpd("orvale-ps-filter2.ppd"), error,
+                                 "socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port))))
+        << error;
     const fs::path five = sandbox_->writeFile("five-socket.ps", fivePages(""));
+    // Its print system's mark stands past the first 64 KiB of the stream.
+    const fs::path longHead =
+        sandbox_->writeFile("five-socket-long.ps", fivePages(longHeaderComments(70 * 1024)));
     ::chmod(five.c_str(), 0644);
-    std::optional<CupsdFixture::JobResult> job;
-    if (added) {
-        job = cupsd_->print("orvs", five,
-                            {{"copies", "3"},
-                             {"collate", "true"},
-                             {"document-format", "application/vnd.cups-postscript"}},
-                            "alice", "Five", error);
+    ::chmod(longHead.c_str(), 0644);
+    const std::vector<std::pair<std::string, std::string>> collated = {{"copies", "3"},
+                                                                       {"collate", "true"}};
+    std::vector<std::pair<std::string, std::string>> straight = collated;
+    straight.emplace_back("document-format", "application/vnd.cups-postscript");
+    const struct {
+        fs::path document;
+        std::vector<std::pair<std::string, std::string>> options;
+    } cases[] = {{five, straight}, {longHead, collated}};
+    std::size_t jobs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document.filename().string());
+        const std::optional<CupsdFixture::JobResult> job =
+            cupsd_->print("orvs", c.document, c.options, "alice", "Five", error);
+        ASSERT_TRUE(job) << error;
+        EXPECT_EQ(job->stateText, "completed") << cupsd_->errorLog();
+        ++jobs;
+        // The backend has closed its connection by now; the printer's side may still read it.
+        std::string stream;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stream.empty() && std::chrono::steady_clock::now() < deadline) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (received.size() >= jobs) {
+                    stream = received[jobs - 1];
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(sheetsOf(*sandbox_, stream), 15u) << stream.substr(0, 1500);
     }
-    if (!job) {
-        ::shutdown(listener, SHUT_RDWR);
-    }
-    printer.join();
-    ::close(listener);
-    ASSERT_TRUE(added) << error;
-    ASSERT_TRUE(job) << error;
-    EXPECT_EQ(job->stateText, "completed") << cupsd_->errorLog();
-    EXPECT_EQ(sheetsOf(*sandbox_, received), 15u) << received.substr(0, 1500);
 }
 
 TEST_F(FilterCupsdTest, AJobGivenAPinIsPrintedOnlyHeld) {
@@ -603,6 +651,222 @@ TEST_F(FilterCupsdTest, AJobGivenAPinIsPrintedOnlyHeld) {
             EXPECT_EQ(job->output.find("ZEPSECURE"), std::string::npos);
             EXPECT_EQ(job->output.find("2468"), std::string::npos);
         }
+    }
+}
+
+TEST_F(FilterCupsdTest, CopiesAreMadeOnceHoweverLongTheDocumentsHeaderComments) {
+    // The print system's PostScript filter writes its mark after the document's own header
+    // comments: here past the first 64 KiB.
+    const fs::path longHead =
+        sandbox_->writeFile("five-long-head.ps", fivePages(longHeaderComments(70 * 1024)));
+    ::chmod(longHead.c_str(), 0644);
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        std::vector<const char*> queues;
+        Options options;
+        std::size_t sheets;
+    } cases[] = {
+        {{"orvd", "orv2", "orvc", "orvc1"}, {{"copies", "3"}, {"collate", "true"}}, 15},
+        {{"orvd", "orvc"}, {{"copies", "10"}, {"collate", "true"}}, 50},
+        {{"orvd", "orvc1"}, {{"copies", "3"}}, 15},
+        {{"orvd", "orvc"}, {{"copies", "3"}, {"collate", "true"}, {"ZERotateSort", "true"}}, 15},
+    };
+    for (const auto& c : cases) {
+        for (const char* queue : c.queues) {
+            SCOPED_TRACE(std::string(queue) + ", " + c.options.front().second + " copies, " +
+                         std::to_string(c.options.size()) + " options");
+            std::string error;
+            const CupsdFixture::JobResult job =
+                completed(cupsd_->print(queue, longHead, c.options, "alice", "Five", error), error);
+            EXPECT_EQ(sheetsOf(*sandbox_, job.output), c.sheets) << job.output.substr(0, 600);
+            const std::string log = cupsd_->errorLog();
+            EXPECT_EQ(log.find("[Job " + std::to_string(job.id) + "] nothing before the filter"),
+                      std::string::npos);
+            EXPECT_EQ(ghostscriptFault(*sandbox_, job.output), "");
+        }
+    }
+
+    // Header comments the filter cannot hold ahead of the job header: the job stops before
+    // anything reaches the printer, rather than risk a second round of copies.
+    const fs::path endless =
+        sandbox_->writeFile("five-endless-head.ps", fivePages(longHeaderComments(17 << 20)));
+    ::chmod(endless.c_str(), 0644);
+    std::string error;
+    const std::optional<CupsdFixture::JobResult> job = cupsd_->print(
+        "orvc", endless, {{"copies", "3"}, {"collate", "true"}}, "alice", "Endless head", error);
+    ASSERT_TRUE(job) << error;
+    EXPECT_EQ(job->stateText, "stopped");
+    EXPECT_EQ(job->output.find("DocumentName=Endless head\""), std::string::npos);
+    EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job->id) +
+                                      "] the document\\'s header comments do not end"),
+              std::string::npos);
+}
+
+TEST_F(FilterCupsdTest, TheCopiesAskedOfThePrinterFollowTheQueuesCollateDefault) {
+    // A printer that collates, set up to collate unless a job says otherwise.
+    std::string collating = sandbox_->readFile(FilterSandbox::fixturePpd("orvale-ps-collate.ppd"));
+    const std::string off = "*DefaultCollate: False\n";
+    ASSERT_NE(collating.find(off), std::string::npos);
+    collating.replace(collating.find(off), off.size(), "*DefaultCollate: True\n");
+    std::string error;
+    ASSERT_TRUE(
+        cupsd_->addQueue("orvct", sandbox_->writeFile("orvale-collating.ppd", collating), error))
+        << error;
+    const fs::path five = sandbox_->writeFile("five-collate.ps", fivePages(""));
+    ::chmod(five.c_str(), 0644);
+    const std::pair<std::string, std::string> straight = {"document-format",
+                                                          "application/vnd.cups-postscript"};
+    const char* collated = "\n@PJL SET QTY=3\n@PJL SET COPIES=1\n";
+    const char* uncollated = "\n@PJL SET QTY=1\n@PJL SET COPIES=3\n";
+    const struct {
+        const char* queue;
+        std::vector<std::pair<std::string, std::string>> options;
+        const char* asked;
+    } cases[] = {
+        {"orvct", {{"copies", "3"}, straight}, collated},
+        {"orvct", {{"copies", "3"}, {"collate", "false"}, straight}, uncollated},
+        {"orvct",
+         {{"copies", "3"},
+          {"multiple-document-handling", "separate-documents-uncollated-copies"},
+          straight},
+         uncollated},
+        {"orvc", {{"copies", "3"}, straight}, uncollated},
+        {"orvc", {{"copies", "3"}, {"collate", "true"}, straight}, collated},
+        {"orvd", {{"copies", "3"}, straight}, uncollated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.queue) + ", " + std::to_string(c.options.size()) + " options");
+        const CupsdFixture::JobResult job =
+            completed(cupsd_->print(c.queue, five, c.options, "alice", "Five", error), error);
+        const std::string header = job.output.substr(0, job.output.find("@PJL ENTER LANGUAGE"));
+        EXPECT_NE(header.find(c.asked), std::string::npos) << header;
+        EXPECT_EQ(sheetsOf(*sandbox_, job.output), 15u);
+    }
+}
+
+TEST_F(FilterCupsdTest, OneCopyOfADocumentThatKeptItsCopiesRequestPrintsOneSet) {
+    // Saved from an earlier print of three copies: the print system's mark and its request for
+    // the copies stand in the document, which is sent as the print system's own PostScript.
+    const std::string request = "%RBIBeginNonPPDFeature: *NumCopies 3\n"
+                                "3/languagelevel where{pop languagelevel 2 ge}{false}ifelse\n"
+                                "{1 dict begin/NumCopies exch def currentdict end setpagedevice}\n"
+                                "{userdict/#copies 3 -1 roll put}ifelse\n"
+                                "%RBIEndNonPPDFeature\n";
+    const fs::path kept =
+        sandbox_->writeFile("five-kept.ps", fivePages("%RBINumCopies: 3\n",
+                                                      "%%BeginSetup\n" + request + "%%EndSetup\n"));
+    ::chmod(kept.c_str(), 0644);
+    for (const char* queue : {"orvd", "orvc"}) {
+        for (const std::size_t copies : {1u, 2u}) {
+            SCOPED_TRACE(std::string(queue) + ", " + std::to_string(copies) + " copies");
+            std::string error;
+            const CupsdFixture::JobResult job =
+                completed(cupsd_->print(queue, kept,
+                                        {{"copies", std::to_string(copies)},
+                                         {"document-format", "application/vnd.cups-postscript"}},
+                                        "alice", "Five", error),
+                          error);
+            EXPECT_EQ(sheetsOf(*sandbox_, job.output), 5 * copies) << job.output.substr(0, 1500);
+        }
+    }
+}
+
+TEST_F(FilterCupsdTest, ASecureTypeGivenUnderTwoSpellingsThatDisagreeStopsTheJob) {
+    // A client that builds its own request can give the type under two spellings; the print
+    // system keeps both.
+    const std::string type = "com.zepwork.print.SecurePrint.Type";
+    const std::string otherType = "com.zepwork.print.securePrint.type";
+    const std::pair<std::string, std::string> pin = {"com.zepwork.print.SecurePrint.Password",
+                                                     "2468"};
+    const std::pair<std::string, std::string> name = {"com.zepwork.print.SecurePrint.Name",
+                                                      "Plans"};
+    const struct {
+        std::vector<std::pair<std::string, std::string>> attributes;
+        bool refused;
+    } cases[] = {
+        {{{type, "Secure"}, {otherType, "Normal"}, pin, name}, true},
+        {{{otherType, "Normal"}, {type, "Secure"}, pin, name}, true},
+        {{{type, "Spool"}, {otherType, "Secure"}, pin, name}, true},
+        // The same type in another case is no disagreement.
+        {{{type, "Secure"}, {otherType, "SECURE"}, pin, name}, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string title = "Spelling " + std::to_string(++number);
+        SCOPED_TRACE(title);
+        std::string error;
+        const std::optional<CupsdFixture::JobResult> job =
+            cupsd_->printWithAttributes("orvq", document_, c.attributes, "alice", title, error);
+        ASSERT_TRUE(job) << error;
+        if (c.refused) {
+            EXPECT_EQ(job->stateText, "stopped");
+            EXPECT_EQ(job->output.find("DocumentName=" + title + "\""), std::string::npos);
+            EXPECT_NE(cupsd_->errorLog().find("[Job " + std::to_string(job->id) +
+                                              "] job refused: its secure print type is given "
+                                              "more than once"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(job->stateText, "completed") << cupsd_->errorLog();
+        EXPECT_NE(job->output.find(kUel + std::string("@PJL ZEPSECURE PASSWORD=2468\n"
+                                                      "@PJL JOB NAME=\"Plans\"\n")),
+                  std::string::npos)
+            << job->output.substr(0, 400);
+    }
+}
+
+TEST_F(FilterCupsdTest, AHeldPrintFromTheEncryptedPanelIsStoppedNeverPrintedOpenly) {
+    std::string error;
+    for (const char* ppd : {"pde-secure-encrypted.ppd", "pde-secure-encrypted-copies.ppd"}) {
+        ASSERT_TRUE(cupsd_->addQueue(std::string(ppd).find("copies") != std::string::npos ? "orvec"
+                                                                                          : "orve",
+                                     FilterSandbox::fixturePpd(ppd), error))
+            << error;
+    }
+    const std::string key = "com.zepwork.print.SecurePrint";
+    const std::string digest = "81dc9bdb52d04dc20036dbd8313ed055";
+    const char* held = "job refused: it asks to be held at the printer";
+    const struct {
+        const char* queue;
+        std::vector<std::pair<std::string, std::string>> options;
+        const char* refusal; // what the job log says; nothing: printed
+    } cases[] = {
+        {"orve", {{key, "Type=PRIVATE&Name=Plans&Password=" + digest}}, held},
+        {"orve", {{key, "Type=SHARED&Name=&Password="}}, held},
+        {"orvec", {{key, "Type=PRIVATE&Name=&Password=" + digest}, {"copies", "3"}}, held},
+        // As the print system passes it on to any queue.
+        {"orvq", {{key, "Type=PRIVATE&Name=Plans&Password=" + digest}}, held},
+        // Under a spelling the queue policy does not keep private.
+        {"orve",
+         {{"com.zepwork.print.secureprint", "Type=PRIVATE&Name=&Password=" + digest}},
+         // The job log escapes quotes.
+         "job option \\\"com.zepwork.print.secureprint\\\" refused"},
+        {"orve", {{key, "Type=NORMAL&Name=&Password="}}, nullptr},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string title = "Encrypted " + std::to_string(++number);
+        SCOPED_TRACE(title + " on " + c.queue + ": " + c.options.front().second);
+        const std::optional<CupsdFixture::JobResult> job =
+            cupsd_->print(c.queue, document_, c.options, "alice", title, error);
+        ASSERT_TRUE(job) << error;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(job->stateText, "stopped");
+            EXPECT_EQ(job->output.find("DocumentName=" + title + "\""), std::string::npos);
+            const std::string log = cupsd_->errorLog();
+            const std::size_t line = log.find("[Job " + std::to_string(job->id) + "] " + c.refusal);
+            ASSERT_NE(line, std::string::npos)
+                << log.substr(log.size() - std::min<std::size_t>(log.size(), 3000));
+            if (c.refusal == held) {
+                EXPECT_NE(
+                    log.substr(line, log.find('\n', line) - line).find("this queue cannot hold"),
+                    std::string::npos);
+            }
+            continue;
+        }
+        EXPECT_EQ(job->stateText, "completed") << cupsd_->errorLog();
+        EXPECT_NE(job->output.find("DocumentName=" + title + "\""), std::string::npos);
+        EXPECT_EQ(job->output.find("ZEPSECURE"), std::string::npos);
     }
 }
 
@@ -932,7 +1196,9 @@ TEST_F(FilterQueuePolicyTest, NoOtherUserReadsTheJobsPinOrAccountPassword) {
                {"com.zepwork.print.pde.UserAuth.type", "Card"}},
               error);
     ASSERT_TRUE(job.has_value()) << error;
-    ASSERT_EQ(job->stateText, "completed") << job->stateMessage << cupsd_->errorLog();
+    // The encrypted panel's held print is one the queue cannot hold: the job stops, and its
+    // values stay with it.
+    ASSERT_EQ(job->stateText, "stopped") << job->stateMessage << cupsd_->errorLog();
     const std::string jobUri =
         "ipp://localhost:" + std::to_string(cupsd_->port()) + "/jobs/" + std::to_string(job->id);
     const std::string printerUri =
@@ -1036,6 +1302,140 @@ TEST_F(FilterQueuePolicyTest, AnotherUserCannotPrintUnderTheOwnersStoredAccount)
     EXPECT_NE(job->output.find("%!PS-Adobe-3.0"), std::string::npos);
     EXPECT_EQ(job->output.find("pa55"), std::string::npos);
     EXPECT_EQ(job->output.find("PASSWORD="), std::string::npos);
+}
+
+// The print system slow or out of reach when the filter asks it who the queue is. cupsd tells
+// its filters the path of its local socket; a relay takes that path, with cupsd's own socket
+// moved aside, and lets only the filters' user find it slow or closed.
+class FilterQueueIdentityTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sandbox_ = std::make_unique<FilterSandbox>();
+        std::string error;
+        cupsd_ = startFilterCupsd(*sandbox_, "default", error);
+        ASSERT_TRUE(cupsd_) << error;
+        if (cupsd_->filterUid() == ::getuid()) {
+            return; // the relay could not tell the filters from the test
+        }
+        const fs::path socket = cupsd_->socketPath();
+        const fs::path moved = cupsd_->base() / "cupsd-itself.sock";
+        ASSERT_EQ(::rename(socket.c_str(), moved.c_str()), 0) << std::strerror(errno);
+        relay_ = std::make_unique<SocketRelay>();
+        ASSERT_TRUE(relay_->start(socket, moved, cupsd_->filterUid(), error)) << error;
+        ASSERT_TRUE(cupsd_->addQueue("orvu", FilterSandbox::fixturePpd("orvale-ps-userauth.ppd"),
+                                     error, {}, "zepps"))
+            << error;
+    }
+
+    static void TearDownTestSuite() {
+        cupsd_.reset();
+        relay_.reset();
+        sandbox_.reset();
+    }
+
+    void SetUp() override {
+        if (!cupsd_ || !cupsd_->running() || !relay_) {
+            GTEST_SKIP() << "needs cupsd running its filters as a user of their own (root)";
+        }
+        document_ = sandbox_->writeFile("identity.ps", kDocument);
+        ::chmod(document_.c_str(), 0644);
+        relay_->dropConnections(0);
+        relay_->setDelay(std::chrono::milliseconds(0));
+    }
+
+    // A job of the current user, whom the print system authenticates, as title.
+    CupsdFixture::JobResult print(const std::vector<std::pair<std::string, std::string>>& options,
+                                  const std::string& title) {
+        std::string error;
+        const std::optional<CupsdFixture::JobResult> job =
+            cupsd_->printThroughSocket("orvu", document_, options, currentUser(), title, error);
+        EXPECT_TRUE(job.has_value()) << error;
+        return job.value_or(CupsdFixture::JobResult{});
+    }
+
+    // The job log's lines of one job.
+    static std::string jobLog(int id) {
+        const std::string tag = "[Job " + std::to_string(id) + "] ";
+        std::istringstream log(cupsd_->errorLog());
+        std::string lines;
+        std::string line;
+        while (std::getline(log, line)) {
+            if (line.find(tag) != std::string::npos) {
+                lines += line + "\n";
+            }
+        }
+        return lines;
+    }
+
+    static std::unique_ptr<SocketRelay> relay_;
+    static std::unique_ptr<FilterSandbox> sandbox_;
+    static std::unique_ptr<CupsdFixture> cupsd_;
+    fs::path document_;
+};
+
+std::unique_ptr<SocketRelay> FilterQueueIdentityTest::relay_;
+std::unique_ptr<FilterSandbox> FilterQueueIdentityTest::sandbox_;
+std::unique_ptr<CupsdFixture> FilterQueueIdentityTest::cupsd_;
+
+TEST_F(FilterQueueIdentityTest, TheKeptAccountServesEveryJobOrTheJobStops) {
+    const std::string account = "PASSWORD=\"qu3ue\" TYPE=2\n";
+    const CupsdFixture::JobResult keep = print({{"ZEUseUserAuth", "1"},
+                                                {"ZEUAUserName", obfuscateStrType2("erin.q")},
+                                                {"ZEUAPassword", "qu3ue"}},
+                                               "Keep");
+    ASSERT_EQ(keep.stateText, "completed") << jobLog(keep.id);
+    ASSERT_NE(print({}, "Kept").output.find(account), std::string::npos);
+
+    // The print system turns the first questions away and answers the next; then it answers
+    // only after longer than a plain wait of a few seconds.
+    const struct {
+        const char* title;
+        int drops;
+        std::chrono::milliseconds delay;
+    } answered[] = {{"Turned away three times", 3, std::chrono::milliseconds(0)},
+                    {"Slow", 0, std::chrono::milliseconds(7000)}};
+    for (const auto& c : answered) {
+        SCOPED_TRACE(c.title);
+        relay_->dropConnections(c.drops);
+        relay_->setDelay(c.delay);
+        const int asked = relay_->connections();
+        const CupsdFixture::JobResult job = print({}, c.title);
+        EXPECT_EQ(job.stateText, "completed") << jobLog(job.id);
+        EXPECT_NE(job.output.find(account), std::string::npos) << job.output.substr(0, 600);
+        EXPECT_GE(relay_->connections() - asked, c.drops + 1);
+        EXPECT_EQ(jobLog(job.id).find("no printer account kept"), std::string::npos);
+    }
+
+    // Out of reach: neither a job that uses the kept account nor one that gives a new one
+    // prints, and the job log says why.
+    relay_->setDelay(std::chrono::milliseconds(0));
+    relay_->dropConnections(-1);
+    const struct {
+        const char* title;
+        std::vector<std::pair<std::string, std::string>> options;
+    } unanswered[] = {{"Unnamed queue", {}},
+                      {"Unnamed queue, new account",
+                       {{"ZEUseUserAuth", "1"},
+                        {"ZEUAUserName", obfuscateStrType2("erin.q")},
+                        {"ZEUAPassword", "n3w-one"}}}};
+    for (const auto& c : unanswered) {
+        SCOPED_TRACE(c.title);
+        const CupsdFixture::JobResult job = print(c.options, c.title);
+        EXPECT_EQ(job.stateText, "stopped");
+        EXPECT_EQ(job.output.find("DocumentName=" + std::string(c.title) + "\""),
+                  std::string::npos);
+        const std::string log = jobLog(job.id);
+        EXPECT_NE(log.find("job stopped: the print system did not name this queue"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("no printer account kept"), std::string::npos) << log;
+        EXPECT_EQ(log.find("(Success)"), std::string::npos) << log;
+    }
+
+    // Answered again: the account kept before still serves, no other.
+    relay_->dropConnections(0);
+    const CupsdFixture::JobResult back = print({}, "Answered again");
+    EXPECT_NE(back.output.find(account), std::string::npos) << back.output.substr(0, 600);
 }
 
 } // namespace

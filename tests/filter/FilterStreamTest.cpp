@@ -304,6 +304,10 @@ TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
         {"ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") +
              " ZEUAPassword=s3cret com.zepwork.print.pde.userauth.type=Badge",
          "Badge", "com.zepwork.print.pde.userauth.type"},
+        // The print library's parser folds the second spelling into the first, keeping its value.
+        {"ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") +
+             " ZEUAPassword=s3cret zeuapassword=other",
+         "other", "zeuapassword"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -314,11 +318,17 @@ TEST_F(FilterStreamTest, SecretOptionsServeOnlyUnderTheirExactNames) {
                   std::string::npos)
             << result.err;
     }
-    // The exact names still serve.
-    const ChildProcessResult exact = runJob(
-        "ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") + " ZEUAPassword=s3cret");
-    EXPECT_NE(exact.out.find("PASSWORD=\"s3cret\" TYPE=2\n"), std::string::npos);
-    EXPECT_EQ(exact.err.find("refused"), std::string::npos) << exact.err;
+    // The exact names still serve, also beside a value that merely reads like another spelling.
+    for (const std::string& beside :
+         {std::string(),
+          std::string(" com.apple.print.JobInfo.PMApplicationName=\"Editor "
+                      "zeuapassword=x\" document-name-supplied=a\\ zeuapassword=y")}) {
+        const ChildProcessResult exact =
+            runJob("ZEUseUserAuth=1 ZEUAUserName=" + obfuscateStrType2("alice") +
+                   " ZEUAPassword=s3cret" + beside);
+        EXPECT_NE(exact.out.find("PASSWORD=\"s3cret\" TYPE=2\n"), std::string::npos) << beside;
+        EXPECT_EQ(exact.err.find("refused"), std::string::npos) << exact.err;
+    }
 }
 
 TEST_F(FilterStreamTest, RotateSortAsksForTheCopiesTheDocumentDoesNotHold) {

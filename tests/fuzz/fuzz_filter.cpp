@@ -225,10 +225,11 @@ bool isPrologLine(std::string_view line) {
 
 // The one change the filter makes to a document: a rotate-sort job whose document, as the print
 // system's PostScript filter left it, marks n copies in its header ("%RBINumCopies: n" on the
-// last such line, within the first 64 KiB) and asks for them in a block of its setup asks for
-// one instead. The document as it must then read, or nothing when it holds no such request.
+// last such line of the header, which the filter reads within its first 16 MiB) and asks for
+// them in a block of its setup asks for one instead. The document as it must then read, or
+// nothing when it holds no such request.
 std::optional<std::string> oneCopyForm(std::string_view document) {
-    constexpr std::size_t kHeaderLimit = 64 * 1024;
+    constexpr std::size_t kHeaderLimit = 16 * 1024 * 1024;
     constexpr std::string_view mark = "%RBINumCopies: ";
     constexpr std::string_view begin = "%RBIBeginNonPPDFeature: *NumCopies ";
     constexpr std::string_view request =

@@ -525,6 +525,36 @@ CupsdFixture::submit(const std::string& server, const std::string& queue, const 
     return waitForJob(jobId, error, timeout);
 }
 
+std::optional<CupsdFixture::JobResult> CupsdFixture::printWithAttributes(
+    const std::string& queue, const fs::path& document,
+    const std::vector<std::pair<std::string, std::string>>& attributes, const std::string& user,
+    const std::string& title, std::string& error, std::chrono::seconds timeout) {
+    std::unique_ptr<http_t, HttpCloser> http(httpConnect2("127.0.0.1", port_, nullptr, AF_INET,
+                                                          HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr));
+    if (!http) {
+        error = "no connection to cupsd";
+        return std::nullopt;
+    }
+    const std::string uri = "ipp://localhost:" + std::to_string(port_) + "/printers/" + queue;
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 user.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    for (const auto& [name, value] : attributes) {
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAME, name.c_str(), nullptr, value.c_str());
+    }
+    std::unique_ptr<ipp_t, IppDeleter> response(
+        cupsDoFileRequest(http.get(), request, ("/printers/" + queue).c_str(), document.c_str()));
+    ipp_attribute_t* id =
+        response ? ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+    if (id == nullptr) {
+        error = std::string("Print-Job failed: ") + cupsLastErrorString();
+        return std::nullopt;
+    }
+    return waitForJob(ippGetInteger(id, 0), error, timeout);
+}
+
 std::optional<CupsdFixture::JobResult> CupsdFixture::waitForJob(int jobId, std::string& error,
                                                                 std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

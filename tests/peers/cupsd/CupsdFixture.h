@@ -102,6 +102,13 @@ public:
                        const std::string& user, const std::string& title, std::string& error,
                        std::optional<std::pair<uid_t, gid_t>> runAs = std::nullopt,
                        std::chrono::seconds timeout = std::chrono::seconds(60));
+    // The same as a client that builds its own IPP request: every pair becomes a job attribute
+    // of its own, as given (lp would merge names that differ only in case into one).
+    std::optional<JobResult>
+    printWithAttributes(const std::string& queue, const std::filesystem::path& document,
+                        const std::vector<std::pair<std::string, std::string>>& attributes,
+                        const std::string& user, const std::string& title, std::string& error,
+                        std::chrono::seconds timeout = std::chrono::seconds(60));
     // Waits for a job to reach a final state, or "stopped" (a filter failed: the job waits
     // there for a restart); output is what its queue's file device holds.
     std::optional<JobResult> waitForJob(int jobId, std::string& error,

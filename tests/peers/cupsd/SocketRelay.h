@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+// A relay on a local socket in front of a server's local socket, for a test that needs the
+// server slow or out of reach for one user's clients: the print system's filters, which it runs
+// as a user of its own and tells its socket's path. Connections from that user are closed as
+// soon as they are accepted, or reach the server only after a delay, as the test says; every
+// other connection is relayed as it comes. The behaviour may change while the relay runs and
+// holds for the connections accepted afterwards.
+class SocketRelay {
+public:
+    SocketRelay() = default;
+    ~SocketRelay();
+    SocketRelay(const SocketRelay&) = delete;
+    SocketRelay& operator=(const SocketRelay&) = delete;
+
+    // Listens on path (open to every local user) and relays to target. On failure error says
+    // why.
+    bool start(const std::filesystem::path& path, const std::filesystem::path& target,
+               uid_t affectedUser, std::string& error);
+
+    // The affected user's next count connections are closed at once; a negative count closes
+    // every one.
+    void dropConnections(int count) { drops_ = count; }
+    // The affected user's connections accepted from now on reach the server only this late.
+    void setDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
+    // The affected user's connections accepted so far.
+    int connections() const { return connections_; }
+
+private:
+    void acceptLoop();
+    void relay(int client, long long delayMs);
+    // Waits until the relay stops or the time has passed; true when it stopped.
+    bool stopWithin(std::chrono::milliseconds time);
+
+    std::filesystem::path target_;
+    uid_t affectedUser_ = 0;
+    int listener_ = -1;
+    // Written once when the relay stops, so every poll that watches it wakes.
+    int wake_[2] = {-1, -1};
+    std::atomic<int> drops_{0};
+    std::atomic<long long> delayMs_{0};
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    std::thread acceptor_;
+    std::vector<std::thread> relays_;
+};
