@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -423,6 +424,86 @@ TEST_F(SpoolPoll, APdfItsWriterHoldsOpenIsTakenOnlyOnceClosed) {
     EXPECT_EQ(taken, first + update);
 }
 
+// A print chain whose earlier filters are slow creates the job file and writes the job seconds
+// later, holding the file open throughout: what it holds before (nothing, or the first bytes of
+// the exit sequence) is never taken, however long it stays so; the whole job is, by its marks,
+// while the writer still holds it.
+TEST_F(SpoolPoll, AJobFileItsWriterCreatedIsTakenOnlyOnceItHoldsTheWholeJob) {
+    const QByteArray job = "\x1b%-12345X@PJL JOB NAME=\"doc\"\n%!PS-Adobe-3.0\nshowpage\n"
+                           "\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X";
+    RecordingNavigation nav;
+    signIn();
+    QString takenName;
+    QByteArray taken;
+    nav.onStartOperation = [&] {
+        takenName = QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName();
+        taken = TestEnvironment::readFile(CurrentJob::shared().currentFilePath.get());
+    };
+    nav.startPrintJob(); // the folder is watched from the first poll on
+    const struct {
+        const char* name;
+        qsizetype headBytes;
+    } writers[] = {{"job1.ps", 0}, {"job2.ps", 5}};
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString name = QString::fromLatin1(writer.name);
+        const int fd = ::open(QFile::encodeName(spool_ + "/" + name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, job.constData(), static_cast<size_t>(writer.headBytes)),
+                  writer.headBytes);
+        // The writer pauses: the file is settled by its date, poll after poll.
+        const auto dateBack = [&](int seconds) {
+            const std::int64_t at = now_.addSecs(-seconds).toSecsSinceEpoch();
+            const timespec times[2] = {{static_cast<time_t>(at), 0}, {static_cast<time_t>(at), 0}};
+            return ::futimens(fd, times) == 0;
+        };
+        ASSERT_TRUE(dateBack(6));
+        for (int poll = 0; poll < 3; ++poll) {
+            nav.startPrintJob();
+            now_ = now_.addSecs(3);
+            Clock::setNowForTesting(now_);
+        }
+        EXPECT_FALSE(registeredNames().contains(name + ":Y")) << "taken before its job was written";
+        EXPECT_FALSE(registeredNames().contains(name + ":N"));
+        EXPECT_EQ(nav.count("startOperation " + name), 0);
+
+        const qsizetype rest = job.size() - writer.headBytes;
+        ASSERT_EQ(::write(fd, job.constData() + writer.headBytes, static_cast<size_t>(rest)), rest);
+        ASSERT_TRUE(dateBack(3));
+        nav.startPrintJob();
+        EXPECT_TRUE(registeredNames().contains(name + ":Y"));
+        EXPECT_EQ(nav.count("startOperation " + name), 1);
+        EXPECT_EQ(takenName, name);
+        EXPECT_EQ(taken, job);
+        ::close(fd);
+    }
+}
+
+// A job file its writer closed without writing a job into it is no document to send: it is
+// told as a print that failed and kept for the user's Retry, never taken as it is.
+TEST_F(SpoolPoll, AJobFileClosedWithoutAJobIsToldFailedNeverSent) {
+    RecordingNavigation nav;
+    signIn();
+    nav.startPrintJob();
+    drop("empty.ps", 6, QByteArray());
+    drop("cut.ps", 6, QByteArray("\x1b%-12"));
+    for (int poll = 0; poll < 2; ++poll) {
+        nav.startPrintJob();
+    }
+    EXPECT_EQ(nav.count("startOperation empty.ps"), 0);
+    EXPECT_EQ(nav.count("startOperation cut.ps"), 0);
+    ASSERT_EQ(registeredNames(), QStringList({"cut.ps:Y", "empty.ps:Y"}));
+    for (const FileDetail& row : DatabaseController().fetchFileDetailsWithStatusIn("Y")) {
+        EXPECT_EQ(row.file_status, "FAILED") << row.file_path.toStdString();
+        QStringList words;
+        for (const FileTracking& step : DatabaseController().fetchFileTracking(row.uuid)) {
+            words << step.file_status;
+        }
+        EXPECT_TRUE(words.contains("PS_FILE_INCOMPLETE")) << words.join(",").toStdString();
+    }
+}
+
 // A job registered as not written to the end is sent once its writer finishes it.
 TEST_F(SpoolPoll, AJobToldNotWrittenToTheEndIsTakenOnceItsWriterFinishesIt) {
     RecordingNavigation nav;
@@ -624,7 +705,9 @@ TEST(JobEndMark, AFormatWithAnEndMarkIsWholeOnlyWithIt) {
          "trailer\n<< >>\nstartxref\n300\n%%EOF\n", State::PresentUnlessUpdated},
         {"PDF cut", "%PDF-1.4\n", "stream\nxxxx", State::Missing},
         {"PostScript without a wrapper", "%!PS-Adobe-3.0\n", "showpage\n", State::NoMark},
-        {"empty file", "", "", State::NoMark},
+        {"empty file", "", "", State::Unwritten},
+        {"only the first bytes of the exit sequence", "\x1b%-12", "\x1b%-12", State::Unwritten},
+        {"only the first bytes of a PDF", "%PD", "%PD", State::Unwritten},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JobEndMark::ofContent(c.head, c.tail), c.expected) << c.name;
