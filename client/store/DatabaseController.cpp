@@ -1691,29 +1691,40 @@ void DatabaseController::returnJobsToWaiting(const std::vector<std::pair<QString
     }
 }
 
-bool DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
+std::optional<std::vector<FileDetail>>
+DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
     ScopedTrace trace(kClass, "cancelJobs");
+    std::vector<FileDetail> cancelled;
     try {
         const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
-            return false;
+            return std::nullopt;
         }
         CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         for (const FileDetail& row : rows) {
+            // Read under the write lock: a job completed since it was named was printed, and a
+            // cancel now would tell the student a registered job will not be.
+            const auto now = selectFileDetails(
+                *db, QStringLiteral("WHERE uuid = ? AND COALESCE(file_status, '') <> 'COMPLETED'"),
+                {row.uuid});
+            if (now.empty()) {
+                continue;
+            }
             StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"),
                                     {row.uuid});
             StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
                                     {row.uuid});
+            cancelled.push_back(now.front());
         }
         transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
-        return false;
+        return std::nullopt;
     }
-    for (const FileDetail& row : rows) {
+    for (const FileDetail& row : cancelled) {
         removeJobFiles(row);
     }
-    return true;
+    return cancelled;
 }
 
 void DatabaseController::deleteOwnersWithoutJob() {
