@@ -2,6 +2,7 @@
 // cancel of a guest print. A job still in flight is cancelled only when the user agrees.
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/JobPipeline.h"
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
@@ -112,7 +113,10 @@ bool ViewNavigation::cancelPendingPrint(const std::vector<FileDetail>& named) {
     QStringList canceled;
     for (auto row = agreed.rbegin(); row != agreed.rend(); ++row) {
         trace.log(QStringLiteral("cancelled %1").arg(row->uuid));
-        canceled << DocumentNames::shown(*row);
+        // The job in flight is told by its own road, where the cancel stops it.
+        if (row->uuid != inFlight) {
+            canceled << DocumentNames::shown(*row);
+        }
     }
     QStringList kept;
     for (auto row = notAsked.rbegin(); row != notAsked.rend(); ++row) {
@@ -131,15 +135,7 @@ bool ViewNavigation::cancelPendingPrint(const std::vector<FileDetail>& named) {
 void ViewNavigation::tellSignOutCancel(const QStringList& canceled, const QStringList& kept,
                                        std::size_t sentMeanwhile) {
     if (!canceled.isEmpty()) {
-        showNotification(QStringLiteral("Print canceled"),
-                         canceled.size() == 1
-                             ? QStringLiteral("Your print \u201c%1\u201d is canceled and will not "
-                                              "be printed.")
-                                   .arg(canceled.first())
-                             : QStringLiteral("Your %1 prints (%2) are canceled and will not be "
-                                              "printed.")
-                                   .arg(canceled.size())
-                                   .arg(DocumentNames::quotedList(canceled)));
+        showNotification(QStringLiteral("Print canceled"), JobPipeline::canceledText(canceled));
     }
     if (sentMeanwhile > 0) {
         showNotification(QStringLiteral("Print uploaded"),

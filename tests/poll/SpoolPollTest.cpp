@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/RemovalsRefused.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -502,6 +503,76 @@ TEST_F(SpoolPoll, AJobFileClosedWithoutAJobIsToldFailedNeverSent) {
         }
         EXPECT_TRUE(words.contains("PS_FILE_INCOMPLETE")) << words.join(",").toStdString();
     }
+}
+
+// A job's delete and its files' removal are one step for the poll: between the delete's commit
+// and the removal (held open here; a slow disk or a kill leaves the same), the poll never takes
+// the deleted job's file as a new print, and it finishes the removal once it can. A new print
+// under that name later is taken.
+TEST_F(SpoolPoll, APollInADeletesWindowNeverTakesTheDeletedJobsFile) {
+    RecordingNavigation nav;
+    const QString path = drop("held.ps", 5);
+    nav.startPrintJob();
+    ASSERT_EQ(registeredNames(), QStringList({"held.ps:N"}));
+    {
+        RemovalsRefused refused(spool_);
+        if (!refused.active()) {
+            GTEST_SKIP() << "this file system removes files whatever the test asks";
+        }
+        EXPECT_EQ(DatabaseController().deleteDocsbyPath(path),
+                  DatabaseController::JobDeletion::Deleted);
+        ASSERT_TRUE(QFile::exists(path));
+        for (int poll = 0; poll < 2; ++poll) {
+            nav.startPrintJob();
+            EXPECT_TRUE(registeredNames().isEmpty()) << "the deleted job's file taken as a print";
+        }
+    }
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty());
+    EXPECT_FALSE(QFile::exists(path)) << "the deleted job's file left behind";
+
+    now_ = now_.addSecs(10);
+    Clock::setNowForTesting(now_);
+    drop("held.ps", 3,
+         "\x1b%-12345X@PJL JOB NAME=\"next\"\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X");
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"held.ps:N"})) << "a new print under the name lost";
+}
+
+// The print system may give a new job the number of a completed one: the new print under the
+// old spool name is taken as the new print it is, while the completed job's own file, kept by a
+// school that keeps its spool files, is never taken again.
+TEST_F(SpoolPoll, ASpoolNameACompletedJobUsedIsTakenForTheNewPrint) {
+    signIn();
+    const QString path = drop("job1.ps", 5);
+    {
+        RecordingNavigation nav;
+        nav.startPrintJob();
+        ASSERT_EQ(nav.count("startOperation job1.ps"), 1);
+    }
+    const std::vector<FileDetail> first = DatabaseController().fetchFileDetailsWithStatusIn("Y");
+    ASSERT_EQ(first.size(), 1u);
+    DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), first.front().uuid,
+                                              QStringLiteral("100"));
+    // Its file kept: neither this run's poll nor the next run's takes it again.
+    for (int run = 0; run < 2; ++run) {
+        RecordingNavigation nav;
+        nav.startPrintJob();
+        EXPECT_EQ(nav.count("startOperation job1.ps"), 0) << "a completed job taken again";
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    now_ = now_.addSecs(60);
+    Clock::setNowForTesting(now_);
+    LogCapture log;
+    RecordingNavigation nav;
+    drop("job1.ps", 3,
+         "\x1b%-12345X@PJL JOB NAME=\"again\"\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X");
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation job1.ps"), 1) << "the new print never sent";
+    EXPECT_EQ(registeredNames(), QStringList({"job1.ps:Y", "job1.ps:Y"}));
+    EXPECT_FALSE(log.text().contains("already registered")) << log.text().toStdString();
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation job1.ps"), 1) << "the new print taken twice";
 }
 
 // A job registered as not written to the end is sent once its writer finishes it.

@@ -131,9 +131,8 @@ TEST_F(SignOut, YesCancelsOnlyTheDocumentsTheQuestionNamed) {
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     }
     const QStringList told = recorders.notifications();
-    EXPECT_TRUE(
-        told.contains("Print canceled|Your 2 prints (\u201cEssay\u201d, \u201cPoster\u201d) "
-                      "are canceled and will not be printed."))
+    EXPECT_TRUE(told.contains("Print canceled|Your 2 print jobs are canceled: \u201cEssay\u201d, "
+                              "\u201cPoster\u201d"))
         << told.join('\n').toStdString();
     EXPECT_EQ(told.filter("Print not canceled|\u201cLate one\u201d, \u201cLate two\u201d, "
                           "\u201cLate three\u201d were printed after you were asked, so your "
