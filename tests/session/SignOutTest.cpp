@@ -142,6 +142,20 @@ TEST_F(SignOut, YesCancelsOnlyTheDocumentsTheQuestionNamed) {
         << told.join('\n').toStdString();
 }
 
+// A document not read yet is named in the question by the name its file carries.
+TEST_F(SignOut, TheQuestionNamesADocumentNotReadYetByItsFilesName) {
+    signIn();
+    alerts->answer(kCancelPrint, kNo);
+    const QString path = spoolFolder() + QStringLiteral("/trip.ps");
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        path, "\x1b%-12345X@PJL JOB NAME=\"Field Trip\"\n%!PS-Adobe-3.0\nshowpage\n"));
+    DatabaseController().addNewFileDetails(path);
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+    EXPECT_EQ(alerts->texts, QStringList{kCancelPrint + "|Do you want to cancel your print "
+                                                        "\u201cField Trip\u201d and log out?"});
+    EXPECT_TRUE(signedIn());
+}
+
 // "Yes" to the cancel while another process writes to the job store: the cancel cannot be
 // stored, so nothing of it happens. The student stays signed in with the job, its row and its
 // file, and is told that it was not cancelled; once the store is free the same answer works.
