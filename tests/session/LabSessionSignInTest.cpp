@@ -298,8 +298,8 @@ TEST_F(LabSession, AtTheEndOfTheHoldEveryHeldDocumentIsCancelled) {
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_EQ(notifications().filter("Print canceled"),
-              QStringList{"Print canceled|Your 2 print jobs are canceled: \u201cDocument printed "
-                          "at 08:59\u201d, \u201cDocument printed at 08:59\u201d"});
+              QStringList{"Print canceled|Your 2 print jobs are canceled: \u201cQuarterly Report "
+                          "\u00e9t\u00e9\u201d, \u201cQuarterly Report \u00e9t\u00e9\u201d"});
 
     standIn.setReply(QStringLiteral("generateID"),
                      QJsonObject{{"mode", "good"}, {"fileId", 4243}, {"releaseCode", "RC-10"}});
