@@ -714,6 +714,11 @@ TEST_F(LaunchTest, TheQuitsOutcomeNamesEveryDocumentByItsName) {
         << summary->text().toStdString();
     close->click();
     EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
+    // The window follows its controller's job: it goes before the controller does.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return notice == nullptr;
+    }));
     ASSERT_TRUE(job->wait(10000));
     ASSERT_TRUE(executor.waitUntilIdle(10000));
     executor.acceptWorkAgainForTesting();
