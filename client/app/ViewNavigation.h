@@ -569,9 +569,14 @@ private:
     // The question a sign-out asks before it cancels the session's jobs (`live`, as
     // DatabaseController::getLiveProcessingDetails answers them), naming them.
     static QString cancelPrintQuestion(const std::vector<FileDetail>& live);
-    // False, with nothing cancelled and the session kept, when the job store did not take the
-    // cancel (another process held it).
-    bool cancelPendingPrint();
+    // Cancels the documents the question named (`named`, as it read them) and ends the
+    // session; false, with nothing cancelled and the session kept, when the job store did not
+    // take the cancel (another process held it).
+    bool cancelPendingPrint(const std::vector<FileDetail>& named);
+    // What became of each document of a sign-out's cancel: canceled, sent before the answer,
+    // printed after the question (not canceled).
+    void tellSignOutCancel(const QStringList& canceled, const QStringList& kept,
+                           std::size_t sentMeanwhile);
     // The cancel of the session's jobs did not happen: the student hears so.
     void tellCancelRefused(bool stillSignedIn);
     // The end of a hold by its countdown or its cancel button.

@@ -483,12 +483,20 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
         const SpoolScanner::Kind kind = SpoolScanner::kindOf(entry.name);
         const JobEndMark::State mark =
             seenFresh ? JobEndMark::of(path, kind) : JobEndMark::State::NoMark;
+        // A writer that still holds the file (its document, for a PDF-queue job) may write its
+        // job yet; one that held it unchanged for the age limit is not waited for any longer.
+        const QString written =
+            kind == SpoolScanner::Kind::PdfMetadata
+                ? entry.name.chopped(static_cast<qsizetype>(sizeof(".metadata") - 1))
+                : entry.name;
+        const bool writerHolds = spoolWriters_.stillOpen(written) && !SpoolScanner::tooOld(age);
         bool whole = false;
         switch (mark) {
         case JobEndMark::State::Missing:
+        case JobEndMark::State::Unwritten:
             break;
         case JobEndMark::State::NoMark:
-            whole = settled;
+            whole = settled && !writerHolds;
             break;
         case JobEndMark::State::Present:
             whole = kind != SpoolScanner::Kind::PdfMetadata || settled;
@@ -506,8 +514,12 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
         const bool takeNow = seenFresh && whole;
         const bool stale = settled && !seenFresh;
         // Unwritten to for the age limit and still without its end mark: its writer stopped.
+        // Holding no job yet and closed by its writer (or held unchanged for the age limit):
+        // whatever comes later comes as a rewrite, which takes it up again.
         const bool incomplete =
-            seenFresh && mark == JobEndMark::State::Missing && settled && SpoolScanner::tooOld(age);
+            seenFresh && settled &&
+            ((mark == JobEndMark::State::Missing && SpoolScanner::tooOld(age)) ||
+             (mark == JobEndMark::State::Unwritten && !writerHolds));
         const bool newest = &entry == &jobs.last();
         // The newest file's verdict is logged, the others' are not: a folder of many old files
         // would otherwise fill the log.

@@ -12,6 +12,7 @@
 #include "client/shell/wizard/WizardWindow.h"
 #include "client/state/ClientState.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/DocumentNames.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/NamedImage.h"
@@ -183,6 +184,8 @@ struct QuitJobState {
     // Told as the user's to act on: only their Retry sends it, never the next start.
     bool waitsForUser = false;
     QString printedAt;
+    // The document as the student knows it (DocumentNames).
+    QString shown;
     JobRoadRecord::Step step = JobRoadRecord::Step::None;
 };
 
@@ -199,6 +202,7 @@ QuitJobState readQuitJob(const QString& uuid, bool withStep) {
         state.status = rows.front().file_status;
         state.waitsForUser = !rows.front().waits_for_user.isEmpty();
         state.printedAt = rows.front().insert_dt;
+        state.shown = DocumentNames::shown(rows.front());
     }
     if (withStep) {
         if (const std::optional<JobRoadRecord> record = store.fetchJobRoad(uuid)) {
@@ -229,18 +233,12 @@ QString waitsForText(JobRoadRecord::Step step, int uploadPercent) {
     return QString();
 }
 
+// Every document of the outcome named alike: by its name once known (a job not read yet by the
+// name its file carries), else by when it was printed.
 QString shownDocument(const QString& name, const QuitJobState& state) {
-    if (!name.trimmed().isEmpty()) {
-        return QStringLiteral("\u201c%1\u201d").arg(name);
-    }
-    if (!state.name.trimmed().isEmpty()) {
-        return QStringLiteral("\u201c%1\u201d").arg(state.name);
-    }
-    const QDateTime printed =
-        QDateTime::fromString(state.printedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return printed.isValid() ? QStringLiteral("Document printed at %1")
-                                   .arg(printed.toString(QStringLiteral("HH:mm")))
-                             : QStringLiteral("A document");
+    const QString known = !name.trimmed().isEmpty() ? name : state.shown;
+    return known.trimmed().isEmpty() ? QStringLiteral("A document")
+                                     : QStringLiteral("\u201c%1\u201d").arg(known.trimmed());
 }
 
 // What happened to a document: sent, or kept for the next start (a job cut short or failed

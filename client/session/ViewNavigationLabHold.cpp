@@ -141,8 +141,11 @@ QStringList ViewNavigation::cancelHeldJobs(const QStringList& paths) {
                             .arg(path));
             continue;
         }
-        store.deleteDocsbyPath(path);
-        canceled << names.value(path, DocumentNames::shown(FileDetail{}));
+        // Told only for a job this hold's end deleted: one gone already (cancelled by another
+        // road) was told there.
+        if (store.deleteDocsbyPath(path) == DatabaseController::JobDeletion::Deleted) {
+            canceled << names.value(path, DocumentNames::shown(FileDetail{}));
+        }
     }
     return canceled;
 }

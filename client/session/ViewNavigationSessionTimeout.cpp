@@ -272,7 +272,7 @@ void ViewNavigation::showTimeoutAlert() {
                         bringWindowForward();
                         // The time-out signs out all the same: the jobs go by the rule for an
                         // ended session's.
-                        if (!cancelPendingPrint()) {
+                        if (!cancelPendingPrint(live)) {
                             tellCancelRefused(false);
                         }
                     } else {

@@ -2,6 +2,7 @@
 // cancel of a guest print. A job still in flight is cancelled only when the user agrees.
 
 #include "client/app/ViewNavigation.h"
+#include "client/pipeline/JobPipeline.h"
 #include "client/session/LoginOutlets.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
@@ -12,16 +13,12 @@
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/Announcer.h"
 #include "platform/foundation/ClockTimer.h"
-#include "platform/foundation/Folders.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -74,28 +71,38 @@ QString ViewNavigation::cancelPrintQuestion(const std::vector<FileDetail>& live)
         .arg(DocumentNames::quotedList(documents));
 }
 
-// Cancels this session's jobs: the live ones (their rows and files, the running upload
-// stops) and the job files waiting in the spool folder. Nothing else in the store or the
-// folder is touched. The live jobs' rows and the session's end come first, so no job it queued
-// authorises after and a kill right after the answer undoes neither.
-bool ViewNavigation::cancelPendingPrint() {
+// Cancels the documents the sign-out's question named (`named`, as read for it) and nothing
+// else: a document printed while the question was open was never agreed to. A named document
+// completed meanwhile was printed, and stays so. The cancel and the session's
+// end come first, so no job it queued authorises after and a kill right after the answer undoes
+// neither; then the student hears what became of each document.
+bool ViewNavigation::cancelPendingPrint(const std::vector<FileDetail>& named) {
     ScopedTrace trace("ViewNavigation", "cancelPendingPrint");
     CurrentJob& job = CurrentJob::shared();
     DatabaseController store;
-    const std::vector<FileDetail> live = store.getLiveProcessingDetails();
+    std::vector<FileDetail> notAsked;
+    for (const FileDetail& row : store.getLiveProcessingDetails()) {
+        if (std::none_of(named.begin(), named.end(),
+                         [&row](const FileDetail& n) { return n.uuid == row.uuid; })) {
+            notAsked.push_back(row);
+        }
+    }
     // The cancel and the sign-out are recorded before anything else, one right after the
     // other: the jobs' rows in one transaction, then the session's end (its stored values go).
     // A client killed now comes back with neither the jobs nor the session. A store that does
     // not take the cancel leaves everything as it was: jobs, files and session.
-    if (!store.cancelJobs(live)) {
+    const std::optional<std::vector<FileDetail>> cancelled = store.cancelJobs(named);
+    if (!cancelled) {
         trace.log(QStringLiteral("the job store did not take the cancel; nothing is cancelled"));
         return false;
     }
+    const std::vector<FileDetail>& agreed = *cancelled;
     SignInSession::end();
     const QString inFlight = job.currentUuid.get();
-    if (std::none_of(live.begin(), live.end(),
+    if (std::none_of(agreed.begin(), agreed.end(),
                      [&inFlight](const FileDetail& row) { return row.uuid == inFlight; })) {
-        // Nothing is being printed: a cancel request would stay behind and stop the next job.
+        // The job being printed is none of them: a cancel request would stop it, or stay
+        // behind and stop the next job.
         job.jobCancelRequested = 0;
         job.cancelUpload.setNo();
         job.stopCurrentPrint = 0;
@@ -103,28 +110,60 @@ bool ViewNavigation::cancelPendingPrint() {
         JobCancel::request(inFlight);
         job.stopCurrentPrint = 1;
     }
-    for (const FileDetail& row : live) {
-        trace.log(QStringLiteral("cancelled %1").arg(row.uuid));
-    }
-    const QString folder = Folders::spoolFolder(GeneralModel::userName());
-    // A document kept for another name's sign-in (a sign-in a stopped client never finished)
-    // is not this session's to cancel.
-    const QStringList keptForOthers = store.pathsKeptForOtherNames(SignInSession::endedUserName());
-    for (const QString& name : GeneralModel().getPSfile()) {
-        const QString path = QDir(folder).filePath(name);
-        if (keptForOthers.contains(path)) {
-            continue;
-        }
-        // A registered job goes with its row; a job file not registered yet on its own. A row
-        // the store would not delete keeps its file.
-        if (store.deleteDocsbyPath(path) == DatabaseController::JobDeletion::StoreUnavailable) {
-            continue;
-        }
-        if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) {
-            QFile::remove(path);
+    QStringList canceled;
+    for (auto row = agreed.rbegin(); row != agreed.rend(); ++row) {
+        trace.log(QStringLiteral("cancelled %1").arg(row->uuid));
+        // The job in flight is told by its own road, where the cancel stops it.
+        if (row->uuid != inFlight) {
+            canceled << DocumentNames::shown(*row);
         }
     }
+    QStringList kept;
+    for (auto row = notAsked.rbegin(); row != notAsked.rend(); ++row) {
+        trace.log(QStringLiteral("kept %1: printed after the question").arg(row->uuid));
+        kept << DocumentNames::shown(*row);
+    }
+    std::size_t sent = 0;
+    for (const FileDetail& row : named) {
+        const std::vector<FileDetail> now = store.fetchFileDetails(row.uuid);
+        sent += !now.empty() && now.front().file_status == QLatin1String("COMPLETED") ? 1 : 0;
+    }
+    tellSignOutCancel(canceled, kept, sent);
     return true;
+}
+
+void ViewNavigation::tellSignOutCancel(const QStringList& canceled, const QStringList& kept,
+                                       std::size_t sentMeanwhile) {
+    if (!canceled.isEmpty()) {
+        showNotification(QStringLiteral("Print canceled"), JobPipeline::canceledText(canceled));
+    }
+    if (sentMeanwhile > 0) {
+        showNotification(QStringLiteral("Print uploaded"),
+                         sentMeanwhile == 1
+                             ? QStringLiteral("One print you were asked about was sent before "
+                                              "your answer; it is not canceled.")
+                             : QStringLiteral("%1 prints you were asked about were sent before "
+                                              "your answer; they are not canceled.")
+                                   .arg(sentMeanwhile));
+    }
+    if (!kept.isEmpty()) {
+        const bool one = kept.size() == 1;
+        QString become;
+        if (labComputer()) {
+            become = one ? QStringLiteral("It is not sent on your account now that you signed out.")
+                         : QStringLiteral("They are not sent on your account now that you signed "
+                                          "out.");
+        } else {
+            become = one ? QStringLiteral("It is sent when you sign in again.")
+                         : QStringLiteral("They are sent when you sign in again.");
+        }
+        showNotification(QStringLiteral("Print not canceled"),
+                         (one ? QStringLiteral("%1 was printed after you were asked, so your "
+                                               "sign-out did not cancel it. %2")
+                              : QStringLiteral("%1 were printed after you were asked, so your "
+                                               "sign-out did not cancel them. %2"))
+                             .arg(DocumentNames::quotedList(kept), become));
+    }
 }
 
 void ViewNavigation::tellCancelRefused(bool stillSignedIn) {
@@ -160,7 +199,7 @@ void ViewNavigation::doSignOut() {
         // the cancelled jobs.
         SessionFlags::shared().signedOut = 1;
         const bool pending = printJobPending();
-        if (pending && !cancelPendingPrint()) {
+        if (pending && !cancelPendingPrint(live)) {
             // Nothing was cancelled: the student stays signed in with the jobs.
             SessionFlags::shared().signedOut = 0;
             tellCancelRefused(true);

@@ -47,7 +47,7 @@ constexpr qint64 kWindowMinutes = 5760;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 using FileDetailColumn = std::pair<const char*, QString FileDetail::*>;
-const std::array<FileDetailColumn, 24> kFileDetailColumns{{
+const std::array<FileDetailColumn, 25> kFileDetailColumns{{
     {"uuid", &FileDetail::uuid},
     {"file_path", &FileDetail::file_path},
     {"file_id", &FileDetail::file_id},
@@ -72,6 +72,7 @@ const std::array<FileDetailColumn, 24> kFileDetailColumns{{
     {"file_upload_endtime", &FileDetail::file_upload_endtime},
     {"isIconnected", &FileDetail::isIconnected},
     {"waits_for_user", &FileDetail::waits_for_user},
+    {"spool_identity", &FileDetail::spool_identity},
 }};
 
 using FileTrackingColumn = std::pair<const char*, QString FileTracking::*>;
@@ -202,12 +203,6 @@ void insertFileDetail(SQLite::Database& db, std::int64_t fileId, const QString& 
     insertFileDetail(db, fileId, filePath, uuid, DatabaseController::deviceAddress());
 }
 
-bool isRegistered(SQLite::Database& db, const QString& filePath) {
-    SQLite::Statement existing(db, "SELECT 1 FROM FileDetail WHERE file_path = ? LIMIT 1");
-    StoreStatement::bindText(existing, 1, filePath);
-    return existing.executeStep();
-}
-
 bool removeFile(const QString& path, QString* error) {
     QFile file(path);
     if (file.remove()) {
@@ -230,24 +225,108 @@ void removeLogged(const QString& path, const QString& success, const QString& fa
 const QString kPdfMetadata = QStringLiteral(".pdf.ps.metadata");
 const QString kMetadata = QStringLiteral(".metadata");
 
-// Removes the spool files of a job row: its file, for a PDF-queue job the document beside the
-// metadata file, and the compressed file when the job is the one in flight.
-void removeJobFiles(const FileDetail& row) {
+// Removes a job's spool files: its file and, for a PDF-queue job, the document beside the
+// metadata file.
+void removeSpoolFiles(const QString& path) {
     const QString removed = QStringLiteral("Removed the PS file successfully");
     const QString failed = QStringLiteral("Failed to remove the PS file, Error - %1");
-    if (!row.file_path.isEmpty()) {
-        removeLogged(row.file_path, removed, failed);
-        if (row.file_path.contains(kPdfMetadata)) {
-            QString document = row.file_path;
+    if (!path.isEmpty()) {
+        removeLogged(path, removed, failed);
+        if (path.contains(kPdfMetadata)) {
+            QString document = path;
             document.remove(kMetadata);
             removeLogged(document, removed, failed);
         }
     }
+}
+
+// Removes the files of a job row: its spool files, and the compressed file when the job is the
+// one in flight.
+void removeJobFiles(const FileDetail& row) {
+    removeSpoolFiles(row.file_path);
     const QString compressed = CurrentJob::shared().compressedFilePath.get();
     if (!compressed.isEmpty() && !row.uuid.isEmpty() &&
         row.uuid == CurrentJob::shared().currentUuid.get()) {
         removeLogged(compressed, QStringLiteral("Removed the compressed file successfully"),
                      QStringLiteral("Failed to remove the compressed file, Error - %1"));
+    }
+}
+
+// Which file stands at a spool path: its inode, modification time to the nanosecond and size.
+// A print system that gives a new job the number of an old one writes a new file under the old
+// name, and none of these stay the same. Empty when no regular file is there.
+QString spoolIdentity(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return QString();
+    }
+    return QStringLiteral("%1:%2:%3")
+        .arg(static_cast<qulonglong>(info.st_ino))
+        .arg(static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec)
+        .arg(static_cast<qint64>(info.st_size));
+}
+
+enum class SpoolPath {
+    New,           // a print no job holds: registered
+    Registered,    // a job's file: its row holds the path
+    OfADeletedJob, // the file of a job whose row was deleted: it goes, it is never a print
+};
+
+// What the spool file `path` (as `identity` reads it now) is to the store, inside the
+// registration's transaction. A deleted job's row and the record of its file went in one
+// transaction (`deleteJobRow`), so between that commit and the file's removal, and after a
+// kill in between, the file is known as the deleted job's and finished off here; a file put
+// there since is a new print. A completed job holds its path only while the file there is the
+// one it was registered from: a school may keep its spool files, and a new print may come under
+// a completed job's name.
+SpoolPath judgeSpoolPath(SQLite::Database& db, const QString& path, const QString& identity) {
+    SQLite::Statement deleted(db, "SELECT spool_identity FROM DeletedJobFile WHERE file_path = ?");
+    StoreStatement::bindText(deleted, 1, path);
+    if (deleted.executeStep()) {
+        const QString ofTheJob = StoreStatement::text(deleted.getColumn(0));
+        if (identity.isEmpty() || identity == ofTheJob) {
+            if (!identity.isEmpty()) {
+                removeSpoolFiles(path);
+            }
+            return SpoolPath::OfADeletedJob;
+        }
+        StoreStatement::execute(
+            db, QStringLiteral("DELETE FROM DeletedJobFile WHERE file_path = ?"), {path});
+    }
+    SQLite::Statement holder(
+        db, "SELECT 1 FROM FileDetail WHERE file_path = ? AND (? = '' OR COALESCE(file_status, "
+            "'') <> 'COMPLETED' OR spool_identity IS NULL OR spool_identity = ?) LIMIT 1");
+    StoreStatement::bindText(holder, 1, path);
+    StoreStatement::bindText(holder, 2, identity.isNull() ? QStringLiteral("") : identity);
+    StoreStatement::bindText(holder, 3, identity.isNull() ? QStringLiteral("") : identity);
+    return holder.executeStep() ? SpoolPath::Registered : SpoolPath::New;
+}
+
+// Deletes a job's row, and records its spool file as a deleted job's in the same transaction:
+// from the commit on, no registration takes that file as a print, whether its removal comes a
+// moment later, fails, or never comes because the client was killed. Every delete of a job
+// whose file goes with it passes here; its files go once the transaction landed.
+bool deleteJobRow(SQLite::Database& db, const FileDetail& row) {
+    if (StoreStatement::execute(db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
+                                {QString::number(row._pk)}) == 0) {
+        return false;
+    }
+    if (!row.file_path.isEmpty()) {
+        StoreStatement::execute(
+            db,
+            QStringLiteral("INSERT OR REPLACE INTO DeletedJobFile (file_path, spool_identity, "
+                           "update_dt) VALUES (?, ?, ?)"),
+            {row.file_path, spoolIdentity(row.file_path), DatabaseController::currentTimeText()});
+    }
+    return true;
+}
+
+void recordSpoolIdentity(SQLite::Database& db, const QString& uuid, const QString& identity) {
+    if (!identity.isEmpty()) {
+        StoreStatement::execute(
+            db, QStringLiteral("UPDATE FileDetail SET spool_identity = ? WHERE uuid = ?"),
+            {identity, uuid});
     }
 }
 
@@ -402,13 +481,22 @@ QString DatabaseController::registerFileDetails(const QString& filePath,
         // The check and the insert are one transaction, so two threads that find the same
         // spool file register it once.
         CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
-        if (isRegistered(*db, filePath)) {
+        const QString identity = spoolIdentity(filePath);
+        switch (judgeSpoolPath(*db, filePath, identity)) {
+        case SpoolPath::Registered:
             trace.log(QStringLiteral("already registered %1").arg(filePath));
             return QString();
+        case SpoolPath::OfADeletedJob:
+            transaction.commit();
+            trace.log(QStringLiteral("the file of a deleted job %1").arg(filePath));
+            return QString();
+        case SpoolPath::New:
+            break;
         }
         uuid = newUuid(*db);
         // A new job has no file id yet; the last reply's id is another job's.
         insertFileDetail(*db, 0, filePath, uuid);
+        recordSpoolIdentity(*db, uuid, identity);
         if (printedAt.isValid() && printedAt < Clock::now()) {
             // The job is listed from when it was printed, not from when a poll got to it.
             StoreStatement::execute(
@@ -446,11 +534,13 @@ QStringList DatabaseController::registerTooOldFiles(const QStringList& filePaths
         const QString device = deviceAddress();
         CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         for (const QString& filePath : filePaths) {
-            if (isRegistered(*db, filePath)) {
+            const QString identity = spoolIdentity(filePath);
+            if (judgeSpoolPath(*db, filePath, identity) != SpoolPath::New) {
                 continue;
             }
             const QString uuid = newUuid(*db);
             insertFileDetail(*db, 0, filePath, uuid, device);
+            recordSpoolIdentity(*db, uuid, identity);
             const QString now = currentTimeText();
             insertTrackingRow(*db, 0, QStringLiteral("PROCESS_START"), uuid, now);
             insertTrackingRow(*db, 0, QStringLiteral("ARGUEMENT_VALID"), uuid, now);
@@ -521,6 +611,8 @@ QString DatabaseController::reopenFinishedFile(const QString& filePath,
                            "file_status_percentage = '1', user_id = NULL, update_dt = ? "
                            "WHERE uuid = ?"),
             {now, uuid});
+        // The file its writer finished is the one the job is sent from.
+        recordSpoolIdentity(*db, uuid, spoolIdentity(filePath));
         if (keptFor.isEmpty()) {
             StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
                                     {uuid});
@@ -1318,13 +1410,18 @@ deleteFirstJob(const DatabaseController& store, const QString& column, const QSt
             return JobDeletion::StoreUnavailable;
         }
         CommitPoints::TransactionWithHeld transaction(*db, store.storeFile());
+        // A path a completed job used may hold a new print since: the job not completed, then
+        // the newest, is the one meant.
         const auto rows = selectFileDetails(
-            *db, QStringLiteral("WHERE %1 = ? ORDER BY _pk LIMIT 1").arg(column), {value});
+            *db,
+            QStringLiteral("WHERE %1 = ? ORDER BY COALESCE(file_status, '') = 'COMPLETED', _pk "
+                           "DESC LIMIT 1")
+                .arg(column),
+            {value});
         if (rows.empty() || (still && !still(rows.front()))) {
             return JobDeletion::Kept;
         }
-        if (StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
-                                    {QString::number(rows.front()._pk)}) == 0) {
+        if (!deleteJobRow(*db, rows.front())) {
             return JobDeletion::Kept;
         }
         transaction.commit();
@@ -1426,6 +1523,10 @@ void DatabaseController::deleteLaterFileDetail() {
             StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE _pk = ?"),
                                     {QString::number(row._pk)});
         }
+        // A deleted job's file that was removed long ago: no poll lists it any more.
+        StoreStatement::execute(*db,
+                                QStringLiteral("DELETE FROM DeletedJobFile WHERE update_dt < ?"),
+                                {windowStartText()});
         transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
@@ -1691,29 +1792,39 @@ void DatabaseController::returnJobsToWaiting(const std::vector<std::pair<QString
     }
 }
 
-bool DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
+std::optional<std::vector<FileDetail>>
+DatabaseController::cancelJobs(const std::vector<FileDetail>& rows) {
     ScopedTrace trace(kClass, "cancelJobs");
+    std::vector<FileDetail> cancelled;
     try {
         const auto db = CommitPoints::connectionForTransaction(*this);
         if (!db) {
-            return false;
+            return std::nullopt;
         }
         CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
         for (const FileDetail& row : rows) {
-            StoreStatement::execute(*db, QStringLiteral("DELETE FROM FileDetail WHERE uuid = ?"),
-                                    {row.uuid});
+            // Read under the write lock: a job completed since it was named was printed, and a
+            // cancel now would tell the student a registered job will not be.
+            const auto now = selectFileDetails(
+                *db, QStringLiteral("WHERE uuid = ? AND COALESCE(file_status, '') <> 'COMPLETED'"),
+                {row.uuid});
+            if (now.empty()) {
+                continue;
+            }
+            deleteJobRow(*db, now.front());
             StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
                                     {row.uuid});
+            cancelled.push_back(now.front());
         }
         transaction.commit();
     } catch (const std::exception& error) {
         logSaveFailure(error);
-        return false;
+        return std::nullopt;
     }
-    for (const FileDetail& row : rows) {
+    for (const FileDetail& row : cancelled) {
         removeJobFiles(row);
     }
-    return true;
+    return cancelled;
 }
 
 void DatabaseController::deleteOwnersWithoutJob() {
@@ -1743,7 +1854,8 @@ void DatabaseController::recordJobOwnerOfPaths(const QStringList& filePaths,
                     *db,
                     QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, "
                                    "user_id, session, update_dt) SELECT uuid, ?, ?, ?, ?, ? FROM "
-                                   "FileDetail WHERE file_path = ? AND uuid IS NOT NULL"),
+                                   "FileDetail WHERE file_path = ? AND uuid IS NOT NULL AND "
+                                   "COALESCE(file_status, '') <> 'COMPLETED'"),
                     {JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
                      now, path});
             }

@@ -233,10 +233,10 @@ public:
 
     // Launch clean-up: the owners of jobs whose rows are gone.
     void deleteOwnersWithoutJob();
-    // Cancels the jobs: all their rows go in one transaction (a client killed right after finds
-    // none of them), then their files. False, with nothing changed, when the store did not take
-    // it.
-    bool cancelJobs(const std::vector<FileDetail>& rows);
+    // Cancels the jobs still there and not completed: all their rows go in one transaction (a
+    // client killed right after finds none of them), then their files. Answers the rows
+    // cancelled, as they were; none, with nothing changed, when the store did not take it.
+    std::optional<std::vector<FileDetail>> cancelJobs(const std::vector<FileDetail>& rows);
 
     // --- Users ------------------------------------------------------------------------------
 

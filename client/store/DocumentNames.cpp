@@ -1,10 +1,19 @@
 #include "client/store/DocumentNames.h"
 
+#include "client/store/SpoolJobName.h"
+
 #include <QDateTime>
 
 QString DocumentNames::shown(const FileDetail& detail) {
     if (!detail.file_name.trimmed().isEmpty()) {
         return detail.file_name;
+    }
+    // A job on its way that was not read yet (it waits for its turn) carries its name in its
+    // file's header: the student knows the document by it, not by when it was printed.
+    if (detail.file_status == QLatin1String("PROCESSING")) {
+        if (const QString carried = SpoolJobName::of(detail.file_path); !carried.isEmpty()) {
+            return carried;
+        }
     }
     const QDateTime printed =
         QDateTime::fromString(detail.insert_dt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));

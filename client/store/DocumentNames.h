@@ -7,7 +7,8 @@
 
 // How the student's documents are named wherever they are told of: the panel's rows, the
 // notifications and the questions that list them. A job read from its file has its document's
-// name; one not read yet is known by when it was printed.
+// name; one on its way not read yet, the name its file's header carries; any other by when it
+// was printed.
 class DocumentNames {
 public:
     static QString shown(const FileDetail& detail);

@@ -34,4 +34,7 @@ struct FileDetail {
     // Not null once a failure of the job was told as the user's to act on: only the user's
     // Retry sends it again.
     QString waits_for_user;
+    // Which file of its path the job was registered from (inode, modification time, size): a
+    // new print may later come under a completed job's spool name.
+    QString spool_identity;
 };

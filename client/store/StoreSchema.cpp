@@ -27,7 +27,7 @@ CREATE TABLE IF NOT EXISTS FileDetail (
     file_status TEXT, file_status_percentage TEXT, status_in TEXT, release_code TEXT,
     email_id TEXT, user_id TEXT, school_code TEXT, pc_type TEXT, device_ip TEXT,
     insert_dt TEXT, file_upload_starttime TEXT, update_dt TEXT, file_upload_endtime TEXT,
-    isIconnected TEXT, waits_for_user TEXT);
+    isIconnected TEXT, waits_for_user TEXT, spool_identity TEXT);
 CREATE INDEX IF NOT EXISTS FileDetail_uuid ON FileDetail (uuid);
 CREATE INDEX IF NOT EXISTS FileDetail_file_path ON FileDetail (file_path);
 CREATE INDEX IF NOT EXISTS FileDetail_file_id ON FileDetail (file_id);
@@ -58,6 +58,8 @@ CREATE TABLE IF NOT EXISTS JobOwner (
     uuid TEXT PRIMARY KEY, kind TEXT NOT NULL, user_name TEXT, user_id TEXT, session TEXT,
     update_dt TEXT);
 CREATE INDEX IF NOT EXISTS JobOwner_session ON JobOwner (session, kind);
+CREATE TABLE IF NOT EXISTS DeletedJobFile (
+    file_path TEXT PRIMARY KEY, spool_identity TEXT, update_dt TEXT);
 )SQL";
 
 // A store made before jobs had owners: a job with a user id is that account's (its name from
@@ -136,6 +138,7 @@ void StoreSchema::bringUp(SQLite::Database& db, const QString& storeFile) {
         db.exec(kSchema);
         addMissingColumn(db, "JobRoad", "compressed_digest", "TEXT");
         addMissingColumn(db, "FileDetail", "waits_for_user", "TEXT");
+        addMissingColumn(db, "FileDetail", "spool_identity", "TEXT");
         if (!ownersBefore) {
             giveOwnersToEarlierJobs(db);
         }

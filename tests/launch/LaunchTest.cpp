@@ -671,6 +671,61 @@ TEST_F(LaunchTest, QuitNowOrTheCloseButtonEndTheQuitWithWhatHappenedToEachDocume
     }
 }
 
+// The quit's outcome names every document alike: a job still waiting for its turn, not read
+// yet, by the name its file carries, quoted as the one being sent.
+TEST_F(LaunchTest, TheQuitsOutcomeNamesEveryDocumentByItsName) {
+    const QString runningPath = env_.root() + QStringLiteral("/running-named.ps");
+    const QString queuedPath = env_.root() + QStringLiteral("/queued-named.ps");
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        queuedPath, "\x1b%-12345X@PJL JOB NAME=\"Field Notes\"\n%!PS-Adobe-3.0\nshowpage\n"));
+    QuitProbe controller;
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    DatabaseController store;
+    const QString running = store.registerFileDetails(runningPath);
+    const QString queued = store.registerFileDetails(queuedPath);
+    ASSERT_FALSE(running.isEmpty() || queued.isEmpty());
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    const auto job = executor.submitJob(running, runningPath, QStringLiteral("test"), [&] {
+        JobSettings::shared().docName.set(QStringLiteral("Essay.pdf"));
+        started = true;
+        while (!release.load()) {
+            QThread::msleep(2);
+        }
+        DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), running,
+                                                  QStringLiteral("100"));
+    });
+    executor.submitJob(queued, queuedPath, QStringLiteral("test"), [] {});
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+
+    controller.terminate();
+    QPointer<QWidget> notice;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("quitNotice") && widget->isVisible()) {
+            notice = widget;
+        }
+    }
+    ASSERT_NE(notice, nullptr);
+    auto* summary = notice->findChild<QLabel*>(QStringLiteral("quitNoticeSummary"));
+    auto* close = notice->findChild<QPushButton*>(QStringLiteral("quitCloseButton"));
+    ASSERT_TRUE(summary && close);
+    release = true;
+    const QString expected = QStringLiteral("\u201cEssay.pdf\u201d: sent\n\u201cField Notes\u201d: "
+                                            "kept; sent at the next start");
+    EXPECT_TRUE(waitUntil([&] { return close->isVisible() && summary->text() == expected; }))
+        << summary->text().toStdString();
+    close->click();
+    EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
+    // The window follows its controller's job: it goes before the controller does.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return notice == nullptr;
+    }));
+    ASSERT_TRUE(job->wait(10000));
+    ASSERT_TRUE(executor.waitUntilIdle(10000));
+    executor.acceptWorkAgainForTesting();
+}
+
 // "Change Preferences" is left by its close button or Escape: the window closes and the client
 // runs on (status item, jobs, notifications). Only the first-start window's close ends it.
 TEST_F(LaunchTest, ChangePreferencesClosesWithoutEndingTheClient) {

@@ -5,6 +5,7 @@
 #include "client/shell/panel/DeskNSTableView.h"
 #include "client/shell/panel/MessagePopover.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobRetryWatch.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/Alerts.h"
 #include "platform/appkit/UrlOpener.h"
@@ -172,8 +173,29 @@ TEST_F(PanelActionsTest, CancelStopsOnlyTheClickedJobsUpload) {
     // Once the job is no longer uploading, the cancel comes too late.
     panel.cancelPrinting(rowButton(inFlight).get());
     ASSERT_TRUE(settle());
+    // The other row's cancel is told by the panel; the upload's by its own road, here none.
     EXPECT_EQ(recorders_.notifications(),
-              (QStringList{"Print uploaded|Your print job has already completed"}));
+              (QStringList{"Print canceled|Your print job is canceled",
+                           "Print uploaded|Your print job has already completed"}));
+}
+
+// A job the client retries on its own was last told "not sent yet … sent on its own": its
+// cancel tells what became of it, naming it, so that is not the desktop's last word.
+TEST_F(PanelActionsTest, TheCancelOfARetryingJobTellsItIsCanceled) {
+    signIn();
+    const QString retrying =
+        addJob(QStringLiteral("u-1"), QStringLiteral("FAILED"), "Field Trip.doc", "0");
+    JobRetryWatch::markRetrying(retrying);
+    PanelController panel;
+    answer(0);
+    const auto button = rowButton(retrying);
+    button->setProperty("documentName", QStringLiteral("Field Trip"));
+    panel.cancelPrinting(button.get());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(store_->checkUUID(retrying));
+    EXPECT_EQ(recorders_.notifications(),
+              QStringList{"Print canceled|Your print job \u201cField Trip\u201d is canceled"});
+    JobRetryWatch::reset();
 }
 
 TEST_F(PanelActionsTest, RetryOfAJobWhoseSpoolFileIsGoneDropsItsRows) {

@@ -191,13 +191,13 @@ TEST_F(PanelStateTest, TheLabSignInFormSaysHowLongAPrintWaits) {
     } cases[] = {
         {"LABUSER", 60,
          "Use your school account. A print waits 1 minute for you to sign in; then it is "
-         "cancelled."},
+         "canceled."},
         {"LABUSER", 90,
          "Use your school account. A print waits 1 min 30 s for you to sign in; then it is "
-         "cancelled."},
+         "canceled."},
         {"LABUSER", 45,
          "Use your school account. A print waits 45 seconds for you to sign in; then it is "
-         "cancelled."},
+         "canceled."},
         {"STUDENT", 60, "Use your school account. Your print jobs wait here until you sign in."},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/RemovalsRefused.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -423,6 +425,156 @@ TEST_F(SpoolPoll, APdfItsWriterHoldsOpenIsTakenOnlyOnceClosed) {
     EXPECT_EQ(taken, first + update);
 }
 
+// A print chain whose earlier filters are slow creates the job file and writes the job seconds
+// later, holding the file open throughout: what it holds before (nothing, or the first bytes of
+// the exit sequence) is never taken, however long it stays so; the whole job is, by its marks,
+// while the writer still holds it.
+TEST_F(SpoolPoll, AJobFileItsWriterCreatedIsTakenOnlyOnceItHoldsTheWholeJob) {
+    const QByteArray job = "\x1b%-12345X@PJL JOB NAME=\"doc\"\n%!PS-Adobe-3.0\nshowpage\n"
+                           "\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X";
+    RecordingNavigation nav;
+    signIn();
+    QString takenName;
+    QByteArray taken;
+    nav.onStartOperation = [&] {
+        takenName = QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName();
+        taken = TestEnvironment::readFile(CurrentJob::shared().currentFilePath.get());
+    };
+    nav.startPrintJob(); // the folder is watched from the first poll on
+    const struct {
+        const char* name;
+        qsizetype headBytes;
+    } writers[] = {{"job1.ps", 0}, {"job2.ps", 5}};
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString name = QString::fromLatin1(writer.name);
+        const int fd = ::open(QFile::encodeName(spool_ + "/" + name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, job.constData(), static_cast<size_t>(writer.headBytes)),
+                  writer.headBytes);
+        // The writer pauses: the file is settled by its date, poll after poll.
+        const auto dateBack = [&](int seconds) {
+            const std::int64_t at = now_.addSecs(-seconds).toSecsSinceEpoch();
+            const timespec times[2] = {{static_cast<time_t>(at), 0}, {static_cast<time_t>(at), 0}};
+            return ::futimens(fd, times) == 0;
+        };
+        ASSERT_TRUE(dateBack(6));
+        for (int poll = 0; poll < 3; ++poll) {
+            nav.startPrintJob();
+            now_ = now_.addSecs(3);
+            Clock::setNowForTesting(now_);
+        }
+        EXPECT_FALSE(registeredNames().contains(name + ":Y")) << "taken before its job was written";
+        EXPECT_FALSE(registeredNames().contains(name + ":N"));
+        EXPECT_EQ(nav.count("startOperation " + name), 0);
+
+        const qsizetype rest = job.size() - writer.headBytes;
+        ASSERT_EQ(::write(fd, job.constData() + writer.headBytes, static_cast<size_t>(rest)), rest);
+        ASSERT_TRUE(dateBack(3));
+        nav.startPrintJob();
+        EXPECT_TRUE(registeredNames().contains(name + ":Y"));
+        EXPECT_EQ(nav.count("startOperation " + name), 1);
+        EXPECT_EQ(takenName, name);
+        EXPECT_EQ(taken, job);
+        ::close(fd);
+    }
+}
+
+// A job file its writer closed without writing a job into it is no document to send: it is
+// told as a print that failed and kept for the user's Retry, never taken as it is.
+TEST_F(SpoolPoll, AJobFileClosedWithoutAJobIsToldFailedNeverSent) {
+    RecordingNavigation nav;
+    signIn();
+    nav.startPrintJob();
+    drop("empty.ps", 6, QByteArray());
+    drop("cut.ps", 6, QByteArray("\x1b%-12"));
+    for (int poll = 0; poll < 2; ++poll) {
+        nav.startPrintJob();
+    }
+    EXPECT_EQ(nav.count("startOperation empty.ps"), 0);
+    EXPECT_EQ(nav.count("startOperation cut.ps"), 0);
+    ASSERT_EQ(registeredNames(), QStringList({"cut.ps:Y", "empty.ps:Y"}));
+    for (const FileDetail& row : DatabaseController().fetchFileDetailsWithStatusIn("Y")) {
+        EXPECT_EQ(row.file_status, "FAILED") << row.file_path.toStdString();
+        QStringList words;
+        for (const FileTracking& step : DatabaseController().fetchFileTracking(row.uuid)) {
+            words << step.file_status;
+        }
+        EXPECT_TRUE(words.contains("PS_FILE_INCOMPLETE")) << words.join(",").toStdString();
+    }
+}
+
+// A job's delete and its files' removal are one step for the poll: between the delete's commit
+// and the removal (held open here; a slow disk or a kill leaves the same), the poll never takes
+// the deleted job's file as a new print, and it finishes the removal once it can. A new print
+// under that name later is taken.
+TEST_F(SpoolPoll, APollInADeletesWindowNeverTakesTheDeletedJobsFile) {
+    RecordingNavigation nav;
+    const QString path = drop("held.ps", 5);
+    nav.startPrintJob();
+    ASSERT_EQ(registeredNames(), QStringList({"held.ps:N"}));
+    {
+        RemovalsRefused refused(spool_);
+        if (!refused.active()) {
+            GTEST_SKIP() << "this file system removes files whatever the test asks";
+        }
+        EXPECT_EQ(DatabaseController().deleteDocsbyPath(path),
+                  DatabaseController::JobDeletion::Deleted);
+        ASSERT_TRUE(QFile::exists(path));
+        for (int poll = 0; poll < 2; ++poll) {
+            nav.startPrintJob();
+            EXPECT_TRUE(registeredNames().isEmpty()) << "the deleted job's file taken as a print";
+        }
+    }
+    nav.startPrintJob();
+    EXPECT_TRUE(registeredNames().isEmpty());
+    EXPECT_FALSE(QFile::exists(path)) << "the deleted job's file left behind";
+
+    now_ = now_.addSecs(10);
+    Clock::setNowForTesting(now_);
+    drop("held.ps", 3,
+         "\x1b%-12345X@PJL JOB NAME=\"next\"\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X");
+    nav.startPrintJob();
+    EXPECT_EQ(registeredNames(), QStringList({"held.ps:N"})) << "a new print under the name lost";
+}
+
+// The print system may give a new job the number of a completed one: the new print under the
+// old spool name is taken as the new print it is, while the completed job's own file, kept by a
+// school that keeps its spool files, is never taken again.
+TEST_F(SpoolPoll, ASpoolNameACompletedJobUsedIsTakenForTheNewPrint) {
+    signIn();
+    const QString path = drop("job1.ps", 5);
+    {
+        RecordingNavigation nav;
+        nav.startPrintJob();
+        ASSERT_EQ(nav.count("startOperation job1.ps"), 1);
+    }
+    const std::vector<FileDetail> first = DatabaseController().fetchFileDetailsWithStatusIn("Y");
+    ASSERT_EQ(first.size(), 1u);
+    DatabaseController().updateFilePercentage(QStringLiteral("COMPLETED"), first.front().uuid,
+                                              QStringLiteral("100"));
+    // Its file kept: neither this run's poll nor the next run's takes it again.
+    for (int run = 0; run < 2; ++run) {
+        RecordingNavigation nav;
+        nav.startPrintJob();
+        EXPECT_EQ(nav.count("startOperation job1.ps"), 0) << "a completed job taken again";
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    now_ = now_.addSecs(60);
+    Clock::setNowForTesting(now_);
+    LogCapture log;
+    RecordingNavigation nav;
+    drop("job1.ps", 3,
+         "\x1b%-12345X@PJL JOB NAME=\"again\"\n\x04\x1b%-12345X@PJL EOJ\n\x1b%-12345X");
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation job1.ps"), 1) << "the new print never sent";
+    EXPECT_EQ(registeredNames(), QStringList({"job1.ps:Y", "job1.ps:Y"}));
+    EXPECT_FALSE(log.text().contains("already registered")) << log.text().toStdString();
+    nav.startPrintJob();
+    EXPECT_EQ(nav.count("startOperation job1.ps"), 1) << "the new print taken twice";
+}
+
 // A job registered as not written to the end is sent once its writer finishes it.
 TEST_F(SpoolPoll, AJobToldNotWrittenToTheEndIsTakenOnceItsWriterFinishesIt) {
     RecordingNavigation nav;
@@ -624,7 +776,9 @@ TEST(JobEndMark, AFormatWithAnEndMarkIsWholeOnlyWithIt) {
          "trailer\n<< >>\nstartxref\n300\n%%EOF\n", State::PresentUnlessUpdated},
         {"PDF cut", "%PDF-1.4\n", "stream\nxxxx", State::Missing},
         {"PostScript without a wrapper", "%!PS-Adobe-3.0\n", "showpage\n", State::NoMark},
-        {"empty file", "", "", State::NoMark},
+        {"empty file", "", "", State::Unwritten},
+        {"only the first bytes of the exit sequence", "\x1b%-12", "\x1b%-12", State::Unwritten},
+        {"only the first bytes of a PDF", "%PD", "%PD", State::Unwritten},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JobEndMark::ofContent(c.head, c.tail), c.expected) << c.name;

@@ -19,6 +19,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/ClientRecorders.h"
 #include "support/LogCapture.h"
+#include "support/RemovalsRefused.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -297,8 +298,8 @@ TEST_F(LabSession, AtTheEndOfTheHoldEveryHeldDocumentIsCancelled) {
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_EQ(notifications().filter("Print canceled"),
-              QStringList{"Print canceled|Your 2 print jobs are canceled: \u201cDocument printed "
-                          "at 08:59\u201d, \u201cDocument printed at 08:59\u201d"});
+              QStringList{"Print canceled|Your 2 print jobs are canceled: \u201cQuarterly Report "
+                          "\u00e9t\u00e9\u201d, \u201cQuarterly Report \u00e9t\u00e9\u201d"});
 
     standIn.setReply(QStringLiteral("generateID"),
                      QJsonObject{{"mode", "good"}, {"fileId", 4243}, {"releaseCode", "RC-10"}});
@@ -948,6 +949,54 @@ TEST_F(EarlierRunOfTheClient, SignsOutWhileItsJobsAreAuthorised) {
     ASSERT_TRUE(RunLoop::spinUntil([] { return QFile::exists(signOutNowFile()); }, 120000));
     window->controller().doSignOut(); // "Yes" to "Cancel print process"
     runUntilKilled();
+}
+
+TEST_F(EarlierRunOfTheClient, EndsAHeldDocumentsHold) {
+    LabPrinting::poll(window->controller());
+    window->controller().cancelTimer(); // the hold's end deletes the held document
+    runUntilKilled();
+}
+
+// Lab computer: the hold's end deletes the held document, and the client is killed after the
+// delete landed and before its spool file went (its removal refused until then). After the
+// restart the file is no new print: no hold shows, the file goes, and the next student signing
+// in gets nothing of it.
+TEST_F(LabSession, AKillBetweenAHoldsDeleteAndItsFilesRemovalLeavesNoPrint) {
+    const QString path = print(QStringLiteral("essay.ps"));
+    const QString log = env.root() + QStringLiteral("/earlier.out");
+    {
+        RemovalsRefused refused(Folders::spoolFolder(GeneralModel::userName()));
+        if (!refused.active()) {
+            GTEST_SKIP() << "this file system removes files whatever the test asks";
+        }
+        EarlierRun earlier;
+        ASSERT_NO_FATAL_FAILURE(earlier.start(
+            QStringLiteral("EarlierRunOfTheClient.EndsAHeldDocumentsHold"), Clock::now(), log));
+        // Killed once its log says the delete landed and the file's removal came after it.
+        ASSERT_TRUE(EarlierRun::waitUntil(
+            [&log] {
+                return TestEnvironment::readFile(log).contains("Failed to remove the PS file");
+            },
+            120000))
+            << TestEnvironment::readFile(log).toStdString();
+        ASSERT_NO_FATAL_FAILURE(earlier.kill());
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    ASSERT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+
+    window->controller().applicationDidFinishLaunching();
+    window->controller().stopPollThread();
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+    settle();
+    poll();
+    EXPECT_EQ(countdown(), "hidden");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(DatabaseController().fetchFileDetailsWithStatusIn(QStringLiteral("N")).empty());
+
+    nextPersonSignsInAndStays();
+    EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    EXPECT_TRUE(upload->compressed.isEmpty()) << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(authorisedUsers(), QStringList{"carol@school.edu"});
 }
 
 // Lab computer: a document waits in the hold, the student signs in, and the client is killed

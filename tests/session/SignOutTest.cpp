@@ -96,6 +96,66 @@ TEST_F(SignOut, TheCancelQuestionNamesEachDocumentItWouldCancel) {
     EXPECT_TRUE(signedIn());
 }
 
+// A burst of prints while the sign-out's question is open: "Yes" cancels the documents the
+// question named and no other; the documents printed after it stay, rows and files, and the
+// student is told what became of each.
+TEST_F(SignOut, YesCancelsOnlyTheDocumentsTheQuestionNamed) {
+    signIn();
+    const auto print = [this](const QString& file, const QString& name) {
+        const QString path = spoolJob(file);
+        const QString uuid = CurrentJob::shared().currentUuid.get();
+        DatabaseController().fileNameUpdate(0, uuid, name, QStringLiteral("B/W"),
+                                            QStringLiteral("1"));
+        return std::make_pair(uuid, path);
+    };
+    const std::vector<std::pair<QString, QString>> named = {print("a.ps", "Essay"),
+                                                            print("b.ps", "Poster")};
+    std::vector<std::pair<QString, QString>> later;
+    alerts->answer(kCancelPrint, [&] {
+        later = {print("c.ps", "Late one"), print("d.ps", "Late two"), print("e.ps", "Late three")};
+        return kYes;
+    });
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+
+    EXPECT_EQ(alerts->texts, QStringList{kCancelPrint + "|Do you want to cancel your 2 prints "
+                                                        "(\u201cEssay\u201d, \u201cPoster\u201d) "
+                                                        "and log out?"});
+    EXPECT_FALSE(signedIn());
+    for (const auto& [uuid, path] : named) {
+        EXPECT_TRUE(DatabaseController().fetchFileDetails(uuid).empty()) << path.toStdString();
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    }
+    ASSERT_EQ(later.size(), 3u);
+    for (const auto& [uuid, path] : later) {
+        EXPECT_EQ(DatabaseController().fetchFileDetails(uuid).size(), 1u) << path.toStdString();
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+    const QStringList told = recorders.notifications();
+    EXPECT_TRUE(told.contains("Print canceled|Your 2 print jobs are canceled: \u201cEssay\u201d, "
+                              "\u201cPoster\u201d"))
+        << told.join('\n').toStdString();
+    EXPECT_EQ(told.filter("Print not canceled|\u201cLate one\u201d, \u201cLate two\u201d, "
+                          "\u201cLate three\u201d were printed after you were asked, so your "
+                          "sign-out did not cancel them. ")
+                  .size(),
+              1)
+        << told.join('\n').toStdString();
+}
+
+// A document not read yet is named in the question by the name its file carries.
+TEST_F(SignOut, TheQuestionNamesADocumentNotReadYetByItsFilesName) {
+    signIn();
+    alerts->answer(kCancelPrint, kNo);
+    const QString path = spoolFolder() + QStringLiteral("/trip.ps");
+    ASSERT_TRUE(TestEnvironment::writeFile(
+        path, "\x1b%-12345X@PJL JOB NAME=\"Field Trip\"\n%!PS-Adobe-3.0\nshowpage\n"));
+    DatabaseController().addNewFileDetails(path);
+    nav().forceSignout(QStringLiteral("forceSignout"), {});
+    EXPECT_EQ(alerts->texts, QStringList{kCancelPrint + "|Do you want to cancel your print "
+                                                        "\u201cField Trip\u201d and log out?"});
+    EXPECT_TRUE(signedIn());
+}
+
 // "Yes" to the cancel while another process writes to the job store: the cancel cannot be
 // stored, so nothing of it happens. The student stays signed in with the job, its row and its
 // file, and is told that it was not cancelled; once the store is free the same answer works.

@@ -608,8 +608,8 @@ TEST_F(JobIntake, AJobPrintedWhileAnotherIsRegisteredIsListedAsWaitingAtOnce) {
     const QDateTime printed = QDateTime::currentDateTime().addSecs(-2);
     const QString second =
         spoolFile(QStringLiteral("second.ps"), template_ + "%% second\n", printed);
-    const QString shown =
-        QStringLiteral("Document printed at %1").arg(printed.toString(QStringLiteral("HH:mm")));
+    // Not read yet, it is listed by the name its file carries, from the time it was printed.
+    const QString shown = QStringLiteral("Quarterly Report \u00e9t\u00e9");
     PanelController panel;
     QString firstWhenListed;
     const bool listed = RunLoop::spinUntil(
@@ -628,6 +628,8 @@ TEST_F(JobIntake, AJobPrintedWhileAnotherIsRegisteredIsListedAsWaitingAtOnce) {
         60000);
     ASSERT_TRUE(listed) << "never listed as waiting from " << shown.toStdString();
     EXPECT_EQ(firstWhenListed, "PROCESSING") << "listed only once the first job had ended";
+    ASSERT_TRUE(rowOf(second).has_value());
+    EXPECT_EQ(rowOf(second)->insert_dt, printed.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     ASSERT_TRUE(RunLoop::spinUntil([&] { return allCompleted(2); }, 120000));
     const auto registrations = standIn.requestsFor(QStringLiteral("finalizeFileUpload"));
     ASSERT_EQ(registrations.size(), 2);

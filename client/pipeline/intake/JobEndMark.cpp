@@ -18,6 +18,12 @@ constexpr qsizetype kPdfEndWindow = 1024;
 } // namespace
 
 JobEndMark::State JobEndMark::ofContent(const QByteArray& head, const QByteArray& tail) {
+    // A print chain whose earlier filters are slow creates the file and writes its first bytes
+    // seconds later: what it holds so far says nothing of the format.
+    if (head.isEmpty() || (head.size() < kExitSequence.size() && kExitSequence.startsWith(head)) ||
+        (head.size() < kPdfStart.size() && kPdfStart.startsWith(head))) {
+        return State::Unwritten;
+    }
     if (head.startsWith(kExitSequence)) {
         // The trailer is the last "@PJL EOJ" line (one or two of them) and an exit sequence
         // after it; the job's header has exit sequences but no such line.

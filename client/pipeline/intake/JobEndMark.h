@@ -11,11 +11,13 @@
 // more such sequence, after which nothing follows; a PDF document ends with "%%EOF" in its last
 // kilobyte, but an incremental update appends a whole revision after such a mark, so a PDF is
 // whole only once its mark is there and it has also stopped changing. Other formats have no
-// mark and are judged by the settling time alone.
+// mark and are judged by the settling time and their writer alone. A file that holds nothing yet,
+// or only the first bytes of a format's opening mark, is no job of any format: never whole.
 class JobEndMark {
 public:
     enum class State {
         NoMark,               // the format has no end mark (or the file cannot be read)
+        Unwritten,            // empty, or only part of an opening mark: no job yet
         Missing,              // the format has one and it is not there yet
         Present,              // the format's last mark: nothing follows it
         PresentUnlessUpdated, // a mark more may follow (a PDF's): whole once also unchanged

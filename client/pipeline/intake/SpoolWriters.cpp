@@ -35,9 +35,10 @@ void SpoolWriters::update(const QString& folder) {
         }
     }
     if (watch_ < 0) {
-        watch_ = ::inotify_add_watch(fd_, QFile::encodeName(folder_).constData(),
-                                     IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM |
-                                         IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        watch_ =
+            ::inotify_add_watch(fd_, QFile::encodeName(folder_).constData(),
+                                IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         if (watch_ < 0) {
             // No folder yet: looked for again at the next poll.
             return;
@@ -77,7 +78,9 @@ void SpoolWriters::update(const QString& folder) {
                 open_.remove(name);
             } else if ((event->mask & IN_CLOSE_WRITE) != 0) {
                 open_.remove(name);
-            } else if ((event->mask & IN_MODIFY) != 0) {
+            } else if ((event->mask & (IN_CREATE | IN_MODIFY)) != 0) {
+                // A file is created by the writer that opens it: held from its first byte on,
+                // even before it wrote one.
                 open_.insert(name, true);
             }
         }

@@ -310,7 +310,7 @@ QString PanelController::signInNote(const QString& pcType) {
         wait = QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
     }
     return QStringLiteral("Use your school account. A print waits %1 for you to sign in; then "
-                          "it is cancelled.")
+                          "it is canceled.")
         .arg(wait);
 }
 

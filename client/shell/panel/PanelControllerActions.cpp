@@ -1,6 +1,7 @@
 // The actions of the panel's job rows, links and buttons, and of its preferences popover.
 
 #include "client/app/MailController.h"
+#include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
@@ -12,6 +13,8 @@
 #include "client/shell/panel/MessagePopover.h"
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
+
+#include "client/pipeline/JobPipeline.h"
 #include "client/shell/panel/WindowStoreReads.h"
 #include "client/state/ClientState.h"
 #include "client/state/JobCancel.h"
@@ -170,9 +173,12 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
     // it: stopped first, the job would fail and be left for the retry of unfinished jobs.
     using JobDeletion = DatabaseController::JobDeletion;
     const QString storeFile = DatabaseController().storeFile();
-    WindowStoreReads::read<JobDeletion>(
+    // Whether the cancelled job was the one in flight: that one is told by its own road, where
+    // the cancel stops it; any other is told here, or nothing would say what became of it.
+    using Outcome = std::pair<JobDeletion, bool>;
+    WindowStoreReads::read<Outcome>(
         this,
-        [storeFile, uuid] {
+        [storeFile, uuid]() -> Outcome {
             // Whether the job is still on its way is read with its delete, in one transaction:
             // a store another process holds leaves the job as it is, going on.
             const JobDeletion deletion =
@@ -184,20 +190,22 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
                             row.file_status != QLatin1String("COMPLETED"));
                 });
             if (deletion != JobDeletion::Deleted) {
-                return deletion;
+                return {deletion, false};
             }
             // The row went first: a cancel seen by the upload finds it gone, and nothing
             // automatic can take the job again.
             JobRetryWatch::forget(uuid);
             // Only the clicked job's upload stops: a row that is not the job in flight is only
             // removed.
-            if (CurrentJob::shared().currentUuid.get() == uuid) {
+            const bool inFlight = CurrentJob::shared().currentUuid.get() == uuid;
+            if (inFlight) {
                 JobCancel::request(uuid);
             }
             JobRoad::reportAbandonedSoon();
-            return deletion;
+            return {deletion, inFlight};
         },
-        [this, document](JobDeletion deletion) {
+        [this, document](const Outcome& outcome) {
+            const auto [deletion, inFlight] = outcome;
             if (deletion == JobDeletion::StoreUnavailable) {
                 tellStoreUnavailable(QStringLiteral("Print not canceled"), document,
                                      QStringLiteral("canceled"));
@@ -207,6 +215,9 @@ void PanelController::cancelPrinting(QAbstractButton* sender) {
                 notify(QStringLiteral("Print uploaded"),
                        QStringLiteral("Your print job has already completed"));
                 return;
+            }
+            if (!inFlight) {
+                notify(QStringLiteral("Print canceled"), JobPipeline::canceledText({document}));
             }
             fetchFileArray();
         });
