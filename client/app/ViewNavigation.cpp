@@ -1,9 +1,11 @@
 #include "client/app/ViewNavigation.h"
 
+#include "client/app/QuitWindow.h"
+
 #include "client/pipeline/authorisation/LoginController.h"
+#include "client/shell/TooltipView.h"
 #include "client/shell/panel/MenubarController.h"
 #include "client/shell/panel/PanelController.h"
-#include "client/shell/TooltipView.h"
 #include "platform/appkit/ConsoleSession.h"
 #include "platform/appkit/SingleInstance.h"
 
@@ -31,4 +33,9 @@ ViewNavigation::ViewNavigation(QObject* parent) : QObject(parent) {
 ViewNavigation::~ViewNavigation() {
     stopPollThread();
     waitForLaunchJob();
+    // The quit's window has no parent (it is a window of its own) but follows this
+    // controller's job, so it goes with the controller.
+    if (quitNotice_ != nullptr) {
+        quitNotice_->deleteLater();
+    }
 }

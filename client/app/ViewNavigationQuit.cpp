@@ -301,8 +301,10 @@ void ViewNavigation::quitWhenWorkEnds() {
 void ViewNavigation::showQuitNotice() {
     if (quitNotice_ == nullptr) {
         auto* notice = new QuitWindow;
-        connect(notice, &QuitWindow::quitNowRequested, notice, [this] { quitNow(); });
-        connect(notice, &QuitWindow::closeRequested, notice, [this] { endQuit(); });
+        // The controller is each connection's context: a window that outlives it never calls
+        // into it.
+        connect(notice, &QuitWindow::quitNowRequested, this, [this] { quitNow(); });
+        connect(notice, &QuitWindow::closeRequested, this, [this] { endQuit(); });
         quitNotice_ = notice;
         const QuitState quit = quit_.get();
         notice->showWaiting(quit.document, QString(), static_cast<int>(quit.kept.size()));
@@ -310,7 +312,7 @@ void ViewNavigation::showQuitNotice() {
         // once it ended.
         auto* watch = new QTimer(notice);
         watch->setInterval(200);
-        connect(watch, &QTimer::timeout, notice, [this] { followQuitJob(); });
+        connect(watch, &QTimer::timeout, this, [this] { followQuitJob(); });
         watch->start();
         followQuitJob();
     }

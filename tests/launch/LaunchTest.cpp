@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -546,6 +547,35 @@ TEST_F(LaunchTest, AQuitWithAJobRunningSaysSoAndEndsWhenTheJobEnds) {
     EXPECT_TRUE(waitUntil([&] { return controller.quits.load() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return notice == nullptr || !notice->isVisible(); }));
     EXPECT_FALSE(queuedRan.load());
+    executor.acceptWorkAgainForTesting();
+}
+
+// The quit's window has no parent of its own but follows its controller's job: a controller that
+// goes while the window is up takes the window with it, so the window's watch never calls into a
+// controller that is gone.
+TEST_F(LaunchTest, TheQuitsWindowGoesWithItsController) {
+    auto controller = std::make_unique<QuitProbe>();
+    PipelineExecutor& executor = PipelineExecutor::shared();
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    executor.submit(QStringLiteral("quit test: running"), QStringLiteral("test"), [&] {
+        started = true;
+        while (!release.load()) {
+            QThread::msleep(2);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    controller->terminate();
+    QPointer<QWidget> notice = topLevel(QStringLiteral("quitNotice"));
+    ASSERT_NE(notice, nullptr);
+
+    controller.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return notice == nullptr;
+    }));
+    release = true;
+    ASSERT_TRUE(executor.waitUntilIdle(10000));
     executor.acceptWorkAgainForTesting();
 }
 
