@@ -187,6 +187,21 @@ bool JobRoad::cancelled() {
     return !exists;
 }
 
+bool JobRoad::commitBeforeSending() {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (uuid.isEmpty()) {
+        DatabaseController::commitHeldWrites();
+        return true;
+    }
+    if (CommitPoints::commitHeldIfJobStands(DatabaseController().storeFile(), uuid)) {
+        return true;
+    }
+    Logger::log(QStringLiteral("JobRoad:: job %1 was cancelled while its step waited for the "
+                               "store; nothing is sent")
+                    .arg(uuid));
+    return false;
+}
+
 void JobRoad::abandonCancelled() {
     JobRetryWatch::forget(CurrentJob::shared().currentUuid.get());
     abandon(QStringLiteral("its job was cancelled"));

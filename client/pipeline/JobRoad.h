@@ -38,6 +38,12 @@ public:
     // Reports the cancelled job's file id abandoned after its last recorded step, and forgets
     // the record.
     static void abandonCancelled();
+    // The commit point before every request that sends the job in flight (generateID, the
+    // upload, both registrations): its held steps land in one transaction with the check that
+    // its row is still there, so a cancel that landed while the step waited for the store is
+    // read after that wait. False when the job is gone: nothing may be sent, and the caller
+    // ends the road as cancelled (abandonCancelled). True without a job in flight.
+    static bool commitBeforeSending();
 
     // Takes the job `uuid` (the job in flight, its settings read) up again after its last
     // recorded step. False when nothing is recorded: the job goes through authorisation. True
