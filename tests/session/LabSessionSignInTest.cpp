@@ -1287,8 +1287,6 @@ TEST_F(LabSession, AFailedSignInOfTheNameAJobIsKeptForKeepsItForThatName) {
         ASSERT_TRUE(jobRow(uuid).has_value());
         EXPECT_EQ(jobRow(uuid)->status_in, "N");
 
-        // Guest Print takes the waiting job through the same door: it stays shut.
-        EXPECT_FALSE(store.takeJob(uuid, JobOwner::guest(SignInSession::current())));
         advance(5);
         answerGood(5000 + job);
         signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
@@ -1299,6 +1297,8 @@ TEST_F(LabSession, AFailedSignInOfTheNameAJobIsKeptForKeepsItForThatName) {
         owner = store.fetchJobOwner(uuid);
         ASSERT_TRUE(owner.has_value());
         EXPECT_EQ(owner->userName, "bob@school.edu");
+        // Guest Print takes a waiting job through the same door: it stays shut.
+        EXPECT_FALSE(store.takeJob(uuid, JobOwner::guest(SignInSession::current())));
         window->controller().doSignOut();
         settle();
         advance(120);

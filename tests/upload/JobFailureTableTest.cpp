@@ -4,13 +4,20 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/service/StoredPassword.h"
 #include "client/shell/panel/PanelController.h"
+#include "client/state/JobCancel.h"
 #include "client/state/JobRetryWatch.h"
+#include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkSettings.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <vector>
 
@@ -245,5 +252,63 @@ TEST_F(JobFailureTable, EveryAnswerAtEveryRequestIsToldOnceAndTheJobGoesAsTheTab
         EXPECT_EQ(told.filter(QStringLiteral("Print job not sent|")).size(),
                   row.goes == Goes::Retried ? 0 : 1)
             << told.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Another process holds the job store while the road waits to record what goes before a request
+// that sends the job (its authorisation, its upload); the student's cancel lands in that wait.
+// The cancel is read after the wait: nothing is sent, nothing is told.
+TEST_F(JobFailureTable, ACancelThatLandsWhileTheAuthorisationOrTheUploadWaitsSendsNothing) {
+    const struct {
+        const char* name;
+        bool issued; // the job has its file id: the road goes on to its upload
+    } cases[] = {
+        {"before its generateID", false},
+        {"before its upload", true},
+    };
+    standIn.setReply(QStringLiteral("generateID"), plan({{"mode", "good"},
+                                                         {"fileId", 7900},
+                                                         {"pSIPs", "127.0.0.1"},
+                                                         {"pSSelectionLogic", "FIRST"}}));
+    int fileId = 7900;
+    for (const auto& [name, issued] : cases) {
+        SCOPED_TRACE(name);
+        ++fileId;
+        const QString job =
+            storedJob(QStringLiteral("cancelled%1.ps").arg(fileId), QStringLiteral("Y"), userId_);
+        if (issued) {
+            recordRoad(job, JobRoadRecord::Step::IdIssued, fileId);
+        }
+        const qsizetype sent = jobRequests();
+        const qsizetype toldBefore = notifications().size();
+        const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
+        DatabaseController::setBusyTimeoutMs(100);
+        {
+            SQLite::Database holder(QFile::encodeName(Folders::jobStoreFile()).toStdString(),
+                                    SQLite::OPEN_READWRITE);
+            holder.exec("BEGIN IMMEDIATE");
+            ViewNavigation navigation;
+            navigation.syncing();
+            ASSERT_TRUE(RunLoop::spinUntil(
+                [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
+            // The cancel lands meanwhile: the job's rows go, then the running job hears of it.
+            for (const char* table : {"FileDetail", "FileTracking"}) {
+                SQLite::Statement remove(holder, QStringLiteral("DELETE FROM %1 WHERE uuid = ?")
+                                                     .arg(QString::fromLatin1(table))
+                                                     .toStdString());
+                remove.bind(1, job.toStdString());
+                remove.exec();
+            }
+            holder.exec("COMMIT");
+            JobCancel::request(job);
+            ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+        }
+        DatabaseController::setBusyTimeoutMs(15000);
+
+        EXPECT_EQ(jobRequests(), sent);
+        EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("%1.prn.zip").arg(fileId))));
+        EXPECT_TRUE(DatabaseController().fetchFileDetails(job).empty());
+        EXPECT_FALSE(DatabaseController().fetchJobRoad(job).has_value());
+        EXPECT_EQ(notifications().mid(toldBefore), QStringList{});
     }
 }
