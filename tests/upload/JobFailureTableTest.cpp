@@ -15,7 +15,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -58,6 +60,25 @@ protected:
                        [] { PanelController::retryOperation(); })
             ->wait(120000);
         ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+    }
+    // Why the panel's row of the job says it is not sent.
+    static QString panelReason(const QString& job) {
+        PanelController panel;
+        panel.setHasActivePanel(true);
+        panel.fetchFileArray();
+        QString reason;
+        RunLoop::spinUntil(
+            [&] {
+                for (const QVariantMap& row : PanelController::panelJobRows()) {
+                    if (row.value(QStringLiteral("uuid")).toString() == job) {
+                        reason = row.value(QStringLiteral("failureReason")).toString();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+        return reason;
     }
     static QString state(const QString& job) {
         const std::vector<FileDetail> rows = DatabaseController().fetchFileDetails(job);
@@ -165,6 +186,10 @@ TEST_F(JobFailureTable, EveryAnswerAtEveryRequestIsToldOnceAndTheJobGoesAsTheTab
         {"upload", "sshd down", QJsonValue(), Goes::Retried, ""},
     };
     setRetries(QStringLiteral("3"));
+    // The panel's reasons of each request's rows, of jobs retried and of final ones.
+    QMap<QString, QSet<QString>> retriedReasons;
+    QMap<QString, QSet<QString>> finalReasons;
+    QMap<QString, QString> reasonOf;
     int fileId = 7000;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.operation) + ": " + row.answer);
@@ -209,6 +234,12 @@ TEST_F(JobFailureTable, EveryAnswerAtEveryRequestIsToldOnceAndTheJobGoesAsTheTab
             EXPECT_FALSE(JobRetryWatch::isRetrying(job));
         }
         EXPECT_FALSE(all.contains(QStringLiteral("Upload failed"))) << all.toStdString();
+        if (row.goes != Goes::WaitsForSignIn) {
+            const QString reason = panelReason(job);
+            EXPECT_FALSE(reason.isEmpty());
+            (row.goes == Goes::Retried ? retriedReasons : finalReasons)[operation] << reason;
+            reasonOf[operation + QLatin1Char('|') + QString::fromLatin1(row.answer)] = reason;
+        }
 
         // The peer answers now.
         if (operation == QLatin1String("upload")) {
@@ -253,6 +284,17 @@ TEST_F(JobFailureTable, EveryAnswerAtEveryRequestIsToldOnceAndTheJobGoesAsTheTab
                   row.goes == Goes::Retried ? 0 : 1)
             << told.join(QLatin1Char('\n')).toStdString();
     }
+    // One reason per kind: no job the client sends again reads like one waiting for the
+    // student, at any request.
+    for (auto request = retriedReasons.cbegin(); request != retriedReasons.cend(); ++request) {
+        SCOPED_TRACE(request.key().toStdString());
+        for (const QString& reason : request.value()) {
+            EXPECT_FALSE(finalReasons.value(request.key()).contains(reason))
+                << reason.toStdString();
+        }
+    }
+    EXPECT_EQ(reasonOf.value(QStringLiteral("finalizeFileUpload|HTTP 503")), "Service unavailable");
+    EXPECT_EQ(reasonOf.value(QStringLiteral("finalizeFileUpload|\"false\"")), "Service refused it");
 }
 
 // Another process holds the job store while the road waits to record what goes before a request
