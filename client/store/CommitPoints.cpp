@@ -224,12 +224,19 @@ bool CommitPoints::commitHeldIfJobStands(const QString& storeFile, const QString
             if (!db) {
                 throw std::runtime_error("the store could not be opened");
             }
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-            {
+            const auto readRow = [&] {
                 SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
                 StoreStatement::bindText(row, 1, uuid);
                 stands = row.executeStep();
+            };
+            if (count == 0) {
+                // Nothing to land, so nothing waited for the store: the row is read as it is
+                // now, and no write transaction is spent on it.
+                readRow();
+                return true;
             }
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            readRow();
             if (stands) {
                 applyHeld(*db, count);
                 transaction.commit();

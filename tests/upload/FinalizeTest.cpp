@@ -490,7 +490,8 @@ TEST_F(Finalize, ACancelThatLandsWhileAStepWaitsForTheStoreSendsNothing) {
         SCOPED_TRACE(name);
         ++job;
         startJob(QStringLiteral("waiting%1.prn").arg(job), "%!PS\n", 500 + job);
-        JobRoad::record(JobRoad::Step::Uploaded);
+        // The step before the upload, in the store.
+        JobRoad::record(JobRoad::Step::Compressed);
         standIn.setReply(QStringLiteral("finalizePSFileUpload"),
                          QJsonObject{{"mode", "good"}, {"return", "true"}, {"delay", 1}});
         standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("good"));
@@ -502,7 +503,15 @@ TEST_F(Finalize, ACancelThatLandsWhileAStepWaitsForTheStoreSendsNothing) {
         if (fromTheStart) {
             holder.exec("BEGIN IMMEDIATE");
         }
-        registerAsAJob();
+        // As the upload's end: its step recorded on the job's road, held to the next commit
+        // point, then the registrations.
+        const qint64 issued = AuthReply::shared().fileId.load();
+        PipelineExecutor::shared().submitJob(uuid, spoolPath, QStringLiteral("registration"),
+                                             [issued] {
+                                                 AuthReply::shared().fileId.store(issued);
+                                                 JobRoad::record(JobRoad::Step::Uploaded);
+                                                 FinalizePSFileUpload().finalizePSFileUpload();
+                                             });
         if (!fromTheStart) {
             ASSERT_TRUE(RunLoop::spinUntil(
                 [&, heldFrom = heldFrom] { return requests(heldFrom) > 0; }, 60000));

@@ -8,6 +8,7 @@
 #include "client/state/JobRetryWatch.h"
 #include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -297,57 +298,81 @@ TEST_F(JobFailureTable, EveryAnswerAtEveryRequestIsToldOnceAndTheJobGoesAsTheTab
     EXPECT_EQ(reasonOf.value(QStringLiteral("finalizeFileUpload|\"false\"")), "Service refused it");
 }
 
-// Another process holds the job store while the road waits to record what goes before a request
-// that sends the job (its authorisation, its upload); the student's cancel lands in that wait.
-// The cancel is read after the wait: nothing is sent, nothing is told.
+// The student's cancel lands while the road waits before a request that sends the job: in the
+// pause between two generateID tries, or while another process holds the store the upload's
+// step waits for. The cancel is read after the wait: nothing is sent, nothing is told.
 TEST_F(JobFailureTable, ACancelThatLandsWhileTheAuthorisationOrTheUploadWaitsSendsNothing) {
+    const QString storeFile = Folders::jobStoreFile();
+    // The cancel as it lands: the job's rows go (on another connection), then the running job
+    // hears of it.
+    const auto removeRows = [](SQLite::Database& other, const QString& job) {
+        for (const char* table : {"FileDetail", "FileTracking"}) {
+            SQLite::Statement remove(other, QStringLiteral("DELETE FROM %1 WHERE uuid = ?")
+                                                .arg(QString::fromLatin1(table))
+                                                .toStdString());
+            remove.bind(1, job.toStdString());
+            remove.exec();
+        }
+    };
+    const QJsonObject good = plan({{"mode", "good"},
+                                   {"fileId", 7900},
+                                   {"pSIPs", "127.0.0.1"},
+                                   {"pSSelectionLogic", "FIRST"}});
     const struct {
         const char* name;
         bool issued; // the job has its file id: the road goes on to its upload
     } cases[] = {
-        {"before its generateID", false},
-        {"before its upload", true},
+        {"in the pause between two generateID tries", false},
+        {"while the upload's step waits for the store", true},
     };
-    standIn.setReply(QStringLiteral("generateID"), plan({{"mode", "good"},
-                                                         {"fileId", 7900},
-                                                         {"pSIPs", "127.0.0.1"},
-                                                         {"pSSelectionLogic", "FIRST"}}));
     int fileId = 7900;
     for (const auto& [name, issued] : cases) {
         SCOPED_TRACE(name);
         ++fileId;
         const QString job =
             storedJob(QStringLiteral("cancelled%1.ps").arg(fileId), QStringLiteral("Y"), userId_);
-        if (issued) {
-            recordRoad(job, JobRoadRecord::Step::IdIssued, fileId);
-        }
         const qsizetype sent = jobRequests();
         const qsizetype toldBefore = notifications().size();
-        const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
-        DatabaseController::setBusyTimeoutMs(100);
-        {
-            SQLite::Database holder(QFile::encodeName(Folders::jobStoreFile()).toStdString(),
-                                    SQLite::OPEN_READWRITE);
-            holder.exec("BEGIN IMMEDIATE");
-            ViewNavigation navigation;
-            navigation.syncing();
-            ASSERT_TRUE(RunLoop::spinUntil(
-                [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
-            // The cancel lands meanwhile: the job's rows go, then the running job hears of it.
-            for (const char* table : {"FileDetail", "FileTracking"}) {
-                SQLite::Statement remove(holder, QStringLiteral("DELETE FROM %1 WHERE uuid = ?")
-                                                     .arg(QString::fromLatin1(table))
-                                                     .toStdString());
-                remove.bind(1, job.toStdString());
-                remove.exec();
+        if (!issued) {
+            standIn.setReply(QStringLiteral("generateID"),
+                             QJsonArray{plan({{"mode", "status"}, {"status", 503}}), good});
+            bool cancelled = false;
+            Clock::setSleeperForTesting([&](int) {
+                if (!cancelled) {
+                    cancelled = true;
+                    SQLite::Database other(QFile::encodeName(storeFile).toStdString(),
+                                           SQLite::OPEN_READWRITE);
+                    removeRows(other, job);
+                    JobCancel::request(job);
+                }
+            });
+            retry();
+            Clock::setSleeperForTesting([this](int milliseconds) { sleeps << milliseconds; });
+            ASSERT_TRUE(cancelled);
+            // The first try only.
+            EXPECT_EQ(jobRequests(), sent + 1);
+        } else {
+            standIn.setReply(QStringLiteral("generateID"), good);
+            recordRoad(job, JobRoadRecord::Step::IdIssued, fileId);
+            const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
+            DatabaseController::setBusyTimeoutMs(100);
+            {
+                SQLite::Database holder(QFile::encodeName(storeFile).toStdString(),
+                                        SQLite::OPEN_READWRITE);
+                holder.exec("BEGIN IMMEDIATE");
+                ViewNavigation navigation;
+                navigation.syncing();
+                ASSERT_TRUE(RunLoop::spinUntil(
+                    [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
+                // The cancel's transaction is the one that held the store.
+                removeRows(holder, job);
+                holder.exec("COMMIT");
+                JobCancel::request(job);
+                ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
             }
-            holder.exec("COMMIT");
-            JobCancel::request(job);
-            ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
+            DatabaseController::setBusyTimeoutMs(15000);
+            EXPECT_EQ(jobRequests(), sent);
         }
-        DatabaseController::setBusyTimeoutMs(15000);
-
-        EXPECT_EQ(jobRequests(), sent);
         EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("%1.prn.zip").arg(fileId))));
         EXPECT_TRUE(DatabaseController().fetchFileDetails(job).empty());
         EXPECT_FALSE(DatabaseController().fetchJobRoad(job).has_value());

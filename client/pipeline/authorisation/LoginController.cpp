@@ -446,9 +446,10 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             // Signed out between two tries: the work is not tried for nobody.
             break;
         }
-        // What the job wrote lands with a look at its row: a job the student cancelled while
-        // it waited (for the store, or for the pause between tries) is not authorised.
-        if (!uuid.isEmpty() && !JobRoad::commitBeforeSending()) {
+        // Read after every wait (the pause between tries, the store): a job the student
+        // cancelled meanwhile is not authorised. Nothing recorded goes before this request (its
+        // id is recorded from its reply), so its stamps wait for the road's next commit point.
+        if (!uuid.isEmpty() && JobRoad::cancelled()) {
             JobRoad::abandonCancelled();
             return false;
         }
