@@ -213,30 +213,60 @@ bool CommitPoints::commitHeldWrites() {
     return true;
 }
 
-bool CommitPoints::commitHeldIfJobStands(const QString& storeFile, const QString& uuid) {
-    const bool holds = holding(storeFile);
+bool CommitPoints::jobStands(const QString& storeFile, const QString& uuid) {
     bool stands = true;
     const auto attempt = [&](bool& busy) {
         const Decided decided;
-        const std::size_t count = holds ? held.statements.size() : 0;
         try {
             const auto db = DatabaseController(storeFile).managedObjectContext();
             if (!db) {
                 throw std::runtime_error("the store could not be opened");
             }
-            const auto readRow = [&] {
+            SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+            StoreStatement::bindText(row, 1, uuid);
+            stands = row.executeStep();
+            return true;
+        } catch (const SQLite::Exception& error) {
+            noteFailure(error);
+            busy = lastRefusalBusy;
+            Logger::log(QStringLiteral("CommitPoints:: the job's row could not be read: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        } catch (const std::exception& error) {
+            Logger::log(QStringLiteral("CommitPoints:: the job's row could not be read: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        }
+        return false;
+    };
+    if (writesAhead()) {
+        untilTheStoreAnswers(attempt, QStringLiteral("whether the job was cancelled"));
+        return stands;
+    }
+    bool busy = false;
+    attempt(busy);
+    return stands;
+}
+
+bool CommitPoints::commitHeldIfJobStands(const QString& storeFile, const QString& uuid) {
+    if (!holding(storeFile) || held.statements.empty()) {
+        // Nothing to land, so nothing waited for the store: the row is read as it is now, and no
+        // write transaction is spent on it.
+        return jobStands(storeFile, uuid);
+    }
+    bool stands = true;
+    const auto attempt = [&](bool& busy) {
+        const Decided decided;
+        const std::size_t count = held.statements.size();
+        try {
+            const auto db = DatabaseController(storeFile).managedObjectContext();
+            if (!db) {
+                throw std::runtime_error("the store could not be opened");
+            }
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            {
                 SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
                 StoreStatement::bindText(row, 1, uuid);
                 stands = row.executeStep();
-            };
-            if (count == 0) {
-                // Nothing to land, so nothing waited for the store: the row is read as it is
-                // now, and no write transaction is spent on it.
-                readRow();
-                return true;
             }
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-            readRow();
             if (stands) {
                 applyHeld(*db, count);
                 transaction.commit();
@@ -255,12 +285,12 @@ bool CommitPoints::commitHeldIfJobStands(const QString& storeFile, const QString
         }
         return false;
     };
-    if (holds && held.writeAhead) {
+    if (held.writeAhead) {
         untilTheStoreAnswers(attempt, QStringLiteral("a job's step"));
         return stands;
     }
     bool busy = false;
-    if (!attempt(busy) && holds) {
+    if (!attempt(busy)) {
         // Dropped as each of them would have been when written on its own.
         dropApplied(held.statements.size());
     }

@@ -73,6 +73,10 @@ public:
     // transaction). With write ahead it returns once the store answered (or throws
     // StoreRefusal); without, a store that does not answer is no cancel.
     static bool commitHeldIfJobStands(const QString& storeFile, const QString& uuid);
+    // Whether the job's row is still there, read from the store without committing what the
+    // thread holds (no held write removes a row). With write ahead it returns once the store
+    // answered (or throws StoreRefusal); without, a store that does not answer says it is.
+    static bool jobStands(const QString& storeFile, const QString& uuid);
     // Whether this thread's hold writes ahead.
     static bool writesAhead();
     // Runs `attempt` until it answers true, as a commit of a write-ahead hold is tried again:
