@@ -16,39 +16,6 @@
 
 #include <algorithm>
 
-QString JobPipeline::uploadFailedText() {
-    return QStringLiteral(
-        "Upload failed. Please try again, or contact our support if it continues to fail.");
-}
-
-QString JobPipeline::uploadFailedText(const QString& document) {
-    if (document.trimmed().isEmpty()) {
-        return uploadFailedText();
-    }
-    return QStringLiteral("\u201c%1\u201d was not sent. Please try again, or contact our support "
-                          "if it continues to fail.")
-        .arg(document);
-}
-
-void JobPipeline::notThrough(PipelineHost& host, bool passing) {
-    const QString uuid = CurrentJob::shared().currentUuid.get();
-    if (passing && !uuid.isEmpty() && JobRetryWatch::retriesOnItsOwn()) {
-        goesOnRetrying(host, QString(), QString());
-        return;
-    }
-    if (!JobRetryWatch::takeFailureToTell(uuid)) {
-        Logger::log(QStringLiteral("JobPipeline:: job %1 failed again; already told").arg(uuid));
-        return;
-    }
-    // Told as the user's to act on, the failure is final: the retry of unfinished jobs and the
-    // start leave the job to the user's Retry.
-    if (!uuid.isEmpty()) {
-        DatabaseController().markWaitsForUser(uuid);
-    }
-    host.showNotification(QStringLiteral("Upload failed"),
-                          uploadFailedText(JobSettings::shared().docName.get()));
-}
-
 namespace {
 
 void retrying(PipelineHost& host, const QString& rowReason, const QString& why, const QString& when,

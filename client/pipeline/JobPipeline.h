@@ -13,20 +13,9 @@ class SoapRequest;
 // server's and the service's registrations) do alike, written once.
 class JobPipeline {
 public:
-    // The notification text of a failed upload or registration.
-    static QString uploadFailedText();
-    // The same, naming the document (the plain text when there is no name).
-    static QString uploadFailedText(const QString& document);
-
-    // The job in flight did not get through this time. A failure the client gets over by
-    // trying later (`passing`: no answer, a fault, an interrupted upload) leaves the job to the
-    // retry of unfinished jobs when one runs, and the user is told nothing: the job is still
-    // on its way. Otherwise the failure is told, once per job, naming the document, and the job
-    // is final (DatabaseController::markWaitsForUser, in the store before the user is told).
-    static void notThrough(PipelineHost& host, bool passing);
-
-    // The job in flight did not get through and the client sends it again on its own: its row
-    // says "Retrying", with `rowReason` when given. The student hears of it once, and only to
+    // The job in flight did not get through and the client sends it again on its own (the one
+    // caller is JobFailure::tell, which decides so): its row says "Retrying", with `rowReason`
+    // when given. The student hears of it once, and only to
     // replace the notice of the job on its way ("Processing"), which the desktop would otherwise
     // keep showing. `why` ends with a full stop, or is empty.
     static void goesOnRetrying(PipelineHost& host, const QString& rowReason, const QString& why);

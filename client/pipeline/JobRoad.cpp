@@ -168,23 +168,28 @@ bool JobRoad::cancelled() {
     if (uuid.isEmpty()) {
         return false;
     }
-    DatabaseController store;
-    bool exists = true;
-    if (CommitPoints::writesAhead()) {
-        CommitPoints::untilTheStoreAnswers(
-            [&](bool& busy) {
-                const bool read = store.readJobExists(uuid, exists);
-                busy = !read && CommitPoints::lastFailureWasBusy();
-                return read;
-            },
-            QStringLiteral("whether the job was cancelled"));
-    } else if (!store.readJobExists(uuid, exists)) {
-        return false;
-    }
-    if (!exists) {
+    // Read without landing what the job holds: a held write never removes a row, and the
+    // held stamps go with the road's next commit point.
+    const bool gone = !CommitPoints::jobStands(DatabaseController().storeFile(), uuid);
+    if (gone) {
         Logger::log(QStringLiteral("JobRoad:: job %1 was cancelled").arg(uuid));
     }
-    return !exists;
+    return gone;
+}
+
+bool JobRoad::commitBeforeSending() {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    if (uuid.isEmpty()) {
+        DatabaseController::commitHeldWrites();
+        return true;
+    }
+    if (CommitPoints::commitHeldIfJobStands(DatabaseController().storeFile(), uuid)) {
+        return true;
+    }
+    Logger::log(QStringLiteral("JobRoad:: job %1 was cancelled while its step waited for the "
+                               "store; nothing is sent")
+                    .arg(uuid));
+    return false;
 }
 
 void JobRoad::abandonCancelled() {

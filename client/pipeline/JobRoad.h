@@ -38,6 +38,13 @@ public:
     // Reports the cancelled job's file id abandoned after its last recorded step, and forgets
     // the record.
     static void abandonCancelled();
+    // The commit point before every request that sends the job in flight's recorded step (the
+    // upload, both registrations): its held steps land in one transaction with the check that
+    // its row is still there, so a cancel that landed while the step waited for the store is
+    // read after that wait. False when the job is gone: nothing may be sent, and the caller
+    // ends the road as cancelled (abandonCancelled). True without a job in flight. (generateID
+    // records nothing before it: cancelled() is read before each of its tries.)
+    static bool commitBeforeSending();
 
     // Takes the job `uuid` (the job in flight, its settings read) up again after its last
     // recorded step. False when nothing is recorded: the job goes through authorisation. True

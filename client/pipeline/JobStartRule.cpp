@@ -1,6 +1,7 @@
 #include "client/pipeline/JobStartRule.h"
 
 #include "client/pipeline/PipelineExecutor.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Logger.h"
 #include "platform/foundation/ScopedTrace.h"
@@ -12,6 +13,13 @@ using Kind = JobOwner::Kind;
 
 bool underWay(const UnfinishedJob& job) {
     return job.fileStatus != QLatin1String("FAILED");
+}
+
+// A job for anyone is never the job of a student signed in now who did not print it.
+JobStartRule::Decision forAnyone(const QString& signedInSession) {
+    return {signedInSession.isEmpty() ? JobStartRule::Action::WaitForAnyone
+                                      : JobStartRule::Action::WaitForTheNextSession,
+            {}};
 }
 
 } // namespace
@@ -46,10 +54,10 @@ JobStartRule::Decision JobStartRule::decide(const UnfinishedJob& job, bool labCo
         }
         return {};
     case Kind::Guest:
-        return underWay(job) ? Decision{Action::WaitForAnyone, {}} : Decision{};
+        return underWay(job) ? forAnyone(signedInSession) : Decision{};
     case Kind::None:
         if (labComputer && underWay(job) && job.userId.isEmpty()) {
-            return {Action::WaitForAnyone, {}};
+            return forAnyone(signedInSession);
         }
         return {};
     case Kind::Waiting:
@@ -70,13 +78,17 @@ JobStartRule::apply(const QString& storeFile, bool labComputer, const QString& s
         return std::nullopt;
     }
     std::vector<Resumed> resumed;
-    std::vector<std::pair<QString, QString>> waiting;
+    std::vector<std::pair<QString, JobOwner>> waiting;
+    // Who is signed in when the jobs are put back, not only when the rule was asked for: a
+    // sign-in that completed meanwhile must not find a job for anyone.
+    const QString signedIn =
+        signedInSession.isEmpty() ? SignInSession::signedInToken() : signedInSession;
     for (const UnfinishedJob& job : jobs) {
         if (PipelineExecutor::shared().isQueuedOrRunning(job.uuid)) {
             // Taken by a road since the start (the rule applied again after a held store).
             continue;
         }
-        const Decision decision = decide(job, labComputer, signedInSession);
+        const Decision decision = decide(job, labComputer, signedIn);
         switch (decision.action) {
         case Action::Leave:
             break;
@@ -87,11 +99,17 @@ JobStartRule::apply(const QString& storeFile, bool labComputer, const QString& s
             break;
         case Action::WaitForName:
             trace.log(QStringLiteral("job %1 waits for %2").arg(job.uuid, decision.name));
-            waiting.emplace_back(job.uuid, decision.name);
+            waiting.emplace_back(job.uuid, JobOwner::keptFor(decision.name));
             break;
         case Action::WaitForAnyone:
             trace.log(QStringLiteral("job %1 waits again").arg(job.uuid));
-            waiting.emplace_back(job.uuid, QString());
+            waiting.emplace_back(job.uuid, JobOwner::waitingForAnyone());
+            break;
+        case Action::WaitForTheNextSession:
+            // The session of this run that is signed in now: its takes carry its token.
+            trace.log(QStringLiteral("job %1 waits for the next session").arg(job.uuid));
+            waiting.emplace_back(job.uuid, JobOwner::waitingForTheNextSession(
+                                               SignInSession::token(SignInSession::current())));
             break;
         }
     }

@@ -25,10 +25,13 @@
 // | an account's under way, no file id, its session  | waits for that name, held  | as it is: that account's   |
 // |   not the one signed in now                      |   (as above)               |   next sign-in takes it    |
 // | an account's of the session signed in now        | as it is: the retry        | the same                   |
-// | a guest's under way, no file id                  | waits for anyone           | the same                   |
-// | nobody's (stored before owners), under way       | waits for anyone           | as it is                   |
+// | a guest's under way, no file id                  | waits for anyone (3)       | the same                   |
+// | nobody's (stored before owners), under way       | waits for anyone (3)       | as it is                   |
 // | anything else (failed and told, no file id)      | as it is                   | as it is                   |
 // clang-format on
+// (3) Nobody signed in: in a visible hold (lab) or for the next sign-in. Somebody signed in
+//     (who did not print it): for the first sign-in after that session ends, never for the
+//     student signed in now; also when the rule is applied again after a held store.
 class JobStartRule {
 public:
     enum class Action {
@@ -40,6 +43,8 @@ public:
         WaitForName,
         // Waits again for whoever signs in.
         WaitForAnyone,
+        // Waits again for whoever signs in after the session signed in now ends.
+        WaitForTheNextSession,
     };
     struct Decision {
         Action action = Action::Leave;

@@ -88,10 +88,10 @@ void PipelineHost::showNotification(const QString& notificationTitle,
     // The stages of the job in flight are one notification that each stage replaces, so the
     // desktop shows where the job is instead of a stack of its past stages.
     static const QStringList jobStages{
-        QStringLiteral("Processing"),  QStringLiteral("Uploading"),
-        QStringLiteral("Uploaded"),    QStringLiteral("Print uploaded"),
-        QStringLiteral("Process"),     QStringLiteral("Upload failed"),
-        QStringLiteral("Not sent yet")};
+        QStringLiteral("Processing"),   QStringLiteral("Uploading"),
+        QStringLiteral("Uploaded"),     QStringLiteral("Print uploaded"),
+        QStringLiteral("Process"),      QStringLiteral("Upload failed"),
+        QStringLiteral("Not sent yet"), QStringLiteral("Print job not sent")};
     if (jobStages.contains(notificationTitle)) {
         notification.replaceKey = QStringLiteral("job:") + JobSettings::shared().docName.get();
     }

@@ -12,4 +12,5 @@ void AuthReply::reset() {
     valid.set(QString());
     pSIPs.set(QString());
     pSSelectionLogic.set(QString());
+    message.set(QString());
 }

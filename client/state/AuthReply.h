@@ -21,4 +21,7 @@ public:
     Guarded<QString> valid;
     Guarded<QString> pSIPs;
     Guarded<QString> pSSelectionLogic;
+    // The service's own words about its answer (why it refused the user); empty when the reply
+    // said nothing.
+    Guarded<QString> message;
 };

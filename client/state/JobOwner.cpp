@@ -10,10 +10,45 @@ JobOwner& inFlight() {
 
 } // namespace
 
-JobOwner JobOwner::waiting() {
+JobOwner JobOwner::waitingForAnyone() {
     JobOwner owner;
     owner.kind = Kind::Waiting;
     return owner;
+}
+
+JobOwner JobOwner::waitingForTheNextSession(const QString& session) {
+    JobOwner owner = waitingForAnyone();
+    owner.session = session;
+    return owner;
+}
+
+JobOwner JobOwner::keptFor(const QString& userName) {
+    JobOwner owner = waitingForAnyone();
+    owner.userName = userName.trimmed();
+    return owner;
+}
+
+JobOwner JobOwner::tookFrom(const std::optional<JobOwner>& waited) const {
+    JobOwner owner = *this;
+    const JobOwner before =
+        waited && waited->kind == Kind::Waiting ? waited->givenBack() : waitingForAnyone();
+    owner.tookFrom_ = std::make_shared<const JobOwner>(before);
+    return owner;
+}
+
+JobOwner JobOwner::givenBack() const {
+    if (kind == Kind::Waiting) {
+        JobOwner owner = *this;
+        owner.tookFrom_.reset();
+        owner.generation = SignInSession::kNone;
+        owner.userId.clear();
+        return owner;
+    }
+    if (tookFrom_) {
+        return *tookFrom_;
+    }
+    // Not knowing what it waited as, it waits for the one name it may be: never for anyone.
+    return userName.trimmed().isEmpty() ? waitingForAnyone() : keptFor(userName);
 }
 
 JobOwner JobOwner::guest(SignInSession::Generation generation) {

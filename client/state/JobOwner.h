@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 // Whose a job is, fixed when a road takes the job and stored with its row. The roads set it in
 // flight for the job they run; the authorisation, its reply and the upload read it from there,
 // never from the shared login modal or the session values, which belong to whoever signs in
@@ -31,11 +34,28 @@ public:
     // The session in this process; kNone for an owner read back from the store of an earlier
     // run or for nobody's job.
     SignInSession::Generation generation = SignInSession::kNone;
-    // The session's lasting name (SignInSession::token), empty for nobody's job.
+    // The session's lasting name (SignInSession::token), empty for nobody's job. For a job
+    // waiting for anyone: the session that may not take it (it was signed in when the job was
+    // put back to wait, by nobody in it), empty when any sign-in may.
     QString session;
 
-    static JobOwner waiting();
+    // Waits for whoever signs in (on a lab computer, in the hold).
+    static JobOwner waitingForAnyone();
+    // Waits for anyone, but not for the session `session` (signed in now, though nobody in it
+    // printed the job): the first sign-in after that session takes it.
+    static JobOwner waitingForTheNextSession(const QString& session);
+    // Waits for a sign-in of `userName` only; a blank name is nobody's to keep it for.
+    static JobOwner keptFor(const QString& userName);
     static JobOwner guest(SignInSession::Generation generation);
+
+    // The owner a sign-in gives a job it took from its waiting place: this sign-in's owner
+    // remembering what the job waited as (nothing recorded: it waited for anyone).
+    JobOwner tookFrom(const std::optional<JobOwner>& waited) const;
+    // What a job goes back to when the sign-in that took it failed: exactly what it waited as
+    // before. A waiting owner stays as it is; a sign-in that does not know what it took the job
+    // from keeps it for its own name. The only way from an owner back to waiting: a name the job
+    // was kept for is never dropped.
+    JobOwner givenBack() const;
 
     // "WAITING", "SIGN_IN", "ACCOUNT", "GUEST"; empty for None.
     static QString kindText(Kind kind);
@@ -47,4 +67,8 @@ public:
     // it (None) before every piece of work. Setting it also sets the session in flight.
     static void setForWorkInFlight(const JobOwner& owner);
     static JobOwner forWorkInFlight();
+
+private:
+    // What the job waited as before this sign-in took it.
+    std::shared_ptr<const JobOwner> tookFrom_;
 };

@@ -213,6 +213,90 @@ bool CommitPoints::commitHeldWrites() {
     return true;
 }
 
+bool CommitPoints::jobStands(const QString& storeFile, const QString& uuid) {
+    bool stands = true;
+    const auto attempt = [&](bool& busy) {
+        const Decided decided;
+        try {
+            const auto db = DatabaseController(storeFile).managedObjectContext();
+            if (!db) {
+                throw std::runtime_error("the store could not be opened");
+            }
+            SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+            StoreStatement::bindText(row, 1, uuid);
+            stands = row.executeStep();
+            return true;
+        } catch (const SQLite::Exception& error) {
+            noteFailure(error);
+            busy = lastRefusalBusy;
+            Logger::log(QStringLiteral("CommitPoints:: the job's row could not be read: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        } catch (const std::exception& error) {
+            Logger::log(QStringLiteral("CommitPoints:: the job's row could not be read: %1")
+                            .arg(QString::fromUtf8(error.what())));
+        }
+        return false;
+    };
+    if (writesAhead()) {
+        untilTheStoreAnswers(attempt, QStringLiteral("whether the job was cancelled"));
+        return stands;
+    }
+    bool busy = false;
+    attempt(busy);
+    return stands;
+}
+
+bool CommitPoints::commitHeldIfJobStands(const QString& storeFile, const QString& uuid) {
+    if (!holding(storeFile) || held.statements.empty()) {
+        // Nothing to land, so nothing waited for the store: the row is read as it is now, and no
+        // write transaction is spent on it.
+        return jobStands(storeFile, uuid);
+    }
+    bool stands = true;
+    const auto attempt = [&](bool& busy) {
+        const Decided decided;
+        const std::size_t count = held.statements.size();
+        try {
+            const auto db = DatabaseController(storeFile).managedObjectContext();
+            if (!db) {
+                throw std::runtime_error("the store could not be opened");
+            }
+            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            {
+                SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+                StoreStatement::bindText(row, 1, uuid);
+                stands = row.executeStep();
+            }
+            if (stands) {
+                applyHeld(*db, count);
+                transaction.commit();
+            }
+            // A job that is gone keeps none of its stamps: they would land for no row.
+            dropApplied(count);
+            return true;
+        } catch (const SQLite::Exception& error) {
+            noteFailure(error);
+            busy = lastRefusalBusy;
+            Logger::log(
+                QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
+        } catch (const std::exception& error) {
+            Logger::log(
+                QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
+        }
+        return false;
+    };
+    if (held.writeAhead) {
+        untilTheStoreAnswers(attempt, QStringLiteral("a job's step"));
+        return stands;
+    }
+    bool busy = false;
+    if (!attempt(busy)) {
+        // Dropped as each of them would have been when written on its own.
+        dropApplied(held.statements.size());
+    }
+    return stands;
+}
+
 bool CommitPoints::commitHeldRoadRecords() {
     return held.depth == 0 || held.roads.empty() || commitHeldWrites();
 }

@@ -66,6 +66,17 @@ public:
     // return once the writes landed, or throw StoreRefusal.
     static bool commitHeldWrites();
     static bool commitHeldRoadRecords();
+    // The commit point before a request that sends the job `uuid`: what the thread holds lands
+    // in one transaction with a look at the job's row. False when the row is gone (the student
+    // cancelled or deleted the job while the step waited for the store): then nothing of what
+    // was held lands, and nothing may be sent. With nothing held it only reads the row (no write
+    // transaction). With write ahead it returns once the store answered (or throws
+    // StoreRefusal); without, a store that does not answer is no cancel.
+    static bool commitHeldIfJobStands(const QString& storeFile, const QString& uuid);
+    // Whether the job's row is still there, read from the store without committing what the
+    // thread holds (no held write removes a row). With write ahead it returns once the store
+    // answered (or throws StoreRefusal); without, a store that does not answer says it is.
+    static bool jobStands(const QString& storeFile, const QString& uuid);
     // Whether this thread's hold writes ahead.
     static bool writesAhead();
     // Runs `attempt` until it answers true, as a commit of a write-ahead hold is tried again:

@@ -617,9 +617,7 @@ QString DatabaseController::reopenFinishedFile(const QString& filePath,
             StoreStatement::execute(*db, QStringLiteral("DELETE FROM JobOwner WHERE uuid = ?"),
                                     {uuid});
         } else {
-            JobOwner waiting = JobOwner::waiting();
-            waiting.userName = keptFor;
-            writeOwner(*db, uuid, waiting);
+            writeOwner(*db, uuid, JobOwner::keptFor(keptFor));
         }
         insertTrackingRow(*db, 0, QStringLiteral("PROCESS_START"), uuid, now);
         insertTrackingRow(*db, 0, QStringLiteral("ARGUEMENT_VALID"), uuid, now);
@@ -1578,21 +1576,42 @@ bool DatabaseController::recordJobOwner(const QString& uuid, const JobOwner& own
                                      statement.values);
 }
 
-bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner) {
+bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner,
+                                 std::optional<JobOwner>* waited) {
     ScopedTrace trace(kClass, "takeJob");
     try {
         if (const auto db = CommitPoints::connectionForTransaction(*this)) {
             CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
-            // A job kept for the name a killed sign-in typed is that name's sign-in's only.
-            SQLite::Statement kept(*db, "SELECT user_name FROM JobOwner WHERE uuid = ? AND kind = "
-                                        "'WAITING' AND user_name IS NOT NULL AND user_name <> ''");
-            StoreStatement::bindText(kept, 1, uuid);
-            if (kept.executeStep()) {
-                const QString name = StoreStatement::text(kept.getColumn(0));
-                if (!owner.isPerson() || owner.userName.compare(name, Qt::CaseInsensitive) != 0) {
-                    trace.log(QStringLiteral("job %1 is kept for %2").arg(uuid, name));
+            SQLite::Statement before(
+                *db, "SELECT kind, user_name, user_id, session FROM JobOwner WHERE uuid = ?");
+            StoreStatement::bindText(before, 1, uuid);
+            std::optional<JobOwner> had;
+            if (before.executeStep()) {
+                had = JobOwner();
+                had->kind = JobOwner::kindFromText(StoreStatement::text(before.getColumn(0)));
+                had->userName = StoreStatement::text(before.getColumn(1));
+                had->userId = StoreStatement::text(before.getColumn(2));
+                had->session = StoreStatement::text(before.getColumn(3));
+            }
+            before.reset();
+            if (had && had->kind == JobOwner::Kind::Waiting) {
+                // A job kept for the name a killed sign-in typed is that name's sign-in's only.
+                if (!had->userName.isEmpty() &&
+                    (!owner.isPerson() ||
+                     owner.userName.compare(had->userName, Qt::CaseInsensitive) != 0)) {
+                    trace.log(QStringLiteral("job %1 is kept for %2").arg(uuid, had->userName));
                     return false;
                 }
+                // One for anyone, put back while a session was signed in that did not print it,
+                // waits for the first sign-in after that session.
+                if (had->userName.isEmpty() && !had->session.isEmpty() &&
+                    owner.session == had->session) {
+                    trace.log(QStringLiteral("job %1 waits for the next session").arg(uuid));
+                    return false;
+                }
+            }
+            if (waited != nullptr) {
+                *waited = had;
             }
             const int taken = StoreStatement::execute(
                 *db, QStringLiteral("UPDATE FileDetail SET status_in = 'Y' WHERE uuid = ?"),
@@ -1767,12 +1786,13 @@ bool DatabaseController::readUnfinishedJobs(std::vector<UnfinishedJob>& jobs) {
     return false;
 }
 
-void DatabaseController::returnJobsToWaiting(const std::vector<std::pair<QString, QString>>& jobs) {
+void DatabaseController::returnJobsToWaiting(
+    const std::vector<std::pair<QString, JobOwner>>& jobs) {
     ScopedTrace trace(kClass, "returnJobsToWaiting");
     try {
         if (const auto db = CommitPoints::connectionForTransaction(*this)) {
             CommitPoints::TransactionWithHeld transaction(*db, storeFile_);
-            for (const auto& [uuid, name] : jobs) {
+            for (const auto& [uuid, owner] : jobs) {
                 StoreStatement::execute(
                     *db,
                     QStringLiteral("UPDATE FileDetail SET status_in = 'N', file_status = "
@@ -1781,8 +1801,6 @@ void DatabaseController::returnJobsToWaiting(const std::vector<std::pair<QString
                 StoreStatement::execute(
                     *db, QStringLiteral("UPDATE FileTracking SET status_in = 'N' WHERE uuid = ?"),
                     {uuid});
-                JobOwner owner = JobOwner::waiting();
-                owner.userName = name;
                 writeOwner(*db, uuid, owner);
             }
             transaction.commit();

@@ -207,8 +207,10 @@ public:
     // take it.
     bool recordJobOwner(const QString& uuid, const JobOwner& owner);
     // Takes the job ("Y" on its rows) for the owner, both in one transaction; false when the
-    // job has no row any more, or is kept for another name's sign-in.
-    bool takeJob(const QString& uuid, const JobOwner& owner);
+    // job has no row any more, is kept for another name's sign-in, or waits for the session
+    // after the owner's. `waited` gets the owner the job had before (none when it had none).
+    bool takeJob(const QString& uuid, const JobOwner& owner,
+                 std::optional<JobOwner>* waited = nullptr);
     // The same owner for the jobs registered with those spool paths, in one transaction.
     void recordJobOwnerOfPaths(const QStringList& filePaths, const JobOwner& owner);
     // The job's owner; none when the job has none recorded or the store could not be read.
@@ -227,9 +229,9 @@ public:
     // Every job not completed, with its owner and its recorded step (None without a file id),
     // in the store's order; false when the store could not be read.
     bool readUnfinishedJobs(std::vector<UnfinishedJob>& jobs);
-    // Each job (uuid, name) waits again ("N", "PROCESSING", no user, no file id), for that
-    // name's sign-in only, or for anyone's when the name is empty. One transaction.
-    void returnJobsToWaiting(const std::vector<std::pair<QString, QString>>& jobs);
+    // Each job waits again ("N", "PROCESSING", no user, no file id) as its waiting owner says
+    // (JobOwner::keptFor, waitingForAnyone, waitingForTheNextSession). One transaction.
+    void returnJobsToWaiting(const std::vector<std::pair<QString, JobOwner>>& jobs);
 
     // Launch clean-up: the owners of jobs whose rows are gone.
     void deleteOwnersWithoutJob();

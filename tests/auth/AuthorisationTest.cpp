@@ -132,7 +132,7 @@ TEST_F(Authorisation, ARefusedSignedInUserIsSignedOutAndTheJobStaysTheirs) {
               QStringList{"Invalid Credentials. Please enter valid username and password"});
     EXPECT_TRUE(notifications().contains(
         "Print job not sent|\u201cQuarterly Report\u201d was not sent: the print service did not "
-        "accept the password of ann. It is sent when you sign in again."))
+        "accept the password of ann (Invalid user). It is sent when you sign in again."))
         << notifications().join('\n').toStdString();
     EXPECT_EQ(analytics("event", 1),
               QStringList{"Login|Login Failed for ann@school.edu|Login screen"});
@@ -214,8 +214,11 @@ TEST_F(Authorisation, CompressionIsTriedTwiceThenTheJobFailsVisibly) {
     EXPECT_EQ(upload->compressed, (QStringList{path + "#1", path + "#2"}));
     EXPECT_EQ(upload->uploads, 0);
     EXPECT_TRUE(trackingWords(uuid).contains("SFTP_UPLOAD_FILE_FAILED"));
-    EXPECT_TRUE(notifications().contains("Process|Upload failed. Please try again, or contact our "
-                                         "support if it continues to fail."));
+    // Signed in, the retry of unfinished jobs compresses it again: told as not sent yet.
+    EXPECT_TRUE(notifications().contains(
+        "Not sent yet|\u201cQuarterly Report\u201d is not sent yet: it could not be prepared for "
+        "sending. Quor sends it on its own as soon as it can."))
+        << notifications().join('\n').toStdString();
 
     // A full disk is said as such, once, naming the document; the job and its file stay for
     // the retry, which sends it once there is space.

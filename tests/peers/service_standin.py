@@ -16,7 +16,8 @@ repeats; the turn counters restart whenever the file's content changes). A reply
             "body"), "raw" (exactly "body", "status", "contentType"; the body is written in
             "encoding", "utf-8" by default, and sent "repeat" times, once by default),
             "noanswer" (read the request, never answer; the connection stays open until the
-            client gives up)
+            client gives up), "drop" (read the request, then close the connection without an
+            answer)
   "delay":  seconds to wait before answering (any mode)
   generateID "good"/"refused": "fileId" (1001), "releaseCode" ("RC1234"), "updateAvailable"
             ("false"), "valid" ("true" / "false"), "pSIPs" ("127.0.0.1"; "a^b" for several
@@ -375,6 +376,13 @@ class Handler(BaseHTTPRequestHandler):
         if mode == "noanswer":
             self.wait_or_closed(NO_ANSWER_LIMIT)
             self.close_connection = True
+            return
+        if mode == "drop":
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
             return
         if mode == "fault":
             self.answer(int(plan.get("status", 500)), "text/xml; charset=utf-8",

@@ -641,7 +641,9 @@ TEST_F(LabSession, ALateReplyToAPanelRetryAfterTheSignOutSignsNobodyIn) {
 TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
     answerGood(4242);
     signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
-    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    // A failure the retry of unfinished jobs gets over (a fault would be final).
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "status"}, {"status", 503}});
     print(QStringLiteral("essay.ps"));
     poll();
     settle();
@@ -684,7 +686,9 @@ TEST_F(LabSession, ALateReplyNeverTakesTheNextStudentsCredentials) {
 TEST_F(LabSession, ARetryQueuedBeforeASignOutEndsWithIt) {
     answerGood(4242);
     signIn(QStringLiteral("bob"), QStringLiteral("pw 2"));
-    standIn.setReply(QStringLiteral("generateID"), QJsonObject{{"mode", "fault"}});
+    // A failure the retry of unfinished jobs gets over (a fault would be final).
+    standIn.setReply(QStringLiteral("generateID"),
+                     QJsonObject{{"mode", "status"}, {"status", 503}});
     print(QStringLiteral("first.ps"));
     print(QStringLiteral("second.ps"));
     poll();
@@ -774,8 +778,9 @@ TEST_F(LabSession, OnAPersonalComputerAJobWithoutAUserIdStaysItsStudents) {
     ASSERT_EQ(DatabaseController().getUnownedUnuploadedDetails().size(), 1u);
 }
 
-// A signed-in student's jobs whose authorisation fails are told once each, naming the document,
-// however often they are tried; "Login Failed" is said for a sign-in only.
+// A signed-in student's jobs whose authorisation fails with a fault are told once each, naming
+// the document, and are final: the retries of unfinished jobs send them no more. "Login Failed"
+// is said for a sign-in only.
 TEST_F(LabSession, AFailedAuthorisationOfASignedInStudentsJobIsToldOncePerJob) {
     writePreferences({});
     storeSignedInUser(QStringLiteral("ann@school.edu"), QStringLiteral("pw 1"));
@@ -788,7 +793,7 @@ TEST_F(LabSession, AFailedAuthorisationOfASignedInStudentsJobIsToldOncePerJob) {
         window->controller().syncing();
         settle();
     }
-    ASSERT_EQ(authorisedUsers().size(), 6);
+    ASSERT_EQ(authorisedUsers().size(), 2);
     const QStringList told = notifications();
     EXPECT_FALSE(told.join('\n').contains("Login Failed")) << told.join('\n').toStdString();
     QStringList jobFailures;
@@ -1295,4 +1300,106 @@ TEST_F(LabSession, NoStoreFileHoldsThePasswordOnceTheSessionEnded) {
         }
         EXPECT_TRUE(kept);
     }
+}
+
+// A document waits kept for bob (the start's table kept it for the name a killed sign-in typed,
+// or a reopened document of his). bob's own sign-in fails (a wrong password, or the service
+// failing): the document goes back kept for bob, as it waited before, never for anyone. A
+// guest and carol's sign-in within the hold never print it.
+TEST_F(LabSession, AFailedSignInOfTheNameAJobIsKeptForKeepsItForThatName) {
+    const struct {
+        const char* name;
+        QJsonObject reply;
+    } cases[] = {
+        {"a wrong password", QJsonObject{{"mode", "refused"}}},
+        {"the service fails", QJsonObject{{"mode", "status"}, {"status", 500}}},
+    };
+    int job = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++job;
+        const QString path = print(QStringLiteral("kept%1.ps").arg(job));
+        DatabaseController store;
+        const QString uuid = store.registerFileDetails(path);
+        ASSERT_FALSE(uuid.isEmpty());
+        store.returnJobsToWaiting({{uuid, JobOwner::keptFor(QStringLiteral("bob@school.edu"))}});
+        poll();
+        ASSERT_EQ(countdown(), "60");
+
+        standIn.setReply(QStringLiteral("generateID"), c.reply);
+        signIn(QStringLiteral("bob"), QStringLiteral("wrong"));
+        ASSERT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
+        std::optional<JobOwner> owner = store.fetchJobOwner(uuid);
+        ASSERT_TRUE(owner.has_value());
+        EXPECT_EQ(owner->kind, JobOwner::Kind::Waiting);
+        EXPECT_EQ(owner->userName, "bob@school.edu");
+        ASSERT_TRUE(jobRow(uuid).has_value());
+        EXPECT_EQ(jobRow(uuid)->status_in, "N");
+
+        advance(5);
+        answerGood(5000 + job);
+        signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+        settle();
+        EXPECT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+        EXPECT_FALSE(upload->compressed.contains(path + "#1"))
+            << upload->compressed.join(' ').toStdString();
+        owner = store.fetchJobOwner(uuid);
+        ASSERT_TRUE(owner.has_value());
+        EXPECT_EQ(owner->userName, "bob@school.edu");
+        // Guest Print takes a waiting job through the same door: it stays shut.
+        EXPECT_FALSE(store.takeJob(uuid, JobOwner::guest(SignInSession::current())));
+        window->controller().doSignOut();
+        settle();
+        advance(120);
+        poll();
+    }
+}
+
+// An earlier run left a guest's document under way without a file id; the client starts while
+// another process holds the store, carol signs in meanwhile, and the start's rule, applied
+// again 15 s after the start, puts the document back for anyone. It is not hers: her next
+// print sends only her own document. The first sign-in after her session takes it.
+TEST_F(LabSession, AJobForAnyoneIsNeverTakenByTheStudentSignedInWhenTheStartsRuleComesAgain) {
+    const QString path = print(QStringLiteral("guests.ps"));
+    QString uuid;
+    {
+        DatabaseController store;
+        uuid = store.registerFileDetails(path);
+        ASSERT_FALSE(uuid.isEmpty());
+        JobOwner guest;
+        guest.kind = JobOwner::Kind::Guest;
+        guest.session = QStringLiteral("an-earlier-run-1");
+        ASSERT_TRUE(store.takeJob(uuid, guest));
+        store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
+    }
+    ASSERT_NO_FATAL_FAILURE(launchWhileAnotherProcessHoldsTheStore());
+    advance(5);
+    answerGood(5001);
+    signIn(QStringLiteral("carol"), QStringLiteral("pw 3"));
+    ASSERT_EQ(UserDefaults::string("usernameSession"), "carol@school.edu");
+    LogCapture log;
+    advance(10);
+    ASSERT_TRUE(WindowStoreReads::waitUntilIdle(60000));
+    ASSERT_TRUE(log.text().contains(QStringLiteral("JobStartRule:: apply: ends")))
+        << "the rule was not applied again";
+    ASSERT_EQ(jobRow(uuid)->status_in, "N");
+
+    answerGood(5002);
+    const QString carols = print(QStringLiteral("carols.ps"));
+    pollWhileTheRetryComesDue();
+    EXPECT_EQ(upload->compressed, QStringList{carols + "#1"})
+        << upload->compressed.join(' ').toStdString();
+    EXPECT_EQ(jobRow(uuid)->status_in, "N");
+
+    // Her session ends (as every sign-out and time-out ends it first): the document is held
+    // for the next student, whose sign-in takes it.
+    SignInSession::end();
+    poll();
+    EXPECT_EQ(countdown(), "60");
+    advance(10);
+    answerGood(5003);
+    signIn(QStringLiteral("dave"), QStringLiteral("pw 4"));
+    settle();
+    EXPECT_TRUE(upload->compressed.contains(path + "#1"))
+        << upload->compressed.join(' ').toStdString();
 }

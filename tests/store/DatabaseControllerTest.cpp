@@ -430,7 +430,7 @@ TEST_F(JobStoreTest, AJobsHeldWritesGoToTheStoreInOneTransactionAndItsOwnReadsSe
         store_.insertFileTrackingEntry(0, "PROCESSING", "WS_ACCESS_SUCCESS", uuid, "40");
         store_.updateFilePercentage("PROCESSING", uuid, "50");
         ASSERT_TRUE(store_.recordJobRoad(record));
-        ASSERT_TRUE(store_.recordJobOwner(uuid, JobOwner::waiting()));
+        ASSERT_TRUE(store_.recordJobOwner(uuid, JobOwner::waitingForAnyone()));
         record.step = JobRoadRecord::Step::Compressed;
         ASSERT_TRUE(store_.recordJobRoad(record));
 
@@ -479,7 +479,7 @@ TEST_F(JobStoreTest, AWriteThatMustLandAtOnceTakesTheHeldWritesWithItInOneTransa
     const DatabaseController::WriteHold hold;
     store_.insertFileTrackingEntry(0, "PROCESSING", "FILE_DELETE_SUCCESS", uuid, "1");
     const std::int64_t commitsBefore = DatabaseController::transactionsCommitted();
-    ASSERT_TRUE(store_.takeJob(uuid, JobOwner::waiting()));
+    ASSERT_TRUE(store_.takeJob(uuid, JobOwner::waitingForAnyone()));
     EXPECT_EQ(DatabaseController::transactionsCommitted(), commitsBefore + 1);
     EXPECT_EQ(countOutside(store_.storeFile(),
                            "SELECT count(*) FROM FileTracking WHERE file_status = "

@@ -1,11 +1,13 @@
 #include "UploadFixture.h"
 
+#include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/FinalizeUpload.h"
 #include "client/service/ServiceWebPages.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobCancel.h"
 #include "client/state/JobRetryWatch.h"
 #include "client/store/CommitPoints.h"
 #include "client/store/DatabaseController.h"
@@ -19,14 +21,23 @@
 
 #include <QJsonArray>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
 
-const QString kUploadFailed =
-    QStringLiteral("Upload failed|\u201cField Trip\u201d was not sent. Please try again, or "
-                   "contact our support if it continues to fail.");
+// The notices that "Field Trip" was not sent and waits for the student's Retry.
+int retryNotices(const QStringList& told) {
+    static const QRegularExpression notice(
+        QStringLiteral("^Print job not sent\\|\u201cField Trip\u201d was not sent: .+\\. Retry "
+                       "it from the Quor menu to print it\\.$"));
+    int found = 0;
+    for (const QString& line : told) {
+        found += notice.match(line).hasMatch() ? 1 : 0;
+    }
+    return found;
+}
 
 QJsonObject reply(const char* mode, const char* value = "true") {
     return QJsonObject{{"mode", mode}, {"return", value}};
@@ -107,7 +118,7 @@ TEST_F(Finalize, OnlyAPrintServerTrueLeadsToTheServiceAndOnlyItsTrueCompletes) {
         const bool psAccepted = QLatin1String(psReturn) == QLatin1String("true");
         EXPECT_EQ(requests("finalizeFileUpload"), services + (psAccepted ? 1 : 0));
         if (QLatin1String(expectedState) == QLatin1String("FAILED")) {
-            EXPECT_TRUE(notifications().contains(kUploadFailed));
+            EXPECT_GE(retryNotices(notifications()), 1);
         }
         if (psAccepted && QLatin1String(serviceReturn) != QLatin1String("true")) {
             EXPECT_EQ(words.mid(words.size() - 2), (QStringList{"WS3_RES_INVALID", "FAILED"}));
@@ -140,7 +151,7 @@ TEST_F(Finalize, PrintServerFaultsAreRetriedReportedAndFailTheJob) {
     EXPECT_TRUE(hits.first().startsWith("EXC04-"));
     EXPECT_TRUE(hits.first().endsWith("|0|Finalize PS upload"));
     // Told once, when the client stopped trying.
-    EXPECT_EQ(count(notifications(), kUploadFailed), 1);
+    EXPECT_EQ(retryNotices(notifications()), 1);
 }
 
 TEST_F(Finalize, ServiceFaultsAreTriedTwiceTheConfiguredNumberAndARecoveryCompletes) {
@@ -189,7 +200,8 @@ TEST_F(Finalize, EveryRegistrationTryFailingFailsTheGuestPrintOnItsScreen) {
     EXPECT_EQ(CurrentJob::shared().guestJobStatus.get(), "FAILED");
     EXPECT_EQ(guestNotices, 1);
     const QStringList words = trackingWords();
-    EXPECT_TRUE(words.contains("WS3_RES_INVALID"));
+    EXPECT_TRUE(words.contains("WS3_REQ_INVALID"));
+    EXPECT_FALSE(words.contains("WS3_RES_INVALID")); // no refusal: nothing was answered
     EXPECT_EQ(words.last(), "FAILED");
     EXPECT_TRUE(analytics("event").contains("Print Process|Failed in finalize upload for fileid : "
                                             "77|print screen"));
@@ -291,7 +303,8 @@ TEST_F(Finalize, AFailureIsToldOnlyWhenTheClientStopsTryingAndOnlyOnce) {
         statesAtPauses << state();
     });
     const auto failuresTold = [&] {
-        return static_cast<int>(notifications().filter(QStringLiteral("Upload failed")).size());
+        return static_cast<int>(
+            notifications().filter(QStringLiteral("Print job not sent")).size());
     };
 
     // A service that first answers 503 or a fault, then well: the job completes, and the
@@ -326,7 +339,7 @@ TEST_F(Finalize, AFailureIsToldOnlyWhenTheClientStopsTryingAndOnlyOnce) {
     FinalizePSFileUpload().finalizePSFileUpload();
     EXPECT_FALSE(JobRetryWatch::isRetrying(uuid));
     EXPECT_EQ(failuresTold(), 1);
-    EXPECT_EQ(count(notifications(), kUploadFailed), 1);
+    EXPECT_EQ(retryNotices(notifications()), 1);
 }
 
 // Another process holds the job store while a step of the job is to be stored: the job waits
@@ -445,7 +458,7 @@ TEST_F(Finalize, AFaultAfterEveryTryIsToldOnceAndTheJobWaitsForTheStudent) {
     EXPECT_EQ(requests("finalizeFileUpload"), 4);
     EXPECT_EQ(state(), "FAILED");
     EXPECT_FALSE(JobRetryWatch::isRetrying(uuid));
-    EXPECT_EQ(count(notifications(), kUploadFailed), 1);
+    EXPECT_EQ(retryNotices(notifications()), 1);
     std::vector<DatabaseController::RetriedJob> jobs;
     DatabaseController().updateUUIDUserId(QStringLiteral("U-1"), uuid);
     UserDefaults::setValue(QStringLiteral("userIdSession"), QStringLiteral("U-1"));
@@ -456,4 +469,83 @@ TEST_F(Finalize, AFaultAfterEveryTryIsToldOnceAndTheJobWaitsForTheStudent) {
     QString lastCompletion;
     ASSERT_TRUE(DatabaseController().readRetryOutlook(QString(), {}, failedJob, lastCompletion));
     EXPECT_FALSE(failedJob);
+}
+
+// Another process holds the job store while the road waits to record the step before a request;
+// the student's cancel lands in that wait (the row goes while the road waits for the store).
+// The cancel is read after the wait, with the step: nothing is sent, nothing is told, and the
+// job's file id is given up.
+TEST_F(Finalize, ACancelThatLandsWhileAStepWaitsForTheStoreSendsNothing) {
+    DatabaseController::setBusyTimeoutMs(100);
+    const struct {
+        const char* name;
+        const char* heldFromTheAnswerOf; // empty: held before the job starts
+        const char* notSent;
+    } cases[] = {
+        {"held from the print server's answer on", "finalizePSFileUpload", "finalizeFileUpload"},
+        {"held from the upload's end on", "", "finalizePSFileUpload"},
+    };
+    int job = 0;
+    for (const auto& [name, heldFrom, notSent] : cases) {
+        SCOPED_TRACE(name);
+        ++job;
+        startJob(QStringLiteral("waiting%1.prn").arg(job), "%!PS\n", 500 + job);
+        // The step before the upload, in the store.
+        JobRoad::record(JobRoad::Step::Compressed);
+        standIn.setReply(QStringLiteral("finalizePSFileUpload"),
+                         QJsonObject{{"mode", "good"}, {"return", "true"}, {"delay", 1}});
+        standIn.setReply(QStringLiteral("finalizeFileUpload"), reply("good"));
+        const int sentBefore = requests(notSent);
+        const int toldBefore = static_cast<int>(notifications().size());
+        const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
+        SQLite::Database holder(Folders::jobStoreFile().toStdString(), SQLite::OPEN_READWRITE);
+        const bool fromTheStart = QLatin1String(heldFrom).isEmpty();
+        if (fromTheStart) {
+            holder.exec("BEGIN IMMEDIATE");
+        }
+        // As the upload's end: its step recorded on the job's road, held to the next commit
+        // point, then the registrations.
+        const qint64 issued = AuthReply::shared().fileId.load();
+        PipelineExecutor::shared().submitJob(uuid, spoolPath, QStringLiteral("registration"),
+                                             [issued] {
+                                                 AuthReply::shared().fileId.store(issued);
+                                                 JobRoad::record(JobRoad::Step::Uploaded);
+                                                 FinalizePSFileUpload().finalizePSFileUpload();
+                                             });
+        if (!fromTheStart) {
+            ASSERT_TRUE(RunLoop::spinUntil(
+                [&, heldFrom = heldFrom] { return requests(heldFrom) > 0; }, 60000));
+            holder.exec("BEGIN IMMEDIATE");
+        }
+        // The road reads its job still there, and waits to record its step.
+        ASSERT_TRUE(RunLoop::spinUntil(
+            [&] { return CommitPoints::refusalsWaitedOut() >= refusals + 2; }, 60000));
+        // The cancel lands meanwhile: the job's rows go, then the running job hears of it.
+        SQLite::Statement details(holder, "DELETE FROM FileDetail WHERE uuid = ?");
+        details.bind(1, uuid.toStdString());
+        details.exec();
+        SQLite::Statement tracking(holder, "DELETE FROM FileTracking WHERE uuid = ?");
+        tracking.bind(1, uuid.toStdString());
+        tracking.exec();
+        holder.exec("COMMIT");
+        JobCancel::request(uuid);
+        ASSERT_TRUE(jobEnded());
+
+        EXPECT_EQ(requests(notSent), sentBefore);
+        EXPECT_FALSE(jobRow().has_value());
+        EXPECT_TRUE(trackingWords().isEmpty()) << trackingWords().join(' ').toStdString();
+        EXPECT_FALSE(DatabaseController().fetchJobRoad(uuid).has_value());
+        EXPECT_EQ(notifications().mid(toldBefore), QStringList{});
+        const QString fileId = QString::number(500 + job);
+        EXPECT_TRUE(RunLoop::spinUntil(
+            [&] {
+                const auto reports = standIn.requestsFor(QStringLiteral("reportError"));
+                return std::any_of(reports.begin(), reports.end(), [&](const QJsonObject& r) {
+                    return field(r, "message")
+                        .contains(QStringLiteral("file id %1 abandoned").arg(fileId));
+                });
+            },
+            15000));
+    }
+    DatabaseController::setBusyTimeoutMs(15000);
 }

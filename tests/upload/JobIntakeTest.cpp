@@ -69,12 +69,13 @@ protected:
                    return row.file_status == QLatin1String("COMPLETED");
                });
     }
-    // A fresh job the poll takes while the service fails its authorisation, once "FAILED"
-    // (empty when it never was); the test clock is fixed from then on.
+    // A fresh job the poll takes while the service is down (HTTP 500, a failure the client gets
+    // over on its own), once "FAILED" (empty when it never was); the test clock is fixed from
+    // then on.
     QString failedAtTheService(const QString& name) {
         Clock::setNowForTesting(QDateTime::currentDateTime());
         standIn.setReply(QStringLiteral("generateID"),
-                         QJsonObject{{"mode", "fault"}, {"status", 500}});
+                         QJsonObject{{"mode", "status"}, {"status", 500}});
         const QString path = spoolJob(name, 5);
         navigation_.startPollThread();
         const bool failed = RunLoop::spinUntil(

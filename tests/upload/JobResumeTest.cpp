@@ -279,10 +279,11 @@ TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
         standIn.setReply(QString::fromLatin1(operation), failure);
         const QString stored =
             storedJob(QStringLiteral("final%1.ps").arg(job), QStringLiteral("Y"), userId_);
-        const int toldBefore = static_cast<int>(notifications().filter("Upload failed|").size());
+        const int toldBefore =
+            static_cast<int>(notifications().filter("Print job not sent|").size());
         retry();
         ASSERT_EQ(state(stored), "FAILED");
-        EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
+        EXPECT_EQ(notifications().filter("Print job not sent|").size(), toldBefore + 1);
 
         // The peer would take it now; only the student may send it again. (The report of the
         // failure's abandoned file id goes on its own and may arrive later: the job's own
@@ -300,7 +301,7 @@ TEST_F(JobResume, AFailureToldToTheStudentIsFinalUntilTheirRetry) {
         retry();
         EXPECT_EQ(jobRequests(), requests);
         EXPECT_EQ(state(stored), "FAILED");
-        EXPECT_EQ(notifications().filter("Upload failed|").size(), toldBefore + 1);
+        EXPECT_EQ(notifications().filter("Print job not sent|").size(), toldBefore + 1);
 
         retryFromThePanel(stored);
         EXPECT_EQ(state(stored), "COMPLETED");

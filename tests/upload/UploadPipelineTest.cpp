@@ -36,6 +36,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -67,9 +68,17 @@ private:
     bool mounted_ = false;
 };
 
-const QString kUploadFailed =
-    QStringLiteral("Upload failed|\u201cField Trip\u201d was not sent. Please try again, or "
-                   "contact our support if it continues to fail.");
+// The notices that "Field Trip" was not sent and waits for the student's Retry.
+int retryNotices(const QStringList& told) {
+    static const QRegularExpression notice(
+        QStringLiteral("^Print job not sent\\|\u201cField Trip\u201d was not sent: .+\\. Retry "
+                       "it from the Quor menu to print it\\.$"));
+    int found = 0;
+    for (const QString& line : told) {
+        found += notice.match(line).hasMatch() ? 1 : 0;
+    }
+    return found;
+}
 
 // A PostScript job big enough to be uploaded in many pieces, part text, part noise.
 QByteArray bigJob() {
@@ -248,7 +257,7 @@ TEST_F(UploadPipeline, FailedUploadsEndWithAFailedJobThatARetryCompletes) {
         ASSERT_TRUE(row);
         EXPECT_EQ(row->file_status, "FAILED");
         EXPECT_EQ(count(trackingWords(), "SFTP_UPLOAD_FILE_FAILED"), 1);
-        EXPECT_TRUE(notifications().contains(kUploadFailed));
+        EXPECT_GE(retryNotices(notifications()), 1);
         if (QLatin1String(name) != QLatin1String("connection cut mid-upload")) {
             // Where the server still answers, no partial file is left (a cut connection
             // leaves one, which the retry replaces).
@@ -359,7 +368,7 @@ TEST_F(UploadPipeline, ACancelDuringTheUploadStopsItAndFailsTheJobQuietly) {
     const QStringList told = notifications();
     EXPECT_EQ(told.filter("canceled"),
               QStringList{"Process|Your print job \u201cField notes\u201d is canceled"});
-    EXPECT_FALSE(told.contains(kUploadFailed));
+    EXPECT_EQ(retryNotices(told), 0);
     EXPECT_EQ(CurrentJob::shared().cancelUpload.get(), "no");
     EXPECT_EQ(CurrentJob::shared().jobCancelRequested.load(), 0);
     EXPECT_EQ(SessionFlags::shared().guestSession.get(), "no");
@@ -449,7 +458,7 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     const QStringList told = notifications();
     EXPECT_EQ(told.filter("canceled"),
               QStringList{"Process|Your print job \u201cField Trip\u201d is canceled"});
-    EXPECT_FALSE(told.contains(kUploadFailed));
+    EXPECT_EQ(retryNotices(told), 0);
     ASSERT_FALSE(trackingWords().isEmpty());
     EXPECT_EQ(trackingWords().last(), "SFTP_UPLOAD_FILE_FAILED");
     // The cancelled job's row and spool file went with the cancel, before the upload stopped.
@@ -570,7 +579,7 @@ TEST_F(UploadPipeline, AReplyWithoutAUsableServerFailsTheJob) {
         const auto row = jobRow();
         ASSERT_TRUE(row);
         EXPECT_EQ(row->file_status, "FAILED");
-        EXPECT_TRUE(notifications().contains(kUploadFailed));
+        EXPECT_GE(retryNotices(notifications()), 1);
     }
 }
 
@@ -695,7 +704,7 @@ TEST_F(UploadPipeline, APrintServerRestartingForFiveSecondsStillGetsTheJob) {
     EXPECT_TRUE(upload.sftpUploadFile());
     EXPECT_EQ(jobRow()->file_status, "COMPLETED");
     EXPECT_TRUE(QFile::exists(uploaded(QStringLiteral("660.prn.zip"))));
-    EXPECT_FALSE(notifications().contains(kUploadFailed));
+    EXPECT_EQ(retryNotices(notifications()), 0);
 }
 
 // A spool file removed before its compression ends the job failed, with its reason, and gives
@@ -716,8 +725,9 @@ TEST_F(UploadPipeline, ASpoolFileRemovedBeforeItsCompressionFailsTheJob) {
     EXPECT_EQ(jobRow()->file_status, "FAILED");
     EXPECT_TRUE(trackingWords().contains(QStringLiteral("PS_FILE_NOT_FOUND")));
     EXPECT_TRUE(notifications().contains(
-        QStringLiteral("Process|Upload failed: the print job's file was removed before it "
-                       "could be sent. Please print the document again.")));
+        QStringLiteral("Print job not sent|\u201cField Trip\u201d was not sent: its print file "
+                       "was removed before it could be sent. Please print the document again.")))
+        << notifications().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(DatabaseController().fetchJobRoad(uuid));
     ASSERT_TRUE(RunLoop::spinUntil(
         [&] { return !standIn.requestsFor(QStringLiteral("reportError")).isEmpty(); }, 15000));
@@ -745,10 +755,11 @@ TEST_F(UploadPipeline, AFullDiskIsToldThroughTheInstalledStep) {
     EXPECT_EQ(jobRow()->file_status, "FAILED");
     const QStringList told = notifications();
     EXPECT_TRUE(told.contains(
-        QStringLiteral("Process|Upload failed: the disk of this computer is full. Free some "
-                       "space, then retry the job from the Quor menu.")))
+        QStringLiteral("Print job not sent|\u201cField Trip\u201d was not sent: the disk of this "
+                       "computer is full; free some space first. Retry it from the Quor menu to "
+                       "print it.")))
         << told.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(told.contains(kUploadFailed));
+    EXPECT_EQ(told.filter(QStringLiteral("Print job not sent|")).size(), 1);
 }
 
 // A full disk with a student signed in: the client sends the job once there is space, so the

@@ -294,6 +294,8 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     struct WaitingJob {
         QString uuid;
         QString path;
+        // The sign-in's owner of the job, with what the job waited as before.
+        JobOwner owner;
     };
     std::vector<WaitingJob> jobs;
     const std::shared_ptr<LoginModal> modal = SharedInstances::shared().sharedLoginModal.get();
@@ -301,8 +303,9 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     // with its credentials and session, whatever the shared values say when its reply comes.
     const JobOwner owner = modal ? OwnerRoads::signIn(modal->getUserName(), signIn) : JobOwner();
     for (const FileDetail& row : store->fetchFileDetailsWithStatusIn(QStringLiteral("N"))) {
-        if (store->takeJob(row.uuid, owner)) {
-            jobs.push_back({row.uuid, row.file_path});
+        std::optional<JobOwner> waited;
+        if (store->takeJob(row.uuid, owner, &waited)) {
+            jobs.push_back({row.uuid, row.file_path, owner.tookFrom(waited)});
         }
     }
     if (jobs.empty()) {
@@ -337,7 +340,8 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
     std::vector<PipelineExecutor::TicketPtr> tickets;
     for (const WaitingJob& job : jobs) {
         tickets.push_back(PipelineExecutor::shared().submitJob(
-            job.uuid, job.path, QStringLiteral("sign-in"), [modal, owner, uuid = job.uuid] {
+            job.uuid, job.path, QStringLiteral("sign-in"),
+            [modal, owner = job.owner, uuid = job.uuid] {
                 // A job after the sign-in's first good reply is the account's by now.
                 JobOwner own = owner;
                 if (const std::optional<JobOwner> stored = DatabaseController().fetchJobOwner(uuid);
@@ -433,6 +437,7 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         config.maxTriesForUploading.set(QStringLiteral("1"));
     }
     const int tries = config.maxTriesForUploading.get().toInt();
+    failedTries_.reset();
     for (int attempt = 1; attempt <= tries; ++attempt) {
         if (attempt >= 2) {
             delayRetry();
@@ -440,6 +445,13 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
         if (SignInSession::workInFlightEnded()) {
             // Signed out between two tries: the work is not tried for nobody.
             break;
+        }
+        // Read after every wait (the pause between tries, the store): a job the student
+        // cancelled meanwhile is not authorised. Nothing recorded goes before this request (its
+        // id is recorded from its reply), so its stamps wait for the road's next commit point.
+        if (!uuid.isEmpty() && JobRoad::cancelled()) {
+            JobRoad::abandonCancelled();
+            return false;
         }
         try {
             JobPipeline::track(*store, QStringLiteral("PROCESSING"),
@@ -451,6 +463,8 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
             return true;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
+            failedTries_ =
+                failedTries_ ? JobFailure::decisive(*failedTries_, lastAnswer_) : lastAnswer_;
             JobPipeline::track(*store, QStringLiteral("FAILED"), QStringLiteral("WS_ACCESS_FAILED"),
                                QStringLiteral("40"));
             if (attempt >= tries - 1) {
@@ -491,17 +505,11 @@ bool LoginController::getAuthDetails(const QString& userName, const QString& pas
                                     "again in a few minutes.")
                    : QStringLiteral("The print service did not answer. Please try again in a "
                                     "few minutes."));
-    const QString why = answered ? QStringLiteral("the print service is not available just now.")
-                                 : QStringLiteral("the print service could not be reached.");
-    if (online && JobOwner::forWorkInFlight().kind == JobOwner::Kind::Account && !uuid.isEmpty() &&
-        JobRetryWatch::retriesOnItsOwn()) {
-        // The retry of unfinished jobs sends it when the service is back.
-        JobPipeline::goesOnRetrying(*navigation,
-                                    answered ? QStringLiteral("Service unavailable")
-                                             : QStringLiteral("Service not reached"),
-                                    why);
-    } else if (online && !OwnerRoads::tellAccountJobFailed(why)) {
-        // The tries' failures are otherwise only in the log and the job list; say so now.
+    const JobFailure::Answer answer = failedTries_.value_or(
+        answered ? JobFailure::Answer::OtherHttp : JobFailure::Answer::NoAnswer);
+    if (online && !JobFailure::tell(JobFailure::Request::GenerateId, answer)) {
+        // A sign-in's: the tries' failures are otherwise only in the log and the job list; say
+        // so now.
         navigation->showNotification(
             QStringLiteral("Login Failed"),
             answered ? QStringLiteral("The print service is not available just now. Please try "
@@ -545,6 +553,7 @@ bool LoginController::generateFileinfo(const QString& userName, const QString& p
     lastFailed_ = false;
     lastError_.clear();
     lastHttpStatus_ = 0;
+    lastAnswer_ = JobFailure::Answer::TimeOut;
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
     const std::shared_ptr<SoapRequest> request = service.generateID(
         [this, alive](const SoapReply& reply) {
@@ -577,9 +586,11 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         const QString reason = reply.error().description();
         endpoints.replyReceived.store(true);
         Logger::log(QStringLiteral("generateIDHandler: not XML - %1").arg(reason));
-        serviceFailure(reason, QStringLiteral("The print service sent a reply that could not be "
-                                              "read. Please try again, or contact our support "
-                                              "if it continues to fail."));
+        serviceFailure(reason,
+                       QStringLiteral("The print service sent a reply that could not be "
+                                      "read. Please try again, or contact our support "
+                                      "if it continues to fail."),
+                       JobFailure::Answer::NotXml);
         return;
     }
     if (reply.isError()) {
@@ -590,6 +601,7 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         lastError_ = reason;
         lastHttpStatus_ =
             reply.error().code == SoapError::Code::HttpStatus ? reply.error().httpStatus : 0;
+        lastAnswer_ = JobFailure::ofReply(reply);
         endpoints.replyReceived.store(true);
         return;
     }
@@ -597,9 +609,11 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         const QString reason = reply.fault().description();
         endpoints.replyReceived.store(true);
         Logger::log(QStringLiteral("generateIDHandler: soapFault - %1").arg(reason));
-        serviceFailure(reason, QStringLiteral("The print service reported an error. Please try "
-                                              "again, or contact our support if it continues "
-                                              "to fail."));
+        serviceFailure(reason,
+                       QStringLiteral("The print service reported an error. Please try "
+                                      "again, or contact our support if it continues "
+                                      "to fail."),
+                       JobFailure::Answer::SoapFault);
         return;
     }
 
@@ -640,7 +654,8 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
         serviceFailure(QStringLiteral("the generateID reply is not readable"),
                        QStringLiteral("The print service sent a reply that could not be read. "
                                       "Please try again, or contact our support if it "
-                                      "continues to fail."));
+                                      "continues to fail."),
+                       JobFailure::Answer::NotXml);
         return;
     }
     if (!ws1->hadValidElement()) {
@@ -648,7 +663,8 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
             QStringLiteral("the generateID reply does not say whether the user is valid"),
             QStringLiteral("The print service sent a reply that could not be read. "
                            "Please try again, or contact our support if it "
-                           "continues to fail."));
+                           "continues to fail."),
+            JobFailure::Answer::NoValidity);
         return;
     }
 
@@ -665,21 +681,18 @@ void LoginController::generateIDHandler(const SoapReply& reply) {
     }
 }
 
-void LoginController::serviceFailure(const QString& reason, const QString& notificationText) {
+void LoginController::serviceFailure(const QString& reason, const QString& notificationText,
+                                     JobFailure::Answer answer) {
     ScopedTrace trace("LoginController", "serviceFailure");
     if (OwnerRoads::endJobOfEndedSession()) {
         trace.log(QStringLiteral("the session of the work ended: %1").arg(reason));
         return;
     }
     auto navigation = PipelineHost::newShared();
-    // The job's own notice says what the sign-in's says, naming the document: its first
-    // sentence.
-    QString jobReason = notificationText.section(QLatin1Char('.'), 0, 0);
-    if (!jobReason.isEmpty()) {
-        jobReason =
-            jobReason.at(0).toLower() + jobReason.mid(1) + QStringLiteral(" (%1).").arg(reason);
-    }
-    if (!OwnerRoads::tellAccountJobFailed(jobReason)) {
+    // A fault after tries the client gets over by trying later is not final on its own.
+    const JobFailure::Answer decided =
+        failedTries_ ? JobFailure::decisive(*failedTries_, answer) : answer;
+    if (!JobFailure::tell(JobFailure::Request::GenerateId, decided, reason)) {
         navigation->showNotification(QStringLiteral("Login Failed"), notificationText);
     }
     AuthHandOffs::call(AuthHandOffs::shared().showSignInProblem, "showSignInProblem",

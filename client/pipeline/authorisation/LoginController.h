@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/pipeline/JobFailure.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/state/SignInSession.h"
 #include "platform/foundation/Guarded.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -97,9 +99,10 @@ public:
     static bool waitForBackgroundSignIns(int timeoutMs);
 
 private:
-    // The generateID reply was a fault or could not be read: the service failed, the user was
-    // not judged.
-    void serviceFailure(const QString& reason, const QString& notificationText);
+    // The generateID reply was a fault or could not be read (`answer`): the service failed, the
+    // user was not judged.
+    void serviceFailure(const QString& reason, const QString& notificationText,
+                        JobFailure::Answer answer);
 
     std::shared_ptr<std::atomic<bool>> alive_;
     // The credentials of this authorisation's request, which its reply signs in with.
@@ -113,4 +116,8 @@ private:
     // The HTTP status the service answered the last try with (a 503 while it is down for
     // maintenance); 0 when it did not answer at all.
     int lastHttpStatus_ = 0;
+    // What the last try got instead of a reply to read, and what decided the failed tries of
+    // this authorisation so far (JobFailure::decisive).
+    JobFailure::Answer lastAnswer_ = JobFailure::Answer::TimeOut;
+    std::optional<JobFailure::Answer> failedTries_;
 };

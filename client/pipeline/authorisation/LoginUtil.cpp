@@ -1,5 +1,6 @@
 #include "client/pipeline/authorisation/LoginUtil.h"
 
+#include "client/pipeline/JobFailure.h"
 #include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
@@ -33,15 +34,6 @@
 namespace {
 
 std::atomic<int> retryDelayMs{1000};
-
-const QString kUploadFailedText = QStringLiteral(
-    "Upload failed. Please try again, or contact our support if it continues to fail.");
-const QString kFileGoneText =
-    QStringLiteral("Upload failed: the print job's file was removed before it could be sent. "
-                   "Please print the document again.");
-const QString kDiskFullText =
-    QStringLiteral("Upload failed: the disk of this computer is full. Free some space, then retry "
-                   "the job from the Quor menu.");
 
 QString plistText(GeneralModel& model, const char* key) {
     return model.plistValue(QString::fromLatin1(key)).toString();
@@ -83,24 +75,16 @@ void compressionFailed(const UploadStep* upload) {
         CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
     }
-    if (upload != nullptr && upload->compressionFoundDiskFull()) {
+    const bool diskFull = upload != nullptr && upload->compressionFoundDiskFull();
+    if (diskFull) {
         // Where the compressed copy is written.
         const QString folder = Folders::applicationSupport();
         Logger::log(QStringLiteral("Free disk space in %1: %2 bytes")
                         .arg(folder)
                         .arg(QStorageInfo(folder).bytesAvailable()));
-        if (JobRetryWatch::retriesOnItsOwn()) {
-            // The retry of unfinished jobs sends it once there is space: told once, since only
-            // the student can free it, and never again at the retry's tries.
-            JobPipeline::goesOnRetryingTold(*PipelineHost::shared(), QStringLiteral("Disk full"),
-                                            QStringLiteral("the disk of this computer is full."),
-                                            QStringLiteral("Quor sends it once there is space."));
-            return;
-        }
-        PipelineHost::shared()->showNotification(QStringLiteral("Process"), kDiskFullText);
-        return;
     }
-    PipelineHost::shared()->showNotification(QStringLiteral("Process"), kUploadFailedText);
+    JobFailure::tell(JobFailure::Request::Upload, diskFull ? JobFailure::Answer::DiskFull
+                                                           : JobFailure::Answer::CompressionFailed);
 }
 
 // A job the user cancelled (in the panel, on the guest page, by signing out) while it was
@@ -372,7 +356,7 @@ void LoginUtil::compressAndUpload() {
             job.guestJobStatus.set(QStringLiteral("FAILED"));
             NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
         }
-        PipelineHost::shared()->showNotification(QStringLiteral("Process"), kFileGoneText);
+        JobFailure::tell(JobFailure::Request::Upload, JobFailure::Answer::SpoolFileGone);
         return;
     }
     if (!upload) {
@@ -450,11 +434,10 @@ void LoginUtil::loginFailure(const QString& userName) {
             }
             Logger::log(QStringLiteral("Login Failed :) Please try again."));
         }
-        // Told once per job, by name, whichever refusal of the account it was.
-        OwnerRoads::tellAccountJobFailed(
-            QStringLiteral("the print service did not accept the password of %1.")
-                .arg(owner.userName),
-            false);
+        // Told once per job, by name, with the service's own reason, whichever refusal of the
+        // account it was.
+        JobFailure::tell(JobFailure::Request::GenerateId, JobFailure::Answer::Refusal,
+                         AuthReply::shared().message.get());
         flags.loginFailureCount.fetch_add(1);
         // The signed-in account itself was refused (its password changed or expired during the
         // session): the session ends whole, as a sign-out ends it, so the next sign-in starts a
@@ -488,8 +471,7 @@ void LoginUtil::loginFailure(const QString& userName) {
             // and taken would be nobody's, and the next person's sign-in would print it. Put
             // back after its refusal row: it waits for the next sign-in and is not a failed job,
             // which the retry would take as well.
-            store.resetPrintJob(job.currentUuid.get());
-            store.recordJobOwner(job.currentUuid.get(), JobOwner::waiting());
+            OwnerRoads::giveBack(job.currentUuid.get(), owner);
         }
     } else if (AuthReply::shared().valid.get() == QLatin1String("false")) {
         UserDefaults::remove(QStringLiteral("typeAD"));

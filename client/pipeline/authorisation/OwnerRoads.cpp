@@ -22,12 +22,6 @@ bool labComputer() {
            QLatin1String("LABUSER");
 }
 
-// The jobs whose failure the user was told of already.
-Guarded<QSet<QString>>& toldJobs() {
-    static Guarded<QSet<QString>> told;
-    return told;
-}
-
 } // namespace
 
 JobOwner OwnerRoads::signedInAccount() {
@@ -115,7 +109,7 @@ bool OwnerRoads::endJobOfEndedSession() {
     if (owner.kind == JobOwner::Kind::SignIn) {
         // The sign-in never completed: the job is kept for the name that was typed, which
         // alone may take it, not made an account's that nothing proved.
-        store.returnJobsToWaiting({{uuid, owner.userName}});
+        store.returnJobsToWaiting({{uuid, JobOwner::keptFor(owner.userName)}});
         return true;
     }
     owner.kind = JobOwner::Kind::Account;
@@ -134,35 +128,16 @@ void OwnerRoads::giveBackJobOfFailedSignIn() {
         !QFileInfo::exists(CurrentJob::shared().currentFilePath.get())) {
         return;
     }
-    DatabaseController store;
-    store.resetPrintJob(uuid);
-    store.recordJobOwner(uuid, JobOwner::waiting());
+    giveBack(uuid, owner);
 }
 
-bool OwnerRoads::tellAccountJobFailed(const QString& reason, bool waitsForRetry) {
-    const JobOwner owner = JobOwner::forWorkInFlight();
-    const QString uuid = CurrentJob::shared().currentUuid.get();
-    if (owner.kind != JobOwner::Kind::Account || uuid.isEmpty()) {
-        return false;
-    }
-    const bool first = toldJobs().update([&uuid](QSet<QString>& told) {
-        if (told.contains(uuid)) {
-            return false;
-        }
-        told.insert(uuid);
-        return true;
-    });
-    if (first) {
-        QString document = JobSettings::shared().docName.get();
-        if (document.isEmpty()) {
-            document = QFileInfo(CurrentJob::shared().currentFilePath.get()).fileName();
-        }
-        PipelineHost::shared()->showNotification(
-            QStringLiteral("Print job not sent"),
-            QStringLiteral("\u201c%1\u201d was not sent: %2 %3")
-                .arg(document, reason,
-                     waitsForRetry ? QStringLiteral("Retry it from the Quor menu to print it.")
-                                   : QStringLiteral("It is sent when you sign in again.")));
-    }
-    return true;
+void OwnerRoads::giveBack(const QString& uuid, const JobOwner& owner) {
+    const JobOwner waiting = owner.givenBack();
+    Logger::log(QStringLiteral("OwnerRoads:: job %1 waits again%2")
+                    .arg(uuid, waiting.userName.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" for %1").arg(waiting.userName)));
+    // Its state and its owner in one transaction: a client stopped in between would leave a
+    // waiting job of a sign-in, which any sign-in takes.
+    DatabaseController().returnJobsToWaiting({{uuid, waiting}});
 }

@@ -32,10 +32,8 @@ public:
     // A job of a sign-in that failed goes back to the place it was taken from (waiting; on a
     // lab computer the hold keeps it or cancels it). A job of an account stays the account's.
     static void giveBackJobOfFailedSignIn();
-    // Tells the account's user once per job that the job's authorisation failed, naming the
-    // document and the reason. False when the work in flight is not an account's job (a
-    // sign-in's failure is told as "Login Failed"). A job that waits for the user's Retry says
-    // so (a failure the client gets over on its own is "Retrying" instead:
-    // `JobPipeline::goesOnRetrying`); one that waits for the account's next sign-in says that.
-    static bool tellAccountJobFailed(const QString& reason, bool waitsForRetry = true);
+    // The job `uuid` of `owner` waits again as it waited before the owner's sign-in took it
+    // (JobOwner::givenBack): a job kept for a name stays kept for that name. Every give-back
+    // goes through here.
+    static void giveBack(const QString& uuid, const JobOwner& owner);
 };

@@ -29,7 +29,8 @@ std::int64_t longLongValue(const QString& text) {
 bool isReplyField(const QString& name) {
     return name == QLatin1String("fileId") || name == QLatin1String("releaseCode") ||
            name == QLatin1String("updateAvailable") || name == QLatin1String("valid") ||
-           name == QLatin1String("pSIPs") || name == QLatin1String("pSSelectionLogic");
+           name == QLatin1String("pSIPs") || name == QLatin1String("pSSelectionLogic") ||
+           name == QLatin1String("message");
 }
 
 } // namespace
@@ -54,6 +55,8 @@ bool QuorWS1Auth::parsevalues(const QString& reply) {
         return true;
     }
     AuthReply& authReply = AuthReply::shared();
+    // An earlier reply's words never explain this one.
+    authReply.message.set(QString());
     for (const auto& [name, value] : reader.fields()) {
         if (name == QLatin1String("fileId")) {
             authReply.fileId.store(longLongValue(value));
@@ -67,6 +70,8 @@ bool QuorWS1Auth::parsevalues(const QString& reply) {
             authReply.pSIPs.set(value);
         } else if (name == QLatin1String("pSSelectionLogic")) {
             authReply.pSSelectionLogic.set(value);
+        } else if (name == QLatin1String("message")) {
+            authReply.message.set(value.trimmed());
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #include "client/pipeline/upload/CRUFile.h"
 
+#include "client/pipeline/JobFailure.h"
 #include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
@@ -198,14 +199,14 @@ bool CRUFile::renameMetadataFile(const QString& fromPath, const QString& toName)
     return false;
 }
 
-void CRUFile::uploadFailed(const QString& trackingStatus, bool passing) {
+void CRUFile::uploadFailed(const QString& trackingStatus, JobFailure::Answer answer) {
     JobPipeline::track(QStringLiteral("FAILED"), trackingStatus, QStringLiteral("60"));
     SessionFlags& flags = SessionFlags::shared();
     if (flags.guestUploadActive.isYes()) {
         CurrentJob::shared().guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));
     }
-    JobPipeline::notThrough(*navigation(), passing);
+    JobFailure::tell(JobFailure::Request::Upload, answer);
 }
 
 bool CRUFile::sftpUploadFile() {
@@ -254,7 +255,8 @@ bool CRUFile::sftpUploadFile() {
                 // No server to upload to: the job cannot go on, and the user must know.
                 trace.log(QStringLiteral("no print server in \"%1\"")
                               .arg(AuthReply::shared().pSIPs.get()));
-                uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), false);
+                uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
+                             JobFailure::Answer::NoPrintServer);
                 return false;
             }
             Logger::log(QStringLiteral("Calling upload server , try : %1").arg(attempt));
@@ -275,6 +277,10 @@ bool CRUFile::sftpUploadFile() {
                 FinalizePSFileUpload().finalizePSFileUpload();
                 return true;
             }
+            if (cancelledBeforeSending_) {
+                JobRoad::abandonCancelled();
+                return false;
+            }
             if (JobCancel::uploadCancelled()) {
                 JobPipeline::tellCanceled(*navigation(), QStringLiteral("Process"));
                 JobCancel::clear();
@@ -285,7 +291,7 @@ bool CRUFile::sftpUploadFile() {
                 return false;
             }
             if (attempt == tries) {
-                uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"));
+                uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), answer_);
                 return false;
             }
             if (!ftpServer.isEmpty()) {
@@ -307,7 +313,8 @@ bool CRUFile::sftpUploadFile() {
                                                           QStringLiteral("Sftp upload action"));
         }
         // Whatever try it was, the tries end here: the job is failed and the user told.
-        uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"));
+        uploadFailed(QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
+                     JobFailure::Answer::ConnectionDropped);
         Logger::log(QStringLiteral("Exception: %1").arg(reason));
     }
     return false;
@@ -343,8 +350,14 @@ bool CRUFile::uploadFile() {
     QString errorText;
     auto addError = [&errorText](const QString& text) { errorText += text + QLatin1Char('\n'); };
     // The road record names the server and the copy before anything reaches it, and the
-    // progress written from the upload's own thread comes after this thread's writes.
-    DatabaseController::commitHeldWrites();
+    // progress written from the upload's own thread comes after this thread's writes. A cancel
+    // that landed while the step waited for the store sends nothing.
+    cancelledBeforeSending_ = false;
+    answer_ = JobFailure::Answer::ConnectionDropped;
+    if (!JobRoad::commitBeforeSending()) {
+        cancelledBeforeSending_ = true;
+        return false;
+    }
 
     SftpClient client;
     client.setVerboseLogging(true);
@@ -358,6 +371,7 @@ bool CRUFile::uploadFile() {
     if (!client.connect(server, port)) {
         trace.log(QStringLiteral("Connect:port not success: %1").arg(client.lastErrorText()));
         addError(client.lastErrorText());
+        answer_ = JobFailure::Answer::SshdDown;
     }
 
     QString keyError;

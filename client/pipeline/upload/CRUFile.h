@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/pipeline/JobFailure.h"
 #include "client/pipeline/upload/UploadStep.h"
 
 #include <QString>
@@ -33,7 +34,8 @@ public:
     // Announces the upload, chooses the server, makes up to `maxTriesForUploading` tries and
     // then registers the job. True when the file was uploaded.
     bool sftpUploadFile() override;
-    // One SFTP session: uploads `compressedFilePath` to `ftpServer`.
+    // One SFTP session: uploads `compressedFilePath` to `ftpServer`. False also when the job was
+    // cancelled while its step waited for the store: then nothing was sent.
     bool uploadFile();
     // Chooses a server from `ips` (entries also in `triedIps` are removed from it first) by
     // the reply's selection logic; "" when none is left.
@@ -47,12 +49,15 @@ public:
     static QString remoteFilePath(std::int64_t fileId);
 
 private:
-    // Marks the job failed in the upload step and tells the user (and a guest print's screen).
-    // `passing`: the upload broke off or found no server answering, which a later try may get
-    // over; without a server to send to, it cannot.
-    void uploadFailed(const QString& trackingStatus, bool passing = true);
+    // Marks the job failed in the upload step and tells the user (and a guest print's screen)
+    // what becomes of it after `answer` (JobFailure).
+    void uploadFailed(const QString& trackingStatus, JobFailure::Answer answer);
     std::shared_ptr<PipelineHost> navigation();
 
     std::shared_ptr<PipelineHost> navigation_;
     bool diskFull_ = false;
+    // What the last try met: the print server not reached, or the upload broken off.
+    JobFailure::Answer answer_ = JobFailure::Answer::ConnectionDropped;
+    // The last try found the job cancelled before it sent anything.
+    bool cancelledBeforeSending_ = false;
 };

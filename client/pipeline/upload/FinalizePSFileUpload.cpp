@@ -1,5 +1,6 @@
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 
+#include "client/pipeline/JobFailure.h"
 #include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
@@ -19,6 +20,8 @@
 #include "platform/net/SoapReply.h"
 #include "platform/net/SoapRequest.h"
 
+#include <optional>
+
 namespace {
 
 const char* const kClass = "FinalizePSFileUpload";
@@ -33,6 +36,8 @@ FinalizePSFileUpload::~FinalizePSFileUpload() = default;
 void FinalizePSFileUpload::finalizePSFileUpload() {
     ScopedTrace trace(kClass, "finalizePSFileUpload");
     const int tries = JobPipeline::configuredTries();
+    // What decides the job's failure is every try's answer, not the last one's alone.
+    std::optional<JobFailure::Answer> tried;
     for (int attempt = 1; attempt <= tries; ++attempt) {
         // A job the student cancelled meanwhile is sent no further.
         if (JobRoad::cancelled()) {
@@ -47,11 +52,14 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
             if (attempt == tries) {
                 ServiceEndpoints::shared().dr.store(true);
             }
-            finalizePSUpload();
+            if (!finalizePSUpload()) {
+                JobRoad::abandonCancelled();
+            }
             return;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
             trace.log(QStringLiteral("exception:%1").arg(reason));
+            tried = tried ? JobFailure::decisive(*tried, answer_) : answer_;
             if (attempt >= tries - 1) {
                 navigation_->sendReportToGoogleExceptionType(QStringLiteral("EXC04-%1").arg(reason),
                                                              QStringLiteral("0"),
@@ -64,7 +72,7 @@ void FinalizePSFileUpload::finalizePSFileUpload() {
             JobPipeline::track(last ? QStringLiteral("FAILED") : QStringLiteral("PROCESSING"),
                                QStringLiteral("WS2_REQ_INVALID"), QStringLiteral("70"));
             if (last) {
-                JobPipeline::notThrough(*navigation_, !faulted_);
+                JobFailure::tell(JobFailure::Request::PrintServerRegistration, *tried);
             }
             Logger::log(reason);
         }
@@ -78,7 +86,7 @@ bool FinalizePSFileUpload::finalizePSUpload() {
     Logger::log(url);
     waitingStatus.store(false);
     failure_.clear();
-    faulted_ = false;
+    answer_ = JobFailure::Answer::TimeOut;
     const std::unique_ptr<kestPSWSDL> service = kestPSWSDL::service();
     service->setLogging(true);
     const CurrentJob& job = CurrentJob::shared();
@@ -87,8 +95,11 @@ bool FinalizePSFileUpload::finalizePSUpload() {
                     .arg(job.sizeBefore.load())
                     .arg(fileName));
     std::weak_ptr<bool> alive = alive_;
-    // What the job recorded is in the store before its request leaves.
-    DatabaseController::commitHeldWrites();
+    // What the job recorded is in the store before its request leaves, and the job is still
+    // there: a cancel that landed while the step waited for the store sends nothing.
+    if (!JobRoad::commitBeforeSending()) {
+        return false;
+    }
     const std::shared_ptr<SoapRequest> request = service->finalizePSFileUpload(
         [this, alive](const SoapReply& reply) {
             if (alive.lock()) {
@@ -106,16 +117,12 @@ bool FinalizePSFileUpload::finalizePSUpload() {
 
 void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
     ScopedTrace trace(kClass, "finalizePSFileUploadHandler");
-    if (reply.isError()) {
-        trace.log(QStringLiteral("Error - %1").arg(reply.description()));
+    if (reply.isError() || reply.isFault()) {
+        trace.log(QStringLiteral("%1 - %2").arg(reply.isError() ? QStringLiteral("Error")
+                                                                : QStringLiteral("SoapFault"),
+                                                reply.description()));
         failure_ = reply.description();
-        waitingStatus.store(true);
-        return;
-    }
-    if (reply.isFault()) {
-        trace.log(QStringLiteral("SoapFault - %1").arg(reply.description()));
-        failure_ = reply.description();
-        faulted_ = true;
+        answer_ = JobFailure::ofReply(reply);
         waitingStatus.store(true);
         return;
     }
@@ -143,7 +150,7 @@ void FinalizePSFileUpload::finalizePSFileUploadHandler(const SoapReply& reply) {
         JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS2_RES_INVALID"),
                            QStringLiteral("70"));
         JobRoad::abandon(QStringLiteral("the print server refused its registration"));
-        JobPipeline::notThrough(*navigation_, false);
+        JobFailure::tell(JobFailure::Request::PrintServerRegistration, JobFailure::Answer::False);
         Logger::log(QStringLiteral("Result of Response Failed in Finalize PS file upload"));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/pipeline/JobFailure.h"
+
 #include <QString>
 
 #include <atomic>
@@ -29,6 +31,7 @@ public:
     // The tries: up to `maxTriesForUploading` (at least one), the alternate flag on the last.
     void finalizePSFileUpload();
     // One request and the wait for its reply; throws Failure when there was no reply to read.
+    // False, sending nothing, when the job was cancelled while its step waited for the store.
     bool finalizePSUpload();
     // The reply operation, on the waiting thread.
     void finalizePSFileUploadHandler(const SoapReply& reply);
@@ -46,7 +49,6 @@ private:
     std::shared_ptr<PipelineHost> navigation_;
     std::shared_ptr<bool> alive_;
     QString failure_;
-    // The last try's failure was the peer's fault answer, not a missing answer: a fault after
-    // every try is one the client cannot get over by trying later.
-    bool faulted_ = false;
+    // What the last try got instead of a reply to read.
+    JobFailure::Answer answer_ = JobFailure::Answer::NoAnswer;
 };

@@ -1,5 +1,6 @@
 #include "client/pipeline/upload/FinalizeUpload.h"
 
+#include "client/pipeline/JobFailure.h"
 #include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/JobRoad.h"
 #include "client/pipeline/PipelineHost.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +87,8 @@ void FinalizeUpload::finalizeFileUpload() {
     SharedInstances::shared().sharedDatabaseController.set(store);
     navigation_ = PipelineHost::newShared();
     const int tries = JobPipeline::configuredTries();
+    // What decides the job's failure is every try's answer, not the last one's alone.
+    std::optional<JobFailure::Answer> tried;
     for (int attempt = 1; attempt <= 2 * tries; ++attempt) {
         // A job the student cancelled meanwhile is registered no more.
         if (JobRoad::cancelled()) {
@@ -101,11 +105,14 @@ void FinalizeUpload::finalizeFileUpload() {
             }
             JobPipeline::track(QStringLiteral("PROCESSING"), QStringLiteral("WS3_REQ_VALID"),
                                QStringLiteral("80"));
-            finalizeUpload();
+            if (!finalizeUpload()) {
+                JobRoad::abandonCancelled();
+            }
             return;
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
             trace.log(QStringLiteral("exception:%1").arg(reason));
+            tried = tried ? JobFailure::decisive(*tried, answer_) : answer_;
             // Until the last try the job is still on its way: its row must not read "failed".
             JobPipeline::track(attempt == 2 * tries ? QStringLiteral("FAILED")
                                                     : QStringLiteral("PROCESSING"),
@@ -124,10 +131,9 @@ void FinalizeUpload::finalizeFileUpload() {
         return;
     }
     // No try got an answer: the job fails as it does on a refusal (its rows, the guest screen,
-    // the analytics event), and what follows a registration follows this one too. The retry of
-    // unfinished jobs sends it again where it runs; only where none does is the user told. A
-    // fault after every try is the service's answer: told, and final.
-    failJob(faulted_);
+    // the analytics event), and what follows a registration follows this one too; what becomes
+    // of it is the tries' answers' (JobFailure).
+    failJob(tried.value_or(JobFailure::Answer::NoAnswer));
     isFirstLogin();
 }
 
@@ -138,7 +144,7 @@ bool FinalizeUpload::finalizeUpload() {
     Logger::log(QStringLiteral("WS Url :: %1").arg(url));
     waitingStatus.store(false);
     failure_.clear();
-    faulted_ = false;
+    answer_ = JobFailure::Answer::TimeOut;
     const std::unique_ptr<KestWSService> service = KestWSService::service();
     service->setLogging(true);
 
@@ -166,7 +172,11 @@ bool FinalizeUpload::finalizeUpload() {
     // Before it goes out: a client killed before the answer was saved sends this same
     // registration again rather than the job anew.
     JobRoad::record(JobRoad::Step::RegistrationSent);
-    DatabaseController::commitHeldWrites();
+    // In the same transaction as the step: whether the job is still there. A cancel that landed
+    // while the step waited for the store sends nothing.
+    if (!JobRoad::commitBeforeSending()) {
+        return false;
+    }
     const std::shared_ptr<SoapRequest> request = service->finalizeFileUpload(
         [this, alive](const SoapReply& answer) {
             if (alive.lock()) {
@@ -210,7 +220,7 @@ void FinalizeUpload::finalizeFileUploadHandler(const SoapReply& reply) {
                                      : QStringLiteral("finalizeFileUploadHandler: soapFault - %1"))
                         .arg(reply.description()));
         failure_ = reply.description();
-        faulted_ = reply.isFault();
+        answer_ = JobFailure::ofReply(reply);
         waitingStatus.store(true);
         return;
     }
@@ -336,7 +346,7 @@ void FinalizeUpload::fileUploadSuccess() {
 
 void FinalizeUpload::fileUploadFailed() {
     ScopedTrace trace(kClass, "fileUploadFailed");
-    failJob(true);
+    failJob(JobFailure::Answer::False);
     JobRoad::startOver();
 }
 
@@ -348,7 +358,7 @@ void FinalizeUpload::completeRegisteredJob() {
     isFirstLogin();
 }
 
-void FinalizeUpload::failJob(bool refused) {
+void FinalizeUpload::failJob(JobFailure::Answer answer) {
     DatabaseController store;
     CurrentJob& job = CurrentJob::shared();
     if (!store.getCompletedStatus(job.currentUuid.get()).empty()) {
@@ -356,11 +366,15 @@ void FinalizeUpload::failJob(bool refused) {
             QStringLiteral("FinalizeUpload:: fileUploadFailed: the job is already completed"));
         return;
     }
-    JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS3_RES_INVALID"),
-                       QStringLiteral("80"));
+    // Only the service's own "false" is a refused registration; tries that got nothing to read
+    // have said so at each try ("WS3_REQ_INVALID"), and the job's row reads as theirs.
+    if (answer == JobFailure::Answer::False) {
+        JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("WS3_RES_INVALID"),
+                           QStringLiteral("80"));
+    }
     JobPipeline::track(QStringLiteral("FAILED"), QStringLiteral("FAILED"), QStringLiteral("90"));
     Logger::log(QStringLiteral("Result of Response Failed in Finalize upload"));
-    JobPipeline::notThrough(*navigation_, !refused);
+    JobFailure::tell(JobFailure::Request::ServiceRegistration, answer);
     if (SessionFlags::shared().guestUploadActive.isYes()) {
         job.guestJobStatus.set(QStringLiteral("FAILED"));
         NotificationCenter::defaultCenter().post(QStringLiteral("uploadNotify"));

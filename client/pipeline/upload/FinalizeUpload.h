@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/pipeline/JobFailure.h"
+
 #include <QString>
 
 #include <atomic>
@@ -31,6 +33,7 @@ public:
     // from the configured number on.
     void finalizeFileUpload();
     // One request and the wait for its reply; throws Failure when there was no reply to read.
+    // False, sending nothing, when the job was cancelled while its step waited for the store.
     bool finalizeUpload();
     void finalizeFileUploadHandler(const SoapReply& reply);
     void fileUploadSuccess();
@@ -62,14 +65,12 @@ public:
 
 private:
     // The job's failure: its rows, the guest screen, the analytics event, and what the user is
-    // told (`refused`: the service said no; otherwise no try got an answer, which the retry of
-    // unfinished jobs gets over where it runs).
-    void failJob(bool refused);
+    // told of `answer` (the service's "false", or what decided the tries that got none).
+    void failJob(JobFailure::Answer answer);
 
     std::shared_ptr<PipelineHost> navigation_;
     std::shared_ptr<bool> alive_;
     QString failure_;
-    // The last try's failure was the peer's fault answer, not a missing answer: a fault after
-    // every try is one the client cannot get over by trying later.
-    bool faulted_ = false;
+    // What the last try got instead of a reply to read.
+    JobFailure::Answer answer_ = JobFailure::Answer::NoAnswer;
 };

@@ -145,10 +145,10 @@ constexpr FailureReason kFailureReasons[] = {
     {"WS1_AUTH_RES_FAILED", "Sign-in did not succeed"},
     {"PS_FILE_COMPRESS_FAILUER", "Could not be prepared"},
     {"SFTP_UPLOAD_FILE_FAILED", "Upload did not finish"},
-    {"WS2_REQ_INVALID", "Print server refused it"},
+    {"WS2_REQ_INVALID", "Print server did not register it"},
     {"WS2_RES_INVALID", "Print server refused it"},
-    {"WS3_REQ_INVALID", "Service did not take it"},
-    {"WS3_RES_INVALID", "Service did not take it"},
+    {"WS3_REQ_INVALID", "Service did not register it"},
+    {"WS3_RES_INVALID", "Service refused it"},
 };
 
 QStringList failureWords() {
