@@ -169,12 +169,33 @@ QString unownedJobsOf() {
 // Registers files the poll will not send on its own as failed jobs with the tracking `word`,
 // owned by the account signed in now when there is one (its Retry sends them); gives the names
 // of those the store took. `stored` says whether the store took the transaction at all.
+// The files go in short transactions: the poll's own job runs meanwhile on the pipeline's
+// thread, and each of its writes waits for the poll's transaction to end (one transaction over
+// 10,000 files held the job's sign-in for seconds). While the pipeline has work, the poll pauses
+// between two of them for as long as a writer waiting on the store sleeps at most between its
+// tries, so the job's writes get in.
 QStringList registerFailedFiles(DatabaseController& store, const QStringList& paths,
                                 const QString& word, bool signedIn, bool& stored) {
-    const QStringList registered =
-        store.registerTooOldFiles(paths, userDefault("userIdSession"), word, &stored);
-    if (signedIn && !registered.isEmpty()) {
-        store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
+    constexpr qsizetype kFilesATransaction = 100;
+    constexpr unsigned long kPauseForTheJobsWritesMs = 100;
+    stored = true;
+    QStringList registered;
+    for (qsizetype first = 0; first < paths.size(); first += kFilesATransaction) {
+        if (first > 0 && PipelineExecutor::shared().busy()) {
+            QThread::msleep(kPauseForTheJobsWritesMs);
+        }
+        bool chunkStored = false;
+        const QStringList chunk = store.registerTooOldFiles(
+            paths.mid(first, kFilesATransaction), userDefault("userIdSession"), word, &chunkStored);
+        if (!chunkStored) {
+            // Left to the next poll, which skips those registered already.
+            stored = false;
+            break;
+        }
+        if (signedIn && !chunk.isEmpty()) {
+            store.recordJobOwnerOfPaths(chunk, OwnerRoads::signedInAccount());
+        }
+        registered << chunk;
     }
     QStringList names;
     for (const QString& path : registered) {
