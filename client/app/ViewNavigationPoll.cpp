@@ -171,22 +171,26 @@ QString unownedJobsOf() {
 // of those the store took. `stored` says whether the store took the transaction at all.
 // The files go in short transactions: the poll's own job runs meanwhile on the pipeline's
 // thread, and each of its writes waits for the poll's transaction to end (one transaction over
-// 10,000 files held the job's sign-in for seconds). While the pipeline has work, the poll pauses
-// between two of them for as long as a writer waiting on the store sleeps at most between its
-// tries, so the job's writes get in.
+// 10,000 files held the job's sign-in for seconds). While the pipeline has work the transactions
+// are a few files each and the poll pauses between two of them for as long as a writer waiting
+// on the store sleeps at most between its tries, so the job's writes get in at once; without
+// work they are larger and follow each other.
 QStringList registerFailedFiles(DatabaseController& store, const QStringList& paths,
                                 const QString& word, bool signedIn, bool& stored) {
-    constexpr qsizetype kFilesATransaction = 100;
+    constexpr qsizetype kFilesATransaction = 500;
+    constexpr qsizetype kFilesATransactionBesideAJob = 20;
     constexpr unsigned long kPauseForTheJobsWritesMs = 100;
     stored = true;
     QStringList registered;
-    for (qsizetype first = 0; first < paths.size(); first += kFilesATransaction) {
-        if (first > 0 && PipelineExecutor::shared().busy()) {
+    for (qsizetype first = 0; first < paths.size();) {
+        const bool besideAJob = PipelineExecutor::shared().busy();
+        if (first > 0 && besideAJob) {
             QThread::msleep(kPauseForTheJobsWritesMs);
         }
+        const qsizetype count = besideAJob ? kFilesATransactionBesideAJob : kFilesATransaction;
         bool chunkStored = false;
         const QStringList chunk = store.registerTooOldFiles(
-            paths.mid(first, kFilesATransaction), userDefault("userIdSession"), word, &chunkStored);
+            paths.mid(first, count), userDefault("userIdSession"), word, &chunkStored);
         if (!chunkStored) {
             // Left to the next poll, which skips those registered already.
             stored = false;
@@ -196,6 +200,7 @@ QStringList registerFailedFiles(DatabaseController& store, const QStringList& pa
             store.recordJobOwnerOfPaths(chunk, OwnerRoads::signedInAccount());
         }
         registered << chunk;
+        first += count;
     }
     QStringList names;
     for (const QString& path : registered) {

@@ -16,14 +16,16 @@
 #include <QJsonArray>
 #include <QSettings>
 
+#include <string>
+
 namespace {
 QByteArray fixtureJob(const char* name) {
     return TestEnvironment::readFile(TestEnvironment::sourceFolder() + "/fixtures/jobs/" + name);
 }
 
 // The keys of the settings file on disk whose value is the password, in the clear or in its
-// stored form, and whether the file's bytes hold it in the clear anywhere.
-QStringList keysHoldingThePassword(const QString& password) {
+// stored form, and whether the file's bytes hold it in the clear anywhere; one text.
+std::string keysHoldingThePassword(const QString& password) {
     QSettings settings(QStringLiteral("Quor"), QStringLiteral("quor-duzidudi"));
     settings.sync();
     QStringList keys;
@@ -36,7 +38,8 @@ QStringList keysHoldingThePassword(const QString& password) {
     if (TestEnvironment::readFile(settings.fileName()).contains(password.toUtf8())) {
         keys << QStringLiteral("(the file's bytes)");
     }
-    return keys;
+    keys.sort();
+    return keys.join(QStringLiteral(", ")).toStdString();
 }
 } // namespace
 
@@ -347,16 +350,14 @@ TEST_F(SignIn, NoCopyOfThePasswordStaysInTheSettingsOnceTheSessionEnds) {
             UserDefaults::setValue(QStringLiteral("passwordPrePopulateVal"),
                                    StoredPassword::encryptedText(password));
         }
-        const QStringList expected = earlierCopy
-                                         ? QStringList{"passwordPrePopulateVal", "passwordSession"}
-                                         : QStringList{"passwordSession"};
-        EXPECT_EQ(keysHoldingThePassword(password), expected);
+        EXPECT_EQ(keysHoldingThePassword(password),
+                  earlierCopy ? "passwordPrePopulateVal, passwordSession" : "passwordSession");
         // The user name is still offered to the next sign-in.
         EXPECT_EQ(UserDefaults::string("usernamePrePopulateVal"), "dana@uni.org");
 
         SignInSession::end();
 
-        EXPECT_EQ(keysHoldingThePassword(password), QStringList());
+        EXPECT_EQ(keysHoldingThePassword(password), "");
         EXPECT_EQ(UserDefaults::string("usernamePrePopulateVal"), "dana@uni.org");
     }
 }
