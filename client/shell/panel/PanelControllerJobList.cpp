@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -450,8 +452,15 @@ void PanelController::takeStoreRows(JobListRead read) {
         listStamp_ = read.stamp;
     }
     if (!read.failed) {
-        fetchedRecordsArray_ = read.records;
-        failureReasons_ = read.reasons;
+        // The last read's rows are let go on the store thread: freeing thousands of them took
+        // the main thread tens of milliseconds at every refresh.
+        WindowStoreReads::submit(
+            this, [records = std::exchange(fetchedRecordsArray_, read.records),
+                   reasons = std::exchange(failureReasons_, read.reasons)]() mutable {
+                records.reset();
+                reasons.clear();
+                return std::function<void()>();
+            });
         if (listReadFailed_) {
             listReadFailed_ = false;
             Logger::log(QStringLiteral("PanelController:: the job store answers again"));
