@@ -174,18 +174,23 @@ QString unownedJobsOf() {
 // 10,000 files held the job's sign-in for seconds). While the pipeline has work the transactions
 // are a few files each and the poll pauses between two of them for as long as a writer waiting
 // on the store sleeps at most between its tries, so the job's writes get in at once; without
-// work they are larger and follow each other.
+// work they are larger and follow each other. The pauses end after 2 s in all, so a long job
+// does not keep the poll from the folder: its writes then wait for a transaction of 500 files
+// at most (tens of milliseconds).
 QStringList registerFailedFiles(DatabaseController& store, const QStringList& paths,
                                 const QString& word, bool signedIn, bool& stored) {
     constexpr qsizetype kFilesATransaction = 500;
     constexpr qsizetype kFilesATransactionBesideAJob = 20;
     constexpr unsigned long kPauseForTheJobsWritesMs = 100;
+    constexpr unsigned long kMostPausedMs = 2000;
+    unsigned long paused = 0;
     stored = true;
     QStringList registered;
     for (qsizetype first = 0; first < paths.size();) {
-        const bool besideAJob = PipelineExecutor::shared().busy();
+        const bool besideAJob = paused < kMostPausedMs && PipelineExecutor::shared().busy();
         if (first > 0 && besideAJob) {
             QThread::msleep(kPauseForTheJobsWritesMs);
+            paused += kPauseForTheJobsWritesMs;
         }
         const qsizetype count = besideAJob ? kFilesATransactionBesideAJob : kFilesATransaction;
         bool chunkStored = false;
