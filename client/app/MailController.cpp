@@ -78,9 +78,11 @@ void MailController::compressZipfile() {
     const QString storeCopy = quordirectory + QLatin1Char('/') + kStoreCopy;
     const QString logCopy = quordirectory + QLatin1Char('/') + kLogCopy;
     if (!QFileInfo::exists(storeCopy)) {
-        // The support archive's copy: no release code, credential or session of a job.
+        // The support archive's copy: no release code, credential or session of a job. Made on
+        // the main thread, so a store another process holds is waited for briefly only.
+        constexpr int kStoreWaitMs = 3000;
         QString why;
-        if (!SupportCopies::storeCopy(Folders::jobStoreFile(), storeCopy, &why)) {
+        if (!SupportCopies::storeCopy(Folders::jobStoreFile(), storeCopy, &why, kStoreWaitMs)) {
             Logger::log(QStringLiteral("MailController:: the job store is left out: %1").arg(why));
         }
     }
