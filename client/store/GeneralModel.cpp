@@ -41,10 +41,13 @@ QString perUserPlist() {
 // Copies the bundle's default plist to the per-user place when that file is missing; a
 // failed copy leaves it missing.
 void ensurePerUserPlist() {
+    const QString path = perUserPlist();
+    if (QFileInfo::exists(path)) {
+        return;
+    }
     // A set-up screen replacing the file with the default holds the lock meanwhile: the file
     // missing then is not missing for good.
     const auto lock = GeneralModel::lockForUpdate();
-    const QString path = perUserPlist();
     if (QFileInfo::exists(path)) {
         return;
     }
