@@ -904,9 +904,10 @@ TEST(PanelJobListPlan, APlanMadeOnAnotherThreadTellsOnlyWhatChangedAndIsRefusedO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QList<QVariantMap> base = model.rows();
+        const QStringList ids = model.ids();
         const QList<QVariantMap> wanted = c.change(base);
         PanelJobListModel::Plan plan;
-        std::thread([&] { plan = PanelJobListModel::plan(base, wanted); }).join();
+        std::thread([&] { plan = PanelJobListModel::plan(base, ids, wanted); }).join();
         QList<PanelJobListModel::Plan::Kind> kinds;
         for (const PanelJobListModel::Plan::Step& step : plan.steps) {
             kinds << step.kind;
@@ -923,7 +924,7 @@ TEST(PanelJobListPlan, APlanMadeOnAnotherThreadTellsOnlyWhatChangedAndIsRefusedO
 
     // Made from rows the table has since left: refused.
     const PanelJobListModel::Plan stale =
-        PanelJobListModel::plan(model.rows(), QList<QVariantMap>{job(1, QStringLiteral("1"))});
+        PanelJobListModel::plan(model.rows(), model.ids(), {job(1, QStringLiteral("1"))});
     model.setRows(QList<QVariantMap>{job(2, QStringLiteral("2"))});
     EXPECT_FALSE(model.fits(stale));
 }

@@ -395,12 +395,14 @@ void PanelController::fetchFileArray() {
     inputs.key = shownInputs();
     const QString storeFile = DatabaseController().storeFile();
     // The rows the table shows, shared, not copied: the plan is made against them.
-    const QList<QVariantMap> shown =
-        window_ != nullptr && model_ != nullptr ? model_->rows() : QList<QVariantMap>();
+    const bool table = window_ != nullptr && model_ != nullptr;
+    const QList<QVariantMap> shown = table ? model_->rows() : QList<QVariantMap>();
+    const QStringList shownIds = table ? model_->ids() : QStringList();
     WindowStoreReads::read<JobListRead>(
         this,
         [storeFile, last = listStamp_, inputs, shownKey = shownInputs_,
-         records = fetchedRecordsArray_, reasons = failureReasons_, shown, cache = rowCache_] {
+         records = fetchedRecordsArray_, reasons = failureReasons_, shown, shownIds,
+         cache = rowCache_] {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
             const PanelController::JobListStamp now = stampOf(storeFile);
             JobListRead read;
@@ -422,7 +424,7 @@ void PanelController::fetchFileArray() {
                 read.reasons = reasons;
             }
             read.made = composeRows(inputs, *read.records, read.reasons, *cache);
-            read.plan = PanelJobListModel::plan(shown, read.made.rows);
+            read.plan = PanelJobListModel::plan(shown, shownIds, read.made.rows);
             read.inputsKey = inputs.key;
             read.composed = true;
             return read;

@@ -36,12 +36,19 @@ QStringList PanelJobListModel::identitiesOf(const QList<QVariantMap>& rows) {
 }
 
 PanelJobListModel::Plan PanelJobListModel::plan(const QList<QVariantMap>& base,
+                                                const QStringList& baseIds,
                                                 QList<QVariantMap> rows) {
     Plan plan;
     plan.base = base;
     plan.rows = std::move(rows);
     plan.ids = identitiesOf(plan.rows);
-    QStringList ids = identitiesOf(base);
+    const QSet<QString> held(baseIds.cbegin(), baseIds.cend());
+    for (QString& id : plan.ids) {
+        if (const auto same = held.constFind(id); same != held.constEnd()) {
+            id = *same;
+        }
+    }
+    QStringList ids = baseIds;
     if (ids == plan.ids && base == plan.rows) {
         return plan;
     }
@@ -110,6 +117,10 @@ bool PanelJobListModel::fits(const Plan& plan) const {
 
 QList<int> PanelJobListModel::apply(const Plan& plan) {
     QList<int> remake;
+    if (plan.steps.isEmpty()) {
+        // The rows are as the plan found them; the model keeps its own.
+        return remake;
+    }
     for (const Plan::Step& step : plan.steps) {
         switch (step.kind) {
         case Plan::Kind::Remove:
@@ -147,7 +158,7 @@ QList<int> PanelJobListModel::apply(const Plan& plan) {
 }
 
 QList<int> PanelJobListModel::setRows(QList<QVariantMap> rows) {
-    return apply(plan(rows_, std::move(rows)));
+    return apply(plan(rows_, ids_, std::move(rows)));
 }
 
 int PanelJobListModel::rowCount(const QModelIndex& parent) const {

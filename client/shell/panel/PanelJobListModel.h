@@ -39,7 +39,10 @@ public:
         QStringList ids;
         QList<Step> steps;
     };
-    static Plan plan(const QList<QVariantMap>& base, QList<QVariantMap> rows);
+    // `baseIds` are the identities the model holds with `base` (ids()): the plan's identities
+    // share their texts, so the main thread letting the old ones go frees nothing.
+    static Plan plan(const QList<QVariantMap>& base, const QStringList& baseIds,
+                     QList<QVariantMap> rows);
     // Whether the plan was made from the rows the model holds now.
     bool fits(const Plan& plan) const;
     // Takes a plan that fits; answers as setRows does.
@@ -50,6 +53,7 @@ public:
     // out of date; none when nothing changed.
     QList<int> setRows(QList<QVariantMap> rows);
     const QList<QVariantMap>& rows() const { return rows_; }
+    const QStringList& ids() const { return ids_; }
 
     // What identifies a row across refreshes (without the count that tells equal rows apart).
     static QString identityOf(const QVariantMap& row);
