@@ -8,6 +8,7 @@
 #include "platform/foundation/ScopedTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mail/StagingFolderRemoval.h"
+#include "platform/mail/SupportCopies.h"
 #include "platform/mail/SupportMailbox.h"
 
 #include <QDir>
@@ -77,7 +78,13 @@ void MailController::compressZipfile() {
     const QString storeCopy = quordirectory + QLatin1Char('/') + kStoreCopy;
     const QString logCopy = quordirectory + QLatin1Char('/') + kLogCopy;
     if (!QFileInfo::exists(storeCopy)) {
-        QFile::copy(Folders::jobStoreFile(), storeCopy);
+        // The support archive's copy: no release code, credential or session of a job. Made on
+        // the main thread, so a store another process holds is waited for briefly only.
+        constexpr int kStoreWaitMs = 3000;
+        QString why;
+        if (!SupportCopies::storeCopy(Folders::jobStoreFile(), storeCopy, &why, kStoreWaitMs)) {
+            Logger::log(QStringLiteral("MailController:: the job store is left out: %1").arg(why));
+        }
     }
     if (!QFileInfo::exists(logCopy)) {
         QFile::copy(Folders::clientLogFile(), logCopy);
@@ -95,7 +102,10 @@ void MailController::compressZipfile() {
 void MailController::addMailAttachment(OutgoingMessage& message, MailComposer& composer) {
     ScopedTrace trace(kClass, "addMailAttachment");
     composer.addAttachment(message, quordirectory + QLatin1Char('/') + logArchiveName());
-    composer.addAttachment(message, quordirectory + QLatin1Char('/') + storeArchiveName());
+    const QString storeArchive = quordirectory + QLatin1Char('/') + storeArchiveName();
+    if (QFileInfo::exists(storeArchive)) {
+        composer.addAttachment(message, storeArchive);
+    }
     stagingRemoval().schedule(quordirectory);
     if (!composer.hasLastError()) {
         usernameSession = userNameSession();

@@ -169,12 +169,43 @@ QString unownedJobsOf() {
 // Registers files the poll will not send on its own as failed jobs with the tracking `word`,
 // owned by the account signed in now when there is one (its Retry sends them); gives the names
 // of those the store took. `stored` says whether the store took the transaction at all.
+// The files go in short transactions: the poll's own job runs meanwhile on the pipeline's
+// thread, and each of its writes waits for the poll's transaction to end (one transaction over
+// 10,000 files held the job's sign-in for seconds). While the pipeline has work the transactions
+// are a few files each and the poll pauses between two of them for as long as a writer waiting
+// on the store sleeps at most between its tries, so the job's writes get in at once; without
+// work they are larger and follow each other. The pauses end after 2 s in all, so a long job
+// does not keep the poll from the folder: its writes then wait for a transaction of 500 files
+// at most (tens of milliseconds).
 QStringList registerFailedFiles(DatabaseController& store, const QStringList& paths,
                                 const QString& word, bool signedIn, bool& stored) {
-    const QStringList registered =
-        store.registerTooOldFiles(paths, userDefault("userIdSession"), word, &stored);
-    if (signedIn && !registered.isEmpty()) {
-        store.recordJobOwnerOfPaths(registered, OwnerRoads::signedInAccount());
+    constexpr qsizetype kFilesATransaction = 500;
+    constexpr qsizetype kFilesATransactionBesideAJob = 20;
+    constexpr unsigned long kPauseForTheJobsWritesMs = 100;
+    constexpr unsigned long kMostPausedMs = 2000;
+    unsigned long paused = 0;
+    stored = true;
+    QStringList registered;
+    for (qsizetype first = 0; first < paths.size();) {
+        const bool besideAJob = paused < kMostPausedMs && PipelineExecutor::shared().busy();
+        if (first > 0 && besideAJob) {
+            QThread::msleep(kPauseForTheJobsWritesMs);
+            paused += kPauseForTheJobsWritesMs;
+        }
+        const qsizetype count = besideAJob ? kFilesATransactionBesideAJob : kFilesATransaction;
+        bool chunkStored = false;
+        const QStringList chunk = store.registerTooOldFiles(
+            paths.mid(first, count), userDefault("userIdSession"), word, &chunkStored);
+        if (!chunkStored) {
+            // Left to the next poll, which skips those registered already.
+            stored = false;
+            break;
+        }
+        if (signedIn && !chunk.isEmpty()) {
+            store.recordJobOwnerOfPaths(chunk, OwnerRoads::signedInAccount());
+        }
+        registered << chunk;
+        first += count;
     }
     QStringList names;
     for (const QString& path : registered) {

@@ -76,6 +76,9 @@ QString SchoolSelectionUtil::getPlPath() {
 
 bool SchoolSelectionUtil::storeSchoolKeys(bool directoryChoice, bool logFailure) {
     ScopedTrace trace(kClass, "storeSchoolKeys");
+    // One step with every other settings update of this process: a sign-in storing the school
+    // meanwhile would otherwise be written over with what this read.
+    std::unique_lock<std::recursive_mutex> lock = GeneralModel::lockForUpdate();
     const QString path = getPlPath();
     const SelectedSchool& school = SelectedSchool::shared();
     QVariantMap plist = PropertyList::readFile(path).toMap();
@@ -107,6 +110,7 @@ bool SchoolSelectionUtil::storeSchoolKeys(bool directoryChoice, bool logFailure)
 
     GeneralModel model;
     if (path.isEmpty() || !model.writeDatainPlist(path, plist)) {
+        lock.unlock();
         if (logFailure) {
             Logger::log(
                 QStringLiteral("Failed to write data to the plist file due to permission issue"));
@@ -116,8 +120,7 @@ bool SchoolSelectionUtil::storeSchoolKeys(bool directoryChoice, bool logFailure)
             QStringLiteral("You need permission to make changes in the configuration file.")));
         return false;
     }
-    model.removeStorePlistFileFromLocalDisk();
-    model.storePlistDataToLocalDisk();
+    model.refreshStoredPlist();
     return true;
 }
 

@@ -60,15 +60,14 @@ void SignInCompletion::loggedShowStatusbar(LoginUtil& util, const QString& userI
         if (!util.fetchedDetailArray.empty()) {
             const UserDetail& newest = util.fetchedDetailArray.front();
             util.quorPrefPlist = model.getPlistfilepath();
-            QVariantMap plist = model.getPlistValue().value_or(QVariantMap());
-            plist.insert(QStringLiteral("schoolCodeSession"), newest.school_code);
-            plist.insert(QStringLiteral("pcTypeSession"), newest.pc_type);
-            if (!model.writeDatainPlist(util.quorPrefPlist, plist)) {
+            // Read, set and written back as one step with the set-up screens' own.
+            if (!model.updatePlistValues({{QStringLiteral("schoolCodeSession"), newest.school_code},
+                                          {QStringLiteral("pcTypeSession"), newest.pc_type}})) {
                 trace.log(QStringLiteral("the preference plist could not be written"));
             }
+        } else {
+            model.refreshStoredPlist();
         }
-        model.removeStorePlistFileFromLocalDisk();
-        model.storePlistDataToLocalDisk();
     }
     util.firstLoginSess = UserDefaults::value(QStringLiteral("firstLoginSession")).toString();
     const bool firstLoginUnset =

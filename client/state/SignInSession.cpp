@@ -58,6 +58,9 @@ void SignInSession::end() {
     UserDefaults::remove(QStringLiteral("usernameSession"));
     UserDefaults::remove(QStringLiteral("passwordSession"));
     UserDefaults::remove(QStringLiteral("userIdSession"));
+    // Written by sign-ins of earlier versions; nothing reads it, and its stored form can be
+    // turned back into the password.
+    UserDefaults::remove(QStringLiteral("passwordPrePopulateVal"));
 }
 
 QString SignInSession::endedUserName() {

@@ -19,7 +19,8 @@ public:
     // Ends every sign-in asked for so far (a sign-out, a time-out, a guest cancel). The end is
     // recorded first, before anything else happens: the stored session values ("usernameSession",
     // "passwordSession", "userIdSession" and the signed-in session's token) go at once, so a
-    // client killed right after cannot come back signed in.
+    // client killed right after cannot come back signed in; no copy of the password stays
+    // ("passwordPrePopulateVal" goes too).
     static void end();
     // The user name the last end() removed (empty when nobody was signed in).
     static QString endedUserName();

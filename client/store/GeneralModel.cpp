@@ -45,6 +45,12 @@ void ensurePerUserPlist() {
     if (QFileInfo::exists(path)) {
         return;
     }
+    // A set-up screen replacing the file with the default holds the lock meanwhile: the file
+    // missing then is not missing for good.
+    const auto lock = GeneralModel::lockForUpdate();
+    if (QFileInfo::exists(path)) {
+        return;
+    }
     const QString source =
         Bundle::main().pathForResource(QStringLiteral("quorPreference"), QStringLiteral("plist"));
     if (source.isNull()) {
@@ -89,16 +95,25 @@ QVariant readSettingsFile(const QString& path, bool* setAside = nullptr) {
     if (setAside != nullptr) {
         *setAside = false;
     }
+    // Read first and asked about after: a question before the read races the writers that
+    // replace the file on other threads.
+    QString error;
+    QVariant value = PropertyList::readFile(path, &error);
+    if (error.isEmpty() && !value.isValid()) {
+        // Missing now may be missing only while a step of this process puts the file back (a
+        // set-up screen replaces the plist with the bundle's default): such a step holds the
+        // lock, so the file is asked for once more after it.
+        const auto lock = GeneralModel::lockForUpdate();
+        value = PropertyList::readFile(path, &error);
+    }
+    if (error.isEmpty()) {
+        return value;
+    }
     const QFileInfo info(path);
     // Only a regular file can be damaged; anything else in its place (a folder) is left where
     // it stands and read as missing, so that writing there fails and is reported.
     if (!info.isFile() || !info.isReadable()) {
         return {};
-    }
-    QString error;
-    const QVariant value = PropertyList::readFile(path, &error);
-    if (error.isEmpty()) {
-        return value;
     }
     const QString aside = path + QStringLiteral(".damaged");
     QFile::remove(aside);
@@ -157,6 +172,7 @@ std::optional<QVariantMap> GeneralModel::getPlistValue() {
 
 bool GeneralModel::writeDatainPlist(const QString& path, const QVariantMap& dictionary) {
     ScopedTrace trace(kClass, "writeDatainPlist");
+    const auto lock = lockForUpdate();
     const QByteArray data = PropertyList::toData(dictionary, PropertyList::Format::Xml);
     if (data.isEmpty()) {
         return false;
@@ -171,8 +187,14 @@ bool GeneralModel::writeDatainPlist(const QString& path, const QVariantMap& dict
     return writeData(path, data);
 }
 
+std::unique_lock<std::recursive_mutex> GeneralModel::lockForUpdate() {
+    static std::recursive_mutex updating;
+    return std::unique_lock<std::recursive_mutex>(updating);
+}
+
 void GeneralModel::storePlistDataToLocalDisk() {
     ScopedTrace trace(kClass, "storePlistDataToLocalDisk");
+    const auto lock = lockForUpdate();
     const std::optional<QVariantMap> plist = getPlistValue();
     if (!plist) {
         return;
@@ -203,6 +225,7 @@ std::optional<QVariantMap> GeneralModel::getStoredDataFromDisk() {
 
 void GeneralModel::removeStorePlistFileFromLocalDisk() {
     ScopedTrace trace(kClass, "removeStorePlistFileFromLocalDisk");
+    const auto lock = lockForUpdate();
     QFile::remove(storedPlistFile());
 }
 
@@ -269,6 +292,7 @@ void GeneralModel::clearCookies() {
 
 void GeneralModel::restorePlistFromArchive() {
     ScopedTrace trace(kClass, "restorePlistFromArchive");
+    const auto lock = lockForUpdate();
     const std::optional<QVariantMap> plist = getPlistValue();
     if (plist && !plist->value(QStringLiteral("pcTypeSession")).toString().isEmpty()) {
         return;
@@ -309,7 +333,13 @@ void GeneralModel::restorePlistFromArchive() {
 
 void GeneralModel::refreshStoredPlist() {
     ScopedTrace trace(kClass, "refreshStoredPlist");
-    removeStorePlistFileFromLocalDisk();
+    const auto lock = lockForUpdate();
+    // Replaced whole, not removed and written again: a reader meanwhile finds the old copy or
+    // the new one, never none.
+    if (!getPlistValue()) {
+        removeStorePlistFileFromLocalDisk();
+        return;
+    }
     storePlistDataToLocalDisk();
 }
 
@@ -320,10 +350,17 @@ QVariant GeneralModel::plistValue(const QString& key) {
 
 bool GeneralModel::updatePlistValues(const QVariantMap& values) {
     ScopedTrace trace(kClass, "updatePlistValues");
+    return updatePlist([&values](QVariantMap& plist) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            plist.insert(it.key(), it.value());
+        }
+    });
+}
+
+bool GeneralModel::updatePlist(const std::function<void(QVariantMap&)>& change) {
+    const auto lock = lockForUpdate();
     QVariantMap plist = getPlistValue().value_or(QVariantMap());
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        plist.insert(it.key(), it.value());
-    }
+    change(plist);
     const bool written = writeDatainPlist(getPlistfilepath(), plist);
     refreshStoredPlist();
     return written;

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+#include <mutex>
 #include <optional>
 
 // The client's persistent settings: the preference plist (read afresh from its file on every
@@ -47,6 +49,15 @@ public:
     QVariant plistValue(const QString& key);
     // Reads the plist, sets the given keys, writes it whole and refreshes "Quor.bin".
     bool updatePlistValues(const QVariantMap& values);
+    // Reads the plist, lets `change` change it, writes it whole to the plist's path and
+    // refreshes "Quor.bin", all as one step under lockForUpdate(). False when the write failed.
+    bool updatePlist(const std::function<void(QVariantMap&)>& change);
+    // Held by every step of this process that reads the settings, changes them and writes them
+    // back (the set-up screens, the sign-in, the restore, the archive's refresh), for the whole
+    // step: two such steps on different threads would otherwise each write back the other's
+    // old values, and one key set by the first would be lost for good. A thread may take it
+    // again while it holds it. Reads alone need none.
+    [[nodiscard]] static std::unique_lock<std::recursive_mutex> lockForUpdate();
 
     // "Quor.bin" in the client folder.
     static QString storedPlistFile();

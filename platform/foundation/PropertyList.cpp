@@ -5,11 +5,17 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <plist/plist.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +26,19 @@ struct PlistDeleter {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// Closes the descriptor it holds, if any.
+struct FileDescriptor {
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    const int fd;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
 
 struct MallocDeleter {
     void operator()(char* p) const { std::free(p); }
@@ -449,18 +468,55 @@ QByteArray PropertyList::toData(const QVariant& value, Format format) {
 }
 
 QVariant PropertyList::readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.exists()) {
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error != nullptr) {
-            *error = file.errorString();
+    // Opened first and asked nothing before: the file is replaced whole by writers on other
+    // threads, and Qt's existence check answered "no file" now and then during a replace,
+    // which read as "no settings". Only the open's own "no such file" means missing; a rename
+    // over the file never gives that.
+    const QByteArray native = QFile::encodeName(path);
+    const FileDescriptor file{::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0) {
+        const int cause = errno;
+        if (cause != ENOENT && error != nullptr) {
+            *error = QString::fromLocal8Bit(std::strerror(cause));
         }
         return {};
     }
-    // One byte past the limit is enough to know the file is too large.
-    return fromData(file.read(kMaxBytes + 1), error);
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("not a regular file");
+        }
+        return {};
+    }
+    // One byte past the limit is enough to know the file is too large. The size is a first
+    // guess only: a file written in place may grow while it is read.
+    QByteArray data(std::min<qsizetype>(info.st_size, kMaxBytes) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            if (data.size() > kMaxBytes) {
+                break;
+            }
+            data.resize(std::min<qsizetype>(data.size() * 2, kMaxBytes + 1));
+        }
+        const ssize_t got =
+            ::read(file.fd, data.data() + filled, static_cast<size_t>(data.size() - filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            if (error != nullptr) {
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            }
+            return {};
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    data.truncate(filled);
+    return fromData(data, error);
 }
 
 bool PropertyList::writeFile(const QString& path, const QVariant& value, Format format) {

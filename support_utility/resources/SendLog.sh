@@ -12,8 +12,11 @@
 #   job owners other than the job, the kind of owner, the user name and id and the time is
 #   blanked (a credential or a session held there), every release code of the jobs and of
 #   their recorded steps is blanked, and the copy is rewritten whole, so nothing blanked
-#   stays in its free pages. Without the sqlite3 program the store is left out and a note says
-#   so.
+#   stays in its free pages;
+# - the archived settings (Quor.bin): a copy is archived without any "PasswordVal" (a
+#   provisioning password copied into it).
+# Both copies are made by the program quor-support-copy; without it, or when a copy cannot be
+# made, the file is left out and a note says why.
 # The client's log holds no password, token or release code: it writes them masked.
 set -u
 umask 077
@@ -84,51 +87,54 @@ masked_jobs() {
   printf '%s' "$target"
 }
 
-# A copy of the job store without its secrets (see the header); prints the copy's path, or
-# the path of a note saying why there is none.
-scrubbed_store() {
-  source="$1"
-  target="$notes/FileTracking.sqlite"
+# The program that makes the copies for support (the client's crash report makes its copy of
+# the job store with the same code): beside this script's bundle as installed or built, else
+# on the PATH.
+copier="${QUOR_SUPPORT_COPY:-}"
+if [ -z "$copier" ]; then
+  here="$(cd -- "$(dirname -- "$0")" 2>/dev/null && pwd)"
+  if [ -n "$here" ] && [ -x "$here/../../bin/quor-support-copy" ]; then
+    copier="$here/../../bin/quor-support-copy"
+  else
+    copier="$(command -v quor-support-copy 2>/dev/null || true)"
+  fi
+fi
+
+# scrubbed <kind: store or settings> <source> <copy's name> <what, for the note>: a copy
+# without its secrets (see the header); prints the copy's path, or the path of a note saying
+# why there is none. A source that is not there is printed as it is (archive() notes it).
+scrubbed() {
+  kind="$1"
+  source="$2"
+  target="$notes/$3"
   if ! [ -f "$source" ]; then
     printf '%s' "$source"
     return
   fi
-  why=""
-  if ! command -v sqlite3 >/dev/null 2>&1; then
-    why="the sqlite3 program is missing"
-  elif ! sqlite3 -bail -batch "$source" ".timeout 15000" ".backup '$target'" >/dev/null 2>&1; then
-    why="it could not be copied"
+  if [ -z "$copier" ] || ! [ -x "$copier" ]; then
+    why="the program quor-support-copy is missing"
+  elif ! why="$("$copier" "$kind" "$source" "$target" 2>&1)"; then
+    why="${why:-it could not be copied}"
   else
-    blank=""
-    # Owners keep only what names the job and its account; any other column is blanked.
-    for column in $(sqlite3 -batch "$target" \
-        "SELECT name FROM pragma_table_info('JobOwner') WHERE name NOT IN \
-         ('uuid', 'kind', 'user_name', 'user_id', 'update_dt');" 2>/dev/null); do
-      blank="$blank UPDATE JobOwner SET \"$column\" = NULL;"
-    done
-    for table in FileDetail JobRoad; do
-      if [ -n "$(sqlite3 -batch "$target" "SELECT 1 FROM pragma_table_info('$table') \
-          WHERE name = 'release_code';" 2>/dev/null)" ]; then
-        blank="$blank UPDATE $table SET release_code = NULL;"
-      fi
-    done
-    if ! sqlite3 -bail -batch "$target" "PRAGMA secure_delete = ON; $blank VACUUM;" \
-        >/dev/null 2>&1; then
-      why="its secrets could not be removed"
-    fi
+    why=""
   fi
   if [ -n "$why" ]; then
     rm -f -- "$target"
-    target="$notes/FileTracking.sqlite.txt"
-    printf 'The job store %s was left out: %s.\n' "$source" "$why" > "$target" || return 1
+    target="$notes/$3.txt"
+    printf '%s %s was left out: %s.\n' "$4" "$source" "$why" > "$target" || return 1
   fi
   printf '%s' "$target"
 }
 
 archive installLog.zip "$root/var/log/dpkg.log"
-archive QuorBin.zip "$data/QUOR/Quor.bin"
+if settings="$(scrubbed settings "$data/QUOR/Quor.bin" Quor.bin "The archived settings")"; then
+  archive QuorBin.zip "$settings"
+else
+  echo "could not collect QuorBin.zip"
+  failed=1
+fi
 archive QuorLog.zip "$data/QUOR/Quor.log"
-if store="$(scrubbed_store "$data/FileTracking.sqlite")"; then
+if store="$(scrubbed store "$data/FileTracking.sqlite" FileTracking.sqlite "The job store")"; then
   archive FileTrackingSqlite.zip "$store"
 else
   echo "could not collect FileTrackingSqlite.zip"

@@ -4,18 +4,42 @@
 #include "client/pipeline/authorisation/AuthHandOffs.h"
 #include "client/pipeline/authorisation/LoginController.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/service/StoredPassword.h"
 #include "client/state/ClientState.h"
 #include "client/state/LoginModal.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/DirectoryAccount.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QSettings>
+
+#include <string>
 
 namespace {
 QByteArray fixtureJob(const char* name) {
     return TestEnvironment::readFile(TestEnvironment::sourceFolder() + "/fixtures/jobs/" + name);
+}
+
+// The keys of the settings file on disk whose value is the password, in the clear or in its
+// stored form, and whether the file's bytes hold it in the clear anywhere; one text.
+std::string keysHoldingThePassword(const QString& password) {
+    QSettings settings(QStringLiteral("Quor"), QStringLiteral("quor-duzidudi"));
+    settings.sync();
+    QStringList keys;
+    for (const QString& key : settings.allKeys()) {
+        const QString value = settings.value(key).toString();
+        if (value.contains(password) || StoredPassword::decryptedText(value) == password) {
+            keys << key;
+        }
+    }
+    if (TestEnvironment::readFile(settings.fileName()).contains(password.toUtf8())) {
+        keys << QStringLiteral("(the file's bytes)");
+    }
+    keys.sort();
+    return keys.join(QStringLiteral(", ")).toStdString();
 }
 } // namespace
 
@@ -305,5 +329,35 @@ TEST_F(SignIn, TheSignInNameStaysTheSameOverManyJobs) {
             EXPECT_EQ(UserDefaults::string("usernameSession").toStdString(), c.expected)
                 << "job " << job + 1;
         }
+    }
+}
+
+// A sign-in on a personal computer keeps the password only as the signed-in session's
+// ("passwordSession"); once the session ends (sign-out, time-out: both end it here) no copy is
+// left in the settings, neither in the clear nor in its stored form, which can be turned back.
+// An earlier version's copy goes with the session too.
+TEST_F(SignIn, NoCopyOfThePasswordStaysInTheSettingsOnceTheSessionEnds) {
+    const QString password = QStringLiteral("pw Secret 41");
+    for (const bool earlierCopy : {false, true}) {
+        SCOPED_TRACE(earlierCopy ? "with an earlier version's copy" : "signed in here");
+        UserDefaults::setValue(QStringLiteral("userName"), QStringLiteral("dana@uni.org"));
+        SharedInstances::shared().typedLoginModal.set(
+            std::make_shared<LoginModal>(QString(), password));
+        LoginController().loginFlow();
+        ASSERT_TRUE(LoginController::waitForBackgroundSignIns(60000));
+        ASSERT_EQ(UserDefaults::string("usernameSession"), "dana@uni.org");
+        if (earlierCopy) {
+            UserDefaults::setValue(QStringLiteral("passwordPrePopulateVal"),
+                                   StoredPassword::encryptedText(password));
+        }
+        EXPECT_EQ(keysHoldingThePassword(password),
+                  earlierCopy ? "passwordPrePopulateVal, passwordSession" : "passwordSession");
+        // The user name is still offered to the next sign-in.
+        EXPECT_EQ(UserDefaults::string("usernamePrePopulateVal"), "dana@uni.org");
+
+        SignInSession::end();
+
+        EXPECT_EQ(keysHoldingThePassword(password), "");
+        EXPECT_EQ(UserDefaults::string("usernamePrePopulateVal"), "dana@uni.org");
     }
 }

@@ -15,11 +15,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
 #include "support/LogCapture.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,7 +30,42 @@
 namespace {
 
 const QByteArray kLog = "2026-12-13 09:40:00 PanelController:: refresh: starts\n";
-const QByteArray kStore = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x07');
+// What a job store held while a job was uploaded: its release code and the session label of
+// the sign-in it belongs to. Neither may leave the computer.
+const QString kReleaseCode = QStringLiteral("RC-73115");
+const QString kSessionLabel = QStringLiteral("run-5f1e9a-3");
+
+// A job store as the client keeps one, with one job under way.
+void writeStore(const QString& path) {
+    SQLite::Database db(QFile::encodeName(path).toStdString(),
+                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("CREATE TABLE FileDetail (uuid TEXT, file_name TEXT, release_code TEXT);"
+            "CREATE TABLE JobRoad (uuid TEXT PRIMARY KEY, step TEXT, release_code TEXT);"
+            "CREATE TABLE JobOwner (uuid TEXT PRIMARY KEY, kind TEXT, user_name TEXT, "
+            "user_id TEXT, session TEXT, update_dt TEXT)");
+    const std::string code = kReleaseCode.toStdString();
+    db.exec("INSERT INTO FileDetail VALUES ('u-1', 'essay.pdf', '" + code + "')");
+    db.exec("INSERT INTO JobRoad VALUES ('u-1', 'Uploaded', '" + code + "')");
+    db.exec("INSERT INTO JobOwner VALUES ('u-1', 'ACCOUNT', 'ann@school.edu', '12', '" +
+            kSessionLabel.toStdString() + "', '2026-12-13 09:40:00')");
+}
+
+// The mailed store: the job and its account are there for support; its release code and
+// session label are nowhere in the file's bytes.
+void expectScrubbedStore(const QByteArray& mailed) {
+    EXPECT_FALSE(mailed.contains(kReleaseCode.toUtf8()));
+    EXPECT_FALSE(mailed.contains(kSessionLabel.toUtf8()));
+    QTemporaryDir unpacked;
+    const QString copy = unpacked.path() + QStringLiteral("/FileTracking.sqlite");
+    ASSERT_TRUE(TestEnvironment::writeFile(copy, mailed));
+    SQLite::Database db(QFile::encodeName(copy).toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT file_name FROM FileDetail").getString(), "essay.pdf");
+    EXPECT_EQ(db.execAndGet("SELECT step FROM JobRoad").getString(), "Uploaded");
+    EXPECT_EQ(db.execAndGet("SELECT user_name FROM JobOwner").getString(), "ann@school.edu");
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM FileDetail WHERE release_code IS NULL").getInt(),
+              1);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM JobOwner WHERE session IS NULL").getInt(), 1);
+}
 const QString kContent =
     QStringLiteral("Team,\n    Please check the attachment to resolve my issue ");
 
@@ -49,7 +86,8 @@ protected:
                 return true;
             });
         TestEnvironment::writeFile(Folders::clientLogFile(), kLog);
-        TestEnvironment::writeFile(Folders::jobStoreFile(), kStore);
+        QDir().mkpath(QFileInfo(Folders::jobStoreFile()).absolutePath());
+        writeStore(Folders::jobStoreFile());
     }
     void TearDown() override {
         Alerts::setRecorder({});
@@ -113,7 +151,10 @@ TEST_F(ClientMailTest, DraftCarriesTheGzippedLogAndStoreToSupportAndTheFolderGoe
     EXPECT_EQ(draft.attachments[0].fileName, QStringLiteral("quor.log.gz"));
     EXPECT_EQ(draft.attachments[1].fileName, QStringLiteral("FileTracking.sqlite.gz"));
     EXPECT_EQ(gunzip(draft.attachments[0].data), kLog);
-    EXPECT_EQ(gunzip(draft.attachments[1].data), kStore);
+    // The store as the support archive carries it, not byte for byte.
+    expectScrubbedStore(gunzip(draft.attachments[1].data));
+    // The user's own store keeps what the copy left out.
+    EXPECT_TRUE(TestEnvironment::readFile(Folders::jobStoreFile()).contains(kReleaseCode.toUtf8()));
     // The user's stored password travels nowhere in the mail.
     EXPECT_FALSE(draft.raw.contains("Secret-Pa55"));
     ASSERT_EQ(launches.size(), 1);
@@ -150,7 +191,7 @@ TEST_F(ClientMailTest, TheFilesHandedToTheMailProgramOutliveTheStagingFolder) {
     EXPECT_EQ(QFileInfo(attached[0]).fileName(), QStringLiteral("quor.log.gz"));
     EXPECT_EQ(QFileInfo(attached[1]).fileName(), QStringLiteral("FileTracking.sqlite.gz"));
     EXPECT_EQ(gunzip(TestEnvironment::readFile(attached[0])), kLog);
-    EXPECT_EQ(gunzip(TestEnvironment::readFile(attached[1])), kStore);
+    expectScrubbedStore(gunzip(TestEnvironment::readFile(attached[1])));
     EXPECT_TRUE(MailDraft::ownerOnly(keptFolder));
     for (const QString& path : attached) {
         EXPECT_TRUE(MailDraft::ownerOnly(path)) << path.toStdString();
@@ -182,7 +223,7 @@ TEST_F(ClientMailTest, ASecondRequestUsesTheCopiesAlreadyStaged) {
     const MailDraft draft = MailDraft::readFile(controller.draftPath());
     ASSERT_EQ(draft.attachments.size(), 2);
     EXPECT_EQ(gunzip(draft.attachments[0].data), QByteArray("staged earlier\n"));
-    EXPECT_EQ(gunzip(draft.attachments[1].data), kStore);
+    expectScrubbedStore(gunzip(draft.attachments[1].data));
 
     // Another request while the folder is still there drafts a full mail again.
     MailController again;

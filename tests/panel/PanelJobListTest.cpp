@@ -26,7 +26,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <map>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -850,4 +852,79 @@ TEST_F(PanelJobListTest, AnUnchangedStoreIsNotReadAgainYetEveryChangeShows) {
     EXPECT_EQ(callsOfARead(panel), 1);
     EXPECT_EQ(statuses(), (QStringList{"Ready to Upload", "PROCESSING", "FAILED+"}));
     JobRetryWatch::reset();
+}
+
+// A refresh's rows are compared with those the table shows away from the main thread: the main
+// thread takes only the steps, so over thousands of unchanged rows it is told of the one that
+// changed; a plan made before the table's rows changed is refused, never taken over them.
+TEST(PanelJobListPlan, APlanMadeOnAnotherThreadTellsOnlyWhatChangedAndIsRefusedOnceTheRowsMoved) {
+    const auto job = [](int i, const QString& percentage) {
+        return QVariantMap{{QStringLiteral("filename"), QStringLiteral("Old %1.ps").arg(i)},
+                           {QStringLiteral("filestatus"), QStringLiteral("FAILED")},
+                           {QStringLiteral("uuid"), QStringLiteral("U-%1").arg(i)},
+                           {QStringLiteral("file_status_percentage"), percentage}};
+    };
+    QList<QVariantMap> shown;
+    for (int i = 0; i < 10000; ++i) {
+        shown << job(i, QStringLiteral("0"));
+    }
+    PanelJobListModel model;
+    ASSERT_EQ(model.setRows(shown).size(), 10000);
+    int told = 0;
+    int moved = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&told] { ++told; });
+    const auto count = [&moved] { ++moved; };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, count);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, count);
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, count);
+
+    const struct {
+        const char* what;
+        std::function<QList<QVariantMap>(QList<QVariantMap>)> change;
+        QList<PanelJobListModel::Plan::Kind> steps;
+        QList<int> remade;
+    } cases[] = {
+        {"nothing", [](QList<QVariantMap> rows) { return rows; }, {}, {}},
+        {"one row's percentage",
+         [&](QList<QVariantMap> rows) {
+             rows[4321] = job(4321, QStringLiteral("64"));
+             return rows;
+         },
+         {PanelJobListModel::Plan::Kind::Change},
+         {4321}},
+        {"a new job on top and the last one gone",
+         [&](QList<QVariantMap> rows) {
+             rows.removeLast();
+             rows.prepend(job(-1, QStringLiteral("10")));
+             return rows;
+         },
+         {PanelJobListModel::Plan::Kind::Remove, PanelJobListModel::Plan::Kind::Insert},
+         {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<QVariantMap> base = model.rows();
+        const QStringList ids = model.ids();
+        const QList<QVariantMap> wanted = c.change(base);
+        PanelJobListModel::Plan plan;
+        std::thread([&] { plan = PanelJobListModel::plan(base, ids, wanted); }).join();
+        QList<PanelJobListModel::Plan::Kind> kinds;
+        for (const PanelJobListModel::Plan::Step& step : plan.steps) {
+            kinds << step.kind;
+        }
+        EXPECT_EQ(kinds, c.steps);
+        ASSERT_TRUE(model.fits(plan));
+        told = 0;
+        moved = 0;
+        EXPECT_EQ(model.apply(plan), c.remade);
+        EXPECT_EQ(model.rows(), wanted);
+        EXPECT_EQ(told, c.steps.contains(PanelJobListModel::Plan::Kind::Change) ? 1 : 0);
+        EXPECT_EQ(moved, static_cast<int>(c.steps.size()) - told);
+    }
+
+    // Made from rows the table has since left: refused.
+    const PanelJobListModel::Plan stale =
+        PanelJobListModel::plan(model.rows(), model.ids(), {job(1, QStringLiteral("1"))});
+    model.setRows(QList<QVariantMap>{job(2, QStringLiteral("2"))});
+    EXPECT_FALSE(model.fits(stale));
 }

@@ -136,8 +136,9 @@ TEST_F(SettingsTest, AReadDuringAWriteNeverMeetsHalfTheSettingsOrSetsThemAside) 
     std::atomic<int> partial{0};
     std::thread reader([&] {
         while (writing.load() || reads.load() < 200) {
+            // A read that finds no settings at all is as wrong as one that finds half.
             const std::optional<QVariantMap> read = GeneralModel().getPlistValue();
-            if (read && read->value("schoolCodeSession") != "S1") {
+            if (!read || read->value("schoolCodeSession") != "S1") {
                 ++partial;
             }
             ++reads;
@@ -153,6 +154,62 @@ TEST_F(SettingsTest, AReadDuringAWriteNeverMeetsHalfTheSettingsOrSetsThemAside) 
     EXPECT_TRUE(GeneralModel::takeFilesSetAside().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path + ".damaged"));
     EXPECT_EQ(GeneralModel().getPlistValue()->value("round"), 299);
+}
+
+// Settings saved on two threads at once (a set-up screen's save beside the sign-in's, a
+// restore, an archive refresh), with a third reading: every save keeps what the other wrote,
+// the school and computer type are never dropped, and neither reads nor the archive ever
+// vanish.
+TEST_F(SettingsTest, SavesOnTwoThreadsKeepEachOthersKeysAndReadsNeverFindNoSettings) {
+    GeneralModel first;
+    ASSERT_TRUE(first.writeDatainPlist(
+        first.getPlistfilepath(), {{"pcTypeSession", "STUDENT"}, {"schoolCodeSession", "S1"}}));
+    first.refreshStoredPlist();
+    constexpr int kRounds = 250;
+    std::atomic<int> writersLeft{2};
+    std::atomic<int> lost{0};
+    std::atomic<int> missing{0};
+    std::atomic<int> archiveMissing{0};
+    std::atomic<int> reads{0};
+    // Each writer owns one key: after its own save it must read back what it saved, and the
+    // other's save may never take it back to an older value.
+    auto writer = [&](const QString& key) {
+        for (int i = 1; i <= kRounds; ++i) {
+            const bool written = GeneralModel().updatePlistValues({{key, i}});
+            const std::optional<QVariantMap> read = GeneralModel().getPlistValue();
+            if (!written || !read || read->value(key).toInt() != i ||
+                read->value("schoolCodeSession") != "S1" ||
+                read->value("pcTypeSession") != "STUDENT") {
+                ++lost;
+            }
+        }
+        --writersLeft;
+    };
+    std::thread reader([&] {
+        while (writersLeft.load() > 0 || reads.load() < 100) {
+            const std::optional<QVariantMap> read = GeneralModel().getPlistValue();
+            if (!read || read->value("schoolCodeSession") != "S1") {
+                ++missing;
+            }
+            if (!GeneralModel().getStoredDataFromDisk()) {
+                ++archiveMissing;
+            }
+            ++reads;
+        }
+    });
+    std::thread timeout([&] { writer(QStringLiteral("TimeoutSession")); });
+    std::thread guest([&] { writer(QStringLiteral("enableGuestSession")); });
+    timeout.join();
+    guest.join();
+    reader.join();
+    EXPECT_EQ(lost.load(), 0) << "of " << 2 * kRounds << " saves";
+    EXPECT_EQ(missing.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_EQ(archiveMissing.load(), 0) << "of " << reads.load() << " reads";
+    const QVariantMap last = GeneralModel().getPlistValue().value_or(QVariantMap());
+    EXPECT_EQ(last.value("TimeoutSession"), kRounds);
+    EXPECT_EQ(last.value("enableGuestSession"), kRounds);
+    EXPECT_EQ(GeneralModel().getStoredDataFromDisk(), last);
+    EXPECT_TRUE(GeneralModel::takeFilesSetAside().isEmpty());
 }
 
 TEST_F(SettingsTest, DamagedSettingsFilesAreSetAsideAndTheDefaultsUsed) {

@@ -4,6 +4,7 @@
 #include "platform/appkit/UrlOpener.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mail/MailComposer.h"
 #include "support/TestEnvironment.h"
@@ -244,7 +245,15 @@ TEST_F(SupportUtilityTest, WithoutAMailProgramSendLogsSaysWhereTheDraftIs) {
 TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     const QByteArray clientLog = "2026-12-13 client log line\n";
     TestEnvironment::writeFile(userData("QUOR/Quor.log"), clientLog);
-    TestEnvironment::writeFile(userData("QUOR/Quor.bin"), "archived settings");
+    // The archived settings, with a provisioning password copied in.
+    const QVariantMap archivedSettings{
+        {"$archiver", "QuorKeyedArchiver"},
+        {"$version", 1},
+        {"$top", QVariantMap{{"root", QVariantMap{{"pcTypeSession", "STUDENT"},
+                                                  {"PasswordVal", "Provisioned-Pw-77"}}}}}};
+    QDir().mkpath(userData("QUOR"));
+    ASSERT_TRUE(PropertyList::writeFile(userData("QUOR/Quor.bin"), archivedSettings,
+                                        PropertyList::Format::Binary));
     // A job store: the script archives a copy of it.
     QProcess store;
     store.start(
@@ -296,6 +305,12 @@ TEST_F(SupportUtilityTest, CollectedLogsReachTheSupportMailAsSixArchives) {
     EXPECT_TRUE(zipEntry(archive(0), "QuorUtil.log").startsWith("utility log line\n"));
     EXPECT_EQ(zipEntries(archive(3)), QStringList{"FileTracking.sqlite"});
     EXPECT_EQ(zipEntries(archive(5)), QStringList{"job.ps"});
+    // The archived settings without the password.
+    const QByteArray mailedSettings = zipEntry(archive(4), "Quor.bin");
+    EXPECT_FALSE(mailedSettings.contains("Provisioned-Pw-77"));
+    const QVariantMap mailedRoot =
+        PropertyList::fromData(mailedSettings).toMap().value("$top").toMap().value("root").toMap();
+    EXPECT_EQ(mailedRoot, (QVariantMap{{"pcTypeSession", "STUDENT"}}));
 
     ASSERT_EQ(launches.size(), 1);
     EXPECT_EQ(launches[0].arguments.last(), QStringLiteral("mailto:support@quor.example"));

@@ -4,13 +4,17 @@
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/service/StoredPassword.h"
 #include "client/store/DatabaseController.h"
+#include "client/store/GeneralModel.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -102,7 +106,25 @@ TEST_F(SupportArchive, CarriesNoPasswordTokenOrReleaseCodeOfAJob) {
     secrets.removeDuplicates();
     ASSERT_TRUE(TestEnvironment::writeFile(Folders::clientLogFile(), log.text().toUtf8()));
 
+    // The archived settings as a provisioning left them: its account's password copied in.
+    const QString provisioned = QStringLiteral("Provisioned-Pw-77");
+    secrets << provisioned;
+    GeneralModel settings;
+    ASSERT_TRUE(
+        settings.writeDatainPlist(settings.getPlistfilepath(), {{"pcTypeSession", "STUDENT"},
+                                                                {"schoolCodeSession", "S1"},
+                                                                {"UserNameVal", "ann"},
+                                                                {"PasswordVal", provisioned}}));
+    settings.refreshStoredPlist();
+    ASSERT_TRUE(
+        TestEnvironment::readFile(GeneralModel::storedPlistFile()).contains(provisioned.toUtf8()));
+
     QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUOR_SUPPORT_COPY"),
+                       QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/quor-support-copy"));
+    script.setProcessEnvironment(environment);
     script.start(QStringLiteral("/bin/sh"),
                  {TestEnvironment::sourceFolder() +
                   QStringLiteral("/../support_utility/resources/SendLog.sh")});
@@ -114,6 +136,7 @@ TEST_F(SupportArchive, CarriesNoPasswordTokenOrReleaseCodeOfAJob) {
     ASSERT_EQ(archives.size(), 6);
     QByteArray logged;
     QByteArray storeCopy;
+    QByteArray settingsCopy;
     for (const QString& archive : archives) {
         const QString zip = work + QLatin1Char('/') + archive;
         for (const QString& entry : zipEntries(zip)) {
@@ -126,6 +149,8 @@ TEST_F(SupportArchive, CarriesNoPasswordTokenOrReleaseCodeOfAJob) {
                 logged = content;
             } else if (entry == QLatin1String("FileTracking.sqlite")) {
                 storeCopy = content;
+            } else if (entry == QLatin1String("Quor.bin")) {
+                settingsCopy = content;
             }
         }
     }
@@ -141,6 +166,13 @@ TEST_F(SupportArchive, CarriesNoPasswordTokenOrReleaseCodeOfAJob) {
     EXPECT_EQ(
         db.execAndGet("SELECT COUNT(*) FROM JobOwner WHERE user_name = 'ann@school.edu'").getInt(),
         1);
+    // The archived settings are there, but for the password.
+    const QVariantMap archived = PropertyList::fromData(settingsCopy).toMap();
+    const QVariantMap root =
+        archived.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")).toMap();
+    EXPECT_EQ(root.value(QStringLiteral("schoolCodeSession")), "S1");
+    EXPECT_EQ(root.value(QStringLiteral("UserNameVal")), "ann");
+    EXPECT_FALSE(root.contains(QStringLiteral("PasswordVal")));
     // The user's own store keeps them.
     EXPECT_EQ(DatabaseController().fetchJobRoad(kept)->releaseCode, "123456");
 }

@@ -151,7 +151,9 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
             UserDefaults::remove(QStringLiteral("passwordPrePopulateVal"));
         } else {
             UserDefaults::setValue(QStringLiteral("usernamePrePopulateVal"), userName);
-            UserDefaults::setValue(QStringLiteral("passwordPrePopulateVal"), b64EncStr);
+            // Only the user name is kept for the next sign-in: the login form is always shown
+            // without a password, and the stored form of one can be turned back into it.
+            UserDefaults::remove(QStringLiteral("passwordPrePopulateVal"));
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/shell/panel/PanelControllerDelegate.h"
+#include "client/shell/panel/PanelJobListModel.h"
 #include "client/store/FileDetail.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -98,11 +99,11 @@ public:
     void windowDidResize();
 
     // --- Job list.
-    // Rebuilds panelJobRows from the store and the service list. The store is read on the
-    // window's store thread (WindowStoreReads) and the rows are rebuilt, and the table of a
-    // loaded window reloaded, when the answer is back. While a read runs no other starts: the
-    // rows are rebuilt at once from the last store rows, and one more read follows the running
-    // one. A read that fails keeps the last store rows.
+    // Rebuilds panelJobRows from the store and the service list. The store is read, the rows
+    // made and compared with those the table shows on the window's store thread
+    // (WindowStoreReads); when the answer is back, the main thread takes only the rows that
+    // changed. While a read runs no other starts: one more read follows the running one. A
+    // read that fails keeps the last store rows.
     void fetchFileArray();
     // True while a read of the job list is on its way.
     bool isReadingStore() const { return listReadRunning_; }
@@ -118,7 +119,7 @@ public:
     // Gives the rows in and near view their views (the table's rows far from view have none).
     void showRowViews();
     // The store rows of the last refresh.
-    const std::vector<FileDetail>& fetchedRecordsArray() const { return fetchedRecordsArray_; }
+    const std::vector<FileDetail>& fetchedRecordsArray() const { return *fetchedRecordsArray_; }
     // The service's file list (filled by the service refresh); none after a sign-out.
     std::optional<QVariantList> readyForPrintFiles() const { return readyForPrintFiles_; }
     void setReadyForPrintFiles(std::optional<QVariantList> files) {
@@ -140,6 +141,9 @@ public:
         qint64 readNs = 0;
         bool sameStoreAs(const JobListStamp& other) const;
     };
+    // A read's answer, and the rows made from it on the store thread (PanelControllerJobList).
+    struct JobListRead;
+    struct RowCache;
     // Present only while the panel is open.
     QTimer* panelTimer() const { return panelTimer_; }
 
@@ -226,9 +230,8 @@ private:
     void buildHeaderAndFooter();
     void buildForm();
     void buildJobList();
-    void reloadTable();
-    void buildJobRows();
-    void takeStoreRows(std::optional<std::vector<FileDetail>> rows);
+    void reloadTable(const PanelJobListModel::Plan& plan);
+    void takeStoreRows(JobListRead read);
     void applyLayout();
     void showForm(bool shown, bool withLinks);
     void setListShown(bool shown);
@@ -248,7 +251,10 @@ private:
     PanelControllerDelegate* delegate_;
     bool hasActivePanel_ = false;
     std::unique_ptr<Panel> window_;
-    std::vector<FileDetail> fetchedRecordsArray_;
+    std::shared_ptr<const std::vector<FileDetail>> fetchedRecordsArray_ =
+        std::make_shared<const std::vector<FileDetail>>();
+    // The rows made from the store rows, kept on the store thread between reads.
+    std::shared_ptr<RowCache> rowCache_;
     // Why each failed job of the last read failed, by uuid, in the user's words.
     QHash<QString, QString> failureReasons_;
     bool listReadRunning_ = false;

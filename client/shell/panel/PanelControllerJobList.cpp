@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -168,15 +170,6 @@ QString failureReason(const QString& word) {
     return QString();
 }
 
-// One read of the job list: the rows, and why each failed job failed; or, when the store is
-// as the last read found it, nothing read.
-struct JobListRead {
-    std::optional<std::vector<FileDetail>> rows;
-    QHash<QString, QString> reasons;
-    std::optional<PanelController::JobListStamp> stamp;
-    bool unchanged = false;
-};
-
 PanelController::JobListStamp stampOf(const QString& storeFile) {
     PanelController::JobListStamp stamp;
     struct stat info {};
@@ -206,12 +199,146 @@ bool lastReadStands(const std::optional<PanelController::JobListStamp>& last,
            last->readNs - last->modifiedNs > kTrustedAfterNs && !PipelineExecutor::shared().busy();
 }
 
+// What the rows are made from besides the store rows, taken on the main thread when a read is
+// asked for.
+struct RowInputs {
+    // Signed in, no preview, no guest print: the store's jobs are listed.
+    bool listStoreRows = false;
+    // The service's files, when they are shown.
+    std::optional<QVariantList> ready;
+    // All of it as one text (PanelController::shownInputs).
+    QString key;
+};
+
+// The rows of one refresh, made on the store thread.
+struct ComposedRows {
+    QList<QVariantMap> rows;
+    QList<QVariantMap> uploading;
+    QList<QVariantMap> failed;
+};
+
+bool sameDetail(const FileDetail& a, const FileDetail& b) {
+    return a._pk == b._pk && a.uuid == b.uuid && a.file_path == b.file_path &&
+           a.file_id == b.file_id && a.file_name == b.file_name && a.file_color == b.file_color &&
+           a.file_tot_page == b.file_tot_page && a.file_tot_copy == b.file_tot_copy &&
+           a.file_duplex == b.file_duplex && a.file_size == b.file_size &&
+           a.file_status == b.file_status && a.file_status_percentage == b.file_status_percentage &&
+           a.status_in == b.status_in && a.release_code == b.release_code &&
+           a.email_id == b.email_id && a.user_id == b.user_id && a.school_code == b.school_code &&
+           a.pc_type == b.pc_type && a.device_ip == b.device_ip && a.insert_dt == b.insert_dt &&
+           a.file_upload_starttime == b.file_upload_starttime && a.update_dt == b.update_dt &&
+           a.file_upload_endtime == b.file_upload_endtime && a.isIconnected == b.isIconnected &&
+           a.waits_for_user == b.waits_for_user;
+}
+
+} // namespace
+
+// One store row's dictionary and what it was made from.
+struct PanelController::RowCache {
+    struct Made {
+        FileDetail detail;
+        bool retrying = false;
+        QString reason;
+        QVariantMap row;
+    };
+    // By job (uuid and spool path).
+    QHash<QString, Made> byJob;
+};
+
+// One read of the job list: the rows and why each failed job failed (the last ones when the
+// store is as the last read found it, or could not be read), and the panel's rows made from
+// them with the steps from the rows the table shows; or nothing when neither the store nor what
+// else the rows are made from changed.
+struct PanelController::JobListRead {
+    std::shared_ptr<const std::vector<FileDetail>> records;
+    QHash<QString, QString> reasons;
+    std::optional<PanelController::JobListStamp> stamp;
+    bool unchanged = false;
+    bool failed = false;
+    // Made only when something is to be shown anew.
+    bool composed = false;
+    ComposedRows made;
+    PanelJobListModel::Plan plan;
+    QString inputsKey;
+};
+
+namespace {
+
+// The panel's rows from the store rows, the service's files and the retry watch, as the table
+// shows them: a store row whose job, retry and reason are as the last time keeps the dictionary
+// made then, so comparing it with the row the table shows costs nothing.
+ComposedRows composeRows(const RowInputs& in, const std::vector<FileDetail>& records,
+                         const QHash<QString, QString>& reasons, PanelController::RowCache& cache) {
+    ComposedRows made;
+    made.uploading = {groupRow(QStringLiteral("Ready to Upload"))};
+    made.failed = {groupRow(QStringLiteral("Failed Documents"))};
+    // A job uploaded whole waits for the print service's registration: it is no longer
+    // "Ready to Upload".
+    QList<QVariantMap> finishing = {groupRow(QStringLiteral("Finishing Upload"))};
+    QHash<QString, PanelController::RowCache::Made> kept;
+    if (in.listStoreRows) {
+        kept.reserve(static_cast<qsizetype>(records.size()));
+        for (const FileDetail& detail : records) {
+            const bool failedJob = detail.file_status == QLatin1String("FAILED");
+            if (!failedJob && detail.file_status != QLatin1String("PROCESSING")) {
+                continue;
+            }
+            const bool retrying = failedJob && JobRetryWatch::isRetrying(detail.uuid);
+            QString reason;
+            if (failedJob) {
+                const QString why = retrying ? JobRetryWatch::reasonOf(detail.uuid) : QString();
+                reason = why.isEmpty() ? reasons.value(detail.uuid) : why;
+            }
+            const QString job = detail.uuid + QLatin1Char('\n') + detail.file_path;
+            const auto before = cache.byJob.constFind(job);
+            QVariantMap row;
+            if (before != cache.byJob.constEnd() && before->retrying == retrying &&
+                before->reason == reason && sameDetail(before->detail, detail)) {
+                row = before->row;
+            } else {
+                row = storeRow(detail);
+                if (retrying) {
+                    row.insert(kRetrying, true);
+                }
+                if (failedJob) {
+                    row.insert(kFailureReason, reason);
+                }
+            }
+            kept.insert(job, {detail, retrying, reason, row});
+            if (failedJob && !retrying) {
+                made.failed.append(row);
+            } else {
+                (uploadedWhole(row) ? finishing : made.uploading).append(row);
+            }
+        }
+    } else {
+        Logger::log(QStringLiteral("No table values"));
+    }
+    cache.byJob = std::move(kept);
+
+    if (made.uploading.size() > 1) {
+        made.rows.append(made.uploading);
+    }
+    if (finishing.size() > 1) {
+        made.rows.append(finishing);
+    }
+    if (in.ready && !in.ready->isEmpty()) {
+        made.rows.append(groupRow(QStringLiteral("Ready to Print")));
+        made.rows.append(PanelAnswers::readyRows(*in.ready));
+    }
+    if (made.failed.size() > 1) {
+        made.rows.append(made.failed);
+    }
+    return made;
+}
+
 // The job list's store rows and reasons in one statement, or no rows when the store could not
 // be read (another process held it past the busy time-out, or it is damaged).
-JobListRead readJobRows(const QString& storeFile) {
-    JobListRead read;
+PanelController::JobListRead readJobRows(const QString& storeFile) {
+    PanelController::JobListRead read;
     std::vector<DatabaseController::JobListRow> listed;
     if (!DatabaseController(storeFile).readJobList(failureWords(), listed)) {
+        read.failed = true;
         return read;
     }
     // A job taken for this sign-in gets its user when its turn on the pipeline comes; until
@@ -228,7 +355,7 @@ JobListRead readJobRows(const QString& storeFile) {
         }
         rows.push_back(std::move(job.row));
     }
-    read.rows = std::move(rows);
+    read.records = std::make_shared<const std::vector<FileDetail>>(std::move(rows));
     return read;
 }
 
@@ -249,71 +376,93 @@ qreal PanelController::heightOfRow(const QVariantMap& row) {
 void PanelController::fetchFileArray() {
     ScopedTrace trace(kClass, "fetchFileArray");
     if (listReadRunning_) {
-        // A store held locked would otherwise gather a queue of waiting reads; the service's
-        // rows still show at once.
+        // A store held locked would otherwise gather a queue of waiting reads.
         listReadAgain_ = true;
-        buildJobRows();
-        if (window_ != nullptr) {
-            QTimer::singleShot(0, this, [this] { reloadTable(); });
-        }
         return;
     }
     listReadRunning_ = true;
+    if (!rowCache_) {
+        rowCache_ = std::make_shared<RowCache>();
+    }
+    const SessionFlags& session = SessionFlags::shared();
+    RowInputs inputs;
+    inputs.listStoreRows = !session.panelPreviewActive.isYes() && !session.guestSession.isYes() &&
+                           (UserDefaults::value(QStringLiteral("usernameSession")).isValid() ||
+                            UserDefaults::value(QStringLiteral("passwordSession")).isValid());
+    if (session.clearReadyForPrint.isNo() && readyForPrintFiles_.has_value()) {
+        inputs.ready = readyForPrintFiles_;
+    }
+    inputs.key = shownInputs();
     const QString storeFile = DatabaseController().storeFile();
+    // The rows the table shows, shared, not copied: the plan is made against them.
+    const bool table = window_ != nullptr && model_ != nullptr;
+    const QList<QVariantMap> shown = table ? model_->rows() : QList<QVariantMap>();
+    const QStringList shownIds = table ? model_->ids() : QStringList();
     WindowStoreReads::read<JobListRead>(
         this,
-        [storeFile, last = listStamp_] {
+        [storeFile, last = listStamp_, inputs, shownKey = shownInputs_,
+         records = fetchedRecordsArray_, reasons = failureReasons_, shown, shownIds,
+         cache = rowCache_] {
             const LogQuietSection quiet(QStringLiteral("panel job list read"));
             const PanelController::JobListStamp now = stampOf(storeFile);
+            JobListRead read;
             if (lastReadStands(last, now)) {
-                JobListRead read;
                 read.unchanged = true;
-                return read;
+                if (inputs.key == shownKey) {
+                    // Nothing to show anew.
+                    return read;
+                }
+            } else {
+                read = readJobRows(storeFile);
+                if (!read.failed) {
+                    read.stamp = now;
+                }
             }
-            JobListRead read = readJobRows(storeFile);
-            if (read.rows) {
-                read.stamp = now;
+            if (read.unchanged || read.failed) {
+                // The last rows stand, or are all there is.
+                read.records = records;
+                read.reasons = reasons;
             }
+            read.made = composeRows(inputs, *read.records, read.reasons, *cache);
+            read.plan = PanelJobListModel::plan(shown, shownIds, read.made.rows);
+            read.inputsKey = inputs.key;
+            read.composed = true;
             return read;
         },
         [this, generation = listReadGeneration_](JobListRead read) {
-            if (read.unchanged && generation == listReadGeneration_ &&
-                shownInputs() == shownInputs_) {
-                // Nothing to show anew.
+            if (generation != listReadGeneration_ || !read.composed) {
+                // Asked for before the panel closed, or nothing to show anew.
                 listReadRunning_ = false;
-                emit storeRowsRead();
+                if (generation == listReadGeneration_) {
+                    emit storeRowsRead();
+                }
                 if (listReadAgain_) {
                     listReadAgain_ = false;
                     fetchFileArray();
                 }
                 return;
             }
-            std::optional<std::vector<FileDetail>> rows = std::move(read.rows);
-            if (read.unchanged) {
-                rows = fetchedRecordsArray_;
-            } else if (rows) {
-                failureReasons_ = std::move(read.reasons);
-            }
-            listStamp_ = read.unchanged ? listStamp_ : read.stamp;
-            if (generation != listReadGeneration_) {
-                listReadRunning_ = false;
-                if (listReadAgain_) {
-                    // Asked for since the panel opened again.
-                    listReadAgain_ = false;
-                    fetchFileArray();
-                }
-                return;
-            }
-            takeStoreRows(std::move(rows));
+            takeStoreRows(std::move(read));
         });
 }
 
-void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows) {
+void PanelController::takeStoreRows(JobListRead read) {
     const LogQuietSection quiet(QStringLiteral("panel job list"));
     ScopedTrace trace(kClass, "takeStoreRows");
     listReadRunning_ = false;
-    if (rows.has_value()) {
-        fetchedRecordsArray_ = std::move(*rows);
+    if (!read.unchanged) {
+        listStamp_ = read.stamp;
+    }
+    if (!read.failed) {
+        // The last read's rows are let go on the store thread: freeing thousands of them took
+        // the main thread tens of milliseconds at every refresh.
+        WindowStoreReads::submit(
+            this, [records = std::exchange(fetchedRecordsArray_, read.records),
+                   reasons = std::exchange(failureReasons_, read.reasons)]() mutable {
+                records.reset();
+                reasons.clear();
+                return std::function<void()>();
+            });
         if (listReadFailed_) {
             listReadFailed_ = false;
             Logger::log(QStringLiteral("PanelController:: the job store answers again"));
@@ -323,9 +472,18 @@ void PanelController::takeStoreRows(std::optional<std::vector<FileDetail>> rows)
         Logger::log(QStringLiteral(
             "PanelController:: the job store could not be read; the list keeps its last jobs"));
     }
-    buildJobRows();
+    // Made for a sign-in, a service list or table rows that changed since it was asked for:
+    // made again rather than here, where every row would be compared on the main thread.
+    if (read.inputsKey != shownInputs() || (window_ != nullptr && !model_->fits(read.plan))) {
+        fetchFileArray();
+        return;
+    }
+    shownInputs_ = read.inputsKey;
+    uploading_ = read.made.uploading;
+    failed_ = read.made.failed;
+    jobRows.set(read.made.rows);
     if (window_ != nullptr) {
-        reloadTable();
+        reloadTable(read.plan);
     }
     emit storeRowsRead();
     if (listReadAgain_) {
@@ -353,58 +511,6 @@ QString PanelController::shownInputs() const {
         .join(QLatin1Char('\n'));
 }
 
-void PanelController::buildJobRows() {
-    shownInputs_ = shownInputs();
-    uploading_ = {groupRow(QStringLiteral("Ready to Upload"))};
-    failed_ = {groupRow(QStringLiteral("Failed Documents"))};
-    // A job uploaded whole waits for the print service's registration: it is no longer
-    // "Ready to Upload".
-    QList<QVariantMap> finishing = {groupRow(QStringLiteral("Finishing Upload"))};
-
-    const SessionFlags& session = SessionFlags::shared();
-    const bool someSignIn = UserDefaults::value(QStringLiteral("usernameSession")).isValid() ||
-                            UserDefaults::value(QStringLiteral("passwordSession")).isValid();
-    if (!session.panelPreviewActive.isYes() && !session.guestSession.isYes() && someSignIn) {
-        for (const FileDetail& detail : fetchedRecordsArray_) {
-            if (detail.file_status == QLatin1String("FAILED")) {
-                QVariantMap row = storeRow(detail);
-                if (JobRetryWatch::isRetrying(detail.uuid)) {
-                    row.insert(kRetrying, true);
-                    const QString why = JobRetryWatch::reasonOf(detail.uuid);
-                    row.insert(kFailureReason,
-                               why.isEmpty() ? failureReasons_.value(detail.uuid) : why);
-                    (uploadedWhole(row) ? finishing : uploading_).append(row);
-                } else {
-                    row.insert(kFailureReason, failureReasons_.value(detail.uuid));
-                    failed_.append(row);
-                }
-            } else if (detail.file_status == QLatin1String("PROCESSING")) {
-                const QVariantMap row = storeRow(detail);
-                (uploadedWhole(row) ? finishing : uploading_).append(row);
-            }
-        }
-    } else {
-        Logger::log(QStringLiteral("No table values"));
-    }
-
-    QList<QVariantMap> rows;
-    if (uploading_.size() > 1) {
-        rows.append(uploading_);
-    }
-    if (finishing.size() > 1) {
-        rows.append(finishing);
-    }
-    if (session.clearReadyForPrint.isNo() && readyForPrintFiles_.has_value() &&
-        !readyForPrintFiles_->isEmpty()) {
-        rows.append(groupRow(QStringLiteral("Ready to Print")));
-        rows.append(PanelAnswers::readyRows(*readyForPrintFiles_));
-    }
-    if (failed_.size() > 1) {
-        rows.append(failed_);
-    }
-    jobRows.set(rows);
-}
-
 // Every 2 s while the panel is open (from launch on a desktop without a tray): like the spool
 // poll, a refresh that repeats the last one line by line leaves nothing in the log; a changed
 // list is logged whole.
@@ -422,11 +528,11 @@ void PanelController::updateTable() {
     fetchFileArray();
 }
 
-void PanelController::reloadTable() {
+void PanelController::reloadTable(const PanelJobListModel::Plan& plan) {
     window();
     // Only the rows that changed are told to the table and get new views: a refresh that
     // brings the same rows repaints nothing.
-    const QList<int> changed = model_->setRows(panelJobRows());
+    const QList<int> changed = model_->apply(plan);
     if (!changed.isEmpty()) {
         Logger::log(QStringLiteral("PanelController:: reloadTable: %1 of %2 rows changed")
                         .arg(changed.size())

@@ -35,70 +35,130 @@ QStringList PanelJobListModel::identitiesOf(const QList<QVariantMap>& rows) {
     return ids;
 }
 
-void PanelJobListModel::removeRowsNotIn(const QStringList& wanted) {
-    const QSet<QString> kept(wanted.cbegin(), wanted.cend());
-    int r = static_cast<int>(ids_.size()) - 1;
+PanelJobListModel::Plan PanelJobListModel::plan(const QList<QVariantMap>& base,
+                                                const QStringList& baseIds,
+                                                QList<QVariantMap> rows) {
+    Plan plan;
+    plan.base = base;
+    plan.rows = std::move(rows);
+    plan.ids = identitiesOf(plan.rows);
+    const QSet<QString> held(baseIds.cbegin(), baseIds.cend());
+    for (QString& id : plan.ids) {
+        if (const auto same = held.constFind(id); same != held.constEnd()) {
+            id = *same;
+        }
+    }
+    QStringList ids = baseIds;
+    if (ids == plan.ids && base == plan.rows) {
+        return plan;
+    }
+    // The rows as the model will hold them after each step.
+    QList<QVariantMap> now = base;
+
+    // The rows that are gone, one removal for each run of them, from the end.
+    const QSet<QString> wanted(plan.ids.cbegin(), plan.ids.cend());
+    int r = static_cast<int>(ids.size()) - 1;
     while (r >= 0) {
-        if (kept.contains(ids_.at(r))) {
+        if (wanted.contains(ids.at(r))) {
             --r;
             continue;
         }
-        // One removal for each run of rows that are gone.
         int first = r;
-        while (first > 0 && !kept.contains(ids_.at(first - 1))) {
+        while (first > 0 && !wanted.contains(ids.at(first - 1))) {
             --first;
         }
-        beginRemoveRows({}, first, r);
-        rows_.remove(first, r - first + 1);
-        ids_.remove(first, r - first + 1);
-        endRemoveRows();
+        plan.steps.append({Plan::Kind::Remove, first, r});
+        now.remove(first, r - first + 1);
+        ids.remove(first, r - first + 1);
         r = first - 1;
     }
-}
-
-QList<int> PanelJobListModel::setRows(QList<QVariantMap> rows) {
-    const QStringList wanted = identitiesOf(rows);
-    QList<int> remake;
-    if (wanted == ids_ && rows == rows_) {
-        return remake;
-    }
-    removeRowsNotIn(wanted);
-    const QSet<QString> kept(ids_.cbegin(), ids_.cend());
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
 
     // What is left is in the old order; walk the new one, moving kept rows up to their place
     // and inserting new ones in runs.
-    for (int i = 0; i < wanted.size();) {
-        if (i < ids_.size() && ids_.at(i) == wanted.at(i)) {
-            if (rows_.at(i) != rows.at(i)) {
-                rows_[i] = rows.at(i);
-                emit dataChanged(index(i), index(i));
-                remake << i;
+    for (int i = 0; i < plan.ids.size();) {
+        if (i < ids.size() && ids.at(i) == plan.ids.at(i)) {
+            if (now.at(i) != plan.rows.at(i)) {
+                now[i] = plan.rows.at(i);
+                plan.steps.append({Plan::Kind::Change, i, i});
             }
             ++i;
             continue;
         }
-        if (kept.contains(wanted.at(i))) {
-            const qsizetype from = ids_.indexOf(wanted.at(i), i + 1);
-            beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, i);
-            rows_.move(from, i);
-            ids_.move(from, i);
-            endMoveRows();
+        if (kept.contains(plan.ids.at(i))) {
+            const int from = static_cast<int>(ids.indexOf(plan.ids.at(i), i + 1));
+            plan.steps.append({Plan::Kind::Move, from, i});
+            now.move(from, i);
+            ids.move(from, i);
             continue; // compared on the next pass
         }
         int end = i + 1;
-        while (end < wanted.size() && !kept.contains(wanted.at(end))) {
+        while (end < plan.ids.size() && !kept.contains(plan.ids.at(end))) {
             ++end;
         }
-        beginInsertRows({}, i, end - 1);
-        for (int r = i; r < end; ++r) {
-            rows_.insert(r, rows.at(r));
-            ids_.insert(r, wanted.at(r));
-            remake << r;
+        plan.steps.append({Plan::Kind::Insert, i, end - 1});
+        for (int n = i; n < end; ++n) {
+            now.insert(n, plan.rows.at(n));
+            ids.insert(n, plan.ids.at(n));
         }
-        endInsertRows();
         i = end;
     }
+    return plan;
+}
+
+bool PanelJobListModel::fits(const Plan& plan) const {
+    if (rows_.isEmpty() || plan.base.isEmpty()) {
+        return rows_.isEmpty() && plan.base.isEmpty();
+    }
+    // The model's rows are the plan's base as long as they share one list: any change to the
+    // model's since parted them.
+    return rows_.size() == plan.base.size() && rows_.constData() == plan.base.constData();
+}
+
+QList<int> PanelJobListModel::apply(const Plan& plan) {
+    QList<int> remake;
+    if (plan.steps.isEmpty()) {
+        // The rows are as the plan found them; the model keeps its own.
+        return remake;
+    }
+    for (const Plan::Step& step : plan.steps) {
+        switch (step.kind) {
+        case Plan::Kind::Remove:
+            beginRemoveRows({}, step.first, step.last);
+            rows_.remove(step.first, step.last - step.first + 1);
+            ids_.remove(step.first, step.last - step.first + 1);
+            endRemoveRows();
+            break;
+        case Plan::Kind::Move:
+            beginMoveRows({}, step.first, step.first, {}, step.last);
+            rows_.move(step.first, step.last);
+            ids_.move(step.first, step.last);
+            endMoveRows();
+            break;
+        case Plan::Kind::Insert:
+            beginInsertRows({}, step.first, step.last);
+            for (int r = step.first; r <= step.last; ++r) {
+                rows_.insert(r, plan.rows.at(r));
+                ids_.insert(r, plan.ids.at(r));
+                remake << r;
+            }
+            endInsertRows();
+            break;
+        case Plan::Kind::Change:
+            rows_[step.first] = plan.rows.at(step.first);
+            emit dataChanged(index(step.first), index(step.first));
+            remake << step.first;
+            break;
+        }
+    }
+    // The same rows, now shared with the plan: the next plan made from them fits.
+    rows_ = plan.rows;
+    ids_ = plan.ids;
     return remake;
+}
+
+QList<int> PanelJobListModel::setRows(QList<QVariantMap> rows) {
+    return apply(plan(rows_, ids_, std::move(rows)));
 }
 
 int PanelJobListModel::rowCount(const QModelIndex& parent) const {

@@ -22,11 +22,38 @@ public:
 
     explicit PanelJobListModel(QObject* parent = nullptr);
 
+    // What a refresh changes, worked out on any thread: the steps that take the rows it was
+    // made from (`base`) to the refresh's rows, the same steps setRows takes. Working them out
+    // compares every row; taking them touches only the rows they name, so a refresh over
+    // thousands of unchanged rows costs the main thread nothing for those rows.
+    struct Plan {
+        enum class Kind { Remove, Move, Insert, Change };
+        // Remove, Insert, Change: the rows first to last. Move: the row `first` to `last`.
+        struct Step {
+            Kind kind;
+            int first;
+            int last;
+        };
+        QList<QVariantMap> base;
+        QList<QVariantMap> rows;
+        QStringList ids;
+        QList<Step> steps;
+    };
+    // `baseIds` are the identities the model holds with `base` (ids()): the plan's identities
+    // share their texts, so the main thread letting the old ones go frees nothing.
+    static Plan plan(const QList<QVariantMap>& base, const QStringList& baseIds,
+                     QList<QVariantMap> rows);
+    // Whether the plan was made from the rows the model holds now.
+    bool fits(const Plan& plan) const;
+    // Takes a plan that fits; answers as setRows does.
+    QList<int> apply(const Plan& plan);
+
     // Takes a refresh's rows: removes the rows that are gone, inserts the new ones and tells the
     // rows whose dictionary changed. Returns the rows (in the new order) whose views are new or
     // out of date; none when nothing changed.
     QList<int> setRows(QList<QVariantMap> rows);
     const QList<QVariantMap>& rows() const { return rows_; }
+    const QStringList& ids() const { return ids_; }
 
     // What identifies a row across refreshes (without the count that tells equal rows apart).
     static QString identityOf(const QVariantMap& row);
@@ -37,7 +64,6 @@ public:
 
 private:
     static QStringList identitiesOf(const QList<QVariantMap>& rows);
-    void removeRowsNotIn(const QStringList& wanted);
 
     QList<QVariantMap> rows_;
     QStringList ids_;
