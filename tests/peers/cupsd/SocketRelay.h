@@ -29,9 +29,10 @@ public:
                uid_t affectedUser, std::string& error);
 
     // The affected user's next count connections are closed unanswered; a negative count closes
-    // every one. Each is closed once the client has sent its request's head (or gone quiet), so
-    // every dropped connection is one question that failed: the client's library cannot have
-    // found it closed before sending and quietly asked again on a connection of its own.
+    // every one. Each is closed once the client has sent its request's head (or gone quiet): its
+    // library then meets the close while it awaits the answer, not as it starts to send, where
+    // it would at once ask again on a new connection by itself. Each question the client asks
+    // takes at least one of the drops, whatever the timing.
     void dropConnections(int count) { drops_ = count; }
     // The affected user's connections accepted from now on reach the server only this late.
     void setDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
