@@ -51,11 +51,13 @@ OptionalText QueueIdentity::of(const std::string& queue, std::string& why) {
         }
         return digits;
     }
+    int pauseMs = kFirstPauseMs;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (attempt > 1) {
             // SIGTERM ends the pause early (no SA_RESTART); the job is then over.
-            const timespec pause{kPauseMs / 1000, (kPauseMs % 1000) * 1000000L};
+            const timespec pause{pauseMs / 1000, (pauseMs % 1000) * 1000000L};
             ::nanosleep(&pause, nullptr);
+            pauseMs *= 2;
         }
         if (JobCancel::requested()) {
             why = "the job was cancelled while the filter asked the print system for the queue";

@@ -1,6 +1,7 @@
 // Whole jobs through a private cupsd: the scheduler starts ZEPPS as it would for a real queue,
 // records its "PPD:" lines in the queue's PPD and hands that PPD to the next job.
 #include "filter/FilterSandbox.h"
+#include "filter/QueueIdentity.h"
 #include "filter/SettingsProlog.h"
 #include "filter/UserAuthScrambler.h"
 #include "peers/cupsd/CupsdFixture.h"
@@ -1386,13 +1387,15 @@ TEST_F(FilterQueueIdentityTest, TheKeptAccountServesEveryJobOrTheJobStops) {
     ASSERT_EQ(keep.stateText, "completed") << jobLog(keep.id);
     ASSERT_NE(print({}, "Kept").output.find(account), std::string::npos);
 
-    // The print system turns the first questions away and answers the next; then it answers
-    // only after longer than a plain wait of a few seconds.
+    // The print system turns away every question but the last the filter asks (each one after
+    // the request was sent, so the print library cannot quietly ask again by itself); then it
+    // answers only after longer than a plain wait of a few seconds.
     const struct {
         const char* title;
         int drops;
         std::chrono::milliseconds delay;
-    } answered[] = {{"Turned away three times", 3, std::chrono::milliseconds(0)},
+    } answered[] = {{"Turned away but the last time", QueueIdentity::kAttempts - 1,
+                     std::chrono::milliseconds(0)},
                     {"Slow", 0, std::chrono::milliseconds(7000)}};
     for (const auto& c : answered) {
         SCOPED_TRACE(c.title);
@@ -1420,8 +1423,11 @@ TEST_F(FilterQueueIdentityTest, TheKeptAccountServesEveryJobOrTheJobStops) {
                         {"ZEUAPassword", "n3w-one"}}}};
     for (const auto& c : unanswered) {
         SCOPED_TRACE(c.title);
+        const int asked = relay_->connections();
         const CupsdFixture::JobResult job = print(c.options, c.title);
         EXPECT_EQ(job.stateText, "stopped");
+        // Asked every time before giving up (the print library may add a connection of its own).
+        EXPECT_GE(relay_->connections() - asked, QueueIdentity::kAttempts);
         EXPECT_EQ(job.output.find("DocumentName=" + std::string(c.title) + "\""),
                   std::string::npos);
         const std::string log = jobLog(job.id);

@@ -121,7 +121,7 @@ TEST(PdeHostCupsd, SecurePrintPaneMakesTheFilterWriteASecureJob) {
     EXPECT_THAT(namedJob->output, HasSubstr("@PJL JOB NAME=\"False\"\n"));
 }
 
-TEST(PdeHostCupsd, EncryptedSecurePrintJobIsAcceptedAndPrintsAsAnOrdinaryJob) {
+TEST(PdeHostCupsd, EncryptedPanelsHeldPrintIsStoppedUnprintedAndItsNormalPrintPrints) {
     CupsdFixture::Options options;
     options.filters = {ZEPPS_PROGRAM};
     CupsdFixture cupsd(options);
@@ -132,8 +132,8 @@ TEST(PdeHostCupsd, EncryptedSecurePrintJobIsAcceptedAndPrintsAsAnOrdinaryJob) {
     const std::filesystem::path document = cupsd.base() / "document.ps";
     std::ofstream(document) << kDocument;
 
-    // The longest name the panel sends, in three-byte characters, with a comma and a quote
-    // that the print system would otherwise split or unquote.
+    // A private print, with the longest name the panel sends, in three-byte characters, with a
+    // comma and a quote that the print system would otherwise split or unquote.
     std::string name = "Board, \"pack\"";
     for (int i = 0; i < 50; ++i) {
         name += "\u8868";
@@ -147,18 +147,34 @@ TEST(PdeHostCupsd, EncryptedSecurePrintJobIsAcceptedAndPrintsAsAnOrdinaryJob) {
     EXPECT_THAT(said, HasSubstr("option: com.zepwork.print.SecurePrint=Type=PRIVATE&Name=Board%2C "
                                 "%22pack%22\u8868"));
     EXPECT_THAT(said, Not(HasSubstr("opal42")));
-    const auto printed = cupsd.waitForJob(job, error);
-    ASSERT_TRUE(printed) << error << cupsd.errorLog();
-    EXPECT_EQ(printed->stateText, "completed") << printed->stateMessage << cupsd.errorLog();
+    const auto held = cupsd.waitForJob(job, error);
+    ASSERT_TRUE(held) << error << cupsd.errorLog();
+    // The filter cannot have the printer hold it, so it stops the job before printing anything.
+    EXPECT_EQ(held->stateText, "stopped") << held->stateMessage << cupsd.errorLog();
+    EXPECT_THAT(held->output, Not(HasSubstr("%!PS")));
+    EXPECT_THAT(held->output, Not(HasSubstr("pde end to end")));
+    const std::string log = cupsd.errorLog();
+    EXPECT_THAT(log, HasSubstr("[Job " + std::to_string(job) +
+                               "] job refused: it asks to be held at the printer (encrypted "
+                               "secure print, type \\\"PRIVATE\\\"), which this queue cannot "
+                               "hold; nothing was printed"));
     // The filter's job options carry the dictionary whole (cupsd's log escapes the blank, so
     // the pieces around it are looked for).
-    const std::string log = cupsd.errorLog();
     for (const std::string piece :
          {"com.zepwork.print.SecurePrint=Type=PRIVATE&Name=Board%2C", "%22pack%22\u8868\u8868",
           "\u8868&Password=a353524810b821d0abc99c228c71bb1e "}) {
         EXPECT_NE(log.find(piece), std::string::npos) << "missing from the job options: " << piece;
     }
-    // The filter knows only the classic keys, so the job goes out as a normal print.
+
+    // A normal print from the same panel goes out as an ordinary job.
+    const int normal =
+        printWithPdeHost(cupsd, "tessel-encrypted", document, {"jobTypeCell1=on"}, &said);
+    ASSERT_GT(normal, 0) << said;
+    EXPECT_THAT(said, HasSubstr("option: com.zepwork.print.SecurePrint=Type=NORMAL&"));
+    const auto printed = cupsd.waitForJob(normal, error);
+    ASSERT_TRUE(printed) << error << cupsd.errorLog();
+    EXPECT_EQ(printed->stateText, "completed") << printed->stateMessage << cupsd.errorLog();
+    EXPECT_THAT(cupsd.errorLog(), HasSubstr("com.zepwork.print.SecurePrint=Type=NORMAL&"));
     EXPECT_THAT(printed->output, Not(HasSubstr("ZEPSECURE")));
     EXPECT_THAT(printed->output, HasSubstr("%!PS"));
 }

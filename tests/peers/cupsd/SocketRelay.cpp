@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -115,7 +116,7 @@ void SocketRelay::acceptLoop() {
                 if (drops > 0) {
                     --drops_;
                 }
-                ::close(client);
+                relays_.emplace_back([this, client] { dropAfterRequest(client); });
                 continue;
             }
             delay = delayMs_;
@@ -127,6 +128,34 @@ void SocketRelay::acceptLoop() {
 bool SocketRelay::stopWithin(std::chrono::milliseconds time) {
     std::unique_lock<std::mutex> lock(mutex_);
     return stopped_.wait_for(lock, time, [this] { return stopping_.load(); });
+}
+
+void SocketRelay::dropAfterRequest(int client) {
+    // Long enough for a client on a loaded machine to send its request, short enough that a
+    // client that never does is let go.
+    constexpr int kQuietMs = 10000;
+    constexpr std::string_view kHeadEnd = "\r\n\r\n";
+    std::string head;
+    char buffer[4096];
+    while (!stopping_ && head.find(kHeadEnd) == std::string::npos && head.size() < 64 * 1024) {
+        pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, kQuietMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || fds[1].revents != 0) {
+            break;
+        }
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(client);
 }
 
 void SocketRelay::relay(int client, long long delayMs) {

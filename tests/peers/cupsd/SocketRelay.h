@@ -12,10 +12,10 @@
 
 // A relay on a local socket in front of a server's local socket, for a test that needs the
 // server slow or out of reach for one user's clients: the print system's filters, which it runs
-// as a user of its own and tells its socket's path. Connections from that user are closed as
-// soon as they are accepted, or reach the server only after a delay, as the test says; every
-// other connection is relayed as it comes. The behaviour may change while the relay runs and
-// holds for the connections accepted afterwards.
+// as a user of its own and tells its socket's path. Connections from that user are closed
+// unanswered, or reach the server only after a delay, as the test says; every other connection
+// is relayed as it comes. The behaviour may change while the relay runs and holds for the
+// connections accepted afterwards.
 class SocketRelay {
 public:
     SocketRelay() = default;
@@ -28,8 +28,11 @@ public:
     bool start(const std::filesystem::path& path, const std::filesystem::path& target,
                uid_t affectedUser, std::string& error);
 
-    // The affected user's next count connections are closed at once; a negative count closes
-    // every one.
+    // The affected user's next count connections are closed unanswered; a negative count closes
+    // every one. Each is closed once the client has sent its request's head (or gone quiet): its
+    // library then meets the close while it awaits the answer, not as it starts to send, where
+    // it would at once ask again on a new connection by itself. Each question the client asks
+    // takes at least one of the drops, whatever the timing.
     void dropConnections(int count) { drops_ = count; }
     // The affected user's connections accepted from now on reach the server only this late.
     void setDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
@@ -39,6 +42,9 @@ public:
 private:
     void acceptLoop();
     void relay(int client, long long delayMs);
+    // Reads what the client sends until its request's head is complete, it stops sending for a
+    // while or the relay stops, then closes the connection.
+    void dropAfterRequest(int client);
     // Waits until the relay stops or the time has passed; true when it stopped.
     bool stopWithin(std::chrono::milliseconds time);
 
