@@ -3,6 +3,7 @@
 // What the benchmark programs share: the generated print job, the tools they compare against,
 // and medians over rounds in which the two sides alternate, so a machine that gets busier
 // during the run slows both alike.
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include <utime.h>
 
 namespace bench {
 
@@ -30,8 +33,9 @@ inline bool writePostScriptJob(const QString& path, qint64 megabytes) {
     const qint64 target = megabytes * 1024 * 1024;
     qint64 page = 0;
     while (file.size() < target) {
+        ++page;
         QByteArray chunk =
-            "%%Page: " + QByteArray::number(++page) + ' ' + QByteArray::number(page) + '\n';
+            "%%Page: " + QByteArray::number(page) + ' ' + QByteArray::number(page) + '\n';
         for (int line = 0; line < 40; ++line) {
             chunk += "72 " + QByteArray::number(740 - line * 17) + " moveto (";
             for (int w = 0; w < 9; ++w) {
@@ -51,6 +55,20 @@ inline bool writePostScriptJob(const QString& path, qint64 megabytes) {
     }
     file.write("%%Trailer\n%%Pages: " + QByteArray::number(page) + "\n%%EOF\n");
     return true;
+}
+
+// A job file the poll finds too old to send on its own: a PostScript head, last written
+// `secondsOld` seconds ago.
+inline bool writeOldJob(const QString& path, qint64 secondsOld) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write("%!PS\n");
+    file.close();
+    const auto when = static_cast<time_t>(QDateTime::currentSecsSinceEpoch() - secondsOld);
+    utimbuf times{when, when};
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
 // Bytes that do not compress, as a compressed job is.

@@ -1,5 +1,7 @@
 #include "filter/UserAuthScrambler.h"
 
+#include "filter/Utility.h"
+
 #include <array>
 #include <cstdint>
 
@@ -16,19 +18,6 @@ std::uint8_t rotateLeft(std::uint8_t value, unsigned bits) {
 
 std::uint8_t rotateRight(std::uint8_t value, unsigned bits) {
     return rotateLeft(value, (8 - bits % 8) % 8);
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -54,8 +43,8 @@ bool decryptUserAuthStrings(std::string_view hex, std::string& output) {
     std::string result;
     result.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexValue(hex[i]);
-        const int low = hexValue(hex[i + 1]);
+        const int high = Utility::hexDigit(hex[i]);
+        const int low = Utility::hexDigit(hex[i + 1]);
         if (high < 0 || low < 0) {
             return false;
         }

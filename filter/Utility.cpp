@@ -252,3 +252,16 @@ OptionalText Utility::fitted(const OptionalText& text, std::size_t limit, bool i
     const std::string_view keptText(text->data(), kept);
     return escaped ? escapeBackslashes(keptText, isUtf8) : std::string(keptText);
 }
+
+int Utility::hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}

@@ -44,6 +44,8 @@ public:
     // Every backslash character doubled. In Shift-JIS (isUtf8 false) a 0x5C that is the second
     // byte of a two-byte character is part of that character and stays as it is.
     static std::string escapeBackslashes(std::string_view text, bool isUtf8 = true);
+    // The value of one hexadecimal digit, or -1 for any other character.
+    static int hexDigit(char c);
     // Control bytes (C0 and DEL) replaced by '?', for texts echoed into the job log.
     static std::string printable(std::string_view text);
 

@@ -64,17 +64,11 @@ public:
 
 // Old jobs, a day and more old, each a second apart.
 bool fill(const QString& folder, int from, int to) {
-    const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 86400;
     for (int i = from; i < to; ++i) {
-        const QString path = folder + QStringLiteral("/job-%1.ps").arg(i, 5, 10, QLatin1Char('0'));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!bench::writeOldJob(
+                folder + QStringLiteral("/job-%1.ps").arg(i, 5, 10, QLatin1Char('0')), 86400 + i)) {
             return false;
         }
-        file.write("%!PS\n");
-        file.close();
-        utimbuf times{static_cast<time_t>(dayAgo - i), static_cast<time_t>(dayAgo - i)};
-        ::utime(QFile::encodeName(path).constData(), &times);
     }
     return true;
 }

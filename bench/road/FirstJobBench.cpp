@@ -32,7 +32,6 @@
 #include <cstdlib>
 
 #include <sys/resource.h>
-#include <utime.h>
 
 namespace {
 
@@ -112,17 +111,11 @@ protected:
     }
     // `count` job files a day and more old, named after `prefix`: too old for the poll to send.
     bool oldFiles(const QString& prefix, int count) {
-        const qint64 dayAgo = QDateTime::currentSecsSinceEpoch() - 86400;
         for (int i = 0; i < count; ++i) {
-            const QString path = spool_ + QStringLiteral("/%1-%2.ps").arg(prefix).arg(i);
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly)) {
+            if (!bench::writeOldJob(spool_ + QStringLiteral("/%1-%2.ps").arg(prefix).arg(i),
+                                    86400 + i)) {
                 return false;
             }
-            file.write("%!PS\n");
-            file.close();
-            utimbuf times{static_cast<time_t>(dayAgo - i), static_cast<time_t>(dayAgo - i)};
-            ::utime(QFile::encodeName(path).constData(), &times);
         }
         return true;
     }
