@@ -638,7 +638,7 @@ std::vector<PipelineExecutor::TicketPtr> ViewNavigation::pollSpoolFolder() {
         // 12. Each job goes to the pipeline's thread, which runs one job at a time; the poll
         // waits for them once it is done (startPrintJob).
         const JobOwner owner = OwnerRoads::signedInAccount();
-        const QString userId = owner.userId;
+        const QString userId = owner.userId();
         for (qsizetype i = 0; i < processUuids.size(); ++i) {
             const QString uuid = processUuids[i];
             const QString path = processPaths[i];
@@ -884,6 +884,10 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
     }
     const QString password = OwnerRoads::password(owner);
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(row.file_path);
+    if (!JobRoad::spoolFileHoldsAJob()) {
+        // Told as a print that failed: it waits for the student's Retry.
+        return;
+    }
     // A try the client makes on its own: the panel shows it, nothing announces it (the student
     // was told of the job when it was printed).
     JobRetryWatch::markRetrying(uuid);
@@ -893,12 +897,12 @@ void ViewNavigation::retryUnuploadedJob(const QString& uuid, SignInSession::Gene
     if (password.isEmpty()) {
         if (!JobRoad::resume(uuid)) {
             trace.log(QStringLiteral("%1 is not signed in: job %2 is kept for that account")
-                          .arg(owner.userName, uuid));
+                          .arg(owner.userName(), uuid));
         }
         return;
     }
     if (JobRoad::resume(uuid)) {
         return;
     }
-    LoginController().ws1Auth(owner.userName, password);
+    LoginController().ws1Auth(owner.userName(), password);
 }

@@ -71,7 +71,7 @@ void ViewNavigation::startPrintProcess() {
         owner = OwnerRoads::signedInAccount();
         JobOwner::setForWorkInFlight(owner);
     }
-    const QString userName = owner.userName;
+    const QString userName = owner.userName();
     GeneralModel model;
     const QString pcTypeSession = model.plistValue(QStringLiteral("pcTypeSession")).toString();
     const QString schoolCodeSession =

@@ -29,6 +29,7 @@ bool finalKind(Answer answer) {
     case Answer::False:
     case Answer::NoPrintServer:
     case Answer::SpoolFileGone:
+    case Answer::NotWrittenToTheEnd:
         return true;
     default:
         return false;
@@ -92,7 +93,7 @@ QString JobFailure::why(Request request, Answer answer) {
         return QStringLiteral("%1 sent a reply that could not be read").arg(who);
     case Answer::Refusal:
         return QStringLiteral("the print service did not accept the password of %1")
-            .arg(JobOwner::forWorkInFlight().userName);
+            .arg(JobOwner::forWorkInFlight().userName());
     case Answer::False:
         return request == Request::PrintServerRegistration
                    ? QStringLiteral("the print server refused it")
@@ -117,6 +118,8 @@ QString JobFailure::why(Request request, Answer answer) {
         return QStringLiteral("it could not be prepared for sending");
     case Answer::SpoolFileGone:
         return QStringLiteral("its print file was removed before it could be sent");
+    case Answer::NotWrittenToTheEnd:
+        return QStringLiteral("the document was not written to the end");
     }
     return QString();
 }
@@ -172,7 +175,7 @@ QString JobFailure::notSentText(const QString& document, const QString& why, Out
 bool JobFailure::tell(Request request, Answer answer, const QString& detail) {
     const QString uuid = CurrentJob::shared().currentUuid.get();
     if (request == Request::GenerateId &&
-        JobOwner::forWorkInFlight().kind != JobOwner::Kind::Account) {
+        JobOwner::forWorkInFlight().kind() != JobOwner::Kind::Account) {
         return false;
     }
     Outcome result = outcome(request, answer);

@@ -24,6 +24,7 @@ class SoapReply;
 // | sshd down                  | -                 | retried           | -                    | -                  |
 // | no print server in reply   | -                 | waits for Retry   | -                    | -                  |
 // | spool file gone            | -                 | gone (print again)| -                    | -                  |
+// | spool file holds no job    | -                 | waits for Retry   | -                    | -                  |
 // clang-format on
 // (1) Only when no earlier try of the request got an answer the client gets over by trying
 //     later (a 500, no answer): then the whole request is "retried". generateID stops at such
@@ -53,6 +54,8 @@ public:
         NoPrintServer,
         CompressionFailed,
         SpoolFileGone,
+        // Empty, or only the first bytes of an opening mark (JobEndMark::State::Unwritten).
+        NotWrittenToTheEnd,
     };
     enum class Outcome {
         // The client sends it again on its own; the student is not told of a failure.

@@ -1,8 +1,12 @@
 #include "client/pipeline/JobRoad.h"
 
+#include "client/pipeline/JobFailure.h"
+#include "client/pipeline/JobPipeline.h"
 #include "client/pipeline/PipelineExecutor.h"
 #include "client/pipeline/PipelineHost.h"
 #include "client/pipeline/authorisation/LoginUtil.h"
+#include "client/pipeline/intake/JobEndMark.h"
+#include "client/pipeline/intake/SpoolScanner.h"
 #include "client/pipeline/upload/FinalizePSFileUpload.h"
 #include "client/pipeline/upload/FinalizeUpload.h"
 #include "client/pipeline/upload/UploadStep.h"
@@ -193,8 +197,36 @@ bool JobRoad::commitBeforeSending() {
 }
 
 void JobRoad::abandonCancelled() {
-    JobRetryWatch::forget(CurrentJob::shared().currentUuid.get());
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    JobRetryWatch::forget(uuid);
     abandon(QStringLiteral("its job was cancelled"));
+    // One road may pass here more than once for its job (a step's read, then its caller's):
+    // the student hears of the cancel once.
+    static Guarded<QString> lastTold;
+    bool told = false;
+    lastTold.update([&](QString& last) {
+        told = !uuid.isEmpty() && last == uuid;
+        last = uuid;
+    });
+    if (!told) {
+        JobPipeline::tellCanceled(*PipelineHost::shared(), QStringLiteral("Print canceled"));
+    }
+}
+
+bool JobRoad::spoolFileHoldsAJob() {
+    const QString uuid = CurrentJob::shared().currentUuid.get();
+    const QString path = CurrentJob::shared().currentFilePath.get();
+    if (uuid.isEmpty() || path.isEmpty() || !spoolFileNeeded(uuid)) {
+        return true;
+    }
+    const SpoolScanner::Kind kind = SpoolScanner::kindOf(QFileInfo(path).fileName());
+    if (JobEndMark::of(path, kind) != JobEndMark::State::Unwritten) {
+        return true;
+    }
+    Logger::log(QStringLiteral("JobRoad:: the spool file of job %1 holds no job; nothing is sent")
+                    .arg(uuid));
+    JobFailure::tell(JobFailure::Request::Upload, JobFailure::Answer::NotWrittenToTheEnd);
+    return false;
 }
 
 void JobRoad::finish() {

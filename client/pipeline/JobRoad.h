@@ -35,8 +35,10 @@ public:
     // nothing, and its file id is reported abandoned (cancelled()'s caller does that through
     // abandonCancelled()). A store that cannot be read is waited for, never taken for a cancel.
     static bool cancelled();
-    // Reports the cancelled job's file id abandoned after its last recorded step, and forgets
-    // the record.
+    // The end of every road whose job was cancelled, whatever wait the cancel landed in: reports
+    // the job's file id abandoned after its last recorded step, forgets the record, and tells
+    // the student "Print canceled" naming the document, once per job (the panel's cancel and
+    // the sign-out name only the jobs that are not in flight, and leave this one to its road).
     static void abandonCancelled();
     // The commit point before every request that sends the job in flight's recorded step (the
     // upload, both registrations): its held steps land in one transaction with the check that
@@ -45,6 +47,12 @@ public:
     // ends the road as cancelled (abandonCancelled). True without a job in flight. (generateID
     // records nothing before it: cancelled() is read before each of its tries.)
     static bool commitBeforeSending();
+    // Whether the job in flight can be sent from what it holds: it no longer needs its spool
+    // file (uploaded), or the file holds a job (JobEndMark: more than nothing or the first
+    // bytes of an opening mark). One that holds none is never sent as a document: it is told
+    // as a print that failed (JobFailure, waiting for the student's Retry once its writer has
+    // written it) and false. Read before a job is authorised or taken up again for a Retry.
+    static bool spoolFileHoldsAJob();
 
     // Takes the job `uuid` (the job in flight, its settings read) up again after its last
     // recorded step. False when nothing is recorded: the job goes through authorisation. True

@@ -38,19 +38,19 @@ JobStartRule::Decision JobStartRule::decide(const UnfinishedJob& job, bool labCo
         }
         return {};
     }
-    const Kind kind = job.owner ? job.owner->kind : Kind::None;
+    const Kind kind = job.owner ? job.owner->kind() : Kind::None;
     switch (kind) {
     case Kind::SignIn:
         // Only the name that was typed may take it: a sign-in that never completed proved
         // nothing of it, and nobody else's sign-in may print it.
-        return {Action::WaitForName, job.owner->userName};
+        return {Action::WaitForName, job.owner->userName()};
     case Kind::Account:
         if (!underWay(job) ||
-            (!job.owner->session.isEmpty() && job.owner->session == signedInSession)) {
+            (!job.owner->session().isEmpty() && job.owner->session() == signedInSession)) {
             return {};
         }
         if (labComputer) {
-            return {Action::WaitForName, job.owner->userName};
+            return {Action::WaitForName, job.owner->userName()};
         }
         return {};
     case Kind::Guest:

@@ -5,6 +5,7 @@
 #include "client/state/JobOwner.h"
 #include "client/state/JobSettings.h"
 #include "client/state/SessionFlags.h"
+#include "client/state/SignInSession.h"
 #include "client/store/CommitPoints.h"
 #include "client/store/KeptConnections.h"
 #include "client/store/QuorReadConfig.h"
@@ -340,8 +341,8 @@ std::atomic<std::int64_t> commits{0};
 StoreStatement ownerStatement(const QString& uuid, const JobOwner& owner) {
     return {QStringLiteral("INSERT OR REPLACE INTO JobOwner (uuid, kind, user_name, user_id, "
                            "session, update_dt) VALUES (?, ?, ?, ?, ?, ?)"),
-            {uuid, JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
-             DatabaseController::currentTimeText()}};
+            {uuid, JobOwner::kindText(owner.kind()), owner.userName(), owner.userId(),
+             owner.session(), DatabaseController::currentTimeText()}};
 }
 
 void writeOwner(SQLite::Database& db, const QString& uuid, const JobOwner& owner) {
@@ -689,11 +690,11 @@ void DatabaseController::updateFileId(std::int64_t fileId, const QString& uuid,
     ScopedTrace trace(kClass, "updateFileId");
     // The job's own owner, not whoever the session values name by now.
     const JobOwner owner = JobOwner::forWorkInFlight();
-    const bool person = owner.isPerson() && !owner.userName.isEmpty();
+    const bool person = owner.isPerson() && !owner.userName().isEmpty();
     const QString userName =
-        person ? owner.userName : UserDefaults::string(QStringLiteral("usernameSession"));
+        person ? owner.userName() : UserDefaults::string(QStringLiteral("usernameSession"));
     const QString userId =
-        person && !owner.userId.isEmpty() ? owner.userId : getUserInfoDetails(userName);
+        person && !owner.userId().isEmpty() ? owner.userId() : getUserInfoDetails(userName);
     JobSettings& job = JobSettings::shared();
     CommitPoints::holdOrWrite(
         storeFile_, CommitPoints::kDetails,
@@ -1330,19 +1331,21 @@ std::vector<FileDetail> DatabaseController::checkProcessingFile() {
 std::vector<FileDetail> DatabaseController::getLiveProcessingDetails() {
     ScopedTrace trace(kClass, "getLiveProcessingDetails");
     // A row left "PROCESSING" by another user, or from before the window, is no job of this
-    // session; one still waiting to be taken has no user yet, and one kept for another name's
-    // sign-in is that name's.
+    // session; one still waiting to be taken has no user yet, one kept for another name's
+    // sign-in is that name's, and one held for the next session (nobody in this one printed
+    // it) is the first sign-in's after this session.
     return fetchQuietly(
         storeFile_,
         QStringLiteral("WHERE file_status = 'PROCESSING' AND insert_dt > ? AND "
                        "((user_id IS NOT NULL AND user_id <> '' AND user_id = ?) "
                        "OR (uuid = ? AND status_in = 'Y') "
                        "OR ((user_id IS NULL OR user_id = '') AND status_in = 'N' AND uuid NOT "
-                       "IN (SELECT uuid FROM JobOwner WHERE kind = 'WAITING' AND user_name <> '' "
-                       "AND lower(user_name) <> lower(?)))) "
+                       "IN (SELECT uuid FROM JobOwner WHERE kind = 'WAITING' AND "
+                       "((user_name <> '' AND lower(user_name) <> lower(?)) OR "
+                       "(session <> '' AND session = ?))))) "
                        "ORDER BY _pk DESC"),
         {windowStartText(), userIdSession(), CurrentJob::shared().currentUuid.get(),
-         UserDefaults::string(QStringLiteral("usernameSession"))});
+         UserDefaults::string(QStringLiteral("usernameSession")), SignInSession::signedInToken()});
 }
 
 std::vector<FileDetail> DatabaseController::getCompletedStatus(const QString& uuid) {
@@ -1587,25 +1590,25 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner,
             StoreStatement::bindText(before, 1, uuid);
             std::optional<JobOwner> had;
             if (before.executeStep()) {
-                had = JobOwner();
-                had->kind = JobOwner::kindFromText(StoreStatement::text(before.getColumn(0)));
-                had->userName = StoreStatement::text(before.getColumn(1));
-                had->userId = StoreStatement::text(before.getColumn(2));
-                had->session = StoreStatement::text(before.getColumn(3));
+                had = JobOwner::stored(
+                    JobOwner::kindFromText(StoreStatement::text(before.getColumn(0))),
+                    StoreStatement::text(before.getColumn(1)),
+                    StoreStatement::text(before.getColumn(2)),
+                    StoreStatement::text(before.getColumn(3)));
             }
             before.reset();
-            if (had && had->kind == JobOwner::Kind::Waiting) {
+            if (had && had->kind() == JobOwner::Kind::Waiting) {
                 // A job kept for the name a killed sign-in typed is that name's sign-in's only.
-                if (!had->userName.isEmpty() &&
+                if (!had->userName().isEmpty() &&
                     (!owner.isPerson() ||
-                     owner.userName.compare(had->userName, Qt::CaseInsensitive) != 0)) {
-                    trace.log(QStringLiteral("job %1 is kept for %2").arg(uuid, had->userName));
+                     owner.userName().compare(had->userName(), Qt::CaseInsensitive) != 0)) {
+                    trace.log(QStringLiteral("job %1 is kept for %2").arg(uuid, had->userName()));
                     return false;
                 }
                 // One for anyone, put back while a session was signed in that did not print it,
                 // waits for the first sign-in after that session.
-                if (had->userName.isEmpty() && !had->session.isEmpty() &&
-                    owner.session == had->session) {
+                if (had->userName().isEmpty() && !had->session().isEmpty() &&
+                    owner.session() == had->session()) {
                     trace.log(QStringLiteral("job %1 waits for the next session").arg(uuid));
                     return false;
                 }
@@ -1621,11 +1624,11 @@ bool DatabaseController::takeJob(const QString& uuid, const JobOwner& owner,
                 {uuid});
             if (taken > 0) {
                 writeOwner(*db, uuid, owner);
-                if (!owner.userId.isEmpty()) {
+                if (!owner.userId().isEmpty()) {
                     // Its account's from now on: in that account's lists, and its jobs to cancel.
                     StoreStatement::execute(
                         *db, QStringLiteral("UPDATE FileDetail SET user_id = ? WHERE uuid = ?"),
-                        {owner.userId, uuid});
+                        {owner.userId(), uuid});
                 }
             }
             transaction.commit();
@@ -1646,12 +1649,11 @@ std::optional<JobOwner> DatabaseController::fetchJobOwner(const QString& uuid) {
                                          "FROM JobOwner WHERE uuid = ?");
             query.bind(1, uuid.toStdString());
             if (query.executeStep()) {
-                JobOwner owner;
-                owner.kind = JobOwner::kindFromText(StoreStatement::text(query.getColumn(0)));
-                owner.userName = StoreStatement::text(query.getColumn(1));
-                owner.userId = StoreStatement::text(query.getColumn(2));
-                owner.session = StoreStatement::text(query.getColumn(3));
-                return owner;
+                return JobOwner::stored(
+                    JobOwner::kindFromText(StoreStatement::text(query.getColumn(0))),
+                    StoreStatement::text(query.getColumn(1)),
+                    StoreStatement::text(query.getColumn(2)),
+                    StoreStatement::text(query.getColumn(3)));
             }
         }
     } catch (const std::exception& error) {
@@ -1767,12 +1769,11 @@ bool DatabaseController::readUnfinishedJobs(std::vector<UnfinishedJob>& jobs) {
             job.fileStatus = StoreStatement::text(query.getColumn(3));
             job.userId = StoreStatement::text(query.getColumn(4));
             if (!query.getColumn(5).isNull()) {
-                JobOwner owner;
-                owner.kind = JobOwner::kindFromText(StoreStatement::text(query.getColumn(5)));
-                owner.userName = StoreStatement::text(query.getColumn(6));
-                owner.userId = StoreStatement::text(query.getColumn(7));
-                owner.session = StoreStatement::text(query.getColumn(8));
-                job.owner = owner;
+                job.owner = JobOwner::stored(
+                    JobOwner::kindFromText(StoreStatement::text(query.getColumn(5))),
+                    StoreStatement::text(query.getColumn(6)),
+                    StoreStatement::text(query.getColumn(7)),
+                    StoreStatement::text(query.getColumn(8)));
             }
             if (!query.getColumn(10).isNull() && query.getColumn(10).getInt64() > 0) {
                 job.step = JobRoadRecord::stepNamed(StoreStatement::text(query.getColumn(9)));
@@ -1874,8 +1875,8 @@ void DatabaseController::recordJobOwnerOfPaths(const QStringList& filePaths,
                                    "user_id, session, update_dt) SELECT uuid, ?, ?, ?, ?, ? FROM "
                                    "FileDetail WHERE file_path = ? AND uuid IS NOT NULL AND "
                                    "COALESCE(file_status, '') <> 'COMPLETED'"),
-                    {JobOwner::kindText(owner.kind), owner.userName, owner.userId, owner.session,
-                     now, path});
+                    {JobOwner::kindText(owner.kind()), owner.userName(), owner.userId(),
+                     owner.session(), now, path});
             }
             transaction.commit();
         }

@@ -632,8 +632,8 @@ TEST_F(SpoolPoll, AJobFinishedByItsWriterAfterAnotherStudentSignedInStaysItsStud
     EXPECT_EQ(nav.count("startOperation late.ps"), 0) << "taken for another student";
     const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(uuid);
     ASSERT_TRUE(owner.has_value());
-    EXPECT_EQ(owner->kind, JobOwner::Kind::Waiting);
-    EXPECT_EQ(owner->userName, "ann@example.edu");
+    EXPECT_EQ(owner->kind(), JobOwner::Kind::Waiting);
+    EXPECT_EQ(owner->userName(), "ann@example.edu");
     EXPECT_FALSE(DatabaseController().takeJob(uuid, OwnerRoads::signedInAccount()));
     // Her own sign-in takes it.
     signIn();

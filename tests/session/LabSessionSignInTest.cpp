@@ -15,6 +15,7 @@
 #include "client/store/DatabaseController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DirectoryAccount.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ClientRecorders.h"
@@ -47,17 +48,24 @@ namespace {
 class LabSession : public AuthFixture {
 protected:
     // The job of the spool file `path` as an earlier run of the client left it: under way on
+    // The job's owner as a session of an earlier run (`session`, its lasting name) stored it.
+    static void setOwnersSession(const QString& uuid, const QString& session) {
+        SQLite::Database db(QFile::encodeName(Folders::jobStoreFile()).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        SQLite::Statement update(db, "UPDATE JobOwner SET session = ? WHERE uuid = ?");
+        update.bind(1, session.toStdString());
+        update.bind(2, uuid.toStdString());
+        EXPECT_EQ(update.exec(), 1);
+    }
     // ann@school.edu's account, its road at `step` with the file id `fileId`. Its uuid.
     QString leftByAnEarlierRun(const QString& path, JobRoadRecord::Step step, qint64 fileId) {
         DatabaseController store;
         const QString uuid = store.registerFileDetails(path);
         EXPECT_FALSE(uuid.isEmpty());
-        JobOwner owner;
-        owner.kind = JobOwner::Kind::Account;
-        owner.userName = QStringLiteral("ann@school.edu");
-        owner.userId = QStringLiteral("7");
-        owner.session = QStringLiteral("an-earlier-run-1");
-        EXPECT_TRUE(store.takeJob(uuid, owner));
+        EXPECT_TRUE(
+            store.takeJob(uuid, JobOwner::account(QStringLiteral("ann@school.edu"),
+                                                  QStringLiteral("7"), SignInSession::kNone)));
+        setOwnersSession(uuid, QStringLiteral("an-earlier-run-1"));
         store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
         JobRoadRecord record;
         record.uuid = uuid;
@@ -855,8 +863,8 @@ void LabSession::refuseASignedInStudentsJob(bool lab) {
     EXPECT_EQ(row->user_id, ann);
     const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(row->uuid);
     ASSERT_TRUE(owner.has_value());
-    EXPECT_EQ(owner->kind, JobOwner::Kind::Account);
-    EXPECT_EQ(owner->userName, "ann@school.edu");
+    EXPECT_EQ(owner->kind(), JobOwner::Kind::Account);
+    EXPECT_EQ(owner->userName(), "ann@school.edu");
 
     // Nobody signs in for longer than the hold: nothing is held or cancelled.
     poll();
@@ -1260,7 +1268,7 @@ TEST_F(LabSession, TheStartsRuleAppliedAgainLeavesAJobARoadTookMeanwhile) {
     EXPECT_EQ(row->status_in, "Y");
     const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(uuid);
     ASSERT_TRUE(owner.has_value());
-    EXPECT_EQ(owner->kind, JobOwner::Kind::Account);
+    EXPECT_EQ(owner->kind(), JobOwner::Kind::Account);
     release = true;
     ASSERT_TRUE(road->wait(60000));
 }
@@ -1331,8 +1339,8 @@ TEST_F(LabSession, AFailedSignInOfTheNameAJobIsKeptForKeepsItForThatName) {
         ASSERT_FALSE(UserDefaults::contains(QStringLiteral("usernameSession")));
         std::optional<JobOwner> owner = store.fetchJobOwner(uuid);
         ASSERT_TRUE(owner.has_value());
-        EXPECT_EQ(owner->kind, JobOwner::Kind::Waiting);
-        EXPECT_EQ(owner->userName, "bob@school.edu");
+        EXPECT_EQ(owner->kind(), JobOwner::Kind::Waiting);
+        EXPECT_EQ(owner->userName(), "bob@school.edu");
         ASSERT_TRUE(jobRow(uuid).has_value());
         EXPECT_EQ(jobRow(uuid)->status_in, "N");
 
@@ -1345,7 +1353,7 @@ TEST_F(LabSession, AFailedSignInOfTheNameAJobIsKeptForKeepsItForThatName) {
             << upload->compressed.join(' ').toStdString();
         owner = store.fetchJobOwner(uuid);
         ASSERT_TRUE(owner.has_value());
-        EXPECT_EQ(owner->userName, "bob@school.edu");
+        EXPECT_EQ(owner->userName(), "bob@school.edu");
         // Guest Print takes a waiting job through the same door: it stays shut.
         EXPECT_FALSE(store.takeJob(uuid, JobOwner::guest(SignInSession::current())));
         window->controller().doSignOut();
@@ -1366,10 +1374,8 @@ TEST_F(LabSession, AJobForAnyoneIsNeverTakenByTheStudentSignedInWhenTheStartsRul
         DatabaseController store;
         uuid = store.registerFileDetails(path);
         ASSERT_FALSE(uuid.isEmpty());
-        JobOwner guest;
-        guest.kind = JobOwner::Kind::Guest;
-        guest.session = QStringLiteral("an-earlier-run-1");
-        ASSERT_TRUE(store.takeJob(uuid, guest));
+        ASSERT_TRUE(store.takeJob(uuid, JobOwner::guest(SignInSession::kNone)));
+        setOwnersSession(uuid, QStringLiteral("an-earlier-run-1"));
         store.updateFilePercentage(QStringLiteral("PROCESSING"), uuid, QStringLiteral("50"));
     }
     ASSERT_NO_FATAL_FAILURE(launchWhileAnotherProcessHoldsTheStore());

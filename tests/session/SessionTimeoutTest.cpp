@@ -4,7 +4,9 @@
 #include "client/shell/panel/Panel.h"
 #include "client/shell/panel/PanelController.h"
 #include "client/state/ClientState.h"
+#include "client/state/JobOwner.h"
 #include "client/state/LoginModal.h"
+#include "client/state/SignInSession.h"
 #include "client/store/DatabaseController.h"
 #include "client/store/GeneralModel.h"
 #include "platform/appkit/BottomLeftFrames.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace {
 
@@ -26,6 +29,8 @@ const QString kCancelPrint = QStringLiteral("Cancel print process");
 const QString kLabPrompt = QStringLiteral("Would you like to log out now or stay signed in?");
 constexpr int kStay = 0;
 constexpr int kLogOut = 1;
+// The question before a sign-out that would cancel prints.
+constexpr int kYes = 0;
 
 QString sentence(int seconds) {
     return QStringLiteral("You will be logged out in %1 seconds. Do you want to stay signed in or "
@@ -308,5 +313,88 @@ TEST_F(SessionTimeout, OnALabComputerTheNextStudentFindsRememberMeUnticked) {
         EXPECT_TRUE(panelBox->isVisibleTo(panel.window()));
         EXPECT_FALSE(panelBox->isChecked());
         panel.setHasActivePanel(false);
+    }
+}
+
+// A job the start's rule put back for the next session (nobody signed in now printed it) is
+// not the signed-in student's: her sign-out's question does not name it, her Yes does not
+// cancel it, whether she signs out from the panel or with the time-out's Log Out, and alone it
+// asks nothing. It stays, row, owner and file, for the first sign-in after her session.
+TEST_F(SessionTimeout, AJobHeldForTheNextSessionIsNeitherNamedNorCancelledBySignOut) {
+    const struct {
+        const char* road;
+        bool ownJob; // the student printed a document of her own
+        bool timeOut;
+    } cases[] = {
+        {"the panel's Sign Out, with her own document", true, false},
+        {"the time-out's Log Out, with her own document", true, true},
+        {"the panel's Sign Out, without one", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        TearDown();
+        SetUp();
+        DatabaseController().deleteProcessList();
+        GeneralModel().deletePsFile();
+        const auto print = [this](const QString& file, const QString& name) {
+            const QString path = spoolJob(file);
+            const QString uuid = CurrentJob::shared().currentUuid.get();
+            DatabaseController().fileNameUpdate(0, uuid, name, QStringLiteral("B/W"),
+                                                QStringLiteral("1"));
+            return std::make_pair(uuid, path);
+        };
+        signInAsLabUser();
+        if (SignInSession::signedInToken().isEmpty()) {
+            ASSERT_TRUE(SignInSession::recordSignedIn(SignInSession::current()));
+        }
+        const QString session = SignInSession::signedInToken();
+        ASSERT_FALSE(session.isEmpty());
+        const auto [held, heldPath] =
+            print(QStringLiteral("earlier.ps"), QStringLiteral("Earlier"));
+        DatabaseController().returnJobsToWaiting(
+            {{held, JobOwner::waitingForTheNextSession(session)}});
+        std::pair<QString, QString> own;
+        if (c.ownJob && !c.timeOut) {
+            own = print(QStringLiteral("essay.ps"), QStringLiteral("Essay"));
+        }
+        alerts->answer(kCancelPrint, kYes);
+        if (c.timeOut) {
+            // Her document comes while the warning is open: the question follows its Log Out.
+            alerts->answer(kWarning, [&] {
+                own = print(QStringLiteral("essay.ps"), QStringLiteral("Essay"));
+                return kLogOut;
+            });
+            advance(60000);
+            ASSERT_EQ(alerts->shown.filter(QRegularExpression(QStringLiteral("^@"))).size(), 1)
+                << alerts->shown.join(' ').toStdString();
+        } else {
+            nav().forceSignout(QStringLiteral("forceSignout"), {});
+        }
+
+        EXPECT_FALSE(signedIn());
+        if (c.ownJob) {
+            EXPECT_EQ(alerts->texts.filter(kCancelPrint),
+                      QStringList{kCancelPrint +
+                                  "|Do you want to cancel your print \u201cEssay\u201d "
+                                  "and log out?"})
+                << alerts->texts.join('\n').toStdString();
+            EXPECT_TRUE(DatabaseController().fetchFileDetails(own.first).empty());
+            EXPECT_FALSE(QFile::exists(own.second));
+        } else {
+            EXPECT_TRUE(alerts->texts.filter(kCancelPrint).isEmpty())
+                << alerts->texts.join('\n').toStdString();
+        }
+        const std::vector<FileDetail> heldRows = DatabaseController().fetchFileDetails(held);
+        ASSERT_EQ(heldRows.size(), 1u);
+        EXPECT_EQ(heldRows.front().status_in, "N");
+        EXPECT_EQ(heldRows.front().file_status, "PROCESSING");
+        EXPECT_TRUE(QFile::exists(heldPath));
+        const std::optional<JobOwner> owner = DatabaseController().fetchJobOwner(held);
+        ASSERT_TRUE(owner.has_value());
+        EXPECT_EQ(owner->kind(), JobOwner::Kind::Waiting);
+        EXPECT_EQ(owner->session(), session);
+        for (const QString& told : recorders.notifications()) {
+            EXPECT_FALSE(told.contains(QStringLiteral("Earlier"))) << told.toStdString();
+        }
     }
 }

@@ -93,7 +93,7 @@ TEST_F(SignOutDuringUpload, YesCancelsTheUploadAndDeletesOnlyThatJobsFiles) {
     EXPECT_LT(progress.last().first, 100);
     EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
     EXPECT_EQ(notifications().filter("canceled"),
-              QStringList{"Process|Your print job \u201cField Trip\u201d is canceled"});
+              QStringList{"Print canceled|Your print job \u201cField Trip\u201d is canceled"});
     EXPECT_FALSE(QFile::exists(jobPath));
     EXPECT_FALSE(QFile::exists(compressed));
     EXPECT_TRUE(DatabaseController().fetchFileDetails(jobUuid).empty());

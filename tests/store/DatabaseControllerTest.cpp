@@ -598,36 +598,33 @@ TEST_F(JobStoreTest, AStoreFromBeforeOwnersGivesItsJobsTheirOwners) {
 
     const std::optional<JobOwner> ofStamped = store_.fetchJobOwner(stamped);
     ASSERT_TRUE(ofStamped);
-    EXPECT_EQ(ofStamped->kind, JobOwner::Kind::Account);
-    EXPECT_EQ(ofStamped->userName, "bob@school.edu");
-    EXPECT_EQ(ofStamped->userId, bob);
+    EXPECT_EQ(ofStamped->kind(), JobOwner::Kind::Account);
+    EXPECT_EQ(ofStamped->userName(), "bob@school.edu");
+    EXPECT_EQ(ofStamped->userId(), bob);
     const std::optional<JobOwner> ofUnstamped = store_.fetchJobOwner(unstamped);
     ASSERT_TRUE(ofUnstamped);
-    EXPECT_EQ(ofUnstamped->kind, JobOwner::Kind::Account);
-    EXPECT_EQ(ofUnstamped->userName, "ann@school.edu");
+    EXPECT_EQ(ofUnstamped->kind(), JobOwner::Kind::Account);
+    EXPECT_EQ(ofUnstamped->userName(), "ann@school.edu");
     EXPECT_FALSE(store_.fetchJobOwner(waiting).has_value());
     EXPECT_EQ(store_.getUnuploadedDetailsWithoutUserIdOf(QStringLiteral("ann@school.edu")).size(),
               1u);
     EXPECT_TRUE(
         store_.getUnuploadedDetailsWithoutUserIdOf(QStringLiteral("carl@school.edu")).empty());
 
-    JobOwner signIn;
-    signIn.kind = JobOwner::Kind::SignIn;
-    signIn.userName = QStringLiteral("carl@school.edu");
-    signIn.session = QStringLiteral("run-3");
+    const JobOwner signIn = JobOwner::signIn(QStringLiteral("carl@school.edu"), 3);
     ASSERT_TRUE(store_.takeJob(waiting, signIn));
     EXPECT_EQ(row(waiting).status_in, "Y");
     const std::optional<JobOwner> ofWaiting = store_.fetchJobOwner(waiting);
     ASSERT_TRUE(ofWaiting);
-    EXPECT_EQ(ofWaiting->kind, JobOwner::Kind::SignIn);
-    EXPECT_EQ(ofWaiting->session, "run-3");
+    EXPECT_EQ(ofWaiting->kind(), JobOwner::Kind::SignIn);
+    EXPECT_EQ(ofWaiting->session(), signIn.session());
 
     // The sign-in completes on a lab computer: only its own job becomes the account's.
-    EXPECT_EQ(store_.adoptJobsOfSignIn(QStringLiteral("run-3"), QStringLiteral("carl@school.edu"),
+    EXPECT_EQ(store_.adoptJobsOfSignIn(signIn.session(), QStringLiteral("carl@school.edu"),
                                        QStringLiteral("42"), false),
               1);
     EXPECT_EQ(row(waiting).user_id, "42");
-    EXPECT_EQ(store_.fetchJobOwner(waiting)->kind, JobOwner::Kind::Account);
+    EXPECT_EQ(store_.fetchJobOwner(waiting)->kind(), JobOwner::Kind::Account);
     EXPECT_TRUE(row(unstamped).user_id.isEmpty());
     UserDefaults::remove(QStringLiteral("usernameSession"));
 
@@ -711,9 +708,9 @@ TEST_F(JobStoreTest, AStoreWhoseOwnersKeptPasswordsKeepsNoneOfThem) {
 
     const std::optional<JobOwner> owner = store_.fetchJobOwner(uuid);
     ASSERT_TRUE(owner);
-    EXPECT_EQ(owner->kind, JobOwner::Kind::Account);
-    EXPECT_EQ(owner->userName, "ann@school.edu");
-    EXPECT_EQ(owner->userId, "7");
+    EXPECT_EQ(owner->kind(), JobOwner::Kind::Account);
+    EXPECT_EQ(owner->userName(), "ann@school.edu");
+    EXPECT_EQ(owner->userId(), "7");
     SQLite::Database db(QFile::encodeName(store_.storeFile()).toStdString());
     EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('JobOwner') WHERE name = "
                             "'credential'")

@@ -395,7 +395,7 @@ TEST_F(Finalize, AStepTheStoreRefusesIsWaitedForAndNeverDropped) {
 
 // The student cancels the job while its registration waits for the service: the cancel is
 // final. No registration follows it, and an answer that comes after it changes nothing: no
-// completion, nothing told, and the service hears that the file id was given up.
+// completion, the cancel told once, and the service hears that the file id was given up.
 TEST_F(Finalize, ACancelDuringTheRegistrationIsFinal) {
     setRetries(QStringLiteral("2"));
     Alerts::setAnswerer([](const Alert&) { return 0; }); // "Yes"
@@ -431,7 +431,8 @@ TEST_F(Finalize, ACancelDuringTheRegistrationIsFinal) {
         EXPECT_EQ(requests("finalizeFileUpload"), registrations + 1);
         EXPECT_FALSE(jobRow().has_value());
         EXPECT_FALSE(DatabaseController().fetchJobRoad(uuid).has_value());
-        EXPECT_EQ(notifications().mid(toldBefore), QStringList{});
+        EXPECT_EQ(notifications().mid(toldBefore),
+                  QStringList{"Print canceled|Your print job \u201cField Trip\u201d is canceled"});
         const QString fileId = QString::number(400 + job);
         EXPECT_TRUE(RunLoop::spinUntil(
             [&] {
@@ -473,8 +474,8 @@ TEST_F(Finalize, AFaultAfterEveryTryIsToldOnceAndTheJobWaitsForTheStudent) {
 
 // Another process holds the job store while the road waits to record the step before a request;
 // the student's cancel lands in that wait (the row goes while the road waits for the store).
-// The cancel is read after the wait, with the step: nothing is sent, nothing is told, and the
-// job's file id is given up.
+// The cancel is read after the wait, with the step: nothing is sent, the cancel is told once,
+// and the job's file id is given up.
 TEST_F(Finalize, ACancelThatLandsWhileAStepWaitsForTheStoreSendsNothing) {
     DatabaseController::setBusyTimeoutMs(100);
     const struct {
@@ -535,7 +536,8 @@ TEST_F(Finalize, ACancelThatLandsWhileAStepWaitsForTheStoreSendsNothing) {
         EXPECT_FALSE(jobRow().has_value());
         EXPECT_TRUE(trackingWords().isEmpty()) << trackingWords().join(' ').toStdString();
         EXPECT_FALSE(DatabaseController().fetchJobRoad(uuid).has_value());
-        EXPECT_EQ(notifications().mid(toldBefore), QStringList{});
+        EXPECT_EQ(notifications().mid(toldBefore),
+                  QStringList{"Print canceled|Your print job \u201cField Trip\u201d is canceled"});
         const QString fileId = QString::number(500 + job);
         EXPECT_TRUE(RunLoop::spinUntil(
             [&] {

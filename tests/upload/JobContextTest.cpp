@@ -199,12 +199,17 @@ TEST_F(JobContext, ACancelAfterTheUploadStopsNoOtherJob) {
         60000));
     ASSERT_NO_FATAL_FAILURE(cancelFromThePanel(late));
     settle();
+    // The cancelled job's road tells its cancel, once.
+    const QStringList cancelTold = notifications().filter(QStringLiteral("canceled"));
+    EXPECT_EQ(cancelTold,
+              QStringList{QStringLiteral("Print canceled|Your print job \u201cQuarterly Report "
+                                         "\u00e9t\u00e9\u201d is canceled")});
 
     // The job taken up again from its recorded steps is not the cancelled one.
     standIn.setReply(QStringLiteral("finalizeFileUpload"), QJsonObject{{"mode", "good"}});
     retryFromThePanel(resumed);
     EXPECT_EQ(state(resumed), "COMPLETED");
-    EXPECT_TRUE(notifications().filter(QStringLiteral("canceled")).isEmpty());
+    EXPECT_EQ(notifications().filter(QStringLiteral("canceled")), cancelTold);
     EXPECT_EQ(serverDocument(resumed), spoolDocument(resumed));
     EXPECT_FALSE(CurrentJob::shared().cancelUpload.isYes());
 }

@@ -17,11 +17,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -298,10 +300,12 @@ TEST_F(JobFailureTable, EveryAnswerAtEveryRequestIsToldOnceAndTheJobGoesAsTheTab
     EXPECT_EQ(reasonOf.value(QStringLiteral("finalizeFileUpload|\"false\"")), "Service refused it");
 }
 
-// The student's cancel lands while the road waits before a request that sends the job: in the
-// pause between two generateID tries, or while another process holds the store the upload's
-// step waits for. The cancel is read after the wait: nothing is sent, nothing is told.
-TEST_F(JobFailureTable, ACancelThatLandsWhileTheAuthorisationOrTheUploadWaitsSendsNothing) {
+// The student's cancel lands in each wait of the road: the pause between two generateID tries,
+// the upload itself, or a commit point (the upload's, finalizePSFileUpload's,
+// finalizeFileUpload's) while another process holds the store the step waits for. The cancel is
+// read after the wait: nothing more is sent, and the student is told "Print canceled" naming the
+// document, once, whatever wait it landed in, and nothing more at a later retry.
+TEST_F(JobFailureTable, ACancelLandingInEveryWaitIsToldOnceAndSendsNothingMore) {
     const QString storeFile = Folders::jobStoreFile();
     // The cancel as it lands: the job's rows go (on another connection), then the running job
     // hears of it.
@@ -314,46 +318,92 @@ TEST_F(JobFailureTable, ACancelThatLandsWhileTheAuthorisationOrTheUploadWaitsSen
             remove.exec();
         }
     };
+    const auto cancelOnAnotherConnection = [&](const QString& job) {
+        SQLite::Database other(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+        removeRows(other, job);
+        JobCancel::request(job);
+    };
     const QJsonObject good = plan({{"mode", "good"},
                                    {"fileId", 7900},
                                    {"pSIPs", "127.0.0.1"},
                                    {"pSSelectionLogic", "FIRST"}});
+    standIn.setReply(QStringLiteral("finalizePSFileUpload"),
+                     plan({{"mode", "good"}, {"return", "true"}}));
+    standIn.setReply(QStringLiteral("finalizeFileUpload"),
+                     plan({{"mode", "good"}, {"return", "true"}}));
+    enum class Wait { GenerateIdPause, Upload, CommitPoint };
     const struct {
         const char* name;
-        bool issued; // the job has its file id: the road goes on to its upload
+        Wait wait;
+        JobRoadRecord::Step after;     // the road as far as it got: None before its file id
+        qsizetype sentBeforeTheCancel; // the job's own requests that went before it landed
     } cases[] = {
-        {"in the pause between two generateID tries", false},
-        {"while the upload's step waits for the store", true},
+        {"in the pause between two generateID tries", Wait::GenerateIdPause,
+         JobRoadRecord::Step::None, 1},
+        {"during the upload", Wait::Upload, JobRoadRecord::Step::IdIssued, 0},
+        {"while the upload's step waits for the store", Wait::CommitPoint,
+         JobRoadRecord::Step::IdIssued, 0},
+        {"while finalizePSFileUpload's step waits for the store", Wait::CommitPoint,
+         JobRoadRecord::Step::Uploaded, 0},
+        {"while finalizeFileUpload's step waits for the store", Wait::CommitPoint,
+         JobRoadRecord::Step::PrintServerRegistered, 0},
     };
     int fileId = 7900;
-    for (const auto& [name, issued] : cases) {
+    for (const auto& [name, wait, after, sentBeforeTheCancel] : cases) {
         SCOPED_TRACE(name);
         ++fileId;
         const QString job =
             storedJob(QStringLiteral("cancelled%1.ps").arg(fileId), QStringLiteral("Y"), userId_);
+        if (after != JobRoadRecord::Step::None) {
+            recordRoad(job, after, fileId);
+        }
         const qsizetype sent = jobRequests();
         const qsizetype toldBefore = notifications().size();
-        if (!issued) {
+        switch (wait) {
+        case Wait::GenerateIdPause: {
             standIn.setReply(QStringLiteral("generateID"),
                              QJsonArray{plan({{"mode", "status"}, {"status", 503}}), good});
             bool cancelled = false;
             Clock::setSleeperForTesting([&](int) {
                 if (!cancelled) {
                     cancelled = true;
-                    SQLite::Database other(QFile::encodeName(storeFile).toStdString(),
-                                           SQLite::OPEN_READWRITE);
-                    removeRows(other, job);
-                    JobCancel::request(job);
+                    cancelOnAnotherConnection(job);
                 }
             });
             retry();
             Clock::setSleeperForTesting([this](int milliseconds) { sleeps << milliseconds; });
             ASSERT_TRUE(cancelled);
-            // The first try only.
-            EXPECT_EQ(jobRequests(), sent + 1);
-        } else {
-            standIn.setReply(QStringLiteral("generateID"), good);
-            recordRoad(job, JobRoadRecord::Step::IdIssued, fileId);
+            break;
+        }
+        case Wait::Upload: {
+            // Enough that the upload reports its progress before it ends: comment lines of random
+            // digits (they compress to about half) inside the document's prolog.
+            const QString path = DatabaseController().fetchFileDetails(job).front().file_path;
+            QByteArray content = TestEnvironment::readFile(path);
+            QByteArray noise;
+            for (int line = 0; line < 64 * 1024; ++line) {
+                QByteArray words(32, Qt::Uninitialized);
+                for (char& byte : words) {
+                    byte = static_cast<char>(QRandomGenerator::global()->generate());
+                }
+                noise += "% " + words.toHex() + "\n";
+            }
+            const qsizetype prolog = content.indexOf("%%EndProlog\n");
+            ASSERT_GT(prolog, 0);
+            content.insert(prolog, noise);
+            ASSERT_TRUE(TestEnvironment::writeFile(path, content));
+            std::atomic<bool> cancelled{false};
+            onPercent = [&](int percent) {
+                if (percent < 100 && !cancelled.exchange(true)) {
+                    cancelOnAnotherConnection(job);
+                }
+            };
+            retry();
+            onPercent = {};
+            ASSERT_TRUE(cancelled.load());
+            break;
+        }
+        case Wait::CommitPoint: {
             const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
             DatabaseController::setBusyTimeoutMs(100);
             {
@@ -371,11 +421,84 @@ TEST_F(JobFailureTable, ACancelThatLandsWhileTheAuthorisationOrTheUploadWaitsSen
                 ASSERT_TRUE(PipelineExecutor::shared().waitUntilIdle(120000));
             }
             DatabaseController::setBusyTimeoutMs(15000);
-            EXPECT_EQ(jobRequests(), sent);
+            break;
         }
+        }
+        EXPECT_EQ(jobRequests(), sent + sentBeforeTheCancel);
         EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("%1.prn.zip").arg(fileId))));
         EXPECT_TRUE(DatabaseController().fetchFileDetails(job).empty());
         EXPECT_FALSE(DatabaseController().fetchJobRoad(job).has_value());
-        EXPECT_EQ(notifications().mid(toldBefore), QStringList{});
+        const QStringList told = notifications().mid(toldBefore);
+        EXPECT_EQ(told, QStringList{QStringLiteral("Print canceled|Your print job \u201cQuarterly "
+                                                   "Report \u00e9t\u00e9\u201d is canceled")})
+            << told.join('\n').toStdString();
+        // Nothing takes it up again, and nothing more is told.
+        retry();
+        EXPECT_EQ(jobRequests(), sent + sentBeforeTheCancel);
+        EXPECT_EQ(notifications().size(), toldBefore + told.size());
+    }
+}
+
+// A job whose spool file holds no whole job yet (empty, or only the first bytes of the exit
+// sequence: its writer had not written it when it was registered failed "not written to the
+// end"): the student's Retry, from its line in the panel or "Retry failed jobs", never sends
+// it as a document. It is told as a print that failed, naming it, and waits; once its writer
+// has written it whole, the Retry sends it as usual.
+TEST_F(JobFailureTable, ARetryOfAJobFileThatHoldsNoJobSendsNothingAndTellsItFailed) {
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool fromThePanel; // else "Retry failed jobs"
+    } cases[] = {
+        {"empty, the panel's Retry", QByteArray(), true},
+        {"empty, Retry failed jobs", QByteArray(), false},
+        {"the first bytes of the exit sequence, the panel's Retry", QByteArray("\x1b%-12", 5),
+         true},
+        {"the first bytes of the exit sequence, Retry failed jobs", QByteArray("\x1b%-12", 5),
+         false},
+    };
+    qint64 fileId = 8100;
+    for (const auto& [name, content, fromThePanel] : cases) {
+        SCOPED_TRACE(name);
+        ++fileId;
+        const QString file = QStringLiteral("unwritten%1.ps").arg(fileId);
+        const QString job = storedJob(file, QStringLiteral("Y"), userId_);
+        const QString path = DatabaseController().fetchFileDetails(job).front().file_path;
+        ASSERT_TRUE(TestEnvironment::writeFile(path, content));
+        DatabaseController().updateFilePercentage(QStringLiteral("FAILED"), job,
+                                                  QStringLiteral("1"));
+        issueIds(fileId, 1);
+        const qsizetype sent = jobRequests();
+        const qsizetype toldBefore = notifications().size();
+        const auto retryIt = [&] {
+            if (fromThePanel) {
+                retryFromThePanel(job);
+            } else {
+                retry();
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(retryIt());
+
+        EXPECT_EQ(jobRequests(), sent);
+        EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("%1.prn.zip").arg(fileId))));
+        EXPECT_EQ(state(job), "FAILED");
+        EXPECT_TRUE(QFile::exists(path));
+        const QStringList told = notifications().mid(toldBefore);
+        EXPECT_EQ(told,
+                  QStringList{QStringLiteral("Print job not sent|\u201c%1\u201d was not sent: "
+                                             "the document was not written to the end. "
+                                             "Retry it from the Quor menu to print it.")
+                                  .arg(file)})
+            << told.join('\n').toStdString();
+        // The client does not send it on its own either.
+        ASSERT_NO_FATAL_FAILURE(retry());
+        EXPECT_EQ(jobRequests(), sent);
+        EXPECT_EQ(notifications().size(), toldBefore + told.size());
+
+        // Its writer writes it whole: the student's Retry sends it.
+        ASSERT_TRUE(TestEnvironment::writeFile(path, template_));
+        ASSERT_NO_FATAL_FAILURE(retryFromThePanel(job));
+        EXPECT_EQ(state(job), "COMPLETED");
+        EXPECT_EQ(jobRequests(), sent + 3);
     }
 }

@@ -457,7 +457,7 @@ TEST_F(UploadPipeline, ThePanelsCancelStopsTheClickedJobsUploadAndNothingElse) {
     EXPECT_FALSE(QFile::exists(uploaded(QStringLiteral("1001.prn.zip"))));
     const QStringList told = notifications();
     EXPECT_EQ(told.filter("canceled"),
-              QStringList{"Process|Your print job \u201cField Trip\u201d is canceled"});
+              QStringList{"Print canceled|Your print job \u201cField Trip\u201d is canceled"});
     EXPECT_EQ(retryNotices(told), 0);
     ASSERT_FALSE(trackingWords().isEmpty());
     EXPECT_EQ(trackingWords().last(), "SFTP_UPLOAD_FILE_FAILED");

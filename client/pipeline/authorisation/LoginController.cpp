@@ -345,9 +345,8 @@ LoginController::loadDataWithOperation(SignInSession::Generation signIn) {
                 // A job after the sign-in's first good reply is the account's by now.
                 JobOwner own = owner;
                 if (const std::optional<JobOwner> stored = DatabaseController().fetchJobOwner(uuid);
-                    stored && stored->kind == JobOwner::Kind::Account) {
-                    own = *stored;
-                    own.generation = owner.generation;
+                    stored && stored->kind() == JobOwner::Kind::Account) {
+                    own = stored->inSession(owner.generation());
                 }
                 JobOwner::setForWorkInFlight(own);
                 if (signInJobEnded()) {

@@ -100,8 +100,7 @@ bool stoppedByCancel() {
     DatabaseController store;
     JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("SFTP_UPLOAD_FILE_FAILED"),
                        QStringLiteral("50"));
-    JobRoad::abandon(QStringLiteral("its job was cancelled by the user before its upload"));
-    JobPipeline::tellCanceled(*PipelineHost::shared(), QStringLiteral("Print canceled"));
+    JobRoad::abandonCancelled();
     return true;
 }
 
@@ -123,7 +122,7 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
 
     const bool guest = flags.guestSession.isYes();
     const JobOwner owner = JobOwner::forWorkInFlight();
-    if (!guest && owner.kind != JobOwner::Kind::Guest &&
+    if (!guest && owner.kind() != JobOwner::Kind::Guest &&
         !SignInSession::recordSignedIn(SignInSession::forWorkInFlight())) {
         // Signed out while this reply was read: it signs nobody in.
         Logger::log(QStringLiteral("LoginUtil:: loginSuccess: the session ended meanwhile"));
@@ -201,11 +200,9 @@ void LoginUtil::loginSuccess(const QString& userName, const QString& password) {
         store->adoptJobsOfSignIn(SignInSession::token(SignInSession::forWorkInFlight()),
                                  userSessionValue, userId, !lab);
         const QString inFlight = CurrentJob::shared().currentUuid.get();
-        if (!inFlight.isEmpty() && owner.isPerson() && owner.userName == userSessionValue) {
+        if (!inFlight.isEmpty() && owner.isPerson() && owner.userName() == userSessionValue) {
             store->updateUUIDUserId(userId, inFlight);
-            JobOwner account = owner;
-            account.kind = JobOwner::Kind::Account;
-            account.userId = userId;
+            const JobOwner account = owner.asAccount(userId);
             store->recordJobOwner(inFlight, account);
             JobOwner::setForWorkInFlight(account);
         }
@@ -402,12 +399,12 @@ void LoginUtil::loginFailure(const QString& userName) {
         // The job in flight is its owner's whatever was refused: only a job the refused sign-in
         // took goes back to the place it was taken from; an account's job stays that account's.
         const JobOwner owner = JobOwner::forWorkInFlight();
-        const bool accountsJob = owner.kind == JobOwner::Kind::Account;
+        const bool accountsJob = owner.kind() == JobOwner::Kind::Account;
         userSessionValue = UserDefaults::string(QStringLiteral("usernameSession"));
         pwdSessionValue = UserDefaults::string(QStringLiteral("passwordSession"));
         schoolSessionValue = plistText(model, "schoolNameSession");
         const QString refusedName =
-            !userName.isEmpty() ? userName : (accountsJob ? owner.userName : QString());
+            !userName.isEmpty() ? userName : (accountsJob ? owner.userName() : QString());
         if (flags.loginFailureCount.load() == 0) {
             if (!userSessionValue.isNull() && !pwdSessionValue.isNull() &&
                 !schoolSessionValue.isEmpty()) {
@@ -446,7 +443,7 @@ void LoginUtil::loginFailure(const QString& userName) {
         // session of its own and nothing of this one (user id, session token) is left behind.
         const bool signedInAccountRefused =
             !userSessionValue.isEmpty() &&
-            (accountsJob ? owner.userName == userSessionValue : refusedName == userSessionValue);
+            (accountsJob ? owner.userName() == userSessionValue : refusedName == userSessionValue);
         if (signedInAccountRefused) {
             Logger::log(QStringLiteral("LoginUtil:: the signed-in account %1 was refused; its "
                                        "session ends")
@@ -463,7 +460,7 @@ void LoginUtil::loginFailure(const QString& userName) {
         DatabaseController store;
         JobPipeline::track(store, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                            QStringLiteral("50"));
-        if (flags.guestUploadActive.isYes() || owner.kind == JobOwner::Kind::Guest) {
+        if (flags.guestUploadActive.isYes() || owner.kind() == JobOwner::Kind::Guest) {
             // The guest account was refused: the guest's job fails on its page. Put back to
             // waiting, it would be printed for whoever signs in next.
             job.guestJobStatus.set(QStringLiteral("FAILED"));

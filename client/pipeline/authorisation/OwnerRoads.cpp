@@ -25,40 +25,29 @@ bool labComputer() {
 } // namespace
 
 JobOwner OwnerRoads::signedInAccount() {
-    JobOwner owner;
-    owner.kind = JobOwner::Kind::Account;
-    owner.userName = UserDefaults::string(QStringLiteral("usernameSession"));
-    owner.userId = UserDefaults::string(QStringLiteral("userIdSession"));
-    owner.generation = SignInSession::current();
-    owner.session = SignInSession::token(owner.generation);
-    return owner;
+    return JobOwner::account(UserDefaults::string(QStringLiteral("usernameSession")),
+                             UserDefaults::string(QStringLiteral("userIdSession")),
+                             SignInSession::current());
 }
 
 JobOwner OwnerRoads::signIn(const QString& userName, SignInSession::Generation generation) {
-    JobOwner owner;
-    owner.kind = JobOwner::Kind::SignIn;
-    owner.userName =
+    return JobOwner::signIn(
         LoginController::completeUserName(
             userName.trimmed(),
             GeneralModel().plistValue(QStringLiteral("schoolDomainSession")).toString())
-            .trimmed();
-    owner.generation = generation;
-    owner.session = SignInSession::token(generation);
-    return owner;
+            .trimmed(),
+        generation);
 }
 
 JobOwner OwnerRoads::forRetry(const QString& uuid, SignInSession::Generation generation) {
     std::optional<JobOwner> stored = DatabaseController().fetchJobOwner(uuid);
     if (!stored || !stored->isPerson()) {
-        JobOwner owner = signedInAccount();
-        owner.generation = generation;
-        owner.session = SignInSession::token(generation);
-        return owner;
+        return JobOwner::account(UserDefaults::string(QStringLiteral("usernameSession")),
+                                 UserDefaults::string(QStringLiteral("userIdSession")), generation);
     }
-    JobOwner owner = *stored;
-    owner.generation = generation;
-    if (owner.userId.isEmpty() && isSignedIn(owner)) {
-        owner.userId = UserDefaults::string(QStringLiteral("userIdSession"));
+    JobOwner owner = stored->inSession(generation);
+    if (owner.userId().isEmpty() && isSignedIn(owner)) {
+        owner = owner.withUserId(UserDefaults::string(QStringLiteral("userIdSession")));
     }
     return owner;
 }
@@ -66,7 +55,7 @@ JobOwner OwnerRoads::forRetry(const QString& uuid, SignInSession::Generation gen
 bool OwnerRoads::isSignedIn(const JobOwner& owner) {
     const QString signedIn = UserDefaults::string(QStringLiteral("usernameSession"));
     return owner.isPerson() && !signedIn.isEmpty() &&
-           owner.userName.compare(signedIn, Qt::CaseInsensitive) == 0;
+           owner.userName().compare(signedIn, Qt::CaseInsensitive) == 0;
 }
 
 QString OwnerRoads::password(const JobOwner& owner) {
@@ -81,7 +70,7 @@ bool OwnerRoads::endJobOfEndedSession() {
         return false;
     }
     const QString uuid = CurrentJob::shared().currentUuid.get();
-    JobOwner owner = JobOwner::forWorkInFlight();
+    const JobOwner owner = JobOwner::forWorkInFlight();
     DatabaseController store;
     if (uuid.isEmpty()) {
         return true;
@@ -102,19 +91,17 @@ bool OwnerRoads::endJobOfEndedSession() {
     // A personal computer: the student's own document, kept for their next sign-in.
     Logger::log(QStringLiteral("OwnerRoads:: the session of job %1 was ended; the job is kept "
                                "for %2")
-                    .arg(uuid, owner.userName));
+                    .arg(uuid, owner.userName()));
     if (store.fetchFileDetails(uuid).empty()) {
         return true;
     }
-    if (owner.kind == JobOwner::Kind::SignIn) {
+    if (owner.kind() == JobOwner::Kind::SignIn) {
         // The sign-in never completed: the job is kept for the name that was typed, which
         // alone may take it, not made an account's that nothing proved.
-        store.returnJobsToWaiting({{uuid, JobOwner::keptFor(owner.userName)}});
+        store.returnJobsToWaiting({{uuid, JobOwner::keptFor(owner.userName())}});
         return true;
     }
-    owner.kind = JobOwner::Kind::Account;
-    owner.generation = SignInSession::kNone;
-    store.recordJobOwner(uuid, owner);
+    store.recordJobOwner(uuid, owner.asAccount(QString()).inSession(SignInSession::kNone));
     store.writeTrackingEntry(0, QStringLiteral("FAILED"), QStringLiteral("WS1_AUTH_RES_FAILED"),
                              uuid);
     return true;
@@ -123,7 +110,7 @@ bool OwnerRoads::endJobOfEndedSession() {
 void OwnerRoads::giveBackJobOfFailedSignIn() {
     const QString uuid = CurrentJob::shared().currentUuid.get();
     const JobOwner owner = JobOwner::forWorkInFlight();
-    if (owner.kind != JobOwner::Kind::SignIn || uuid.isEmpty() ||
+    if (owner.kind() != JobOwner::Kind::SignIn || uuid.isEmpty() ||
         SessionFlags::shared().guestUploadActive.isYes() || !labComputer() ||
         !QFileInfo::exists(CurrentJob::shared().currentFilePath.get())) {
         return;
@@ -134,9 +121,9 @@ void OwnerRoads::giveBackJobOfFailedSignIn() {
 void OwnerRoads::giveBack(const QString& uuid, const JobOwner& owner) {
     const JobOwner waiting = owner.givenBack();
     Logger::log(QStringLiteral("OwnerRoads:: job %1 waits again%2")
-                    .arg(uuid, waiting.userName.isEmpty()
+                    .arg(uuid, waiting.userName().isEmpty()
                                    ? QString()
-                                   : QStringLiteral(" for %1").arg(waiting.userName)));
+                                   : QStringLiteral(" for %1").arg(waiting.userName())));
     // Its state and its owner in one transaction: a client stopped in between would leave a
     // waiting job of a sign-in, which any sign-in takes.
     DatabaseController().returnJobsToWaiting({{uuid, waiting}});

@@ -282,12 +282,17 @@ bool CRUFile::sftpUploadFile() {
                 return false;
             }
             if (JobCancel::uploadCancelled()) {
-                JobPipeline::tellCanceled(*navigation(), QStringLiteral("Process"));
                 JobCancel::clear();
                 flags.guestSession.setNo();
                 // A cancelled job is not left "PROCESSING": it is failed, so it can be retried.
                 JobPipeline::track(QStringLiteral("FAILED"),
                                    QStringLiteral("SFTP_UPLOAD_FILE_FAILED"), QStringLiteral("60"));
+                if (JobRoad::cancelled()) {
+                    // Its row went with the cancel: the road ends as every cancelled one does.
+                    JobRoad::abandonCancelled();
+                } else {
+                    JobPipeline::tellCanceled(*navigation(), QStringLiteral("Process"));
+                }
                 return false;
             }
             if (attempt == tries) {

@@ -300,13 +300,14 @@ void PanelController::retryOperation() {
     JobOwner::setForWorkInFlight(owner);
     // The user's Retry reopens a job whose failure was told as theirs to act on.
     DatabaseController().reopenForUsersRetry(CurrentJob::shared().currentUuid.get());
-    const QString userName = owner.userName;
+    const QString userName = owner.userName();
     const QString password = OwnerRoads::password(owner);
     LoginController login;
     PrinterDeterminationController::sharedInstanceBackground().determinePrinter(
         CurrentJob::shared().currentFilePath.get());
-    // A job that has its file id goes on from where it stopped.
-    if (!JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
+    // A spool file that holds no job is told as a print that failed, never sent. A job that has
+    // its file id goes on from where it stopped.
+    if (JobRoad::spoolFileHoldsAJob() && !JobRoad::resume(CurrentJob::shared().currentUuid.get())) {
         login.ws1Auth(userName, password);
     }
     JobOwner::setForWorkInFlight(given);
