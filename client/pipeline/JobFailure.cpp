@@ -204,13 +204,14 @@ bool JobFailure::tell(Request request, Answer answer, const QString& detail) {
         }
         return true;
     }
+    if (result == Outcome::WaitsForRetry && !uuid.isEmpty()) {
+        // Final before the student hears of it, and final even when the notice was given
+        // already: no automatic road takes the job from here.
+        DatabaseController().markWaitsForUser(uuid);
+    }
     if (!JobRetryWatch::takeFailureToTell(uuid)) {
         Logger::log(QStringLiteral("JobFailure:: job %1 failed again; already told").arg(uuid));
         return true;
-    }
-    if (result == Outcome::WaitsForRetry && !uuid.isEmpty()) {
-        // Final before the student hears of it: no automatic road takes the job from here.
-        DatabaseController().markWaitsForUser(uuid);
     }
     QString document = JobSettings::shared().docName.get().trimmed();
     if (document.isEmpty()) {
