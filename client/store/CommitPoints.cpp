@@ -163,20 +163,26 @@ bool CommitPoints::holding(const QString& storeFile) {
     return held.depth > 0 && held.storeFile == storeFile;
 }
 
-bool CommitPoints::commitHeld(const QString& storeFile) {
-    if (held.statements.empty()) {
-        return true;
-    }
+bool CommitPoints::landHeld(const QString& storeFile, const QString& uuid, bool& stands) {
     const Decided decided;
     const std::size_t count = held.statements.size();
+    stands = true;
     try {
         const auto db = DatabaseController(storeFile).managedObjectContext();
         if (!db) {
             throw std::runtime_error("the store could not be opened");
         }
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        applyHeld(*db, count);
-        transaction.commit();
+        if (!uuid.isEmpty()) {
+            SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
+            StoreStatement::bindText(row, 1, uuid);
+            stands = row.executeStep();
+        }
+        if (stands) {
+            applyHeld(*db, count);
+            transaction.commit();
+        }
+        // A job that is gone keeps none of its stamps: they would land for no row.
         dropApplied(count);
         return true;
     } catch (const SQLite::Exception& error) {
@@ -188,9 +194,20 @@ bool CommitPoints::commitHeld(const QString& storeFile) {
         Logger::log(
             QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
     }
+    return false;
+}
+
+bool CommitPoints::commitHeld(const QString& storeFile) {
+    if (held.statements.empty()) {
+        return true;
+    }
+    bool stands = true;
+    if (landHeld(storeFile, QString(), stands)) {
+        return true;
+    }
     if (!held.writeAhead) {
         // Dropped as each of them would have been when written on its own.
-        dropApplied(count);
+        dropApplied(held.statements.size());
     }
     return false;
 }
@@ -254,36 +271,9 @@ bool CommitPoints::commitHeldIfJobStands(const QString& storeFile, const QString
     }
     bool stands = true;
     const auto attempt = [&](bool& busy) {
-        const Decided decided;
-        const std::size_t count = held.statements.size();
-        try {
-            const auto db = DatabaseController(storeFile).managedObjectContext();
-            if (!db) {
-                throw std::runtime_error("the store could not be opened");
-            }
-            SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-            {
-                SQLite::Statement row(*db, "SELECT 1 FROM FileDetail WHERE uuid = ? LIMIT 1");
-                StoreStatement::bindText(row, 1, uuid);
-                stands = row.executeStep();
-            }
-            if (stands) {
-                applyHeld(*db, count);
-                transaction.commit();
-            }
-            // A job that is gone keeps none of its stamps: they would land for no row.
-            dropApplied(count);
-            return true;
-        } catch (const SQLite::Exception& error) {
-            noteFailure(error);
-            busy = lastRefusalBusy;
-            Logger::log(
-                QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
-        } catch (const std::exception& error) {
-            Logger::log(
-                QStringLiteral("Whoops, couldn't save: %1").arg(QString::fromUtf8(error.what())));
-        }
-        return false;
+        const bool landed = landHeld(storeFile, uuid, stands);
+        busy = lastRefusalBusy;
+        return landed;
     };
     if (held.writeAhead) {
         untilTheStoreAnswers(attempt, QStringLiteral("a job's step"));

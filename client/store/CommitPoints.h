@@ -149,4 +149,10 @@ public:
     // The connection of a write transaction that applies the held writes itself.
     static std::shared_ptr<SQLite::Database>
     connectionForTransaction(const DatabaseController& store);
+
+private:
+    // One try to land what the thread holds in one write transaction; false (logged) when the
+    // store did not take it. With a job's `uuid`, its row is read in that transaction first
+    // (`stands`) and nothing lands for a job that is gone.
+    static bool landHeld(const QString& storeFile, const QString& uuid, bool& stands);
 };
