@@ -500,6 +500,8 @@ TEST_F(Finalize, ACancelThatLandsWhileAStepWaitsForTheStoreSendsNothing) {
         const int toldBefore = static_cast<int>(notifications().size());
         const std::int64_t refusals = CommitPoints::refusalsWaitedOut();
         SQLite::Database holder(Folders::jobStoreFile().toStdString(), SQLite::OPEN_READWRITE);
+        // The hold waits out a write of the client's own that is under way as it begins.
+        holder.setBusyTimeout(10000);
         const bool fromTheStart = QLatin1String(heldFrom).isEmpty();
         if (fromTheStart) {
             holder.exec("BEGIN IMMEDIATE");

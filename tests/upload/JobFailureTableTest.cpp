@@ -320,6 +320,8 @@ TEST_F(JobFailureTable, ACancelLandingInEveryWaitIsToldOnceAndSendsNothingMore) 
     };
     const auto cancelOnAnotherConnection = [&](const QString& job) {
         SQLite::Database other(QFile::encodeName(storeFile).toStdString(), SQLite::OPEN_READWRITE);
+        // The cancel waits out a write of the client's own that is under way as it lands.
+        other.setBusyTimeout(10000);
         removeRows(other, job);
         JobCancel::request(job);
     };
@@ -409,6 +411,7 @@ TEST_F(JobFailureTable, ACancelLandingInEveryWaitIsToldOnceAndSendsNothingMore) 
             {
                 SQLite::Database holder(QFile::encodeName(storeFile).toStdString(),
                                         SQLite::OPEN_READWRITE);
+                holder.setBusyTimeout(10000);
                 holder.exec("BEGIN IMMEDIATE");
                 ViewNavigation navigation;
                 navigation.syncing();
