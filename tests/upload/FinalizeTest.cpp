@@ -27,18 +27,6 @@
 
 namespace {
 
-// The notices that "Field Trip" was not sent and waits for the student's Retry.
-int retryNotices(const QStringList& told) {
-    static const QRegularExpression notice(
-        QStringLiteral("^Print job not sent\\|\u201cField Trip\u201d was not sent: .+\\. Retry "
-                       "it from the Quor menu to print it\\.$"));
-    int found = 0;
-    for (const QString& line : told) {
-        found += notice.match(line).hasMatch() ? 1 : 0;
-    }
-    return found;
-}
-
 QJsonObject reply(const char* mode, const char* value = "true") {
     return QJsonObject{{"mode", mode}, {"return", value}};
 }

@@ -12,6 +12,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <QRegularExpression>
+
 void UploadFixture::SetUp() {
     QString why;
     if (needsSshd() && !SshdFixture::canRun(&why)) {
@@ -131,4 +133,16 @@ QString UploadFixture::field(const QJsonObject& request, const QString& name) {
 
 QString UploadFixture::uploaded(const QString& name) const {
     return sshd.uploadArea() + QLatin1Char('/') + name;
+}
+
+// The notices that "Field Trip" was not sent and waits for the student's Retry.
+int retryNotices(const QStringList& told) {
+    static const QRegularExpression notice(
+        QStringLiteral("^Print job not sent\\|\u201cField Trip\u201d was not sent: .+\\. Retry "
+                       "it from the Quor menu to print it\\.$"));
+    int found = 0;
+    for (const QString& line : told) {
+        found += notice.match(line).hasMatch() ? 1 : 0;
+    }
+    return found;
 }

@@ -16,6 +16,9 @@
 #include <functional>
 #include <optional>
 
+// The notices that "Field Trip" was not sent and waits for the student's Retry.
+int retryNotices(const QStringList& told);
+
 // One upload world per test: a private HOME and job store, a private sshd as the print
 // server's SFTP side, the service stand-in as its SOAP side and as the service, the analytics
 // collector, and recorders for notifications, alerts and upload progress. The client's upload

@@ -68,18 +68,6 @@ private:
     bool mounted_ = false;
 };
 
-// The notices that "Field Trip" was not sent and waits for the student's Retry.
-int retryNotices(const QStringList& told) {
-    static const QRegularExpression notice(
-        QStringLiteral("^Print job not sent\\|\u201cField Trip\u201d was not sent: .+\\. Retry "
-                       "it from the Quor menu to print it\\.$"));
-    int found = 0;
-    for (const QString& line : told) {
-        found += notice.match(line).hasMatch() ? 1 : 0;
-    }
-    return found;
-}
-
 // A PostScript job big enough to be uploaded in many pieces, part text, part noise.
 QByteArray bigJob() {
     QByteArray job = "%!PS-Adobe-3.0\n%%Pages: 2\n";
